@@ -1,0 +1,96 @@
+#include "model/corvale.h"
+
+#include "model/genstructure.h"
+
+#include <cmath>
+
+namespace Corvale {
+
+std::array<stress, 4> sig{};
+stress fluidPress{};
+double cohesion = 0;
+double intFriction = 0;
+double residCohesion = 0;
+double slideFriction = 0;
+double Tensile = 0;
+std::int64_t nPlanes = 0;
+std::vector<aPlane> plane(1);
+std::vector<std::int64_t> selectedPlanes;
+double TransMatGeo[4][4] = {};
+bool tensorCalculated = false;
+bool TensorWindowVisible = false;
+bool interactiveUpdate = true;
+bool PreserveGeogrCoords = true;
+bool plotSlipTendancy = false;
+bool tensorSignConv = false;
+bool sig1AngleChanged = false;
+
+void resetModel()
+{
+    sig.fill(stress{});
+    fluidPress = stress{};
+    cohesion = intFriction = residCohesion = slideFriction = Tensile = 0;
+    nPlanes = 0;
+    plane.assign(1, aPlane{});
+    selectedPlanes.clear();
+    for (auto& row : TransMatGeo)
+        for (double& x : row) x = 0;
+    tensorCalculated = false;
+    TensorWindowVisible = false;
+    interactiveUpdate = true;
+    PreserveGeogrCoords = true;
+    plotSlipTendancy = false;
+    tensorSignConv = false;
+    sig1AngleChanged = false;
+    Module1_GenStructure::printerSettings.clear();
+}
+
+void setPlaneCount(std::int64_t n)
+{
+    if (n < 0) n = 0;
+    plane.resize(static_cast<std::size_t>(n) + 1);
+    nPlanes = n;
+}
+
+void StressToGeoCoords(double angles[4], double cosines[4], double& poleTrd, double& polePlg,
+                       double& strike, double& dip)
+{
+    using namespace Module1_GenStructure;
+    // The pole's direction cosines in the principal frame: cos(angle) for
+    // every angle, negative ones included, exactly as the stresses are
+    // resolved on the plane, so strike and dip describe the plane drawn.
+    for (int i = 1; i <= 3; ++i) angles[i] = std::cos(angles[i] / kDeg);
+    for (int j = 1; j <= 3; ++j) {
+        cosines[j] = 0;
+        for (int k = 1; k <= 3; ++k) cosines[j] += angles[k] * TransMatGeo[k][j];
+    }
+    double trend = 0, plunge = 0;
+    cartTOpolar(cosines[1], cosines[2], cosines[3], trend, plunge);
+    poleTrd = trend * kDeg;
+    polePlg = plunge * kDeg;
+    if (polePlg < 0) {  // upward pole: take its lower-hemisphere end
+        polePlg = -polePlg;
+        poleTrd = Zero360(poleTrd + 180);
+    }
+    strike = Zero360(poleTrd + 90);
+    dip = 90 - polePlg;
+}
+
+void planeToGeo(std::int64_t p)
+{
+    using namespace Module1_GenStructure;
+    if (p < 1 || p > nPlanes) return;
+    aPlane& pl = plane[static_cast<std::size_t>(p)];
+    double angles[4] = {0, pl.sig1Angle, pl.sig2Angle, pl.sig3Angle};
+    double cosines[4] = {};
+    StressToGeoCoords(angles, cosines, pl.poleTrd, pl.polePlg, pl.strike, pl.dip);
+    pl.alpha = safeAcos(cosines[1]) * kDeg;
+    pl.beta = safeAcos(cosines[2]) * kDeg;
+    pl.gamma = safeAcos(cosines[3]) * kDeg;
+}
+
+}  // namespace Corvale
+
+namespace Module1_GenStructure {
+QString printerSettings;
+}

@@ -1,0 +1,119 @@
+// The shared analysis state of the program.
+//
+// Every window and menu handler reads and writes these variables directly.
+// Arrays keep the program's numbering: stresses, planes and matrix rows and
+// columns count from 1; index 0 is present and never used.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Corvale {
+
+using Color = std::uint32_t;  // 24-bit RGB, 0xRRGGBB
+
+// One principal stress with its axis and the style of one Mohr circle.
+// sig(1) styles the σ1–σ3 circle, sig(2) the σ1–σ2 circle and sig(3) the
+// σ2–σ3 circle; fluidPress styles the effective-stress circles.
+struct stress {
+    double magnitude = 0;
+    Color circleColor = 0;
+    double circleWeight = 0;
+    Color circleFillColor = 0;
+    double circleFillOpacity = 0;    // percent; 0 draws no fill
+    bool showWithoutFluid = false;   // fluidPress only
+    double withoutFluidOpacity = 0;  // fluidPress only, percent
+    double axisTrd = 0;
+    double axisPlg = 0;
+    double axisAlpha = 0;
+    double axisBeta = 0;
+    double axisGamma = 0;
+};
+
+// One plane. Angles in degrees, stresses in the user's unit; normal, shear
+// and traction are total stresses.
+struct aPlane {
+    double alpha = 0, beta = 0, gamma = 0;  // pole to north, east, down
+    double poleTrd = 0, polePlg = 0;
+    double strike = 0, dip = 0;             // right-hand rule
+    double normal = 0;
+    double shear = 0;
+    double shearTrd = 0, shearPlg = 0;
+    double traction = 0;
+    double tractionTrd = 0, tractionPlg = 0;
+    bool selected = false;
+    double sig1Angle = 0, sig2Angle = 0, sig3Angle = 0;  // pole to σ1, σ2, σ3
+};
+
+// Stresses at start: four records, every field 0; sig[1..3] are σ1..σ3.
+extern std::array<stress, 4> sig;
+extern stress fluidPress;  // magnitude = pore fluid pressure Pf
+
+extern double cohesion;       // C of intact rock
+extern double intFriction;    // μ = tan φ of intact rock (always a coefficient)
+extern double residCohesion;  // cohesion of pre-existing fractures
+extern double slideFriction;  // static friction coefficient of fractures
+extern double Tensile;        // tensile strength, negative by convention
+
+extern std::int64_t nPlanes;
+// plane[1..nPlanes] are the planes; plane.size() == nPlanes + 1 always.
+// Never hold a reference into it across code that adds or removes planes.
+extern std::vector<aPlane> plane;
+// Numbers of the selected planes in selection order; [0] is the plane the
+// status line reports.
+extern std::vector<std::int64_t> selectedPlanes;
+
+// Row i (1..3): north, east and down direction cosines of principal axis i.
+extern double TransMatGeo[4][4];
+
+extern bool tensorCalculated;
+extern bool TensorWindowVisible;
+extern bool interactiveUpdate;
+extern bool PreserveGeogrCoords;
+extern bool plotSlipTendancy;
+extern bool tensorSignConv;
+extern bool sig1AngleChanged;
+
+// Puts every variable back to its start value. The program calls it once
+// before anything else; tests call it to begin from a clean state.
+void resetModel();
+
+// Resizes the plane list to n planes (new records all zero), keeping
+// nPlanes and the array's upper bound equal.
+void setPlaneCount(std::int64_t n);
+
+// Turns a plane's angles to the principal axes (angles[1..3], degrees) into
+// its geographic pole through TransMatGeo. angles[] is overwritten with the
+// pole's direction cosines in the principal frame; cosines[1..3] receive the
+// north, east and down direction cosines of the pole.
+void StressToGeoCoords(double angles[4], double cosines[4], double& poleTrd,
+                       double& polePlg, double& strike, double& dip);
+
+// Gives plane p its geographic orientation from its angles (alpha, beta,
+// gamma, poleTrd, polePlg, strike, dip). Call only while tensorCalculated.
+void planeToGeo(std::int64_t p);
+
+// Class in which the reactivation calculation returns its points.
+class aaPlane {
+public:
+    double alpha = 0, beta = 0, gamma = 0;
+    double poleTrd = 0, polePlg = 0;
+    double strike = 0, dip = 0;
+    double normal = 0;
+    double shear = 0;
+    double shearTrd = 0, shearPlg = 0;
+    double traction = 0;
+    double tractionTrd = 0, tractionPlg = 0;
+    double sig1Angle = 0, sig2Angle = 0, sig3Angle = 0;
+    bool selected = false;
+};
+
+}  // namespace Corvale
+
+namespace Module1_GenStructure {
+// Page set-up kept for the rest of the run; empty until first confirmed.
+extern QString printerSettings;
+}

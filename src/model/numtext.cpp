@@ -1,0 +1,136 @@
+#include "model/numtext.h"
+
+#include <cmath>
+
+namespace NumText {
+
+QString plain(double x)
+{
+    if (std::isnan(x)) return QStringLiteral("NaN");
+    if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (x == 0) return QStringLiteral("0");  // also -0
+    QString s = QString::number(x, 'g', QLocale::FloatingPointShortest);
+    return s;
+}
+
+bool parsePlain(const QString& text, double& x)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (ok) x = v;
+    return ok;
+}
+
+QString local(double x, const QLocale& locale)
+{
+    if (!std::isfinite(x)) return plain(x);
+    if (x == 0) return QStringLiteral("0");
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(x, 'g', QLocale::FloatingPointShortest);
+}
+
+namespace {
+
+// Length of the longest prefix of text that looks like a number with the
+// given decimal point and exponent characters.
+int numberPrefix(const QString& t, int start, QChar point)
+{
+    int i = start;
+    const int n = t.size();
+    if (i < n && (t[i] == '-' || t[i] == '+')) ++i;
+    int digits = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    if (i < n && t[i] == point) {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        int j = i + 1;
+        if (j < n && (t[j] == '-' || t[j] == '+')) ++j;
+        int ed = 0;
+        while (j < n && t[j].isDigit() && t[j].unicode() < 128) ++j, ++ed;
+        if (ed > 0) i = j;
+    }
+    return i - start;
+}
+
+double readPrefix(const QString& text, const QLocale& locale)
+{
+    const QChar point = locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint()[0];
+    int start = 0;
+    while (start < text.size() && text[start].isSpace()) ++start;
+    const int len = numberPrefix(text, start, point);
+    if (len == 0) return 0;
+    QString num = text.mid(start, len);
+    if (point != '.') num.replace(point, QChar('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(num, &ok);
+    return ok ? v : 0;
+}
+
+}  // namespace
+
+double fromLocal(const QString& text, const QLocale& locale) { return readPrefix(text, locale); }
+
+double leading(const QString& text) { return readPrefix(text, QLocale::c()); }
+
+QString format(double x, const QString& mask)
+{
+    if (std::isnan(x)) return QStringLiteral("NaN");
+    if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+
+    // Split the mask around its number part.
+    int first = -1, last = -1;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == '0' || c == '#' || c == '.') {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    const bool showMinus = mask.contains('-');
+    QString prefix, suffix;
+    for (int i = 0; i < mask.size(); ++i) {
+        if (first >= 0 && i >= first && i <= last) continue;
+        if (mask[i] == '-') continue;
+        (first < 0 || i < first ? prefix : suffix) += mask[i];
+    }
+    if (first < 0) return prefix + suffix;
+
+    const QString num = mask.mid(first, last - first + 1);
+    const int dot = num.indexOf('.');
+    const QString intPart = dot < 0 ? num : num.left(dot);
+    const QString fracPart = dot < 0 ? QString() : num.mid(dot + 1);
+    const int minInt = static_cast<int>(intPart.count('0'));
+    const int maxFrac = static_cast<int>(fracPart.count('0') + fracPart.count('#'));
+    // Fraction digits up to the last '0' of the mask are always shown.
+    const int minFrac = static_cast<int>(fracPart.lastIndexOf('0') + 1);
+
+    QString digits = QString::number(std::fabs(x), 'f', maxFrac);
+    QString ip = digits, fp;
+    const int d = digits.indexOf('.');
+    if (d >= 0) {
+        ip = digits.left(d);
+        fp = digits.mid(d + 1);
+    }
+    while (fp.size() > minFrac && fp.endsWith('0')) fp.chop(1);
+    if (ip == QLatin1String("0") && minInt == 0) ip.clear();
+    while (ip.size() < minInt) ip.prepend('0');
+
+    QString body = ip;
+    if (!fp.isEmpty()) body += '.' + fp;
+    else if (dot >= 0 && minFrac > 0) body += '.';
+    if (body.isEmpty()) body = QStringLiteral("0");
+
+    bool negative = x < 0;
+    // A value that rounds to zero shows no sign.
+    bool allZero = true;
+    for (QChar c : body)
+        if (c.isDigit() && c != '0') allZero = false;
+    if (allZero) negative = false;
+    return prefix + ((negative && showMinus) ? QStringLiteral("-") : QString()) + body + suffix;
+}
+
+}  // namespace NumText

@@ -1,0 +1,35 @@
+// The program's number ⇄ text conversions. Three kinds, never mixed:
+//  1. locale-free shortest round-trip text (files, SVG, texts read back
+//     locale-free) and its strict parser;
+//  2. locale-aware text for the input fields, written with the same QLocale
+//     that reads it back;
+//  3. the leading-number reader of file fields (0 when there is none).
+// Format masks such as "-0.####" live here too.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace NumText {
+
+// 1. Shortest text that reads back to the same double, "." as decimal point.
+QString plain(double x);
+// Strict locale-free parse of the whole text (surrounding blanks allowed).
+bool parsePlain(const QString& text, double& x);
+
+// 2. Locale-aware text, no group separators, shortest round trip.
+QString local(double x, const QLocale& locale = QLocale());
+// Reads a field the way the fields do: the number at the start of the text
+// in the given locale (group separators not accepted), 0 when there is none.
+double fromLocal(const QString& text, const QLocale& locale = QLocale());
+
+// 3. The number at the start of the text, locale-free; 0 when there is none.
+double leading(const QString& text);
+
+// Format mask: '0' a digit always shown, '#' a digit shown when needed,
+// '-' a minus sign shown only for negative values, '.' the decimal point;
+// other characters are copied. E.g. "-0.####", "-000.0", "##0.0", "-#.0###".
+// Non-finite values give "NaN", "INF" or "-INF".
+QString format(double x, const QString& mask);
+
+}  // namespace NumText

@@ -1,0 +1,19 @@
+// Resolution of the principal stresses onto the planes of the model.
+#pragma once
+
+namespace Corvale {
+
+// For every plane 1..nPlanes: normal and shear stress, traction and the
+// geographic directions of traction and shear, from sig(1..3), the plane's
+// angles to the principal axes, TransMatGeo and tensorSignConv. The
+// stresses stored are total stresses. For finite inputs every result is
+// finite: a plane whose traction is parallel to its pole (hydrostatic
+// stress, or all stresses 0) gets shear 0, and a zero shear or traction
+// takes the pole's direction.
+void CalcStressOnPlane();
+
+// Completes a pole's three angles to the principal axes (degrees) so their
+// cosines form a unit vector; a1 is the angle just typed and never changes.
+void CalcOrthoAngle(double a1, double& a2, double& a3);
+
+}  // namespace Corvale

@@ -1,0 +1,104 @@
+// The number ⇄ text conversions and format masks.
+#include "model/numtext.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+class TestNumText : public QObject {
+    Q_OBJECT
+private slots:
+    void plainRoundTrip_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.6") << 0.6 << "0.6";
+        QTest::newRow("0.1+0.2") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("100") << 100.0 << "100";
+        QTest::newRow("-2.5") << -2.5 << "-2.5";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("1/3") << 1.0 / 3 << "0.3333333333333333";
+    }
+    void plainRoundTrip()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // must not matter
+        QCOMPARE(NumText::plain(x), text);
+        double back = 0;
+        QVERIFY(NumText::parsePlain(text, back));
+        QCOMPARE(back, x);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void localRoundTrip_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("de_DE") << "de_DE";
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("fr_FR") << "fr_FR";
+    }
+    void localRoundTrip()
+    {
+        QFETCH(QString, locale);
+        const QLocale l(locale);
+        for (double x : {0.5, 1234567.25, -0.001, 1e-7, 12.0, 2.0 / 3}) {
+            const QString t = NumText::local(x, l);
+            QCOMPARE(NumText::fromLocal(t, l), x);
+        }
+        QCOMPARE(NumText::local(1234.5, QLocale("de_DE")), QStringLiteral("1234,5"));
+    }
+
+    void leading_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("x");
+        QTest::newRow("plain") << "12.5" << 12.5;
+        QTest::newRow("trailing text") << "12.5abc" << 12.5;
+        QTest::newRow("leading blanks") << "  -3" << -3.0;
+        QTest::newRow("exponent") << "1.5e3\t7" << 1500.0;
+        QTest::newRow("dangling exponent") << "2e" << 2.0;
+        QTest::newRow("none") << "abc" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("dot first") << ".5" << 0.5;
+        QTest::newRow("comma is not a point") << "2,5" << 2.0;
+    }
+    void leading()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, x);
+        QCOMPARE(NumText::leading(text), x);
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-0.#### trims") << 34.641016151 << "-0.####" << "34.641";
+        QTest::newRow("-0.#### integer") << 80.0 << "-0.####" << "80";
+        QTest::newRow("-0.#### negative") << -0.25 << "-0.####" << "-0.25";
+        QTest::newRow("-0.#### tiny negative") << -0.00001 << "-0.####" << "0";
+        QTest::newRow("-000.0") << 7.25 << "-000.0" << "007.3";
+        QTest::newRow("-000.0 negative") << -45.0 << "-000.0" << "-045.0";
+        QTest::newRow("-00.0") << 60.0 << "-00.0" << "60.0";
+        QTest::newRow("##0.0") << 0.04 << "##0.0" << "0.0";
+        QTest::newRow("##0.0 big") << 123.456 << "##0.0" << "123.5";
+        QTest::newRow("no minus in mask") << -5.5 << "##0.0" << "5.5";
+        QTest::newRow("-#.0###") << 0.5 << "-#.0###" << ".5";
+        QTest::newRow("-#.0### negative") << -0.86602540 << "-#.0###" << "-.866";
+        QTest::newRow("-#.0### one") << 1.0 << "-#.0###" << "1.0";
+        QTest::newRow("nan") << std::nan("") << "-0.####" << "NaN";
+        QTest::newRow("suffix") << 12.0 << "0°" << "12°";
+    }
+    void format()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, mask);
+        QFETCH(QString, text);
+        QCOMPARE(NumText::format(x, mask), text);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNumText)
+#include "test_numtext.moc"

@@ -1,0 +1,276 @@
+// Stress resolved on planes, checked against σn = Σσi·li² and
+// τ² = Σσi²·li² − σn², and the completion of a plane's angles.
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "mohr/stressonplane.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Corvale;
+using Module1_GenStructure::kDeg;
+
+namespace {
+bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+void setStress(double s1, double s2, double s3)
+{
+    sig[1].magnitude = s1;
+    sig[2].magnitude = s2;
+    sig[3].magnitude = s3;
+}
+void addPlane(double a1, double a2, double a3)
+{
+    setPlaneCount(nPlanes + 1);
+    plane[nPlanes].sig1Angle = a1;
+    plane[nPlanes].sig2Angle = a2;
+    plane[nPlanes].sig3Angle = a3;
+}
+void identityAxes()
+{
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) TransMatGeo[i][j] = i == j ? 1 : 0;
+}
+bool allFinite(const aPlane& p)
+{
+    for (double x : {p.normal, p.shear, p.traction, p.tractionTrd, p.tractionPlg, p.shearTrd,
+                     p.shearPlg})
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+}  // namespace
+
+class TestStressOnPlane : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { resetModel(); }
+
+    void workedPlanes_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a2");
+        QTest::addColumn<double>("a3");
+        QTest::addColumn<bool>("tensorConv");
+        QTest::addColumn<double>("normal");
+        QTest::addColumn<double>("shear");
+        QTest::addColumn<double>("traction");
+        const double tau = 80 * std::sin(30 / 57.29577951308232) * std::cos(30 / 57.29577951308232);
+        const double tr = std::sqrt(std::pow(100 * std::sqrt(3) / 2, 2) + 100);  // √(86.60² + 10²)
+        QTest::newRow("30 90 60") << 30.0 << 90.0 << 60.0 << false << 80.0 << tau << tr;
+        QTest::newRow("30 90 120") << 30.0 << 90.0 << 120.0 << false << 80.0 << -tau << tr;
+        QTest::newRow("30 90 120 tensor") << 30.0 << 90.0 << 120.0 << true << 80.0 << tau << tr;
+        QTest::newRow("30 90 60 tensor") << 30.0 << 90.0 << 60.0 << true << 80.0 << -tau << tr;
+        QTest::newRow("150 90 120") << 150.0 << 90.0 << 120.0 << false << 80.0 << tau << -tr;
+        QTest::newRow("0 0 0 not unit") << 0.0 << 0.0 << 0.0 << false << 170.0 << std::nan("")
+                                        << std::sqrt(100.0 * 100 + 50 * 50 + 20 * 20);
+    }
+    void workedPlanes()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a2);
+        QFETCH(double, a3);
+        QFETCH(bool, tensorConv);
+        QFETCH(double, normal);
+        QFETCH(double, shear);
+        QFETCH(double, traction);
+        setStress(100, 50, 20);
+        tensorSignConv = tensorConv;
+        addPlane(a1, a2, a3);
+        CalcStressOnPlane();
+        QVERIFY2(near(plane[1].normal, normal, 1e-9), qPrintable(QString::number(plane[1].normal)));
+        if (!std::isnan(shear))
+            QVERIFY2(near(plane[1].shear, shear, 1e-9), qPrintable(QString::number(plane[1].shear)));
+        QVERIFY2(near(plane[1].traction, traction, 1e-9),
+                 qPrintable(QString::number(plane[1].traction)));
+        QVERIFY(allFinite(plane[1]));
+    }
+
+    // Unit poles spread over the sphere: compare with the closed forms.
+    void againstClosedForm_data()
+    {
+        QTest::addColumn<double>("s1");
+        QTest::addColumn<double>("s2");
+        QTest::addColumn<double>("s3");
+        QTest::newRow("100 50 20") << 100.0 << 50.0 << 20.0;
+        QTest::newRow("tensile s3") << 40.0 << 10.0 << -15.0;
+        QTest::newRow("s1 = s2") << 60.0 << 60.0 << 5.0;
+    }
+    void againstClosedForm()
+    {
+        QFETCH(double, s1);
+        QFETCH(double, s2);
+        QFETCH(double, s3);
+        setStress(s1, s2, s3);
+        struct Pole { double l1, l2, l3; };
+        QList<Pole> poles;
+        for (int i = 1; i < 9; ++i)
+            for (int j = 0; j < 12; ++j) {
+                const double th = i * 3.14159265358979 / 9, ph = j * 3.14159265358979 / 6;
+                poles.append({std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)});
+            }
+        for (const Pole& p : poles) addPlane(std::acos(p.l1) * kDeg, std::acos(p.l2) * kDeg,
+                                             std::acos(p.l3) * kDeg);
+        CalcStressOnPlane();
+        for (int i = 0; i < poles.size(); ++i) {
+            const Pole& p = poles[i];
+            const double l1 = std::cos(plane[i + 1].sig1Angle / kDeg);
+            const double l2 = std::cos(plane[i + 1].sig2Angle / kDeg);
+            const double l3 = std::cos(plane[i + 1].sig3Angle / kDeg);
+            Q_UNUSED(p);
+            const double sn = s1 * l1 * l1 + s2 * l2 * l2 + s3 * l3 * l3;
+            const double t2 = s1 * s1 * l1 * l1 + s2 * s2 * l2 * l2 + s3 * s3 * l3 * l3;
+            const double tau = std::sqrt(std::max(0.0, t2 - sn * sn));
+            QVERIFY2(near(plane[i + 1].normal, sn, 1e-8), qPrintable(QString::number(i)));
+            QVERIFY2(near(std::fabs(plane[i + 1].shear), tau, 1e-6), qPrintable(QString::number(i)));
+            QVERIFY(near(std::fabs(plane[i + 1].traction), std::sqrt(t2), 1e-8));
+            QVERIFY(allFinite(plane[i + 1]));
+        }
+    }
+
+    void shearSignClasses_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a3");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("both in") << 30.0 << 60.0 << 1;
+        QTest::newRow("both out") << 150.0 << 120.0 << 1;
+        QTest::newRow("negative s1 angle") << -30.0 << 60.0 << -1;
+        QTest::newRow("s3 angle 90 is in") << 0.5 << 90.0 << 1;
+        QTest::newRow("s3 out") << 30.0 << 120.0 << -1;
+    }
+    void shearSignClasses()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a3);
+        QFETCH(int, sign);
+        setStress(100, 50, 20);
+        double a2 = 90;
+        CalcOrthoAngle(a1, a2, a3);
+        addPlane(a1, 90, a3);
+        CalcStressOnPlane();
+        QVERIFY(plane[1].shear * sign > 0);
+    }
+
+    void traction_direction()
+    {
+        setStress(100, 50, 20);
+        identityAxes();
+        addPlane(30, 90, 60);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].tractionTrd, 0, 1e-9) || near(plane[1].tractionTrd, 360, 1e-9));
+        QVERIFY(near(plane[1].tractionPlg, std::asin(10 / plane[1].traction) * kDeg, 1e-9));
+        // The shear direction lies in the plane (⟂ pole) and ⟂ the traction's
+        // out-of-plane part: here in the north-down plane, perpendicular to the pole.
+        const double st = plane[1].shearTrd / kDeg, sp = plane[1].shearPlg / kDeg;
+        const double sv[3] = {std::cos(sp) * std::cos(st), std::cos(sp) * std::sin(st), std::sin(sp)};
+        const double pole[3] = {std::cos(30 / kDeg), 0, std::cos(60 / kDeg)};
+        QVERIFY(near(sv[0] * pole[0] + sv[1] * pole[1] + sv[2] * pole[2], 0, 1e-9));
+        QVERIFY(near(sv[1], 0, 1e-9));
+    }
+
+    void zeroMatrixGivesTrend90()
+    {
+        setStress(100, 50, 20);
+        addPlane(30, 90, 60);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].tractionTrd, 90, 1e-9));
+        QCOMPARE(plane[1].tractionPlg, 0.0);
+        QVERIFY(near(plane[1].shearTrd, 90, 1e-9));
+    }
+
+    void parallelTractionIsFinite_data()
+    {
+        QTest::addColumn<double>("s");
+        QTest::addColumn<bool>("axes");
+        QTest::newRow("start state, all zero") << 0.0 << false;
+        QTest::newRow("hydrostatic") << 50.0 << false;
+        QTest::newRow("hydrostatic with axes") << 50.0 << true;
+        QTest::newRow("hydrostatic tensile with axes") << -7.0 << true;
+    }
+    void parallelTractionIsFinite()
+    {
+        QFETCH(double, s);
+        QFETCH(bool, axes);
+        setStress(s, s, s);
+        if (axes) identityAxes();
+        addPlane(30, 90, 60);
+        addPlane(45, 60, 120);
+        addPlane(0, 90, 90);
+        CalcStressOnPlane();
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(allFinite(plane[i]));
+            QCOMPARE(plane[i].shear, 0.0);
+            QVERIFY(near(plane[i].normal, s, 1e-9));
+        }
+        if (axes) {
+            // No shear: its direction is the pole's (30, 90, 60 → trend 0, plunge 30).
+            QVERIFY(near(plane[1].shearPlg, 30, 1e-9));
+            QVERIFY(near(plane[1].tractionPlg, s > 0 ? 30 : 30, 1e-9));
+        }
+    }
+    void principalPlaneHasNoShear()
+    {
+        // The pole along σ1: traction parallel to the pole although σ is not hydrostatic.
+        setStress(100, 50, 20);
+        identityAxes();
+        addPlane(0, 90, 90);
+        CalcStressOnPlane();
+        QVERIFY(allFinite(plane[1]));
+        QVERIFY(near(plane[1].normal, 100, 1e-9));
+        QVERIFY(near(plane[1].shear, 0, 1e-9));
+    }
+
+    void noPlanesAndCount()
+    {
+        setStress(100, 50, 20);
+        CalcStressOnPlane();  // nothing to do
+        QCOMPARE(plane.size(), std::size_t(1));
+        QCOMPARE(plane[0].normal, 0.0);
+        addPlane(30, 90, 60);
+        addPlane(60, 90, 30);
+        CalcStressOnPlane();
+        QVERIFY(plane[1].normal != 0 && plane[2].normal != 0);
+        QCOMPARE(plane[0].normal, 0.0);  // index 0 never touched
+    }
+
+    void orthoAngle_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a2");
+        QTest::addColumn<double>("a3");
+        QTest::addColumn<double>("r2");
+        QTest::addColumn<double>("r3");
+        QTest::newRow("30 90 0") << 30.0 << 90.0 << 0.0 << 90.0 << 60.0;
+        QTest::newRow("30 20 any") << 30.0 << 20.0 << 5.0 << 60.0 << 90.0;
+        QTest::newRow("30 0 90") << 30.0 << 0.0 << 90.0 << 60.0 << 90.0;
+        QTest::newRow("-30 90 0") << -30.0 << 90.0 << 0.0 << 90.0 << -60.0;
+        QTest::newRow("0 45 45") << 0.0 << 45.0 << 45.0 << 90.0 << 90.0;
+        QTest::newRow("30 -20 any") << 30.0 << -20.0 << 5.0 << -60.0 << 90.0;
+        QTest::newRow("unchanged") << 30.0 << 90.0 << 60.0 << 90.0 << 60.0;
+    }
+    void orthoAngle()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a2);
+        QFETCH(double, a3);
+        QFETCH(double, r2);
+        QFETCH(double, r3);
+        CalcOrthoAngle(a1, a2, a3);
+        QVERIFY2(near(a2, r2, 1e-6), qPrintable(QString::number(a2, 'g', 17)));
+        QVERIFY2(near(a3, r3, 1e-6), qPrintable(QString::number(a3, 'g', 17)));
+    }
+    void orthoAngleLeavesConsistentAnglesExactly()
+    {
+        double a2 = 90, a3 = 60;
+        CalcOrthoAngle(30, a2, a3);
+        QCOMPARE(a2, 90.0);
+        QCOMPARE(a3, 60.0);
+        // A corrected a2 that needs no change stays exactly as typed.
+        a2 = 71.3, a3 = 0;
+        CalcOrthoAngle(40, a2, a3);
+        QCOMPARE(a2, 71.3);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStressOnPlane)
+#include "test_stressonplane.moc"
