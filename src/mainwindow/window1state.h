@@ -1,0 +1,30 @@
+// The main window's properties that the drawing, the mouse interaction,
+// the output commands and other windows read and write. Window1 inherits
+// them, so they are reached as Window1's own members (theScale, oX, fmt, …).
+#pragma once
+
+#include "mohr/plotstyle.h"
+
+#include <cstdint>
+
+namespace Corvale {
+
+struct Window1State {
+    double theScale = 0;          // stress units per pixel, set by every paint
+    std::int64_t buffer = 20;     // margin around the diagram, pixels; never changed
+    double oX = 0;                // pixel of normal stress 0 (set by allDraw)
+    double oY = 0;                // pixel of shear stress 0 (set by allDraw)
+    std::int64_t oldValue = 0;    // friction unit row remembered by the selectors
+    myPlot fmt;                   // plot style; defaults written when the window opens
+    std::int64_t xDown = 0, yDown = 0;  // where the mouse went down on the diagram
+    bool draggingMouse = false;
+    std::int64_t xNow = 0, yNow = 0;    // current point of that drag
+    double theta = 0;             // angle of the drag line, degrees
+    bool clearingPlanes = false;  // Clear Planes is rebuilding the plane selector
+    bool savingPDF = false;       // Save PDF / Copy are drawing: export form
+    bool plotHasFocus = false;    // the diagram has the keyboard focus
+    bool fixedAxes = false;       // the stress axis spans a fixed range
+    double fixedAxisMaxSig = 100.0;
+};
+
+}  // namespace Corvale
