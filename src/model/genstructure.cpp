@@ -4,28 +4,6 @@
 
 namespace Module1_GenStructure {
 
-double clampUnit(double x)
-{
-    if (x > 1) return 1;
-    if (x < -1) return -1;
-    return x;
-}
-
-double safeAsin(double x) { return std::asin(clampUnit(x)); }
-double safeAcos(double x) { return std::acos(clampUnit(x)); }
-
-void cartTOpolar(double north, double east, double down, double& trend, double& plunge)
-{
-    plunge = safeAsin(down);
-    if (std::fabs(north) < 0.001) {
-        trend = east < 0 ? kThreeHalfPi : kHalfPi;
-        return;
-    }
-    trend = std::atan(east / north);
-    if (north < 0) trend = ZeroTwopi(kPi + trend);
-    // north > 0 keeps the arc tangent's -π/2..π/2
-}
-
 void polarTOcart(double& north, double& east, double& down, double a, double b,
                  std::int64_t isPlane)
 {
@@ -38,20 +16,6 @@ void polarTOcart(double& north, double& east, double& down, double a, double b,
         east = -std::sin(b) * std::cos(a);
         down = std::cos(b);
     }
-}
-
-double Zero360(double angle)
-{
-    if (angle < 0) angle += 360;
-    if (angle >= 360) angle -= 360;
-    return angle;
-}
-
-double ZeroTwopi(double angle)
-{
-    if (angle < 0) angle += kTwoPi;
-    if (angle > kTwoPi) angle -= kTwoPi;
-    return angle;
 }
 
 void Rotate(double axisTrend, double axisPlunge, double angle, double& trend, double& plunge)

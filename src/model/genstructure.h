@@ -6,6 +6,7 @@
 
 #include "model/corvale.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,22 +24,46 @@ constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kHalfPiExact = 1.5707963267948966;
 
 // x into [-1, 1]; a NaN stays NaN.
-double clampUnit(double x);
+inline double clampUnit(double x) { return x > 1 ? 1 : (x < -1 ? -1 : x); }
 // Arc sine and arc cosine whose argument is first limited to [-1, 1], so a
 // value that rounding carried just past ±1 gives ±π/2 or 0/π, not NaN.
-double safeAsin(double x);
-double safeAcos(double x);
+inline double safeAsin(double x) { return std::asin(clampUnit(x)); }
+inline double safeAcos(double x) { return std::acos(clampUnit(x)); }
 
-// Direction cosines (north, east, down) to trend and plunge, radians.
-void cartTOpolar(double north, double east, double down, double& trend, double& plunge);
+// One step each way: below 0 add 360; then at 360 or more subtract 360.
+inline double Zero360(double angle)
+{
+    if (angle < 0) angle += 360;
+    if (angle >= 360) angle -= 360;
+    return angle;
+}
+// One step each way: below 0 add 2π; then above 2π subtract 2π.
+inline double ZeroTwopi(double angle)
+{
+    if (angle < 0) angle += kTwoPi;
+    if (angle > kTwoPi) angle -= kTwoPi;
+    return angle;
+}
+
+// Direction cosines (north, east, down) to trend and plunge, radians. The
+// vector is not normalised. A north component below 0.001 in size gives
+// trend π/2 (3π/2 when east < 0); north > 0 keeps the arc tangent's
+// -π/2..π/2.
+inline void cartTOpolar(double north, double east, double down, double& trend, double& plunge)
+{
+    plunge = safeAsin(down);
+    if (std::fabs(north) < 0.001) {
+        trend = east < 0 ? kThreeHalfPi : kHalfPi;
+        return;
+    }
+    // For north < 0, π + arctan lies within π/2..3π/2, where ZeroTwopi
+    // changes nothing: a select keeps this free of unpredictable branches.
+    trend = std::atan(east / north) + (north < 0 ? kPi : 0.0);
+}
 // Trend/plunge of a line (isPlane == 0) or strike/dip of a plane (its pole)
 // to north, east, down direction cosines; radians in.
 void polarTOcart(double& north, double& east, double& down, double a, double b,
                  std::int64_t isPlane);
-// One step each way: below 0 add 360; then at 360 or more subtract 360.
-double Zero360(double angle);
-// One step each way: below 0 add 2π; then above 2π subtract 2π.
-double ZeroTwopi(double angle);
 // Rotates the line (trend, plunge) by angle about the axis; radians.
 void Rotate(double axisTrend, double axisPlunge, double angle, double& trend, double& plunge);
 // Pole (lower hemisphere) of the plane containing both lines; degrees.

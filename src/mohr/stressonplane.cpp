@@ -3,28 +3,48 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Corvale {
 
 namespace {
 
-inline bool inRange(double angle) { return angle >= 0 && angle <= 90; }
+inline bool inRange(double angle) { return (angle >= 0) & (angle <= 90); }
 
-// Trend (0..360) and plunge in degrees of v / divisor, or of the fallback
-// direction when the divisor is zero.
-inline void directionOf(const double v[3], double divisor, const double fallback[3],
-                        double& trd, double& plg)
+// Trend (0..360) and plunge in degrees of v / divisor.
+inline void directionOf(const double v[3], double divisor, double& trd, double& plg)
 {
     using namespace Module1_GenStructure;
     double t = 0, p = 0;
-    if (divisor != 0 && std::isfinite(divisor))
-        cartTOpolar(v[0] / divisor, v[1] / divisor, v[2] / divisor, t, p);
-    else
-        cartTOpolar(fallback[0], fallback[1], fallback[2], t, p);
-    trd = Zero360(t * kDeg);
+    const double inv = 1 / divisor;
+    cartTOpolar(v[0] * inv, v[1] * inv, v[2] * inv, t, p);
+    const double deg = t * kDeg;  // -90..270: one step of Zero360 at most
+    trd = deg + (deg < 0 ? 360.0 : 0.0);
+    if (trd >= 360) trd -= 360;
     plg = p * kDeg;
 }
+
+// The plane's pole in geographic coordinates, as a unit vector (zero while
+// TransMatGeo is all zero).
+inline void geoPole(const double (&m)[4][4], const double n[3], double pole[3])
+{
+    for (int j = 1; j <= 3; ++j) pole[j - 1] = m[1][j] * n[0] + m[2][j] * n[1] + m[3][j] * n[2];
+    const double len = std::sqrt(pole[0] * pole[0] + pole[1] * pole[1] + pole[2] * pole[2]);
+    if (len > 0)
+        for (int j = 0; j < 3; ++j) pole[j] /= len;
+}
+
+// The pole's principal-frame cosines of each plane, remembered with the
+// angles they came from: a redraw after a change of stress (the usual case,
+// every keystroke in a σ field) needs no new cosines. Any writer of the
+// angles is caught by comparing them.
+struct PoleCosines {
+    double a1, a2, a3;
+    double n1, n2, n3;
+};
+std::vector<PoleCosines> poleCache;
 
 }  // namespace
 
@@ -37,10 +57,18 @@ void CalcStressOnPlane()
                                    ? nPlanes
                                    : static_cast<std::int64_t>(plane.size()) - 1;
 
+    if (poleCache.size() < static_cast<std::size_t>(count) + 1)
+        poleCache.resize(static_cast<std::size_t>(count) + 1,
+                         PoleCosines{std::nan(""), 0, 0, 0, 0, 0});
+
     for (std::int64_t i = 1; i <= count; ++i) {
         aPlane& pl = plane[static_cast<std::size_t>(i)];
-        const double n[3] = {std::cos(pl.sig1Angle / kDeg), std::cos(pl.sig2Angle / kDeg),
-                             std::cos(pl.sig3Angle / kDeg)};
+        PoleCosines& pc = poleCache[static_cast<std::size_t>(i)];
+        if (!(pc.a1 == pl.sig1Angle && pc.a2 == pl.sig2Angle && pc.a3 == pl.sig3Angle)) {
+            pc = {pl.sig1Angle, pl.sig2Angle, pl.sig3Angle, std::cos(pl.sig1Angle / kDeg),
+                  std::cos(pl.sig2Angle / kDeg), std::cos(pl.sig3Angle / kDeg)};
+        }
+        const double n[3] = {pc.n1, pc.n2, pc.n3};
         const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
         double L = std::sqrt(nn);
         if (L > 1) L = 1;
@@ -54,35 +82,43 @@ void CalcStressOnPlane()
                              n[0] * t[1] - n[1] * t[0]};
         const double c[3] = {n[1] * b[2] - n[2] * b[1], n[2] * b[0] - n[0] * b[2],
                              n[0] * b[1] - n[1] * b[0]};
-        const double bLen = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-        const double cLen = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        const double bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+        const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
 
         pl.normal = (n[0] * t[0] + n[1] * t[1] + n[2] * t[2]) / L;
 
         // Traction parallel to the pole (or no traction at all): no shear.
         // The tolerance is relative, so rounding in n × t of a hydrostatic
         // state counts as parallel too.
-        const bool parallel = !(bLen > 1e-13 * std::sqrt(nn) * tLen) || cLen == 0;
+        const bool parallel = !(bb > 1e-26 * nn * tt) || !(cc > 0);
         double shear = 0;
         if (!parallel) {
-            const double r3 = (c[0] * t[0] + c[1] * t[1] + c[2] * t[2]) / cLen;
-            shear = (inRange(pl.sig1Angle) == inRange(pl.sig3Angle)) ? r3 : -r3;
-            if (!tensorSignConv) shear = -shear;
+            const double r3 = (c[0] * t[0] + c[1] * t[1] + c[2] * t[2]) / std::sqrt(cc);
+            // Same range class for the σ1 and σ3 angles keeps r3's sign, the
+            // force-balance convention then flips it.
+            const bool keep = (inRange(pl.sig1Angle) == inRange(pl.sig3Angle)) == tensorSignConv;
+            shear = r3 * (keep ? 1.0 : -1.0);
         }
         pl.shear = shear;
 
-        // Geographic directions: g = TransMatGeoᵀ·t, s = TransMatGeoᵀ·c, pole = TransMatGeoᵀ·n.
-        double g[3], s[3], pole[3];
+        // Geographic directions: g = TransMatGeoᵀ·t and s = TransMatGeoᵀ·c,
+        // divided by the signed traction and shear. A zero traction or shear
+        // has no direction of its own and takes the pole's.
+        double g[3], s[3];
         for (int j = 1; j <= 3; ++j) {
             g[j - 1] = m[1][j] * t[0] + m[2][j] * t[1] + m[3][j] * t[2];
             s[j - 1] = m[1][j] * c[0] + m[2][j] * c[1] + m[3][j] * c[2];
-            pole[j - 1] = m[1][j] * n[0] + m[2][j] * n[1] + m[3][j] * n[2];
         }
-        const double poleLen = std::sqrt(pole[0] * pole[0] + pole[1] * pole[1] + pole[2] * pole[2]);
-        if (poleLen > 0)
-            for (double& x : pole) x /= poleLen;
-        directionOf(g, pl.traction, pole, pl.tractionTrd, pl.tractionPlg);
-        directionOf(s, parallel ? 0.0 : pl.shear, pole, pl.shearTrd, pl.shearPlg);
+        const bool noTraction = !(std::fabs(pl.traction) > 0) || !std::isfinite(pl.traction);
+        const bool noShear = parallel || !(std::fabs(shear) > 0) || !std::isfinite(shear);
+        if (noTraction || noShear) {
+            double pole[3];
+            geoPole(m, n, pole);
+            if (noTraction) std::copy(pole, pole + 3, g);
+            if (noShear) std::copy(pole, pole + 3, s);
+        }
+        directionOf(g, noTraction ? 1.0 : pl.traction, pl.tractionTrd, pl.tractionPlg);
+        directionOf(s, noShear ? 1.0 : shear, pl.shearTrd, pl.shearPlg);
     }
 }
 

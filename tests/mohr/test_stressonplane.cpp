@@ -233,6 +233,27 @@ private slots:
         QCOMPARE(plane[0].normal, 0.0);  // index 0 never touched
     }
 
+    void followsChangedAnglesAndPlaneLists()
+    {
+        // Stresses resolved again after the angles, the stresses or the
+        // plane list change between calls.
+        setStress(100, 50, 20);
+        addPlane(30, 90, 60);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].normal, 80, 1e-9));
+        plane[1].sig1Angle = 60;
+        plane[1].sig3Angle = 30;
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].normal, 100 * 0.25 + 20 * 0.75, 1e-9));
+        setStress(200, 50, 20);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].normal, 200 * 0.25 + 20 * 0.75, 1e-9));
+        setPlaneCount(0);
+        addPlane(0, 90, 90);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].normal, 200, 1e-9));
+    }
+
     void orthoAngle_data()
     {
         QTest::addColumn<double>("a1");
