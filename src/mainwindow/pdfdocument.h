@@ -1,0 +1,113 @@
+// PDF, clipboard and printer output shared by the Mohr diagram and the
+// stereonet.
+//
+// PdfDocument is a one-page PDF built in memory over QPdfWriter: 72 dpi, zero
+// margins, the page W × H points, creator "Corvale", fonts embedded. Its
+// painter draws in points. The finished document is returned as bytes or
+// written to a file through QSaveFile, so a failed write leaves no partial
+// file behind and is reported, never taken for success.
+#pragma once
+
+#include <QByteArray>
+#include <QPainter>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QBuffer;
+class QClipboard;
+class QMimeData;
+class QPageLayout;
+class QPdfWriter;
+class QPrinter;
+
+namespace Corvale {
+
+class PdfDocument {
+public:
+    // Receives a description of every failure (for the debug log or a
+    // message box); called before the failing function returns.
+    using ErrorHandler = std::function<void(const QString& error)>;
+
+    // A document of one page, width × height points. A size that is not
+    // finite or below one point is raised to one point; sizes are whole
+    // points, at most 10⁶.
+    PdfDocument(double widthPoints, double heightPoints, ErrorHandler onError = {});
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    // "Corvale" unless changed before the first call of painter().
+    void setCreator(const QString& creator);
+    QString creator() const { return creator_; }
+
+    // The page size in points, as written into the document.
+    QSizeF pageSize() const { return size_; }
+
+    // The painter of the page: one unit is one point, (0, 0) the top-left
+    // corner of the page. Begins the page on the first call; null once the
+    // document is finished or when the page cannot be started (reported).
+    QPainter* painter();
+
+    // Ends the page and returns the complete document; empty after a
+    // failure (reported). May be called more than once.
+    QByteArray toData();
+
+    // Ends the page and writes the complete document to fileName, replacing
+    // the file only when the whole document was written. False, with the
+    // error reported and any earlier file left as it was, when it cannot be.
+    bool save(const QString& fileName);
+
+    // The last failure, empty when none.
+    QString errorString() const { return error_; }
+
+    // The program's message for a file that cannot be written.
+    static QString cannotWriteMessage();
+
+private:
+    bool finish();
+    void fail(const QString& error);
+
+    enum class State { Open, Painting, Finished, Failed };
+    QSizeF size_;
+    QString creator_;
+    ErrorHandler onError_;
+    std::unique_ptr<QBuffer> buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    State state_ = State::Open;
+    QByteArray data_;
+    QString error_;
+};
+
+// The clipboard form of a PDF document: the same bytes under
+// "com.adobe.pdf" and "application/pdf".
+std::unique_ptr<QMimeData> pdfMimeData(const QByteArray& pdf);
+// Puts the PDF on the clipboard in that form. An empty document leaves the
+// clipboard as it was and gives false.
+bool copyPdfToClipboard(QClipboard* clipboard, const QByteArray& pdf);
+
+// Stress units per point of a printed Mohr diagram: the diagram's horizontal
+// span fitted into 368 − 2·buffer points (328 with the margin of 20), the
+// divisor a whole number. The span is σ1 − T while the tensile-strength field
+// holds text, else σ1 when σ3 ≥ 0, else σ1 − σ3. The fixed-axis setting and
+// the page's height play no part. 0 when the margin leaves no room.
+double printPageScale(double sigma1, double sigma3, double tensile, bool tensileFieldFilled,
+                      std::int64_t buffer);
+
+// Prints one page: a painter on printer scaled so that one unit is one point,
+// (0, 0) the top-left corner of the printable area; draw is called once with
+// it and the printable area's size in points. False, with error set, when no
+// print job can be started or the printer reports an error.
+bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
+               QString* error = nullptr);
+// The same on a printer first given the page layout (paper, orientation,
+// margins) kept from the page set-up; an invalid layout keeps the printer's.
+bool printPage(QPrinter& printer, const QPageLayout& layout,
+               const std::function<void(QPainter&, const QSizeF&)>& draw,
+               QString* error = nullptr);
+
+}  // namespace Corvale

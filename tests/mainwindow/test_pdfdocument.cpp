@@ -1,0 +1,462 @@
+// The PDF layer, the clipboard form and printing: the bytes are read back as
+// a PDF (page count, media box, creator, embedded fonts) and rendered with
+// pdftoppm at 72 dpi, so one pixel of the picture is one point of the page.
+#include "mainwindow/pdfdocument.h"
+
+#include <QtTest>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace Corvale;
+
+namespace {
+
+QList<QRectF> mediaBoxes(const QByteArray& pdf)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])"));
+    QList<QRectF> boxes;
+    auto it = re.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        boxes << QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0);
+    }
+    return boxes;
+}
+
+int pageObjects(const QByteArray& pdf)
+{
+    static const QRegularExpression re(QStringLiteral(R"(/Type\s*/Page(?![a-zA-Z]))"));
+    int n = 0;
+    auto it = re.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+// The value of a literal string entry such as /Creator (...) of the
+// document information, decoded from PDFDocEncoding or UTF-16BE.
+QString infoString(const QByteArray& pdf, const QByteArray& key)
+{
+    int i = pdf.indexOf("/" + key);
+    if (i < 0) return QStringLiteral("<missing>");
+    i += key.size() + 1;
+    while (i < pdf.size() && (pdf[i] == ' ' || pdf[i] == '\n' || pdf[i] == '\r')) ++i;
+    if (i >= pdf.size()) return QStringLiteral("<missing>");
+    QByteArray raw;
+    if (pdf[i] == '<') {  // hex string
+        const int end = pdf.indexOf('>', i);
+        raw = QByteArray::fromHex(pdf.mid(i + 1, end - i - 1));
+    } else if (pdf[i] == '(') {
+        int depth = 1;
+        for (++i; i < pdf.size() && depth > 0; ++i) {
+            char c = pdf[i];
+            if (c == '\\' && i + 1 < pdf.size()) {
+                char e = pdf[++i];
+                if (e >= '0' && e <= '7') {
+                    int v = 0, k = 0;
+                    while (k < 3 && i < pdf.size() && pdf[i] >= '0' && pdf[i] <= '7') {
+                        v = v * 8 + (pdf[i] - '0');
+                        ++i;
+                        ++k;
+                    }
+                    --i;
+                    raw += char(v);
+                } else if (e == 'n') raw += '\n';
+                else if (e == 'r') raw += '\r';
+                else if (e == 't') raw += '\t';
+                else raw += e;
+                continue;
+            }
+            if (c == '(') ++depth;
+            if (c == ')' && --depth == 0) break;
+            raw += c;
+        }
+    } else {
+        return QStringLiteral("<not a string>");
+    }
+    if (raw.startsWith("\xFE\xFF")) {
+        QString s;
+        for (int k = 2; k + 1 < raw.size(); k += 2)
+            s += QChar(char16_t((uchar(raw[k]) << 8) | uchar(raw[k + 1])));
+        return s;
+    }
+    return QString::fromLatin1(raw);
+}
+
+// Renders page 1 of a PDF file at 72 dpi.
+QImage render(const QString& pdfFile)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty()) return {};
+    const QString prefix = pdfFile + QStringLiteral("-page");
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), pdfFile, prefix});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    QImage img(prefix + QStringLiteral(".png"));
+    QFile::remove(prefix + QStringLiteral(".png"));
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+bool isColour(const QImage& img, int x, int y, QRgb want, int tol = 40)
+{
+    const QRgb c = img.pixel(x, y);
+    return std::abs(qRed(c) - qRed(want)) <= tol && std::abs(qGreen(c) - qGreen(want)) <= tol &&
+           std::abs(qBlue(c) - qBlue(want)) <= tol;
+}
+
+QString describe(const QImage& img, int x, int y)
+{
+    return QStringLiteral("pixel (%1, %2) is #%3")
+        .arg(x)
+        .arg(y)
+        .arg(img.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+// A recognisable picture: white page, a red box, a blue line and a word.
+void drawSample(QPainter& p, const QSizeF& page)
+{
+    p.fillRect(QRectF(QPointF(0, 0), page), Qt::white);
+    p.fillRect(QRectF(100, 50, 60, 40), QColor(255, 0, 0));
+    p.setPen(QPen(QColor(0, 0, 255), 6));
+    p.drawLine(QPointF(20, 200), QPointF(300, 200));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(24);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(200, 300), QStringLiteral("Normal"));
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestPdfDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void documentBytes_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::newRow("canvas 566 × 544") << 566.0 << 544.0;
+        QTest::newRow("taller than wide") << 420.0 << 700.0;
+        QTest::newRow("widened window") << 1200.0 << 600.0;
+    }
+    void documentBytes()
+    {
+        QFETCH(double, w);
+        QFETCH(double, h);
+        int errors = 0;
+        PdfDocument doc(w, h, [&](const QString&) { ++errors; });
+        QPainter* p = doc.painter();
+        QVERIFY(p);
+        // One unit of the painter is one point: the page measures W × H.
+        QCOMPARE(p->device()->width(), int(w));
+        QCOMPARE(p->device()->height(), int(h));
+        drawSample(*p, doc.pageSize());
+        const QByteArray pdf = doc.toData();
+        QCOMPARE(errors, 0);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        QCOMPARE(pageObjects(pdf), 1);
+        const QList<QRectF> boxes = mediaBoxes(pdf);
+        QVERIFY(!boxes.isEmpty());
+        for (const QRectF& b : boxes) QCOMPARE(b, QRectF(0, 0, w, h));
+        QCOMPARE(infoString(pdf, "Creator"), QStringLiteral("Corvale"));
+        // The word drawn comes with its font program.
+        QVERIFY(pdf.contains("/FontFile"));
+        // Finished: the same bytes again, and no more drawing.
+        QCOMPARE(doc.toData(), pdf);
+        QVERIFY(!doc.painter());
+    }
+
+    void undrawnDocumentHasItsPage()
+    {
+        PdfDocument doc(200, 100);
+        const QByteArray pdf = doc.toData();
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(pageObjects(pdf), 1);
+        QCOMPARE(mediaBoxes(pdf).value(0), QRectF(0, 0, 200, 100));
+    }
+
+    void unusableSizeBecomesOnePoint()
+    {
+        PdfDocument doc(0, std::nan(""));
+        QCOMPARE(doc.pageSize(), QSizeF(1, 1));
+        QVERIFY(doc.toData().startsWith("%PDF"));
+    }
+
+    // The saved file shows what was drawn, where it was drawn.
+    void savedFileRendersTheDrawing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("My Corvale.pdf"));
+        PdfDocument doc(566, 544);
+        drawSample(*doc.painter(), doc.pageSize());
+        QVERIFY(doc.save(file));
+        QVERIFY(doc.errorString().isEmpty());
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("My Corvale.pdf")});
+
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        QCOMPARE(img.size(), QSize(566, 544));
+        QVERIFY2(isColour(img, 130, 70, qRgb(255, 0, 0)), qPrintable(describe(img, 130, 70)));
+        QVERIFY2(isColour(img, 90, 70, qRgb(255, 255, 255)), qPrintable(describe(img, 90, 70)));
+        QVERIFY2(isColour(img, 170, 70, qRgb(255, 255, 255)), qPrintable(describe(img, 170, 70)));
+        QVERIFY2(isColour(img, 150, 200, qRgb(0, 0, 255)), qPrintable(describe(img, 150, 200)));
+        QVERIFY2(isColour(img, 150, 210, qRgb(255, 255, 255)), qPrintable(describe(img, 150, 210)));
+        // The word: dark pixels above its baseline, none below the box.
+        int dark = 0;
+        for (int y = 280; y < 300; ++y)
+            for (int x = 200; x < 300; ++x)
+                if (qGray(img.pixel(x, y)) < 100) ++dark;
+        QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+        for (int x = 200; x < 300; ++x) QVERIFY(isColour(img, x, 320, qRgb(255, 255, 255)));
+    }
+
+    void saveReplacesAnEarlierFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("out.pdf"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old content");
+        }
+        PdfDocument doc(100, 100);
+        doc.painter()->fillRect(QRectF(0, 0, 10, 10), Qt::red);
+        QVERIFY(doc.save(file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), doc.toData());
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out.pdf")});
+    }
+
+    // Targets that cannot be written: false, the error reported once,
+    // nothing left behind, an earlier file untouched.
+    void unwritableTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only directory") << QStringLiteral("readonly");
+        QTest::newRow("read-only file system") << QStringLiteral("proc");
+        QTest::newRow("missing directory") << QStringLiteral("missing");
+        QTest::newRow("parent is a file") << QStringLiteral("notdir");
+        QTest::newRow("earlier file, no room for the temporary") << QStringLiteral("longname");
+    }
+    void unwritableTargets()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString target;
+        QString watchDir = dir.path();
+        QByteArray earlier;
+        if (kind == QLatin1String("readonly")) {
+            const QString ro = dir.filePath(QStringLiteral("ro"));
+            QVERIFY(QDir().mkdir(ro));
+            QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+            if (::access(QFile::encodeName(ro).constData(), W_OK) == 0) {
+                QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this user may write into read-only directories");
+            }
+            target = ro + QStringLiteral("/My Corvale.pdf");
+            watchDir = ro;
+        } else if (kind == QLatin1String("proc")) {
+            target = QStringLiteral("/proc/My Corvale.pdf");
+            watchDir.clear();
+        } else if (kind == QLatin1String("missing")) {
+            target = dir.filePath(QStringLiteral("no such folder/My Corvale.pdf"));
+        } else if (kind == QLatin1String("notdir")) {
+            QFile f(dir.filePath(QStringLiteral("plain")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            target = dir.filePath(QStringLiteral("plain/My Corvale.pdf"));
+        } else {
+            // A name as long as the file system allows: the file exists, but
+            // no temporary file with a longer name can be made beside it.
+            target = dir.filePath(QString(251, QLatin1Char('a')) + QStringLiteral(".pdf"));
+            earlier = "the earlier document";
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        const QStringList before = watchDir.isEmpty() ? QStringList() : entries(watchDir);
+
+        QStringList reported;
+        PdfDocument doc(566, 544, [&](const QString& e) { reported << e; });
+        drawSample(*doc.painter(), doc.pageSize());
+        QVERIFY(!doc.save(target));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(!reported.first().isEmpty());
+        QCOMPARE(doc.errorString(), reported.first());
+        if (!watchDir.isEmpty()) QCOMPARE(entries(watchDir), before);
+        if (earlier.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), earlier);
+        }
+        // The document itself is intact: it can still be saved elsewhere.
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.pdf"));
+        QVERIFY(doc.save(elsewhere));
+        QVERIFY(QFileInfo(elsewhere).size() > 0);
+        if (kind == QLatin1String("readonly"))
+            QFile::setPermissions(watchDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void clipboardForm()
+    {
+        PdfDocument doc(566, 544);
+        drawSample(*doc.painter(), doc.pageSize());
+        const QByteArray pdf = doc.toData();
+        const std::unique_ptr<QMimeData> mime = pdfMimeData(pdf);
+        QCOMPARE(mime->data(QStringLiteral("com.adobe.pdf")), pdf);
+        QCOMPARE(mime->data(QStringLiteral("application/pdf")), pdf);
+        QVERIFY(!mime->hasText());
+        QVERIFY(!mime->hasImage());
+
+        QClipboard* cb = QGuiApplication::clipboard();
+        cb->setText(QStringLiteral("earlier"));
+        // A failed document does not wipe what the clipboard held.
+        QVERIFY(!copyPdfToClipboard(cb, QByteArray()));
+        QCOMPARE(cb->text(), QStringLiteral("earlier"));
+        QVERIFY(copyPdfToClipboard(cb, pdf));
+        const QMimeData* held = cb->mimeData();
+        QVERIFY(held);
+        QCOMPARE(held->data(QStringLiteral("com.adobe.pdf")), pdf);
+        QCOMPARE(held->data(QStringLiteral("application/pdf")), pdf);
+    }
+
+    void pageScale_data()
+    {
+        QTest::addColumn<double>("s1");
+        QTest::addColumn<double>("s3");
+        QTest::addColumn<double>("tensile");
+        QTest::addColumn<bool>("tensileFilled");
+        QTest::addColumn<double>("leftStress");  // stress at x = 70
+        QTest::addColumn<double>("scale");
+        QTest::newRow("σ3 ≥ 0") << 100.0 << 20.0 << 0.0 << false << 0.0 << 100.0 / 328;
+        QTest::newRow("σ3 = 0") << 100.0 << 0.0 << -5.0 << false << 0.0 << 100.0 / 328;
+        QTest::newRow("tensile field filled") << 100.0 << 20.0 << -5.0 << true << -5.0 << 105.0 / 328;
+        QTest::newRow("tensile filled, σ3 < 0") << 100.0 << -20.0 << -5.0 << true << -5.0 << 105.0 / 328;
+        QTest::newRow("σ3 < 0") << 100.0 << -20.0 << 0.0 << false << -20.0 << 120.0 / 328;
+    }
+    void pageScale()
+    {
+        QFETCH(double, s1);
+        QFETCH(double, s3);
+        QFETCH(double, tensile);
+        QFETCH(bool, tensileFilled);
+        QFETCH(double, leftStress);
+        QFETCH(double, scale);
+        const double k = printPageScale(s1, s3, tensile, tensileFilled, 20);
+        QVERIFY(std::fabs(k - scale) < 1e-15);
+        // With the left end of the diagram at x = 70 points, σ1 lands at 398.
+        const double oX = 70 - leftStress / k;
+        QVERIFY(std::fabs(oX + s1 / k - 398) < 1e-9);
+    }
+
+    void pageScaleWithoutRoom()
+    {
+        QCOMPARE(printPageScale(100, 20, 0, false, 184), 0.0);
+        QCOMPARE(printPageScale(100, 20, 0, false, 300), 0.0);
+        QCOMPARE(printPageScale(0, 0, 0, false, 20), 0.0);
+    }
+
+    // Printing to a PDF printer file: the painter counts in points from the
+    // top-left corner of the printable area.
+    void printsOnePageInPoints_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QSizeF>("paper");
+        QTest::newRow("A4 portrait") << false << QSizeF(595, 842);
+        QTest::newRow("Letter landscape") << true << QSizeF(792, 612);
+    }
+    void printsOnePageInPoints()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(QSizeF, paper);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        const QPageLayout layout(QPageSize(landscape ? QPageSize::Letter : QPageSize::A4),
+                                 landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                 QMarginsF(36, 48, 36, 48), QPageLayout::Point);
+        QSizeF area;
+        int calls = 0;
+        QString error = QStringLiteral("unset");
+        const bool ok = printPage(printer, layout,
+                                  [&](QPainter& p, const QSizeF& a) {
+                                      ++calls;
+                                      area = a;
+                                      // the span of a printed diagram
+                                      p.fillRect(QRectF(70, 100, 328, 20), QColor(255, 0, 0));
+                                  },
+                                  &error);
+        QVERIFY(ok);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(calls, 1);
+        QCOMPARE(area, QSizeF(paper.width() - 72, paper.height() - 96));
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(pageObjects(pdf), 1);
+        QCOMPARE(mediaBoxes(pdf).value(0), QRectF(QPointF(0, 0), paper));
+
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        QCOMPARE(img.size(), paper.toSize());
+        // 36 points of margin on the left, 48 at the top.
+        const int y = 48 + 110;
+        QVERIFY2(isColour(img, 36 + 72, y, qRgb(255, 0, 0)), qPrintable(describe(img, 108, y)));
+        QVERIFY2(isColour(img, 36 + 396, y, qRgb(255, 0, 0)), qPrintable(describe(img, 432, y)));
+        QVERIFY2(isColour(img, 36 + 67, y, qRgb(255, 255, 255)), qPrintable(describe(img, 103, y)));
+        QVERIFY2(isColour(img, 36 + 401, y, qRgb(255, 255, 255)), qPrintable(describe(img, 437, y)));
+        QVERIFY2(isColour(img, 200, 48 + 97, qRgb(255, 255, 255)), qPrintable(describe(img, 200, 145)));
+        QVERIFY2(isColour(img, 200, 48 + 102, qRgb(255, 0, 0)), qPrintable(describe(img, 200, 150)));
+    }
+
+    void printerThatCannotStart()
+    {
+        QTemporaryDir dir;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("no such folder/printed.pdf")));
+        int calls = 0;
+        QString error;
+        QVERIFY(!printPage(printer, [&](QPainter&, const QSizeF&) { ++calls; }, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(calls, 0);
+    }
+};
+
+QTEST_MAIN(TestPdfDocument)
+#include "test_pdfdocument.moc"
