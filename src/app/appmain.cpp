@@ -27,6 +27,9 @@ int runCorvale(int argc, char** argv)
 
     Window1& main = window1();
     main.show();
+    // The program's default window is the frontmost document window from
+    // the start, also on a desktop that is slow to activate it.
+    Corvale::setFrontmostWindow(&main);
     app().Event_Open();
 
     const int code = QApplication::exec();

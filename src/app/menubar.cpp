@@ -16,10 +16,10 @@
 
 namespace Corvale {
 
-const std::vector<MenuItemSpec>& menuBarTable()
+const std::vector<MenuItemRow>& menuBarTable()
 {
     using K = MenuKind;
-    static const std::vector<MenuItemSpec> table = {
+    static const std::vector<MenuItemRow> table = {
         {"FileMenu", "", "&File", "", K::Menu},
         {"FileOpenAnalysis", "FileMenu", "Open Analysis", "Ctrl+O", K::Command},
         {"FileImportPlanes", "FileMenu", "Import Planes", "Ctrl+Shift+O", K::Command},
@@ -160,11 +160,11 @@ MainMenuBar::~MainMenuBar()
 
 void MainMenuBar::build()
 {
-    for (const MenuItemSpec& spec : menuBarTable()) {
-        const QString name = QString::fromUtf8(spec.name);
-        const QString caption = QString::fromUtf8(spec.caption);
+    for (const MenuItemRow& row : menuBarTable()) {
+        const QString name = QString::fromUtf8(row.name);
+        const QString caption = QString::fromUtf8(row.caption);
         QAction* action = nullptr;
-        if (spec.kind == MenuKind::Menu) {
+        if (row.kind == MenuKind::Menu) {
             auto* m = new QMenu(caption);
             m->setObjectName(name);
             menus_.append(m);
@@ -172,11 +172,11 @@ void MainMenuBar::build()
             action = m->menuAction();
             connect(m, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
         } else {
-            QMenu* parent = menuOf_.value(QString::fromUtf8(spec.parent));
+            QMenu* parent = menuOf_.value(QString::fromUtf8(row.parent));
             Q_ASSERT(parent);
-            if (spec.kind == MenuKind::Separator) {
+            if (row.kind == MenuKind::Separator) {
                 action = parent->addSeparator();
-            } else if (spec.kind == MenuKind::Submenu) {
+            } else if (row.kind == MenuKind::Submenu) {
                 auto* sub = new QMenu(caption, parent);
                 sub->setObjectName(name);
                 parent->addMenu(sub);
@@ -186,17 +186,17 @@ void MainMenuBar::build()
             } else {
                 action = new QAction(caption, parent);
                 parent->addAction(action);
-                action->setShortcut(QKeySequence(QString::fromUtf8(spec.shortcut)));
-                action->setCheckable(spec.kind == MenuKind::Check);
-                action->setMenuRole(spec.kind == MenuKind::Quit              ? QAction::QuitRole
-                                    : spec.kind == MenuKind::ApplicationMenu ? QAction::AboutRole
+                action->setShortcut(QKeySequence(QString::fromUtf8(row.shortcut)));
+                action->setCheckable(row.kind == MenuKind::Check);
+                action->setMenuRole(row.kind == MenuKind::Quit              ? QAction::QuitRole
+                                    : row.kind == MenuKind::ApplicationMenu ? QAction::AboutRole
                                                                              : QAction::NoRole);
                 connect(action, &QAction::triggered, this, [this, action] { onTriggered(action); });
             }
         }
         action->setObjectName(name);
         items_.insert(name, action);
-        kinds_.insert(name, spec.kind);
+        kinds_.insert(name, row.kind);
     }
     planes_ = menuOf_.value(QStringLiteral("PlotStressonaPlane"));
 }

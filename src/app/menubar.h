@@ -38,7 +38,7 @@ enum class MenuKind {
 };
 
 // One row of the bar's build table.
-struct MenuItemSpec {
+struct MenuItemRow {
     const char* name;
     const char* parent;    // name of the menu or submenu; "" for the menus
     const char* caption;   // "&" marks the access key; "-" a separator
@@ -47,7 +47,7 @@ struct MenuItemSpec {
 };
 
 // Every item of the bar in build order (69 rows).
-const std::vector<MenuItemSpec>& menuBarTable();
+const std::vector<MenuItemRow>& menuBarTable();
 
 class MainMenuBar : public QObject {
     Q_OBJECT

@@ -30,6 +30,7 @@ private slots:
     void cleanupTestCase();
 
     void shortVersion();
+    void openSwitchesAutoQuitOn();
     void importPlanesFollowsTensorCalculated();
 
     void pageLayoutRoundTrip_data();
@@ -88,6 +89,17 @@ void TestApp::shortVersion()
     const App& a = app();
     QCOMPARE(a.shortVersion(), QStringLiteral("v. %1.%2.%3").arg(a.majorVersion).arg(a.minorVersion).arg(a.bugVersion));
     QVERIFY(QRegularExpression(QStringLiteral("^v\\. \\d+\\.\\d+\\.\\d+$")).match(a.shortVersion()).hasMatch());
+}
+
+void TestApp::openSwitchesAutoQuitOn()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    app().Event_Open();
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    // The About box is a palette: it never keeps the program running.
+    QVERIFY(!aboutWindow().testAttribute(Qt::WA_QuitOnClose));
+    aboutWindow().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestApp::importPlanesFollowsTensorCalculated()

@@ -202,7 +202,7 @@ void TestWindow1::startState()
     // The window shows the one menu bar, and no item carries a check mark.
     QCOMPARE(w->menuBar()->actions().size(), 6);
     QCOMPARE(w->menuBar()->actions().at(0)->menu(), MainMenuBar::instance().menu(QStringLiteral("FileMenu")));
-    for (const MenuItemSpec& s : menuBarTable())
+    for (const MenuItemRow& s : menuBarTable())
         QVERIFY2(!MainMenuBar::instance().checked(QString::fromUtf8(s.name)), s.name);
     QVERIFY(!w->PlotShowConstructionLines()->isChecked());
     QVERIFY(!w->PlotShowPlaneNumber()->isChecked());
