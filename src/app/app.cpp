@@ -1,0 +1,126 @@
+#include "app/app.h"
+
+#include "app/aboutwindow.h"
+#include "app/menubar.h"
+#include "app/printsetup.h"
+#include "app/services.h"
+#include "model/corvale.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#ifndef CORVALE_VERSION_MAJOR
+#define CORVALE_VERSION_MAJOR 1
+#define CORVALE_VERSION_MINOR 0
+#define CORVALE_VERSION_PATCH 0
+#endif
+
+using Corvale::MainMenuBar;
+
+namespace {
+App* g_app = nullptr;
+}
+
+App::App() { setObjectName(QStringLiteral("App")); }
+
+QString App::shortVersion() const
+{
+    return QStringLiteral("v. ") + QString::number(majorVersion) + QLatin1Char('.') + QString::number(minorVersion) +
+           QLatin1Char('.') + QString::number(bugVersion);
+}
+
+void App::Event_Open() { QGuiApplication::setQuitOnLastWindowClosed(true); }
+
+void App::Event_EnableMenuItems()
+{
+    MainMenuBar::instance().setEnabled(QStringLiteral("FileImportPlanes"), Corvale::tensorCalculated);
+}
+
+bool App::_WindowAboutCorvale_Action()
+{
+    About_Window& about = aboutWindow();
+    about.show();
+    about.raise();
+    about.activateWindow();
+    return true;
+}
+
+bool App::_FilePageSetup_Action()
+{
+    Corvale::pageSetupCommand();
+    return true;
+}
+
+QString App::manualFileName() { return QStringLiteral("CV UsersManual.pdf"); }
+
+QString App::manualMissingMessage()
+{
+    return QStringLiteral(
+        "The \"CV UsersManual\" pdf file has been moved out of the resources folder for this program and cannot "
+        "be found!");
+}
+
+bool App::_HelpCorvaleHelp_Action()
+{
+    const QString path = Corvale::resourcePath(manualFileName());
+    if (!QFileInfo(path).isFile()) {
+        Corvale::prompter().message(manualMissingMessage());
+        return true;
+    }
+    if (!Corvale::services().openInViewer(path))
+        Corvale::prompter().message(
+            QStringLiteral("The user manual could not be opened: no program to show PDF files was found."));
+    return true;
+}
+
+QAction* App::PlotColorbySlipTendency() const { return Corvale::menuItem(QStringLiteral("PlotColorbySlipTendency")); }
+QAction* App::PlotShowPlaneNumber() const { return Corvale::menuItem(QStringLiteral("PlotShowPlaneNumber")); }
+QAction* App::PlotShowConstructionLines() const
+{
+    return Corvale::menuItem(QStringLiteral("PlotShowConstructionLines"));
+}
+QAction* App::PlotStressonaPlane() const { return Corvale::menuItem(QStringLiteral("PlotStressonaPlane")); }
+QAction* App::FileImportPlanes() const { return Corvale::menuItem(QStringLiteral("FileImportPlanes")); }
+
+App& app()
+{
+    if (!g_app)
+        _NewAppInstance();
+    return *g_app;
+}
+
+void _NewAppInstance()
+{
+    if (g_app)
+        return;
+    g_app = new App;
+    g_app->majorVersion = CORVALE_VERSION_MAJOR;
+    g_app->minorVersion = CORVALE_VERSION_MINOR;
+    g_app->bugVersion = CORVALE_VERSION_PATCH;
+    g_app->nonReleaseVersion = 0;
+    g_app->stage = App::Stage::Final;
+    g_app->longVersion = QStringLiteral("Corvale ") + QString::number(CORVALE_VERSION_MAJOR) + QLatin1Char('.') +
+                         QString::number(CORVALE_VERSION_MINOR) + QLatin1Char('.') +
+                         QString::number(CORVALE_VERSION_PATCH) + QStringLiteral(", a Mohr circle program");
+    QCoreApplication::setApplicationName(QStringLiteral("Corvale"));
+    QCoreApplication::setApplicationVersion(g_app->shortVersion().mid(3));
+    MainMenuBar::instance();
+}
+
+void _ApplicationAddMenuHandlers()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    App* a = &app();
+    bar.setAppEnabler([a] { a->Event_EnableMenuItems(); });
+    bar.registerAppHandler(QStringLiteral("WindowAboutCorvale"), [a] { return a->_WindowAboutCorvale_Action(); });
+    bar.registerAppHandler(QStringLiteral("FilePageSetup"), [a] { return a->_FilePageSetup_Action(); });
+    bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
+    // The application's other commands (Inspector, the plane commands, the
+    // plot options and the analysis files) register here as they arrive.
+}
+
+void destroyApp()
+{
+    delete g_app;
+    g_app = nullptr;
+}

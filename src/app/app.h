@@ -1,0 +1,65 @@
+// The application object: version data, start-up, the enabling of the one
+// item that depends on the analysis, and the application-wide commands
+// (About, Page Setup, Help; the others register as their code arrives).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    enum class Stage { Development, Alpha, Beta, Final };
+
+    // Version data, set once at start-up.
+    int majorVersion = 0;
+    int minorVersion = 0;
+    int bugVersion = 0;
+    int nonReleaseVersion = 0;
+    Stage stage = Stage::Final;
+    QString longVersion;
+    // "v. " and the three version numbers joined by points, as "v. 1.0.0".
+    QString shortVersion() const;
+
+    // Start-up: auto-quit when the last window closes.
+    void Event_Open();
+    // FileImportPlanes is enabled exactly when a tensor has been calculated.
+    void Event_EnableMenuItems();
+
+    // Window > About Corvale: the one About box, made when there is none.
+    bool _WindowAboutCorvale_Action();
+    // File > Page Setup...: the page-setup dialog on the defaults; a
+    // confirmed one replaces printerSettings.
+    bool _FilePageSetup_Action();
+    // Help > Corvale Help: the user manual in the default viewer, or the
+    // message that it cannot be found.
+    bool _HelpCorvaleHelp_Action();
+
+    // Items the application reaches by name.
+    QAction* PlotColorbySlipTendency() const;
+    QAction* PlotShowPlaneNumber() const;
+    QAction* PlotShowConstructionLines() const;
+    QAction* PlotStressonaPlane() const;
+    QAction* FileImportPlanes() const;
+
+    // The message shown when the manual is missing.
+    static QString manualMissingMessage();
+    // The manual's file name in the resources folder.
+    static QString manualFileName();
+
+private:
+    friend void _NewAppInstance();
+    App();
+};
+
+// The application object (made by _NewAppInstance, or on first use).
+App& app();
+// Start-up step: makes the application object with its version data and
+// builds the menu bar, whose menus every document window shows.
+void _NewAppInstance();
+// Registers the application's menu handlers and its enabling handler.
+void _ApplicationAddMenuHandlers();
+// Ends the application object (at quit, and in tests).
+void destroyApp();

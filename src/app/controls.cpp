@@ -1,0 +1,213 @@
+#include "app/controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QTimer>
+
+namespace Corvale {
+
+namespace {
+
+void drawTriangle(QPainter& p, const QPointF& a, const QPointF& b, const QPointF& c, const QColor& color)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.fillPath(path, color);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- UpDownArrows
+
+UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent), repeat_(new QTimer(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    connect(repeat_, &QTimer::timeout, this, [this] {
+        repeat_->setInterval(80);
+        fire();
+    });
+}
+
+void UpDownArrows::fire()
+{
+    if (pressed_ > 0)
+        emit up();
+    else if (pressed_ < 0)
+        emit down();
+}
+
+void UpDownArrows::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    pressed_ = e->position().y() < height() / 2.0 ? 1 : -1;
+    update();
+    fire();
+    repeat_->start(400);
+}
+
+void UpDownArrows::mouseReleaseEvent(QMouseEvent*)
+{
+    repeat_->stop();
+    pressed_ = 0;
+    update();
+}
+
+void UpDownArrows::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette& pal = palette();
+    const qreal w = width(), h = height(), half = h / 2.0;
+    const QRectF upper(0.5, 0.5, w - 1, half - 1), lower(0.5, half + 0.5, w - 1, half - 1);
+    p.setPen(pal.color(QPalette::Mid));
+    p.setBrush(pressed_ > 0 ? pal.color(QPalette::Mid) : pal.color(QPalette::Button));
+    p.drawRoundedRect(upper, 2, 2);
+    p.setBrush(pressed_ < 0 ? pal.color(QPalette::Mid) : pal.color(QPalette::Button));
+    p.drawRoundedRect(lower, 2, 2);
+    const QColor arrow = isEnabled() ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Mid);
+    const qreal cx = w / 2.0, aw = qMin(w - 5, 7.0) / 2.0, ah = qMin(half - 5, 4.0);
+    const qreal uy = half / 2.0, ly = half + half / 2.0;
+    drawTriangle(p, {cx - aw, uy + ah / 2}, {cx + aw, uy + ah / 2}, {cx, uy - ah / 2}, arrow);
+    drawTriangle(p, {cx - aw, ly - ah / 2}, {cx + aw, ly - ah / 2}, {cx, ly + ah / 2}, arrow);
+}
+
+// ---------------------------------------------------------------- DisclosureTriangle
+
+DisclosureTriangle::DisclosureTriangle(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void DisclosureTriangle::setValue(bool open)
+{
+    if (value_ == open)
+        return;
+    value_ = open;
+    update();
+}
+
+void DisclosureTriangle::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    pressed_ = true;
+}
+
+void DisclosureTriangle::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool inside = rect().contains(e->position().toPoint());
+    if (pressed_ && inside) {
+        pressed_ = false;
+        value_ = !value_;
+        update();
+        emit action();
+    }
+    pressed_ = false;
+}
+
+void DisclosureTriangle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = qMin(width(), height());
+    const qreal m = s * 0.25;
+    const QColor c = palette().color(QPalette::WindowText);
+    if (value_)  // open: points down
+        drawTriangle(p, {m, m * 1.3}, {s - m, m * 1.3}, {s / 2, s - m * 1.1}, c);
+    else  // closed: points right
+        drawTriangle(p, {m * 1.3, m}, {m * 1.3, s - m}, {s - m * 1.1, s / 2}, c);
+}
+
+// ---------------------------------------------------------------- ImageWell
+
+ImageWell::ImageWell(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ImageWell::setImage(const QPixmap& image)
+{
+    image_ = image;
+    update();
+}
+
+void ImageWell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPalette& pal = palette();
+    p.setPen(pal.color(QPalette::Mid));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (image_.isNull())
+        return;
+    const QSize size = image_.deviceIndependentSize().toSize().scaled(rect().adjusted(2, 2, -2, -2).size(),
+                                                                      Qt::KeepAspectRatio);
+    const QSize shown = image_.deviceIndependentSize().toSize().boundedTo(size);
+    const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(target, image_);
+}
+
+// ---------------------------------------------------------------- Separator
+
+Separator::Separator(QWidget* parent, Qt::Orientation o) : QFrame(parent)
+{
+    setFrameShape(o == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    setFrameShadow(QFrame::Sunken);
+}
+
+}  // namespace Corvale
+
+#include <QApplication>
+#include <QFont>
+
+namespace Corvale {
+QFont formFont(double points, bool bold)
+{
+    // The forms were laid out for a desktop where a point is one pixel;
+    // keeping that ratio keeps every text inside its control on every
+    // screen (a 96-dpi point would make them a third larger).
+    QFont f = QApplication::font();
+    f.setPixelSize(qMax(1, qRound(points)));
+    f.setBold(bold);
+    return f;
+}
+}  // namespace Corvale
+
+#include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace Corvale {
+
+PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent) {}
+
+void PopupMenu::showPopup()
+{
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = qMax(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    view()->setMinimumWidth(widest + 40);
+    QComboBox::showPopup();
+}
+
+void PopupMenu::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+}  // namespace Corvale

@@ -1,0 +1,106 @@
+// Small controls of our own: the paired up/down arrows that step a field,
+// the disclosure triangle, the picture well and the separator line.
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+#include <QWidget>
+
+class QTimer;
+
+namespace Corvale {
+
+// Two stacked arrow buttons. A press on the upper half emits up(), on the
+// lower half down(); held down, the signal repeats. Takes no focus.
+class UpDownArrows : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpDownArrows(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {13, 23}; }
+
+signals:
+    void up();
+    void down();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void fire();
+    int pressed_ = 0;  // +1 upper arrow, -1 lower arrow, 0 none
+    QTimer* repeat_;
+};
+
+// A triangle that points right (closed) or down (open); a click flips it
+// and emits action().
+class DisclosureTriangle : public QWidget {
+    Q_OBJECT
+public:
+    explicit DisclosureTriangle(QWidget* parent = nullptr);
+    bool value() const { return value_; }
+    // Setting the value from code emits nothing.
+    void setValue(bool open);
+    QSize sizeHint() const override { return {18, 18}; }
+
+signals:
+    void action();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool value_ = false;
+    bool pressed_ = false;
+};
+
+// A sunken frame showing a picture centred in it. Mouse presses go on to
+// the window behind it.
+class ImageWell : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageWell(QWidget* parent = nullptr);
+    void setImage(const QPixmap& image);
+    const QPixmap& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap image_;
+};
+
+// A horizontal or vertical separator line.
+class Separator : public QFrame {
+    Q_OBJECT
+public:
+    explicit Separator(QWidget* parent = nullptr, Qt::Orientation o = Qt::Horizontal);
+};
+
+}  // namespace Corvale
+
+namespace Corvale {
+// The system font at a size of the program's forms, given in the forms'
+// points, which are pixels (as on a 72-dpi desktop).
+QFont formFont(double points, bool bold = false);
+}  // namespace Corvale
+
+#include <QComboBox>
+
+namespace Corvale {
+// A pop-up menu: a combo box that shows its chosen row shortened with "…"
+// when the row is wider than the box, and opens a list wide enough for its
+// longest row.
+class PopupMenu : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PopupMenu(QWidget* parent = nullptr);
+    void showPopup() override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+}  // namespace Corvale

@@ -1,0 +1,78 @@
+#include "app/fakeprompter.h"
+
+#include <QPrinter>
+
+namespace Corvale {
+
+namespace {
+template <typename T>
+std::optional<T> takeFront(QList<T>& queue)
+{
+    if (queue.isEmpty())
+        return std::nullopt;
+    return queue.takeFirst();
+}
+}  // namespace
+
+void FakePrompter::message(const QString& text)
+{
+    calls << QStringLiteral("message");
+    messages << text;
+}
+
+QString FakePrompter::openFile(const QString& filter)
+{
+    calls << QStringLiteral("open");
+    filters << filter;
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
+QString FakePrompter::saveFile(const QString& filter, const QString& defaultName)
+{
+    calls << QStringLiteral("save");
+    filters << filter;
+    defaultNames << defaultName;
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+bool FakePrompter::pageSetup(QPrinter& printer)
+{
+    calls << QStringLiteral("pageSetup");
+    pageSetupOpenedOn << printer.pageLayout();
+    const bool ok = takeFront(pageSetupAnswers).value_or(false);
+    if (ok && pageSetupResult)
+        printer.setPageLayout(*pageSetupResult);
+    return ok;
+}
+
+bool FakePrompter::print(QPrinter& printer)
+{
+    calls << QStringLiteral("print");
+    printOpenedOn << printer.pageLayout();
+    const bool ok = takeFront(printAnswers).value_or(false);
+    if (ok && !printToPdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printToPdf);
+    }
+    return ok;
+}
+
+bool FakePrompter::chooseColor(QColor& color, const QString& /*title*/)
+{
+    calls << QStringLiteral("color");
+    const QColor answer = takeFront(colorAnswers).value_or(QColor());
+    if (!answer.isValid())
+        return false;
+    color = answer;
+    return true;
+}
+
+FakePrompter& installFakePrompter()
+{
+    auto fake = std::make_shared<FakePrompter>();
+    FakePrompter& ref = *fake;
+    services().prompter = fake;
+    return ref;
+}
+
+}  // namespace Corvale

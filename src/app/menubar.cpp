@@ -1,0 +1,500 @@
+#include "app/menubar.h"
+
+#include "app/services.h"
+#include "model/corvale.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace Corvale {
+
+const std::vector<MenuItemRow>& menuBarTable()
+{
+    using K = MenuKind;
+    static const std::vector<MenuItemRow> table = {
+        {"FileMenu", "", "&File", "", K::Menu},
+        {"FileOpenAnalysis", "FileMenu", "Open Analysis", "Ctrl+O", K::Command},
+        {"FileImportPlanes", "FileMenu", "Import Planes", "Ctrl+Shift+O", K::Command},
+        {"UntitledSeparator5", "FileMenu", "-", "", K::Separator},
+        {"FileSaveAnalysis", "FileMenu", "Save Analysis", "Ctrl+S", K::Command},
+        {"UntitledSeparator9", "FileMenu", "-", "", K::Separator},
+        {"FileSavePDF", "FileMenu", "Save PDF", "Ctrl+Shift+S", K::Command},
+        {"FileSaveSVG", "FileMenu", "Save SVG", "Ctrl+Alt+S", K::Command},
+        {"UntitledSeparator8", "FileMenu", "-", "", K::Separator},
+        {"FilePageSetup", "FileMenu", "Page Setup...", "", K::Command},
+        {"FilePrint", "FileMenu", "Print...", "Ctrl+P", K::Command},
+        {"UntitledSeparator", "FileMenu", "-", "", K::Separator},
+        {"FileQuit", "FileMenu", "E&xit", "", K::Quit},
+
+        {"EditMenu", "", "&Edit", "", K::Menu},
+        {"EditUndo", "EditMenu", "&Undo", "Ctrl+Z", K::Command},
+        {"EditSeparator1", "EditMenu", "-", "", K::Separator},
+        {"EditCut", "EditMenu", "Cu&t", "Ctrl+X", K::Command},
+        {"EditCopy", "EditMenu", "&Copy", "Ctrl+C", K::Command},
+        {"EditPaste", "EditMenu", "&Paste", "Ctrl+V", K::Command},
+        {"EditClear", "EditMenu", "&Delete", "", K::Command},
+        {"EditDeletePlane", "EditMenu", "Delete Plane", "", K::Command},
+        {"EditSeparator2", "EditMenu", "-", "", K::Separator},
+        {"EditSelectAll", "EditMenu", "Select &All", "Ctrl+A", K::Command},
+        {"EditDeselectPlanes", "EditMenu", "Deselect Planes", "", K::Command},
+
+        {"CalculateMenu", "", "Calculate", "", K::Menu},
+        {"CalculateEnterasTensor", "CalculateMenu", "Enter as Tensor", "", K::Command},
+        {"UntitledSeparator0", "CalculateMenu", "-", "", K::Separator},
+        {"CalculateFailureby", "CalculateMenu", "Failure by", "", K::Submenu},
+        {"FailurebyIncrfluidPress", "CalculateFailureby", "Increase P(fluid)", "Ctrl+F", K::Command},
+        {"FailurebyIncrSigma1", "CalculateFailureby", "Increase σ(1)", "Ctrl+1", K::Command},
+        {"FailurebyDecreasesig3", "CalculateFailureby", "Decrease σ(3)", "Ctrl+3", K::Command},
+        {"CalculateReactivationAngles", "CalculateMenu", "Reactivation Angles", "Ctrl+R", K::Command},
+        {"CalculatePrincipalStressesfromPlanes", "CalculateMenu", "Principal Stresses from Planes", "",
+         K::Command},
+        {"UntitledSeparator3", "CalculateMenu", "-", "", K::Separator},
+        {"CalculateAddPlane", "CalculateMenu", "Add Plane", "Ctrl+Shift+A", K::Command},
+        {"CalculateClearPlanes", "CalculateMenu", "Clear Planes", "", K::Command},
+
+        {"PlotMenu", "", "Plot", "", K::Menu},
+        {"PlotMohrCircles", "PlotMenu", "Mohr Circles", "", K::Submenu},
+        {"MohrCirclesSig13", "PlotMohrCircles", "σ1-σ3", "", K::Check},
+        {"MohrCirclesSig12", "PlotMohrCircles", "σ1-σ2", "", K::Check},
+        {"MohrCirclesSig23", "PlotMohrCircles", "σ2-σ3", "", K::Check},
+        {"UntitledSeparator1", "PlotMohrCircles", "-", "", K::Separator},
+        {"MohrCirclesAllThree", "PlotMohrCircles", "All Three", "", K::Check},
+        {"PlotGriffithCoulombFailure", "PlotMenu", "Griffith Coulomb Failure", "", K::Check},
+        {"PlotPreexistingFractures", "PlotMenu", "Pre-existing Fractures", "", K::Check},
+        {"UntitledSeparator2", "PlotMenu", "-", "", K::Separator},
+        {"PlotStressonaPlane", "PlotMenu", "Stress on a Plane", "", K::Submenu},
+        {"StressonaPlanePlotAll", "PlotStressonaPlane", "Plot All", "", K::Command},
+        {"StressonaPlanePlotNone", "PlotStressonaPlane", "Plot None", "", K::Command},
+        {"UntitledSeparator4", "PlotStressonaPlane", "-", "", K::Separator},
+        {"PlotShowConstructionLines", "PlotMenu", "Show Construction Lines", "Ctrl+L", K::Check},
+        {"PlotShowPlaneNumber", "PlotMenu", "Show Plane Number", "Ctrl+Shift+N", K::Check},
+        {"PlotReactivationAngles", "PlotMenu", "Reactivation Angles", "", K::Check},
+        {"PlotColorbySlipTendency", "PlotMenu", "Color by Slip Tendency", "Ctrl+K", K::Check},
+        {"UntitledSeparator6", "PlotMenu", "-", "", K::Separator},
+        {"PlotStereonet", "PlotMenu", "Stereonet", "", K::Submenu},
+        {"StereonetPrincipalStresses", "PlotStereonet", "Principal Stresses", "", K::Check},
+        {"UntitledSeparator7", "PlotStereonet", "-", "", K::Separator},
+        {"StereonetPlanes", "PlotStereonet", "Planes", "", K::Check},
+        {"StereonetPoles", "PlotStereonet", "Poles", "", K::Check},
+        {"StereonetTmaxonplane", "PlotStereonet", "τ(max) on plane", "", K::Check},
+        {"StereonetTractions", "PlotStereonet", "Tractions", "", K::Check},
+
+        {"WindowMenu", "", "Window", "", K::Menu},
+        {"WindowInspector", "WindowMenu", "Inspector", "Ctrl+Shift+I", K::Command},
+        {"WindowTensorWindow", "WindowMenu", "Tensor Window", "Ctrl+T", K::Command},
+        {"WindowPlaneDetail", "WindowMenu", "Plane Detail", "Ctrl+D", K::Command},
+        {"WindowAboutCorvale", "WindowMenu", "About Corvale", "", K::ApplicationMenu},
+
+        {"HelpMenu", "", "Help", "", K::Menu},
+        {"HelpCorvaleHelp", "HelpMenu", "Corvale Help", "Ctrl+?", K::Command},
+    };
+    return table;
+}
+
+namespace {
+
+MainMenuBar* g_bar = nullptr;
+
+const char* const kPlaneProperty = "corvalePlaneItem";
+
+bool isCommandKind(MenuKind k)
+{
+    return k == MenuKind::Command || k == MenuKind::Check || k == MenuKind::Quit ||
+           k == MenuKind::ApplicationMenu;
+}
+
+// The edit items that no window handles; a focused text field serves them.
+bool isTextEditItem(const QString& name)
+{
+    return name == QLatin1String("EditUndo") || name == QLatin1String("EditCut") ||
+           name == QLatin1String("EditPaste") || name == QLatin1String("EditClear") ||
+           name == QLatin1String("EditSelectAll");
+}
+
+}  // namespace
+
+MainMenuBar& MainMenuBar::instance()
+{
+    if (!g_bar)
+        g_bar = new MainMenuBar;
+    return *g_bar;
+}
+
+MainMenuBar* MainMenuBar::existing() { return g_bar; }
+
+void MainMenuBar::destroy()
+{
+    delete g_bar;
+    g_bar = nullptr;
+}
+
+QAction* menuItem(const QString& name) { return MainMenuBar::instance().item(name); }
+
+MainMenuBar::MainMenuBar()
+{
+    setObjectName(QStringLiteral("MainMenuBar"));
+    build();
+    // A disabled action's shortcut never fires: bring enabling up to date
+    // before Qt matches a key press against the shortcuts.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+MainMenuBar::~MainMenuBar()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    // The menus have no parent widget; deleting a top menu deletes its
+    // submenus (their parent) and every action.
+    for (QMenu* m : menus_)
+        delete m;
+}
+
+void MainMenuBar::build()
+{
+    for (const MenuItemRow& row : menuBarTable()) {
+        const QString name = QString::fromUtf8(row.name);
+        const QString caption = QString::fromUtf8(row.caption);
+        QAction* action = nullptr;
+        if (row.kind == MenuKind::Menu) {
+            auto* m = new QMenu(caption);
+            m->setObjectName(name);
+            menus_.append(m);
+            menuOf_.insert(name, m);
+            action = m->menuAction();
+            connect(m, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
+        } else {
+            QMenu* parent = menuOf_.value(QString::fromUtf8(row.parent));
+            Q_ASSERT(parent);
+            if (row.kind == MenuKind::Separator) {
+                action = parent->addSeparator();
+            } else if (row.kind == MenuKind::Submenu) {
+                auto* sub = new QMenu(caption, parent);
+                sub->setObjectName(name);
+                parent->addMenu(sub);
+                menuOf_.insert(name, sub);
+                action = sub->menuAction();
+                connect(sub, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
+            } else {
+                action = new QAction(caption, parent);
+                parent->addAction(action);
+                action->setShortcut(QKeySequence(QString::fromUtf8(row.shortcut)));
+                action->setCheckable(row.kind == MenuKind::Check);
+                action->setMenuRole(row.kind == MenuKind::Quit              ? QAction::QuitRole
+                                    : row.kind == MenuKind::ApplicationMenu ? QAction::AboutRole
+                                                                             : QAction::NoRole);
+                connect(action, &QAction::triggered, this, [this, action] { onTriggered(action); });
+            }
+        }
+        action->setObjectName(name);
+        items_.insert(name, action);
+        kinds_.insert(name, row.kind);
+    }
+    planes_ = menuOf_.value(QStringLiteral("PlotStressonaPlane"));
+}
+
+QAction* MainMenuBar::item(const QString& name) const { return items_.value(name, nullptr); }
+
+QMenu* MainMenuBar::menu(const QString& name) const { return menuOf_.value(name, nullptr); }
+
+QList<QMenu*> MainMenuBar::menus() const { return menus_; }
+
+QList<QAction*> MainMenuBar::children(const QString& name) const
+{
+    if (QMenu* m = menu(name))
+        return m->actions();
+    return {};
+}
+
+MenuKind MainMenuBar::kind(const QString& name) const { return kinds_.value(name, MenuKind::Command); }
+
+void MainMenuBar::attachTo(QMenuBar* bar)
+{
+    for (QMenu* m : menus_)
+        bar->addMenu(m);
+}
+
+bool MainMenuBar::checked(const QString& name) const
+{
+    QAction* a = item(name);
+    return a && a->isChecked();
+}
+
+void MainMenuBar::setChecked(const QString& name, bool on)
+{
+    if (QAction* a = item(name))
+        a->setChecked(on);
+}
+
+bool MainMenuBar::enabled(const QString& name) const
+{
+    QAction* a = item(name);
+    return a && a->isEnabled();
+}
+
+void MainMenuBar::setEnabled(const QString& name, bool on)
+{
+    if (QAction* a = item(name))
+        a->setEnabled(on);
+}
+
+QString MainMenuBar::caption(const QString& name) const
+{
+    QAction* a = item(name);
+    return a ? a->text() : QString();
+}
+
+void MainMenuBar::setCaption(const QString& name, const QString& text)
+{
+    if (QAction* a = item(name))
+        a->setText(text);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void MainMenuBar::registerAppHandler(const QString& name, Handler h) { appHandlers_.insert(name, std::move(h)); }
+
+void MainMenuBar::registerWindowHandler(QWidget* window, const QString& name, Handler h)
+{
+    if (!windowHandlers_.contains(window) && !windowEnablers_.contains(window))
+        connect(window, &QObject::destroyed, this, &MainMenuBar::forgetWindow);
+    windowHandlers_[window].insert(name, std::move(h));
+}
+
+void MainMenuBar::forgetWindow(QObject* window)
+{
+    windowHandlers_.remove(window);
+    windowEnablers_.remove(window);
+}
+
+bool MainMenuBar::hasHandler(const QWidget* window, const QString& name) const
+{
+    if (!window)
+        return appHandlers_.contains(name);
+    auto it = windowHandlers_.constFind(const_cast<QWidget*>(window));
+    return it != windowHandlers_.constEnd() && it->contains(name);
+}
+
+bool MainMenuBar::route(const QString& name)
+{
+    QWidget* front = frontmostWindow();
+    if (front) {
+        auto it = windowHandlers_.find(front);
+        if (it != windowHandlers_.end()) {
+            auto h = it->find(name);
+            if (h != it->end()) {
+                // Copy: the handler may register or forget handlers.
+                Handler run = *h;
+                if (run())
+                    return true;
+            }
+        }
+    }
+    auto a = appHandlers_.find(name);
+    if (a != appHandlers_.end()) {
+        Handler run = *a;
+        return run();
+    }
+    return editFallback(name, true);
+}
+
+bool MainMenuBar::choose(const QString& name)
+{
+    QAction* a = item(name);
+    if (!a)
+        return false;
+    updateEnabling();
+    lastResult_ = false;
+    if (a->isEnabled())
+        a->trigger();
+    return lastResult_;
+}
+
+void MainMenuBar::onTriggered(QAction* action)
+{
+    // Qt has already inverted a checkable item's check mark; the commands
+    // invert it themselves, so undo Qt's toggle first (with its signals, so
+    // that anyone watching toggled() ends on the true state).
+    if (action->isCheckable())
+        action->setChecked(!action->isChecked());
+    if (action->property(kPlaneProperty).toBool()) {
+        runPlaneItem(action);
+        return;
+    }
+    const QString name = action->objectName();
+    if (kind(name) == MenuKind::Quit) {
+        lastResult_ = true;
+        emit commandRan(name, true);
+        QCoreApplication::quit();
+        return;
+    }
+    lastResult_ = route(name);
+    emit commandRan(name, lastResult_);
+}
+
+void MainMenuBar::runPlaneItem(QAction* action)
+{
+    action->setChecked(!action->isChecked());
+    requestRedraw(Canvas::Mohr);
+    if (TensorWindowVisible)
+        requestRedraw(Canvas::Stereonet);
+    lastResult_ = false;
+    emit commandRan(QStringLiteral("PlanesMenuItem"), false);
+}
+
+bool MainMenuBar::editFallback(const QString& name, bool run)
+{
+    if (!isTextEditItem(name))
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        const bool editable = !line->isReadOnly();
+        if (name == QLatin1String("EditSelectAll")) {
+            if (run)
+                line->selectAll();
+            return true;
+        }
+        if (!editable)
+            return false;
+        if (run) {
+            if (name == QLatin1String("EditUndo"))
+                line->undo();
+            else if (name == QLatin1String("EditCut"))
+                line->cut();
+            else if (name == QLatin1String("EditPaste"))
+                line->paste();
+            else
+                line->del();
+        }
+        return true;
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+        if (name == QLatin1String("EditSelectAll")) {
+            if (run)
+                text->selectAll();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- enabling
+
+void MainMenuBar::setAppEnabler(Enabler e) { appEnabler_ = std::move(e); }
+
+void MainMenuBar::setWindowEnabler(QWidget* window, Enabler e)
+{
+    if (!windowHandlers_.contains(window) && !windowEnablers_.contains(window))
+        connect(window, &QObject::destroyed, this, &MainMenuBar::forgetWindow);
+    windowEnablers_.insert(window, std::move(e));
+}
+
+void MainMenuBar::updateEnabling()
+{
+    if (enabling_)
+        return;
+    enabling_ = true;
+    QWidget* front = frontmostWindow();
+    for (auto it = kinds_.constBegin(); it != kinds_.constEnd(); ++it) {
+        if (!isCommandKind(it.value()))
+            continue;
+        const QString& name = it.key();
+        const bool on = it.value() == MenuKind::Quit || hasHandler(front, name) || hasHandler(nullptr, name) ||
+                        editFallback(name, false);
+        items_.value(name)->setEnabled(on);
+    }
+    if (planes_) {
+        const QList<QAction*> kids = planes_->actions();
+        for (int i = 3; i < kids.size(); ++i)
+            kids[i]->setEnabled(true);
+    }
+    if (appEnabler_)
+        appEnabler_();
+    if (front) {
+        auto e = windowEnablers_.find(front);
+        if (e != windowEnablers_.end() && *e)
+            (*e)();
+    }
+    enabling_ = false;
+}
+
+bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride)
+        updateEnabling();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- plane items
+
+QMenu* MainMenuBar::planesMenu() const { return planes_; }
+
+QAction* MainMenuBar::appendPlaneItem(std::int64_t number, bool checked)
+{
+    auto* action = new QAction(QStringLiteral("Plane ") + QString::number(number), planes_);
+    action->setObjectName(QStringLiteral("PlanesMenuItem"));
+    action->setProperty(kPlaneProperty, true);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    action->setMenuRole(QAction::NoRole);
+    connect(action, &QAction::triggered, this, [this, action] { onTriggered(action); });
+    planes_->addAction(action);
+    return action;
+}
+
+int MainMenuBar::planeItemCount() const
+{
+    const int n = static_cast<int>(planes_->actions().size()) - 3;
+    return n > 0 ? n : 0;
+}
+
+QAction* MainMenuBar::planeItem(std::int64_t i) const
+{
+    if (i < 1 || i > planeItemCount())
+        return nullptr;
+    return planes_->actions().at(static_cast<int>(i) + 2);
+}
+
+bool MainMenuBar::planeChecked(std::int64_t i) const
+{
+    QAction* a = planeItem(i);
+    return a && a->isChecked();
+}
+
+void MainMenuBar::setPlaneChecked(std::int64_t i, bool on)
+{
+    if (QAction* a = planeItem(i))
+        a->setChecked(on);
+}
+
+void MainMenuBar::removePlaneItem(std::int64_t i)
+{
+    if (QAction* a = planeItem(i)) {
+        planes_->removeAction(a);
+        delete a;
+    }
+}
+
+void MainMenuBar::removeAllPlaneItems()
+{
+    for (int i = planeItemCount(); i >= 1; --i)
+        removePlaneItem(i);
+}
+
+void MainMenuBar::renumberPlaneItems()
+{
+    const int n = planeItemCount();
+    for (int i = 1; i <= n; ++i)
+        planeItem(i)->setText(QStringLiteral("Plane ") + QString::number(i));
+}
+
+}  // namespace Corvale

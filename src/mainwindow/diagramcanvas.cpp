@@ -1,0 +1,77 @@
+#include "mainwindow/diagramcanvas.h"
+
+#include "app/services.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace Corvale {
+
+DiagramCanvas::DiagramCanvas(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DiagramCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (onPaint)
+        onPaint(p);
+    else
+        p.fillRect(rect(), Qt::white);
+}
+
+void DiagramCanvas::mousePressEvent(QMouseEvent* e)
+{
+    dragging_ = onMouseDown ? onMouseDown(e) : false;
+}
+
+void DiagramCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() != Qt::NoButton) {
+        if (dragging_ && onMouseDrag)
+            onMouseDrag(e);
+    } else if (onMouseMove) {
+        onMouseMove(e);
+    }
+}
+
+void DiagramCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (dragging_ && onMouseUp)
+        onMouseUp(e);
+    dragging_ = false;
+}
+
+void DiagramCanvas::enterEvent(QEnterEvent*)
+{
+    if (onMouseEnter)
+        onMouseEnter();
+    else
+        setCursor(crossCursor());
+}
+
+void DiagramCanvas::leaveEvent(QEvent*)
+{
+    if (onMouseExit)
+        onMouseExit();
+}
+
+void DiagramCanvas::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    if (onGotFocus)
+        onGotFocus();
+}
+
+void DiagramCanvas::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    if (onLostFocus)
+        onLostFocus();
+}
+
+}  // namespace Corvale

@@ -1,0 +1,318 @@
+#include "mainwindow/window1.h"
+
+#include "app/controls.h"
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/diagramcanvas.h"
+#include "model/corvale.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QTimer>
+
+using Corvale::MainMenuBar;
+
+namespace {
+
+Window1* g_window1 = nullptr;
+
+constexpr Corvale::Color kBlack = 0x000000;
+constexpr Corvale::Color kWhite = 0xFFFFFF;
+constexpr Corvale::Color kBlue = 0x0000FF;
+
+// Group boxes in window coordinates of the form.
+constexpr QPoint kGroup1(608, 14);
+constexpr QPoint kGroup2(608, 190);
+constexpr QPoint kGroup3(608, 428);
+
+QLabel* makeLabel(QWidget* parent, const QPoint& origin, int x, int y, int w, int h, const QString& text,
+                  bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(Corvale::formFont(11, bold));
+    // A label keeps its designed width unless its text needs a few pixels
+    // more; the fields beside it leave room for that.
+    const int needed = l->fontMetrics().horizontalAdvance(text) + 2;
+    l->setGeometry(x - origin.x(), y - origin.y(), qMax(w, needed), h);
+    l->setAutoFillBackground(false);
+    return l;
+}
+
+QLineEdit* makeField(QWidget* parent, const QPoint& origin, int x, int y, int w, int h,
+                     const QString& text = QString())
+{
+    auto* f = new QLineEdit(text, parent);
+    f->setFont(Corvale::formFont(11));
+    f->setGeometry(x - origin.x(), y - origin.y(), w, h);
+    f->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    f->setPalette(pal);
+    return f;
+}
+
+QComboBox* makePopup(QWidget* parent, const QPoint& origin, int x, int y, int w, int h, const QStringList& rows,
+                     int shown)
+{
+    auto* p = new Corvale::PopupMenu(parent);
+    p->setFont(Corvale::formFont(11));
+    p->addItems(rows);
+    p->setCurrentIndex(shown);
+    p->setGeometry(x - origin.x(), y - origin.y(), w, h);
+    return p;
+}
+
+QGroupBox* makeGroup(QWidget* parent, const QPoint& at, int w, int h, const QString& caption)
+{
+    auto* g = new QGroupBox(caption, parent);
+    QFont f = g->font();
+    f.setBold(true);
+    g->setFont(f);
+    g->setGeometry(at.x(), at.y(), w, h);
+    return g;
+}
+
+}  // namespace
+
+Window1::Window1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Window1"));
+    // Layout: the one menu bar first, then the window settings.
+    auto* bar = new QMenuBar(this);
+    setMenuBar(bar);
+    MainMenuBar::instance().attachTo(bar);
+
+    setWindowTitle(QStringLiteral("Mohr Circle"));
+    // Minimise and maximise boxes, no close box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("Window1Form"));
+    form->setMinimumSize(kMinWidth, kMinHeight);
+    form->setMaximumSize(32000, 32000);
+    setCentralWidget(form);
+    form->installEventFilter(this);
+
+    buildControls();
+    placeControls(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
+
+    Corvale::setCanvasWidget(Corvale::Canvas::Mohr, Canvas1);
+    MainMenuBar::instance().setWindowEnabler(this, [this] { Event_EnableMenuItems(); });
+    AddMenuHandlers();
+
+    // Enabling follows the strength inputs at once, so the shortcuts of the
+    // items they enable work as soon as the fields are filled.
+    for (QLineEdit* f : {TextField4, TextField5, TextField6, TextField7})
+        connect(f, &QLineEdit::textChanged, this, [] { MainMenuBar::instance().updateEnabling(); });
+
+    Event_Open();
+}
+
+Window1::~Window1()
+{
+    if (g_window1 == this)
+        g_window1 = nullptr;
+}
+
+void Window1::buildControls()
+{
+    QWidget* form = centralWidget();
+    const QPoint w0(0, 0);
+
+    Canvas1 = new Corvale::DiagramCanvas(form);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+
+    GroupBox1 = makeGroup(form, kGroup1, 202, 164, QStringLiteral("Stresses"));
+    Label1 = makeLabel(GroupBox1, kGroup1, 620, 50, 58, 20, QStringLiteral("σ(1) ="));
+    Label2 = makeLabel(GroupBox1, kGroup1, 620, 82, 58, 20, QStringLiteral("σ(2) ="));
+    Label3 = makeLabel(GroupBox1, kGroup1, 620, 114, 58, 20, QStringLiteral("σ(3) ="));
+    TextField1 = makeField(GroupBox1, kGroup1, 710, 50, 80, 20);
+    TextField2 = makeField(GroupBox1, kGroup1, 710, 82, 80, 20);
+    TextField3 = makeField(GroupBox1, kGroup1, 710, 114, 80, 20);
+    Label8 = makeLabel(GroupBox1, kGroup1, 620, 146, 58, 20, QStringLiteral("P(fluid) ="));
+    TextField9 = makeField(GroupBox1, kGroup1, 710, 146, 80, 20);
+    UpDownArrows1 = new Corvale::UpDownArrows(GroupBox1);
+    UpDownArrows1->setGeometry(791 - kGroup1.x(), 144 - kGroup1.y(), 13, 23);
+    UpDownArrows2 = new Corvale::UpDownArrows(GroupBox1);
+    UpDownArrows2->setGeometry(791 - kGroup1.x(), 48 - kGroup1.y(), 13, 23);
+
+    GroupBox2 = makeGroup(form, kGroup2, 202, 226, QStringLiteral("Failure Envelopes"));
+    TextField4 = makeField(GroupBox2, kGroup2, 710, 226, 80, 20);
+    Label4 = makeLabel(GroupBox2, kGroup2, 620, 226, 58, 20, QStringLiteral("Cohesion ="));
+    TextField5 = makeField(GroupBox2, kGroup2, 710, 258, 80, 20);
+    Label5 = makeLabel(GroupBox2, kGroup2, 620, 258, 67, 20, QStringLiteral("Tensile str ="));
+    TextField6 = makeField(GroupBox2, kGroup2, 710, 290, 80, 20);
+    TextField7 = makeField(GroupBox2, kGroup2, 710, 383, 80, 20);
+    PopupMenu1 = makePopup(GroupBox2, kGroup2, 620, 290, 80, 18,
+                           {QStringLiteral("Angle Int. Friction"), QStringLiteral("Coefficient Int. Friction")}, 0);
+    PopupMenu2 = makePopup(GroupBox2, kGroup2, 620, 383, 80, 18,
+                           {QStringLiteral("Angle static friction"), QStringLiteral("Coefficient static friction")},
+                           1);
+    Label10 = makeLabel(GroupBox2, kGroup2, 620, 322, 143, 20, QStringLiteral("Pre-existing fractures:"), true);
+    Label11 = makeLabel(GroupBox2, kGroup2, 620, 351, 58, 20, QStringLiteral("Cohesion ="));
+    TextField14 = makeField(GroupBox2, kGroup2, 710, 351, 80, 20, QStringLiteral("0"));
+
+    TextField8 = makeField(form, w0, 20, 558, 260, 22);
+    TextField8->setReadOnly(true);
+
+    GroupBox3 = makeGroup(form, kGroup3, 202, 152, QStringLiteral("Poles to Planes"));
+    Label6 = makeLabel(GroupBox3, kGroup3, 618, 488, 67, 20, QStringLiteral("σ(1) angle ="));
+    TextField10 = makeField(GroupBox3, kGroup3, 708, 488, 80, 20);
+    Label7 = makeLabel(GroupBox3, kGroup3, 618, 520, 67, 20, QStringLiteral("σ(2) angle ="));
+    TextField11 = makeField(GroupBox3, kGroup3, 708, 520, 80, 20, QStringLiteral("90"));
+    Label9 = makeLabel(GroupBox3, kGroup3, 618, 552, 67, 20, QStringLiteral("σ(3) angle ="));
+    TextField12 = makeField(GroupBox3, kGroup3, 708, 552, 80, 20);
+    PopupMenu3 = makePopup(GroupBox3, kGroup3, 618, 457, 172, 18, {QStringLiteral("Add plane")}, 0);
+
+    TextField13 = makeField(form, w0, 280, 558, 306, 22);
+    TextField13->setReadOnly(true);
+
+    // Every control answers to its name.
+    const std::pair<QWidget*, const char*> names[] = {
+        {GroupBox1, "GroupBox1"},     {Label1, "Label1"},         {Label2, "Label2"},
+        {Label3, "Label3"},           {TextField1, "TextField1"}, {TextField2, "TextField2"},
+        {TextField3, "TextField3"},   {Label8, "Label8"},         {TextField9, "TextField9"},
+        {UpDownArrows1, "UpDownArrows1"}, {UpDownArrows2, "UpDownArrows2"}, {GroupBox2, "GroupBox2"},
+        {TextField4, "TextField4"},   {Label4, "Label4"},         {TextField5, "TextField5"},
+        {Label5, "Label5"},           {TextField6, "TextField6"}, {TextField7, "TextField7"},
+        {PopupMenu1, "PopupMenu1"},   {PopupMenu2, "PopupMenu2"}, {Label10, "Label10"},
+        {Label11, "Label11"},         {TextField14, "TextField14"}, {TextField8, "TextField8"},
+        {GroupBox3, "GroupBox3"},     {Label6, "Label6"},         {TextField10, "TextField10"},
+        {Label7, "Label7"},           {TextField11, "TextField11"}, {Label9, "Label9"},
+        {TextField12, "TextField12"}, {PopupMenu3, "PopupMenu3"}, {TextField13, "TextField13"},
+    };
+    for (const auto& [w, name] : names)
+        w->setObjectName(QString::fromLatin1(name));
+
+    // Tab order: the canvas, then each group box's fields in their own
+    // order, then the status line and the read-out.
+    QWidget* const chain[] = {Canvas1,    TextField1,  TextField2, TextField3,  TextField9,
+                              TextField4, TextField5,  PopupMenu1, TextField6,  PopupMenu2,
+                              TextField7, TextField14, TextField10, TextField11, TextField12,
+                              PopupMenu3, TextField13, TextField8};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void Window1::placeControls(int width, int height)
+{
+    const int dx = width - kDesignWidth;
+    const int dy = height - kDesignHeight;
+    Canvas1->setGeometry(20, 14, 566 + dx, 544 + dy);
+    GroupBox1->move(kGroup1.x() + dx, kGroup1.y());
+    GroupBox2->move(kGroup2.x() + dx, kGroup2.y());
+    GroupBox3->move(kGroup3.x() + dx, kGroup3.y());
+    TextField8->setGeometry(20, 558 + dy, 260, 22);
+    TextField13->setGeometry(280, 558 + dy, 306 + dx, 22);
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        const QSize s = static_cast<QResizeEvent*>(event)->size();
+        placeControls(s.width(), s.height());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window1::Event_Open()
+{
+    using Corvale::fluidPress;
+    using Corvale::sig;
+    for (int i = 1; i <= 3; ++i) {
+        sig[i].circleWeight = 1.0;
+        sig[i].circleColor = kBlack;
+        sig[i].circleFillColor = kWhite;
+        sig[i].circleFillOpacity = 0;
+    }
+    fluidPress.circleWeight = 1.0;
+    fluidPress.circleColor = kBlue;
+    fluidPress.circleFillColor = kBlue;
+    fluidPress.circleFillOpacity = 10;
+    fluidPress.showWithoutFluid = true;
+    fluidPress.withoutFluidOpacity = 15;
+
+    fmt = myPlot::defaults();
+    PlotShowConstructionLines()->setChecked(fmt.showConstructionLines);
+}
+
+void Window1::Event_Activate()
+{
+    MainMenuBar::instance().setCaption(QStringLiteral("FileSaveSVG"), QStringLiteral("Save Mohr Circle SVG"));
+}
+
+void Window1::Event_EnableMenuItems()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    const bool fractures = !TextField7->text().isEmpty();
+    bar.setEnabled(QStringLiteral("PlotPreexistingFractures"), fractures);
+    bar.setEnabled(QStringLiteral("CalculateReactivationAngles"), fractures);
+    const bool strength =
+        !TextField4->text().isEmpty() && !TextField5->text().isEmpty() && !TextField6->text().isEmpty();
+    for (const char* name : {"PlotGriffithCoulombFailure", "FailurebyIncrSigma1", "FailurebyIncrfluidPress",
+                             "FailurebyDecreasesig3"})
+        bar.setEnabled(QString::fromLatin1(name), strength);
+}
+
+void Window1::AddMenuHandlers()
+{
+    // The window's commands register here, each under its item name, as
+    // their code arrives:
+    //   MainMenuBar::instance().registerWindowHandler(this, "FileSaveSVG", [this] { ... return true; });
+    // Until then their items do nothing and are shown disabled.
+}
+
+QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }
+QAction* Window1::PlotStressonaPlane() const { return item(QStringLiteral("PlotStressonaPlane")); }
+QAction* Window1::PlotPreexistingFractures() const { return item(QStringLiteral("PlotPreexistingFractures")); }
+QAction* Window1::PlotGriffithCoulombFailure() const { return item(QStringLiteral("PlotGriffithCoulombFailure")); }
+QAction* Window1::PlotReactivationAngles() const { return item(QStringLiteral("PlotReactivationAngles")); }
+QAction* Window1::PlotShowConstructionLines() const { return item(QStringLiteral("PlotShowConstructionLines")); }
+QAction* Window1::PlotShowPlaneNumber() const { return item(QStringLiteral("PlotShowPlaneNumber")); }
+QAction* Window1::MohrCirclesSig13() const { return item(QStringLiteral("MohrCirclesSig13")); }
+QAction* Window1::MohrCirclesSig12() const { return item(QStringLiteral("MohrCirclesSig12")); }
+QAction* Window1::MohrCirclesSig23() const { return item(QStringLiteral("MohrCirclesSig23")); }
+QAction* Window1::MohrCirclesAllThree() const { return item(QStringLiteral("MohrCirclesAllThree")); }
+
+void Window1::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Corvale::setFrontmostWindow(this);
+        Event_Activate();
+    }
+}
+
+void Window1::closeEvent(QCloseEvent* e)
+{
+    // The window has no close box; when the desktop closes it anyway, the
+    // program ends as with File > Exit.
+    e->accept();
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+
+Window1& window1()
+{
+    if (!g_window1)
+        g_window1 = new Window1;
+    return *g_window1;
+}
+
+Window1* existingWindow1() { return g_window1; }
+
+void destroyWindow1()
+{
+    delete g_window1;
+    g_window1 = nullptr;
+}

@@ -1,0 +1,110 @@
+// The main window "Mohr Circle": the Mohr diagram, the inputs for the
+// stresses, the strengths and the pole angles of the chosen plane, and the
+// two read-only lines under the diagram.
+#pragma once
+
+#include "mainwindow/window1state.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace Corvale {
+class DiagramCanvas;
+class UpDownArrows;
+}  // namespace Corvale
+
+class Window1 : public QMainWindow, public Corvale::Window1State {
+    Q_OBJECT
+public:
+    using myPlot = Corvale::myPlot;
+
+    // The form's design size (content area) and its smallest size.
+    static constexpr int kDesignWidth = 830;
+    static constexpr int kDesignHeight = 600;
+    static constexpr int kMinWidth = 650;
+    static constexpr int kMinHeight = 600;
+
+    explicit Window1(QWidget* parent = nullptr);
+    ~Window1() override;
+
+    // ---- controls, in creation order
+    Corvale::DiagramCanvas* Canvas1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;  // "Stresses"
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* TextField1 = nullptr;  // σ1
+    QLineEdit* TextField2 = nullptr;  // σ2
+    QLineEdit* TextField3 = nullptr;  // σ3
+    QLabel* Label8 = nullptr;
+    QLineEdit* TextField9 = nullptr;  // pore fluid pressure
+    Corvale::UpDownArrows* UpDownArrows1 = nullptr;  // steps TextField9
+    Corvale::UpDownArrows* UpDownArrows2 = nullptr;  // steps TextField1
+    QGroupBox* GroupBox2 = nullptr;  // "Failure Envelopes"
+    QLineEdit* TextField4 = nullptr;  // cohesion
+    QLabel* Label4 = nullptr;
+    QLineEdit* TextField5 = nullptr;  // tensile strength
+    QLabel* Label5 = nullptr;
+    QLineEdit* TextField6 = nullptr;  // internal friction
+    QLineEdit* TextField7 = nullptr;  // static friction of fractures
+    QComboBox* PopupMenu1 = nullptr;  // angle / coefficient of TextField6
+    QComboBox* PopupMenu2 = nullptr;  // angle / coefficient of TextField7
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLineEdit* TextField14 = nullptr;  // residual cohesion of fractures
+    QLineEdit* TextField8 = nullptr;   // cursor read-out (read-only)
+    QGroupBox* GroupBox3 = nullptr;    // "Poles to Planes"
+    QLabel* Label6 = nullptr;
+    QLineEdit* TextField10 = nullptr;  // pole angle to σ1
+    QLabel* Label7 = nullptr;
+    QLineEdit* TextField11 = nullptr;  // pole angle to σ2
+    QLabel* Label9 = nullptr;
+    QLineEdit* TextField12 = nullptr;  // pole angle to σ3
+    QComboBox* PopupMenu3 = nullptr;   // plane selector
+    QLineEdit* TextField13 = nullptr;  // status line (read-only)
+
+    // ---- window events
+    // Default circle styles, plot style and the construction-lines mark.
+    void Event_Open();
+    // The window became the active one: it is now the frontmost document
+    // window, and File > Save SVG names its diagram.
+    void Event_Activate();
+    // Enables the items that need the strength inputs.
+    void Event_EnableMenuItems();
+    // Registers the window's menu handlers by item name.
+    void AddMenuHandlers();
+
+    // ---- menu items by name (the one menu bar's items)
+    QAction* item(const QString& name) const;
+    QAction* PlotStressonaPlane() const;
+    QAction* PlotPreexistingFractures() const;
+    QAction* PlotGriffithCoulombFailure() const;
+    QAction* PlotReactivationAngles() const;
+    QAction* PlotShowConstructionLines() const;
+    QAction* PlotShowPlaneNumber() const;
+    QAction* MohrCirclesSig13() const;
+    QAction* MohrCirclesSig12() const;
+    QAction* MohrCirclesSig23() const;
+    QAction* MohrCirclesAllThree() const;
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void placeControls(int width, int height);
+};
+
+// The one main window, made (and opened) on first use.
+Window1& window1();
+// The main window when it exists, else nullptr.
+Window1* existingWindow1();
+// Ends the main window (at quit, and in tests that want a fresh one).
+void destroyWindow1();

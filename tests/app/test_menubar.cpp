@@ -1,0 +1,566 @@
+// The menu bar against the program's menu tables, the routing of commands
+// by item name, the check-mark mend, enabling before menus and shortcuts,
+// and the per-plane items.
+#include "app/menubar.h"
+#include "app/services.h"
+#include "model/corvale.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+using namespace Corvale;
+
+class TestMenuBar : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void builtItems_data();
+    void builtItems();
+    void barShape();
+    void bothWindowsShowTheSameMenus();
+
+    void routing_data();
+    void routing();
+    void checkMarkTogglesOnce();
+    void checkMarkWithoutHandlerStays();
+
+    void automaticEnabling();
+    void enablingBeforeMenuShows();
+    void disabledShortcutFiresOnceInputsAllow();
+    void textFieldServesEditItems();
+
+    void planeItems();
+    void planeItemOwnAction();
+
+private:
+    QWidget* mainWin = nullptr;
+    QWidget* tensorWin = nullptr;
+    QStringList ran;
+};
+
+// name, parent, position among the parent's children, caption, shortcut, kind
+struct Row {
+    const char* name;
+    const char* parent;
+    int position;
+    const char* caption;
+    const char* shortcut;
+    const char* kind;
+};
+
+static const Row kRows[] = {
+    {"FileMenu", "", 0, "&File", "", "menu"},
+    {"EditMenu", "", 1, "&Edit", "", "menu"},
+    {"CalculateMenu", "", 2, "Calculate", "", "menu"},
+    {"PlotMenu", "", 3, "Plot", "", "menu"},
+    {"WindowMenu", "", 4, "Window", "", "menu"},
+    {"HelpMenu", "", 5, "Help", "", "menu"},
+
+    {"FileOpenAnalysis", "FileMenu", 0, "Open Analysis", "Ctrl+O", "command"},
+    {"FileImportPlanes", "FileMenu", 1, "Import Planes", "Ctrl+Shift+O", "command"},
+    {"UntitledSeparator5", "FileMenu", 2, "-", "", "separator"},
+    {"FileSaveAnalysis", "FileMenu", 3, "Save Analysis", "Ctrl+S", "command"},
+    {"UntitledSeparator9", "FileMenu", 4, "-", "", "separator"},
+    {"FileSavePDF", "FileMenu", 5, "Save PDF", "Ctrl+Shift+S", "command"},
+    {"FileSaveSVG", "FileMenu", 6, "Save SVG", "Ctrl+Alt+S", "command"},
+    {"UntitledSeparator8", "FileMenu", 7, "-", "", "separator"},
+    {"FilePageSetup", "FileMenu", 8, "Page Setup...", "", "command"},
+    {"FilePrint", "FileMenu", 9, "Print...", "Ctrl+P", "command"},
+    {"UntitledSeparator", "FileMenu", 10, "-", "", "separator"},
+    {"FileQuit", "FileMenu", 11, "E&xit", "", "quit"},
+
+    {"EditUndo", "EditMenu", 0, "&Undo", "Ctrl+Z", "command"},
+    {"EditSeparator1", "EditMenu", 1, "-", "", "separator"},
+    {"EditCut", "EditMenu", 2, "Cu&t", "Ctrl+X", "command"},
+    {"EditCopy", "EditMenu", 3, "&Copy", "Ctrl+C", "command"},
+    {"EditPaste", "EditMenu", 4, "&Paste", "Ctrl+V", "command"},
+    {"EditClear", "EditMenu", 5, "&Delete", "", "command"},
+    {"EditDeletePlane", "EditMenu", 6, "Delete Plane", "", "command"},
+    {"EditSeparator2", "EditMenu", 7, "-", "", "separator"},
+    {"EditSelectAll", "EditMenu", 8, "Select &All", "Ctrl+A", "command"},
+    {"EditDeselectPlanes", "EditMenu", 9, "Deselect Planes", "", "command"},
+
+    {"CalculateEnterasTensor", "CalculateMenu", 0, "Enter as Tensor", "", "command"},
+    {"UntitledSeparator0", "CalculateMenu", 1, "-", "", "separator"},
+    {"CalculateFailureby", "CalculateMenu", 2, "Failure by", "", "submenu"},
+    {"FailurebyIncrfluidPress", "CalculateFailureby", 0, "Increase P(fluid)", "Ctrl+F", "command"},
+    {"FailurebyIncrSigma1", "CalculateFailureby", 1, "Increase σ(1)", "Ctrl+1", "command"},
+    {"FailurebyDecreasesig3", "CalculateFailureby", 2, "Decrease σ(3)", "Ctrl+3", "command"},
+    {"CalculateReactivationAngles", "CalculateMenu", 3, "Reactivation Angles", "Ctrl+R", "command"},
+    {"CalculatePrincipalStressesfromPlanes", "CalculateMenu", 4, "Principal Stresses from Planes", "", "command"},
+    {"UntitledSeparator3", "CalculateMenu", 5, "-", "", "separator"},
+    {"CalculateAddPlane", "CalculateMenu", 6, "Add Plane", "Ctrl+Shift+A", "command"},
+    {"CalculateClearPlanes", "CalculateMenu", 7, "Clear Planes", "", "command"},
+
+    {"PlotMohrCircles", "PlotMenu", 0, "Mohr Circles", "", "submenu"},
+    {"MohrCirclesSig13", "PlotMohrCircles", 0, "σ1-σ3", "", "check"},
+    {"MohrCirclesSig12", "PlotMohrCircles", 1, "σ1-σ2", "", "check"},
+    {"MohrCirclesSig23", "PlotMohrCircles", 2, "σ2-σ3", "", "check"},
+    {"UntitledSeparator1", "PlotMohrCircles", 3, "-", "", "separator"},
+    {"MohrCirclesAllThree", "PlotMohrCircles", 4, "All Three", "", "check"},
+    {"PlotGriffithCoulombFailure", "PlotMenu", 1, "Griffith Coulomb Failure", "", "check"},
+    {"PlotPreexistingFractures", "PlotMenu", 2, "Pre-existing Fractures", "", "check"},
+    {"UntitledSeparator2", "PlotMenu", 3, "-", "", "separator"},
+    {"PlotStressonaPlane", "PlotMenu", 4, "Stress on a Plane", "", "submenu"},
+    {"StressonaPlanePlotAll", "PlotStressonaPlane", 0, "Plot All", "", "command"},
+    {"StressonaPlanePlotNone", "PlotStressonaPlane", 1, "Plot None", "", "command"},
+    {"UntitledSeparator4", "PlotStressonaPlane", 2, "-", "", "separator"},
+    {"PlotShowConstructionLines", "PlotMenu", 5, "Show Construction Lines", "Ctrl+L", "check"},
+    {"PlotShowPlaneNumber", "PlotMenu", 6, "Show Plane Number", "Ctrl+Shift+N", "check"},
+    {"PlotReactivationAngles", "PlotMenu", 7, "Reactivation Angles", "", "check"},
+    {"PlotColorbySlipTendency", "PlotMenu", 8, "Color by Slip Tendency", "Ctrl+K", "check"},
+    {"UntitledSeparator6", "PlotMenu", 9, "-", "", "separator"},
+    {"PlotStereonet", "PlotMenu", 10, "Stereonet", "", "submenu"},
+    {"StereonetPrincipalStresses", "PlotStereonet", 0, "Principal Stresses", "", "check"},
+    {"UntitledSeparator7", "PlotStereonet", 1, "-", "", "separator"},
+    {"StereonetPlanes", "PlotStereonet", 2, "Planes", "", "check"},
+    {"StereonetPoles", "PlotStereonet", 3, "Poles", "", "check"},
+    {"StereonetTmaxonplane", "PlotStereonet", 4, "τ(max) on plane", "", "check"},
+    {"StereonetTractions", "PlotStereonet", 5, "Tractions", "", "check"},
+
+    {"WindowInspector", "WindowMenu", 0, "Inspector", "Ctrl+Shift+I", "command"},
+    {"WindowTensorWindow", "WindowMenu", 1, "Tensor Window", "Ctrl+T", "command"},
+    {"WindowPlaneDetail", "WindowMenu", 2, "Plane Detail", "Ctrl+D", "command"},
+    {"WindowAboutCorvale", "WindowMenu", 3, "About Corvale", "", "about"},
+
+    {"HelpCorvaleHelp", "HelpMenu", 0, "Corvale Help", "Ctrl+?", "command"},
+};
+
+void TestMenuBar::initTestCase()
+{
+    resetModel();
+    resetServices();
+    MainMenuBar::instance();
+}
+
+void TestMenuBar::init()
+{
+    // Fresh bar and two stand-in document windows for every test.
+    MainMenuBar::destroy();
+    resetModel();
+    resetServices();
+    mainWin = new QWidget;
+    tensorWin = new QWidget;
+    ran.clear();
+}
+
+void TestMenuBar::cleanup()
+{
+    delete mainWin;
+    delete tensorWin;
+    mainWin = tensorWin = nullptr;
+    MainMenuBar::destroy();
+}
+
+void TestMenuBar::builtItems_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("kind");
+    for (const Row& r : kRows)
+        QTest::newRow(r.name) << QString::fromUtf8(r.parent) << r.position << QString::fromUtf8(r.caption)
+                              << QString::fromUtf8(r.shortcut) << QString::fromUtf8(r.kind);
+}
+
+void TestMenuBar::builtItems()
+{
+    QFETCH(QString, parent);
+    QFETCH(int, position);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, kind);
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    MainMenuBar& bar = MainMenuBar::instance();
+
+    QAction* a = bar.item(name);
+    QVERIFY(a);
+    QCOMPARE(a->objectName(), name);
+    if (parent.isEmpty()) {
+        QCOMPARE(bar.menus().indexOf(bar.menu(name)), position);
+    } else {
+        QCOMPARE(bar.children(parent).indexOf(a), position);
+    }
+    if (kind == QLatin1String("separator")) {
+        QVERIFY(a->isSeparator());
+        QCOMPARE(caption, QStringLiteral("-"));
+    } else {
+        QCOMPARE(a->text(), caption);
+    }
+    QCOMPARE(a->shortcut(), QKeySequence(shortcut));
+    QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QCOMPARE(a->isCheckable(), kind == QLatin1String("check"));
+    QCOMPARE(bar.menu(name) != nullptr, kind == QLatin1String("menu") || kind == QLatin1String("submenu"));
+    if (kind == QLatin1String("quit"))
+        QCOMPARE(a->menuRole(), QAction::QuitRole);
+    if (kind == QLatin1String("about"))
+        QCOMPARE(a->menuRole(), QAction::AboutRole);
+    QVERIFY(!a->isChecked());
+    QVERIFY(a->isVisible());
+}
+
+void TestMenuBar::barShape()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    // Every child of every menu is one of the table's rows: nothing more.
+    int total = 0, separators = 0, submenus = 0, commands = 0;
+    QHash<QString, int> perParent;
+    for (const Row& r : kRows) {
+        ++total;
+        perParent[QString::fromUtf8(r.parent)]++;
+        const QString kind = QString::fromUtf8(r.kind);
+        separators += kind == QLatin1String("separator");
+        submenus += kind == QLatin1String("submenu");
+        commands += kind != QLatin1String("separator") && kind != QLatin1String("submenu") &&
+                    kind != QLatin1String("menu");
+    }
+    QCOMPARE(total, 69);
+    QCOMPARE(separators, 13);
+    QCOMPARE(submenus, 4);
+    QCOMPARE(commands, 46);
+    QCOMPARE(int(menuBarTable().size()), 69);
+    QCOMPARE(bar.menus().size(), perParent.value(QString()));
+    for (auto it = perParent.constBegin(); it != perParent.constEnd(); ++it)
+        if (!it.key().isEmpty())
+            QCOMPARE(bar.children(it.key()).size(), it.value());
+    // Before any plane exists the plane submenu holds its three fixed children.
+    QCOMPARE(bar.planeItemCount(), 0);
+    // Two items share the caption "Reactivation Angles" and differ by name.
+    QVERIFY(bar.item(QStringLiteral("CalculateReactivationAngles")) !=
+            bar.item(QStringLiteral("PlotReactivationAngles")));
+    QVERIFY(!bar.item(QStringLiteral("FilesaveText")));
+}
+
+void TestMenuBar::bothWindowsShowTheSameMenus()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMainWindow a, b;
+    a.setMenuBar(new QMenuBar);
+    b.setMenuBar(new QMenuBar);
+    bar.attachTo(a.menuBar());
+    bar.attachTo(b.menuBar());
+    QCOMPARE(a.menuBar()->actions().size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(a.menuBar()->actions().at(i), b.menuBar()->actions().at(i));
+        QCOMPARE(a.menuBar()->actions().at(i)->menu(), bar.menus().at(i));
+    }
+    // One check mark, seen through either window.
+    bar.setChecked(QStringLiteral("PlotShowPlaneNumber"), true);
+    QMenu* plot = b.menuBar()->actions().at(3)->menu();
+    const QList<QAction*> kids = plot->actions();
+    auto it = std::find_if(kids.begin(), kids.end(),
+                           [](QAction* k) { return k->objectName() == QLatin1String("PlotShowPlaneNumber"); });
+    QVERIFY(it != kids.end());
+    QVERIFY((*it)->isChecked());
+}
+
+void TestMenuBar::routing_data()
+{
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("expected");  // who ran; empty: nothing
+
+    // App: CalculateAddPlane, FilePageSetup. Main: MohrCirclesSig13,
+    // FailurebyIncrSigma1, FileSavePDF, EditCopy. Tensor: FileSavePDF,
+    // EditCopy, StereonetPlanes, WindowPlaneDetail.
+    QTest::newRow("main: own item") << "main" << "MohrCirclesSig13" << "main";
+    QTest::newRow("tensor: main-only item") << "tensor" << "MohrCirclesSig13" << "";
+    QTest::newRow("tensor: failure by") << "tensor" << "FailurebyIncrSigma1" << "";
+    QTest::newRow("main: stereonet item") << "main" << "StereonetPlanes" << "";
+    QTest::newRow("main: plane detail") << "main" << "WindowPlaneDetail" << "";
+    QTest::newRow("tensor: own item") << "tensor" << "StereonetPlanes" << "tensor";
+    QTest::newRow("main: shared PDF") << "main" << "FileSavePDF" << "main";
+    QTest::newRow("tensor: shared PDF") << "tensor" << "FileSavePDF" << "tensor";
+    QTest::newRow("main: shared copy") << "main" << "EditCopy" << "main";
+    QTest::newRow("tensor: shared copy") << "tensor" << "EditCopy" << "tensor";
+    QTest::newRow("main: app item") << "main" << "CalculateAddPlane" << "app";
+    QTest::newRow("tensor: app item") << "tensor" << "CalculateAddPlane" << "app";
+    QTest::newRow("no window: app item") << "none" << "FilePageSetup" << "app";
+    QTest::newRow("no window: window item") << "none" << "FileSavePDF" << "";
+    QTest::newRow("main: unhandled item") << "main" << "EditUndo" << "";
+}
+
+void TestMenuBar::routing()
+{
+    QFETCH(QString, front);
+    QFETCH(QString, item);
+    QFETCH(QString, expected);
+    MainMenuBar& bar = MainMenuBar::instance();
+    auto handler = [this](const char* who) {
+        return [this, who] {
+            ran << QString::fromLatin1(who);
+            return true;
+        };
+    };
+    for (const char* n : {"CalculateAddPlane", "FilePageSetup"})
+        bar.registerAppHandler(QString::fromLatin1(n), handler("app"));
+    for (const char* n : {"MohrCirclesSig13", "FailurebyIncrSigma1", "FileSavePDF", "EditCopy"})
+        bar.registerWindowHandler(mainWin, QString::fromLatin1(n), handler("main"));
+    for (const char* n : {"FileSavePDF", "EditCopy", "StereonetPlanes", "WindowPlaneDetail"})
+        bar.registerWindowHandler(tensorWin, QString::fromLatin1(n), handler("tensor"));
+
+    setFrontmostWindow(front == QLatin1String("main")     ? mainWin
+                       : front == QLatin1String("tensor") ? tensorWin
+                                                          : nullptr);
+    // Chosen as the user does (through the action), and routed directly.
+    const bool handled = bar.choose(item);
+    QCOMPARE(handled, !expected.isEmpty());
+    QCOMPARE(ran, expected.isEmpty() ? QStringList() : QStringList{expected});
+    ran.clear();
+    QCOMPARE(bar.route(item), !expected.isEmpty());
+    QCOMPARE(ran, expected.isEmpty() ? QStringList() : QStringList{expected});
+}
+
+void TestMenuBar::checkMarkTogglesOnce()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QAction* a = bar.item(QStringLiteral("MohrCirclesSig13"));
+    int calls = 0;
+    // The command inverts its own check mark, as the program's toggles do.
+    bar.registerWindowHandler(mainWin, QStringLiteral("MohrCirclesSig13"), [&] {
+        ++calls;
+        a->setChecked(!a->isChecked());
+        return true;
+    });
+    setFrontmostWindow(mainWin);
+    bar.updateEnabling();
+    QVERIFY(a->isEnabled());
+
+    a->trigger();
+    QCOMPARE(calls, 1);
+    QVERIFY(a->isChecked());
+    a->trigger();
+    QCOMPARE(calls, 2);
+    QVERIFY(!a->isChecked());
+
+    // A handler that reads the mark sees it as it was before the command.
+    bool seen = true;
+    bar.registerAppHandler(QStringLiteral("PlotShowPlaneNumber"), [&] {
+        QAction* p = bar.item(QStringLiteral("PlotShowPlaneNumber"));
+        seen = p->isChecked();
+        p->setChecked(!seen);
+        return true;
+    });
+    QVERIFY(bar.choose(QStringLiteral("PlotShowPlaneNumber")));
+    QCOMPARE(seen, false);
+    QVERIFY(bar.checked(QStringLiteral("PlotShowPlaneNumber")));
+}
+
+void TestMenuBar::checkMarkWithoutHandlerStays()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QAction* a = bar.item(QStringLiteral("StereonetPlanes"));
+    setFrontmostWindow(mainWin);
+    QSignalSpy toggled(a, &QAction::toggled);
+    a->trigger();  // nobody handles it in front of the main window
+    QVERIFY(!a->isChecked());
+    // Whoever watches the mark ends on its true state.
+    QVERIFY(toggled.isEmpty() || toggled.last().at(0).toBool() == a->isChecked());
+    a->setChecked(true);
+    a->trigger();
+    QVERIFY(a->isChecked());
+}
+
+void TestMenuBar::automaticEnabling()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QStringList order;
+    bar.registerAppHandler(QStringLiteral("FilePageSetup"), [] { return true; });
+    bar.registerWindowHandler(mainWin, QStringLiteral("FileSavePDF"), [] { return true; });
+    bar.registerWindowHandler(tensorWin, QStringLiteral("StereonetPoles"), [] { return true; });
+    bar.setAppEnabler([&] {
+        order << QStringLiteral("app");
+        // The automatic pass has already run when the handler runs.
+        QVERIFY(bar.enabled(QStringLiteral("FilePageSetup")));
+    });
+    bar.setWindowEnabler(mainWin, [&] { order << QStringLiteral("main"); });
+    bar.setWindowEnabler(tensorWin, [&] { order << QStringLiteral("tensor"); });
+
+    setFrontmostWindow(mainWin);
+    bar.updateEnabling();
+    QCOMPARE(order, (QStringList{QStringLiteral("app"), QStringLiteral("main")}));
+    QVERIFY(bar.enabled(QStringLiteral("FilePageSetup")));
+    QVERIFY(bar.enabled(QStringLiteral("FileSavePDF")));
+    QVERIFY(!bar.enabled(QStringLiteral("StereonetPoles")));
+    QVERIFY(!bar.enabled(QStringLiteral("EditUndo")));
+    QVERIFY(bar.enabled(QStringLiteral("FileQuit")));
+    // Menus and submenu headers always open.
+    QVERIFY(bar.enabled(QStringLiteral("PlotStereonet")));
+
+    order.clear();
+    setFrontmostWindow(tensorWin);
+    bar.updateEnabling();
+    QCOMPARE(order, (QStringList{QStringLiteral("app"), QStringLiteral("tensor")}));
+    QVERIFY(!bar.enabled(QStringLiteral("FileSavePDF")));
+    QVERIFY(bar.enabled(QStringLiteral("StereonetPoles")));
+
+    // A window's handlers end with the window.
+    delete tensorWin;
+    tensorWin = nullptr;
+    QVERIFY(!frontmostWindow());
+    bar.updateEnabling();
+    QVERIFY(!bar.enabled(QStringLiteral("StereonetPoles")));
+}
+
+void TestMenuBar::enablingBeforeMenuShows()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    bool allowed = false;
+    bar.registerAppHandler(QStringLiteral("FileImportPlanes"), [] { return true; });
+    bar.setAppEnabler([&] { bar.setEnabled(QStringLiteral("FileImportPlanes"), allowed); });
+    bar.updateEnabling();
+    QVERIFY(!bar.enabled(QStringLiteral("FileImportPlanes")));
+    allowed = true;
+    emit bar.menu(QStringLiteral("FileMenu"))->aboutToShow();
+    QVERIFY(bar.enabled(QStringLiteral("FileImportPlanes")));
+    // Submenus too.
+    bar.setAppEnabler([&] { bar.setEnabled(QStringLiteral("FailurebyIncrSigma1"), allowed); });
+    allowed = false;
+    emit bar.menu(QStringLiteral("CalculateFailureby"))->aboutToShow();
+    QVERIFY(!bar.enabled(QStringLiteral("FailurebyIncrSigma1")));
+}
+
+void TestMenuBar::disabledShortcutFiresOnceInputsAllow()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMainWindow window;
+    window.setMenuBar(new QMenuBar);
+    bar.attachTo(window.menuBar());
+    auto* focus = new QWidget;
+    focus->setFocusPolicy(Qt::StrongFocus);
+    window.setCentralWidget(focus);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    focus->setFocus();
+    setFrontmostWindow(&window);
+
+    // The item is allowed only while a condition holds, and nobody tells the
+    // bar when the condition changes.
+    bool allowed = false;
+    int calls = 0;
+    bar.registerWindowHandler(&window, QStringLiteral("CalculateReactivationAngles"), [&] {
+        ++calls;
+        return true;
+    });
+    bar.setWindowEnabler(&window,
+                         [&] { bar.setEnabled(QStringLiteral("CalculateReactivationAngles"), allowed); });
+    bar.updateEnabling();
+    QVERIFY(!bar.enabled(QStringLiteral("CalculateReactivationAngles")));
+
+    QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(calls, 0);
+    allowed = true;
+    QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(calls, 1);
+
+    // And the other way round: the shortcut stops as soon as it is not allowed.
+    allowed = false;
+    QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(calls, 1);
+
+    // A check item's shortcut toggles its mark once.
+    QAction* lines = bar.item(QStringLiteral("PlotShowConstructionLines"));
+    bar.registerAppHandler(QStringLiteral("PlotShowConstructionLines"), [lines] {
+        lines->setChecked(!lines->isChecked());
+        return true;
+    });
+    QTest::keyClick(focus, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(lines->isChecked());
+    QTest::keyClick(focus, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(!lines->isChecked());
+    window.setMenuBar(new QMenuBar);  // detach before the bar goes
+}
+
+void TestMenuBar::textFieldServesEditItems()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMainWindow window;
+    auto* field = new QLineEdit(QStringLiteral("abc"));
+    window.setCentralWidget(field);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    setFrontmostWindow(&window);
+    bar.updateEnabling();
+    QVERIFY(bar.enabled(QStringLiteral("EditSelectAll")));
+    QVERIFY(bar.choose(QStringLiteral("EditSelectAll")));
+    QCOMPARE(field->selectedText(), QStringLiteral("abc"));
+    QVERIFY(bar.choose(QStringLiteral("EditClear")));
+    QCOMPARE(field->text(), QString());
+    field->setReadOnly(true);
+    bar.updateEnabling();
+    QVERIFY(!bar.enabled(QStringLiteral("EditPaste")));
+}
+
+void TestMenuBar::planeItems()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMenu* sub = bar.planesMenu();
+    QCOMPARE(sub, bar.menu(QStringLiteral("PlotStressonaPlane")));
+    for (int i = 1; i <= 4; ++i)
+        bar.appendPlaneItem(i);
+    bar.setPlaneChecked(3, false);
+    QCOMPARE(bar.planeItemCount(), 4);
+    // Child i + 2 belongs to plane i.
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(sub->actions().at(i + 2), bar.planeItem(i));
+        QCOMPARE(bar.planeItem(i)->text(), QStringLiteral("Plane %1").arg(i));
+    }
+    QVERIFY(bar.planeChecked(1) && bar.planeChecked(2) && !bar.planeChecked(3) && bar.planeChecked(4));
+    QVERIFY(!bar.planeItem(0) && !bar.planeItem(5) && !bar.planeChecked(5));
+
+    // Remove plane 2: the others move down and keep their marks.
+    bar.removePlaneItem(2);
+    bar.renumberPlaneItems();
+    QCOMPARE(bar.planeItemCount(), 3);
+    QCOMPARE(bar.planeItem(2)->text(), QStringLiteral("Plane 2"));
+    QVERIFY(bar.planeChecked(1) && !bar.planeChecked(2) && bar.planeChecked(3));
+
+    bar.removeAllPlaneItems();
+    const QList<QAction*> kids = sub->actions();
+    QCOMPARE(kids.size(), 3);
+    QCOMPARE(kids[0]->objectName(), QStringLiteral("StressonaPlanePlotAll"));
+    QCOMPARE(kids[1]->objectName(), QStringLiteral("StressonaPlanePlotNone"));
+    QVERIFY(kids[2]->isSeparator());
+    // The named items are untouched by plane items.
+    QVERIFY(bar.item(QStringLiteral("UntitledSeparator4")));
+}
+
+void TestMenuBar::planeItemOwnAction()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.appendPlaneItem(1);
+    bar.appendPlaneItem(2);
+    setFrontmostWindow(mainWin);
+    bar.updateEnabling();
+    QVERIFY(bar.planeItem(2)->isEnabled());
+
+    // Choosing a plane item inverts its own mark once and asks both
+    // diagrams to redraw; it reports the command as not handled.
+    TensorWindowVisible = false;
+    bar.planeItem(2)->trigger();
+    QVERIFY(!bar.planeChecked(2));
+    QVERIFY(bar.planeChecked(1));
+    QVERIFY(!bar.lastResult());
+    QCOMPARE(redrawCount(Canvas::Mohr), 1);
+    QCOMPARE(redrawCount(Canvas::Stereonet), 0);
+
+    TensorWindowVisible = true;
+    bar.planeItem(2)->trigger();
+    QVERIFY(bar.planeChecked(2));
+    QCOMPARE(redrawCount(Canvas::Mohr), 2);
+    QCOMPARE(redrawCount(Canvas::Stereonet), 1);
+}
+
+QTEST_MAIN(TestMenuBar)
+#include "test_menubar.moc"
