@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,9 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent)
     Corvale::setCanvasWidget(Corvale::Canvas::Mohr, Canvas1);
     MainMenuBar::instance().setWindowEnabler(this, [this] { Event_EnableMenuItems(); });
     AddMenuHandlers();
+    connectStressInputs();
+    connectPlaneInputs();
+    connectDiagramMouse();
 
     // Enabling follows the strength inputs at once, so the shortcuts of the
     // items they enable work as soon as the fields are filled.
@@ -219,6 +223,23 @@ void Window1::placeControls(int width, int height)
 
 bool Window1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        // Deactivating the window or opening a pop-up is no loss of focus to
+        // the user: the field gets it back.
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
+            for (const FocusWatch& w : focusWatches_) {
+                if (w.field != watched) continue;
+                std::function<void()> handler = w.handler;
+                QTimer::singleShot(0, this, [this, handler] {
+                    if (inFocusHandler_) return;
+                    inFocusHandler_ = true;
+                    handler();
+                    inFocusHandler_ = false;
+                });
+            }
+        }
+    }
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         const QSize s = static_cast<QResizeEvent*>(event)->size();
         placeControls(s.width(), s.height());
@@ -264,6 +285,29 @@ void Window1::Event_EnableMenuItems()
                              "FailurebyDecreasesig3"})
         bar.setEnabled(QString::fromLatin1(name), strength);
 }
+
+void Window1::writeStatus()
+{
+    // Filled in by the diagram code.
+}
+
+void Window1::onLostFocus(QLineEdit* field, std::function<void()> handler)
+{
+    focusWatches_.push_back({field, std::move(handler)});
+    field->installEventFilter(this);
+}
+
+void Window1::focusAndSelect(QLineEdit* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+bool Window1::isFrontmost() const { return Corvale::frontmostWindow() == this; }
+
+void Window1::connectStressInputs() {}
+void Window1::connectPlaneInputs() {}
+void Window1::connectDiagramMouse() {}
 
 void Window1::AddMenuHandlers()
 {

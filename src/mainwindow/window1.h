@@ -7,6 +7,9 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <vector>
+
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -92,12 +95,38 @@ public:
     QAction* MohrCirclesSig23() const;
     QAction* MohrCirclesAllThree() const;
 
+    // ---- shared by the handlers
+    // Rewrites the status line under the diagram from the model.
+    void writeStatus();
+    // Runs handler when the field loses the keyboard focus to another
+    // control of the program (not when the window is deactivated or a
+    // pop-up opens). The handler runs from the event loop right after the
+    // focus change, never re-entered while it runs, so it may show a message
+    // and give the focus back.
+    void onLostFocus(QLineEdit* field, std::function<void()> handler);
+    // Gives a field the focus and selects all its text.
+    static void focusAndSelect(QLineEdit* field);
+    // True while this window is the frontmost document window.
+    bool isFrontmost() const;
+
+    // ---- control handlers, wired by the parts that define them
+    void connectStressInputs();    // σ, pore pressure, strengths, friction units
+    void connectPlaneInputs();     // pole angles and the plane selector
+    void connectDiagramMouse();    // cursor, read-out, picking, angle measuring
+
 protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct FocusWatch {
+        QLineEdit* field;
+        std::function<void()> handler;
+    };
+    std::vector<FocusWatch> focusWatches_;
+    bool inFocusHandler_ = false;
+
     void buildControls();
     void placeControls(int width, int height);
 };
