@@ -89,7 +89,11 @@ DiagramInputs setUp(int planes)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    QImage image(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    // BENCH_DPR=2 paints as onto a high-density screen (2400 × 1800 pixels).
+    const double dpr = std::getenv("BENCH_DPR") ? std::atof(std::getenv("BENCH_DPR")) : 1.0;
+    QImage image(static_cast<int>(1200 * dpr), static_cast<int>(900 * dpr),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     for (int planes : {1000, 10000, 100000}) {
         const DiagramInputs in = setUp(planes);
         Window1State w;

@@ -309,64 +309,110 @@ PainterSurface::PainterSurface(QPainter& painter) : p_(painter)
 {
     p_.setRenderHint(QPainter::Antialiasing, true);
     p_.setRenderHint(QPainter::TextAntialiasing, true);
+
+    // Pictures of circles need a raster device drawn at most scaled (a
+    // high-density screen) and a way to address its pixels directly: a
+    // world transform under which the device transform is the identity.
     const QPaintEngine* engine = p_.paintEngine();
     const QPaintDevice* device = p_.device();
-    const QTransform t = p_.deviceTransform();
-    if (engine && device && engine->type() == QPaintEngine::Raster &&
-        t.type() <= QTransform::TxTranslate && device->devicePixelRatioF() == 1.0) {
-        rasterUnscaled_ = true;
-        deviceDx_ = t.dx();
-        deviceDy_ = t.dy();
-        deviceWidth_ = device->width();
-        deviceHeight_ = device->height();
-    }
+    if (!engine || !device || engine->type() != QPaintEngine::Raster) return;
+    const QTransform toDevice = p_.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) ||
+        toDevice.m11() != toDevice.m22())
+        return;
+    bool invertible = false;
+    const QTransform inverse = toDevice.inverted(&invertible);
+    if (!invertible) return;
+    world_ = p_.worldTransform();
+    deviceWorld_ = inverse * world_;
+    p_.setWorldTransform(deviceWorld_);
+    const QTransform check = p_.deviceTransform();
+    p_.setWorldTransform(world_);
+    if (!check.isIdentity() &&
+        !(std::fabs(check.m11() - 1) < 1e-12 && std::fabs(check.m22() - 1) < 1e-12 &&
+          std::fabs(check.dx()) < 1e-9 && std::fabs(check.dy()) < 1e-9 &&
+          check.type() <= QTransform::TxScale))
+        return;
+    sprites_ = true;
+    toDevice_ = toDevice;
+    deviceScale_ = toDevice.m11();
+    deviceWidth_ = device->width() * device->devicePixelRatioF();
+    deviceHeight_ = device->height() * device->devicePixelRatioF();
+}
+
+PainterSurface::~PainterSurface()
+{
+    if (p_.isActive()) flush();
+}
+
+void PainterSurface::toDeviceSpace()
+{
+    if (inDeviceSpace_) return;
+    p_.setWorldTransform(deviceWorld_);
+    inDeviceSpace_ = true;
+}
+
+void PainterSurface::toUserSpace()
+{
+    if (!inDeviceSpace_) return;
+    p_.setWorldTransform(world_);
+    inDeviceSpace_ = false;
 }
 
 bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fillColor,
                                       Color strokeColor, double penWidth, double opacity)
 {
-    if (!rasterUnscaled_ || circle.rx != circle.ry) return false;
-    const double radius = std::fabs(circle.rx);
-    // A pen of width 0 is Qt's one-pixel cosmetic pen.
-    const double pen = (kind & kStroke) ? (penWidth > 0 ? penWidth : 1.0) : 0.0;
+    if (!sprites_ || circle.rx != circle.ry) return false;
+    const double radius = std::fabs(circle.rx) * deviceScale_;
+    // A pen of width 0 is Qt's cosmetic pen: one device pixel.
+    const double pen = (kind & kStroke) ? (penWidth > 0 ? penWidth * deviceScale_ : 1.0) : 0.0;
     const double extent = radius + pen / 2;
     if (extent > kMaxSpriteExtent) return false;
 
-    const double cx = circle.x + deviceDx_, cy = circle.y + deviceDy_;
+    const QPointF c = toDevice_.map(QPointF(circle.x, circle.y));
     // Wholly off the device: nothing to draw (and no huge value reaches an int).
-    if (cx + extent < -1 || cy + extent < -1 || cx - extent > deviceWidth_ + 1 ||
-        cy - extent > deviceHeight_ + 1)
+    if (!(c.x() + extent >= -1 && c.y() + extent >= -1 && c.x() - extent <= deviceWidth_ + 1 &&
+          c.y() - extent <= deviceHeight_ + 1))
         return true;
 
-    double px = std::floor(cx), py = std::floor(cy);
-    int phaseX = static_cast<int>(std::lround((cx - px) * kPhases));
-    int phaseY = static_cast<int>(std::lround((cy - py) * kPhases));
+    double px = std::floor(c.x()), py = std::floor(c.y());
+    int phaseX = static_cast<int>(std::lround((c.x() - px) * kPhases));
+    int phaseY = static_cast<int>(std::lround((c.y() - py) * kPhases));
     if (phaseX == kPhases) phaseX = 0, px += 1;
     if (phaseY == kPhases) phaseY = 0, py += 1;
 
     const Sprite& s = spriteFor({kind, (kind & kFill) ? fillColor : 0, (kind & kStroke) ? strokeColor : 0,
                                  radius, pen, phaseX, phaseY});
+    toDeviceSpace();
     if (p_.opacity() != opacity) p_.setOpacity(opacity);
     // Integral device position: the raster engine blits the picture as is.
-    p_.drawImage(QPointF(px - s.pad - deviceDx_, py - s.pad - deviceDy_), s.image);
+    p_.drawImage(QPointF(px - s.pad, py - s.pad), s.image);
     return true;
 }
 
-void PainterSurface::flush()
+void PainterSurface::drawPending()
 {
     if (!pending_.active) return;
     pending_.active = false;
     const PathOp& c = pending_.circle;
     if (drawCircleSprite(c, kFill, pending_.color, 0, 0, 1.0)) return;
+    toUserSpace();
     p_.setPen(Qt::NoPen);
     p_.setBrush(qcolor(pending_.color));
     p_.setOpacity(1.0);
     p_.drawEllipse(QPointF(c.x, c.y), std::fabs(c.rx), std::fabs(c.ry));
 }
 
-PainterSurface::~PainterSurface()
+void PainterSurface::beforeDirectDrawing()
 {
-    if (p_.isActive()) flush();
+    drawPending();
+    toUserSpace();
+}
+
+void PainterSurface::flush()
+{
+    drawPending();
+    toUserSpace();
 }
 
 void PainterSurface::applyStroke()
@@ -404,21 +450,21 @@ void PainterSurface::applyFont()
 
 void PainterSurface::doFillRect(double x, double y, double w, double h)
 {
-    flush();
+    beforeDirectDrawing();
     p_.setOpacity(opacity());
     p_.fillRect(QRectF(x, y, w, h), qcolor(color()));
 }
 
 void PainterSurface::doLine(double x1, double y1, double x2, double y2)
 {
-    flush();
+    beforeDirectDrawing();
     applyStroke();
     p_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
 void PainterSurface::doPath(const SurfacePath& path, bool fill)
 {
-    if (path.isFullEllipse() && rasterUnscaled_) {
+    if (path.isFullEllipse() && sprites_) {
         // A point's fill followed by the outline of the same circle goes to
         // the device as one picture: the fill waits for the next shape.
         const PathOp& c = path.ops().front();
@@ -429,8 +475,8 @@ void PainterSurface::doPath(const SurfacePath& path, bool fill)
             pending_.active = false;
             return;
         }
-        flush();
-        if (fill && opaque && c.rx == c.ry && std::fabs(c.rx) <= kMaxSpriteExtent) {
+        drawPending();
+        if (fill && opaque && c.rx == c.ry) {
             pending_.active = true;
             pending_.circle = c;
             pending_.color = color();
@@ -438,9 +484,8 @@ void PainterSurface::doPath(const SurfacePath& path, bool fill)
         }
         if (drawCircleSprite(c, fill ? kFill : kStroke, color(), color(), usablePenWidth(), opacity()))
             return;
-    } else {
-        flush();
     }
+    beforeDirectDrawing();
     if (fill)
         applyFill();
     else
@@ -457,7 +502,7 @@ void PainterSurface::doPath(const SurfacePath& path, bool fill)
 
 void PainterSurface::doOval(double x, double y, double w, double h, bool fill)
 {
-    flush();
+    beforeDirectDrawing();
     if (fill)
         applyFill();
     else
@@ -467,7 +512,7 @@ void PainterSurface::doOval(double x, double y, double w, double h, bool fill)
 
 void PainterSurface::doText(const QString& text, double x, double y)
 {
-    flush();
+    beforeDirectDrawing();
     applyFont();
     p_.setPen(qcolor(color()));
     p_.setOpacity(opacity());

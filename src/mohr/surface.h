@@ -16,6 +16,7 @@
 #include "model/corvale.h"
 
 #include <QString>
+#include <QTransform>
 
 #include <vector>
 
@@ -120,10 +121,10 @@ private:
 // Draws onto any QPainter: a widget, a QImage, a PDF page or a printer page.
 // The painter stays the caller's; antialiasing is switched on.
 //
-// On a raster device drawn without scaling (a QImage, a widget at device
-// pixel ratio 1) small circles (the plane points, halos and centre dots)
-// are blitted from cached pictures of the same circle rendered at the
-// circle's sub-pixel position (to a quarter pixel), which is many times
+// On a raster device drawn without rotation (a QImage, a widget, also at a
+// high device pixel ratio) small circles (the plane points, halos and
+// centre dots) are blitted from cached pictures of the same circle rendered
+// at the circle's sub-pixel position (to a quarter pixel), which is many times
 // faster than stroking each one; a point's fill and the outline of the same
 // circle that follows it become one picture. Vector devices always get real
 // ellipses.
@@ -149,15 +150,24 @@ private:
     void applyFont();
     bool drawCircleSprite(const PathOp& circle, int kind, Color fillColor, Color strokeColor,
                           double penWidth, double opacity);
+    void drawPending();
+    void beforeDirectDrawing();  // pending fill drawn, caller's transform back
+    void toDeviceSpace();
+    void toUserSpace();
+
     QPainter& p_;
     struct PendingFill {
         bool active = false;
         PathOp circle;
         Color color = 0;
     } pending_;
-    bool rasterUnscaled_ = false;  // sprites usable: raster engine, translation only
-    double deviceDx_ = 0, deviceDy_ = 0;
-    double deviceWidth_ = 0, deviceHeight_ = 0;
+    bool sprites_ = false;        // pictures of circles usable on this device
+    QTransform toDevice_;         // user space to device pixels
+    QTransform world_;            // the caller's world transform
+    QTransform deviceWorld_;      // world transform that addresses device pixels
+    bool inDeviceSpace_ = false;
+    double deviceScale_ = 1;
+    double deviceWidth_ = 0, deviceHeight_ = 0;  // device pixels
 };
 
 // Records every shape with the state it was drawn in. Text width is a fixed

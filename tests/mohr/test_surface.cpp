@@ -276,12 +276,23 @@ private slots:
         QCOMPARE(img.pixel(70, 70), qRgb(0, 255, 0));
     }
 
-    void scaledPainterDrawsRealEllipses()
+    // A scaled painter (a high-density screen, a printer page): the circles
+    // land at device resolution and the caller's transform comes back.
+    void scaledPainterDrawsAtDeviceResolution_data()
     {
+        QTest::addColumn<bool>("viaDevicePixelRatio");
+        QTest::newRow("painter scaled by 2") << false;
+        QTest::newRow("image at device pixel ratio 2") << true;
+    }
+    void scaledPainterDrawsAtDeviceResolution()
+    {
+        QFETCH(bool, viaDevicePixelRatio);
         QImage img = whiteImage(200, 200);
+        if (viaDevicePixelRatio) img.setDevicePixelRatio(2);
         {
             QPainter p(&img);
-            p.scale(2, 2);  // e.g. a printer page: no pictures, real ellipses
+            if (!viaDevicePixelRatio) p.scale(2, 2);
+            const QTransform before = p.worldTransform();
             PainterSurface g(p);
             SurfacePath dot;
             dot.addCircle(50, 50, 4);
@@ -290,10 +301,17 @@ private slots:
             g.setColor(0xFFFFFF);
             g.setPenWidth(2);
             g.strokePath(dot);
+            g.setColor(0x0000FF);
+            g.setPenWidth(1);
+            g.drawLine(10, 20, 90, 20);  // after the circle, in user space
+            g.flush();
+            QCOMPARE(p.worldTransform(), before);
         }
         QCOMPARE(img.pixel(100, 100), qRgb(255, 0, 0));
         QCOMPARE(img.pixel(108, 100), qRgb(255, 255, 255));  // rim at radius 4 × 2
-        QCOMPARE(img.pixel(120, 100), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(100, 91), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(100, 112), qRgb(255, 255, 255));  // beyond the rim: background
+        QVERIFY(qBlue(img.pixel(100, 40)) == 255 && qRed(img.pixel(100, 40)) < 80);  // line at y 20 × 2
     }
 
     void farAwayCirclesAreSkipped()
