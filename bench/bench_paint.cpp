@@ -1,0 +1,119 @@
+// One full paint of the Mohr diagram (stress resolution and every layer)
+// into a 1200 × 900 image, for 10^3, 10^4 and 10^5 planes, construction
+// lines off. Prints "paint_ms PLANES MILLISECONDS", the median of several
+// paints.
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "mohr/diagram.h"
+#include "mohr/surface.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace Corvale;
+
+namespace {
+
+void openWindow(Window1State& w)
+{
+    w = Window1State();
+    w.fmt = myPlot::defaults();
+    for (int i = 1; i <= 3; ++i) {
+        sig[i].circleWeight = 1;
+        sig[i].circleColor = 0x000000;
+        sig[i].circleFillColor = 0xFFFFFF;
+        sig[i].circleFillOpacity = 0;
+    }
+    fluidPress.circleWeight = 1;
+    fluidPress.circleColor = 0x0000FF;
+    fluidPress.circleFillColor = 0x0000FF;
+    fluidPress.circleFillOpacity = 10;
+    fluidPress.showWithoutFluid = true;
+    fluidPress.withoutFluidOpacity = 15;
+}
+
+DiagramInputs setUp(int planes)
+{
+    resetModel();
+    sig[1].magnitude = 100;
+    sig[2].magnitude = 50;
+    sig[3].magnitude = 20;
+    fluidPress.magnitude = 10;
+    cohesion = 10;
+    Tensile = -5;
+    intFriction = 0.6;
+    slideFriction = 0.6;
+    plotSlipTendancy = true;
+
+    DiagramInputs in;
+    in.canvasWidth = 1200;
+    in.canvasHeight = 900;
+    in.sig1Filled = in.sig2Filled = in.sig3Filled = true;
+    in.mohrCirclesSig13 = in.mohrCirclesSig23 = in.mohrCirclesSig12 = true;
+    in.cohesionFilled = in.tensileFilled = in.intFrictionFilled = in.staticFrictionFilled = true;
+    in.plotGriffithCoulombFailure = in.plotPreexistingFractures = in.plotReactivationAngles = true;
+    in.angle1Filled = in.angle2Filled = in.angle3Filled = true;
+
+    // Random unit poles, as angles to the principal axes.
+    std::mt19937 rng(12345);
+    std::normal_distribution<double> n(0, 1);
+    setPlaneCount(planes);
+    in.planeChecked.assign(static_cast<std::size_t>(planes) + 1, true);
+    for (int i = 1; i <= planes; ++i) {
+        double x = n(rng), y = n(rng), z = n(rng);
+        const double len = std::sqrt(x * x + y * y + z * z);
+        x /= len;
+        y /= len;
+        z /= len;
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        p.sig1Angle = std::acos(x) * Module1_GenStructure::kDeg;
+        p.sig2Angle = std::acos(y) * Module1_GenStructure::kDeg;
+        p.sig3Angle = std::acos(z) * Module1_GenStructure::kDeg;
+    }
+    plane[1].selected = true;
+    selectedPlanes = {1};
+    return in;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    // BENCH_DPR=2 paints as onto a high-density screen (2400 × 1800 pixels).
+    const double dpr = std::getenv("BENCH_DPR") ? std::atof(std::getenv("BENCH_DPR")) : 1.0;
+    QImage image(static_cast<int>(1200 * dpr), static_cast<int>(900 * dpr),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (int planes : {1000, 10000, 100000}) {
+        const DiagramInputs in = setUp(planes);
+        Window1State w;
+        openWindow(w);
+        const int runs = planes >= 100000 ? 5 : 9;
+        std::vector<double> ms;
+        for (int r = 0; r < runs + 1; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            {
+                QPainter p(&image);
+                PainterSurface g(p);
+                paintDiagram(g, w, in);
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            if (r > 0)  // the first paint warms caches and fonts
+                ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("paint_ms %d %.2f\n", planes, ms[ms.size() / 2]);
+        if (std::getenv("BENCH_ALL")) { for (double m : ms) std::printf(" %.1f", m); std::printf("\n"); }
+    }
+    return 0;
+}

@@ -1,0 +1,614 @@
+#include "mohr/diagram.h"
+
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+#include "mohr/reactivation.h"
+#include "mohr/stressonplane.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Corvale {
+
+namespace {
+
+using Module1_GenStructure::kDeg;
+using Module1_GenStructure::kPi;
+
+constexpr Color kBlack = 0x000000;
+constexpr Color kWhite = 0xFFFFFF;
+constexpr Color kRed = 0xFF0000;
+constexpr Color kBlue = 0x0000FF;
+constexpr Color kHaloYellow = 0xFCDE21;
+
+// Ticks per run of the axes, whatever the scale.
+constexpr int kMaxTicksPerRun = 1000;
+// Points of the Griffith curve at most (31 up to the shear axis, then the
+// continuation drawn with useGriffith).
+constexpr int kMaxGriffithPoints = 20000;
+
+double W(const DiagramInputs& in) { return static_cast<double>(in.canvasWidth); }
+double H(const DiagramInputs& in) { return static_cast<double>(in.canvasHeight); }
+double buf(const Window1State& w) { return static_cast<double>(w.buffer); }
+
+// A circle of the stress state in pixels: centre c and radius r in stress
+// units, on the normal-stress axis.
+SurfacePath stressCircle(const Window1State& w, double centre, double radius)
+{
+    SurfacePath p;
+    p.addCircle(w.oX + centre / w.theScale, w.oY, std::fabs(radius / w.theScale));
+    return p;
+}
+
+// The black centre dot with its white rim.
+void centreDot(Surface& g, const Window1State& w, double centre)
+{
+    SurfacePath p;
+    p.addCircle(w.oX + centre / w.theScale, w.oY, 3);
+    g.setPenWidth(1);
+    g.setColor(kBlack);
+    g.setTransparency(0);
+    g.fillPath(p);
+    g.setColor(kWhite);
+    g.setPenWidth(w.savingPDF ? 1 : 2);
+    g.strokePath(p);
+}
+
+// Cuts the segment (x0, y0)–(x1, y1) where it leaves the canvas sideways,
+// so a nearly flat envelope is not sent to the device with a far-away end.
+// The visible part is unchanged.
+void clipToCanvasWidth(double x0, double y0, double& x1, double& y1, double width)
+{
+    if (!std::isfinite(x0) || !std::isfinite(y0)) return;
+    double edge;
+    if (x1 > width && x0 < width)
+        edge = width;
+    else if (x1 < 0 && x0 > 0)
+        edge = 0;
+    else
+        return;
+    const double t = (edge - x0) / (x1 - x0);
+    y1 = y0 + t * (y1 - y0);
+    x1 = edge;
+}
+
+// τ = ±(c + μ·σ′) from the shear axis to the top and bottom margins.
+// insideOnly: draw nothing unless the intercept lies inside the plot.
+void drawEnvelope(Surface& g, const Window1State& w, const DiagramInputs& in, double c,
+                  double mu, double weight, Color colour, bool insideOnly)
+{
+    const double s = w.theScale;
+    const double tauTop = (w.oY - buf(w)) * s;
+    if (insideOnly && !(tauTop > c)) return;
+
+    g.setPenWidth(weight);
+    g.setColor(colour);
+
+    const double x0 = w.oX;
+    const double yUp = w.oY - c / s, yDown = w.oY + c / s;
+    double xUpEnd, yUpEnd, xDownEnd, yDownEnd;
+    if (mu == 0) {
+        // A frictionless envelope never reaches the margins: it runs level
+        // to the edge of the canvas.
+        xUpEnd = xDownEnd = W(in);
+        yUpEnd = yUp;
+        yDownEnd = yDown;
+    } else {
+        const double run = (tauTop - c) / mu / s;
+        xUpEnd = xDownEnd = w.oX + run;
+        yUpEnd = buf(w);
+        yDownEnd = H(in) - buf(w);
+        clipToCanvasWidth(x0, yUp, xUpEnd, yUpEnd, W(in));
+        clipToCanvasWidth(x0, yDown, xDownEnd, yDownEnd, W(in));
+    }
+    SurfacePath p;
+    p.moveTo(x0, yUp);
+    p.lineTo(xUpEnd, yUpEnd);
+    p.moveTo(x0, yDown);
+    p.lineTo(xDownEnd, yDownEnd);
+    g.strokePath(p);
+}
+
+// Tick values in tenths of a stress unit, so the numbers read "0.6".
+QString tickText(std::int64_t tenths) { return NumText::plain(static_cast<double>(tenths) / 10.0); }
+
+bool near90(double a) { return std::fabs(a - 90) < 0.0001 || std::fabs(a + 90) < 0.0001; }
+
+// A construction shape of the plane layer, drawn after all the points.
+struct Overlay {
+    enum Kind { Line, Arc, Number };
+    Kind kind = Line;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends; arc centre in x1, y1
+    double radius = 0, start = 0, sweep = 0;
+    QString text;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- frame
+
+double fitScale(const Window1State& w, const DiagramInputs& in)
+{
+    const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
+    const double across = static_cast<double>(in.canvasWidth - 2 * w.buffer - 100);
+    if (w.fixedAxes) return (w.fixedAxisMaxSig - Tensile) / across;
+
+    double span;
+    if (in.tensileFilled)
+        span = s1 - Tensile;
+    else if (s3 >= 0)
+        span = s1;
+    else
+        span = s1 - s3;
+    const double sx = span / across;
+    const double sy = (s1 - s3) / static_cast<double>(in.canvasHeight - w.buffer - 50);
+    return sx >= sy ? sx : sy;
+}
+
+DiagramOutput paintDiagram(Surface& g, Window1State& w, const DiagramInputs& in)
+{
+    g.beginLayer("background");
+    g.setColor(kWhite);
+    g.fillRect(0, 0, W(in), H(in));
+    g.setColor(kBlack);
+    w.theScale = fitScale(w, in);
+    return allDraw(g, w, in);
+}
+
+DiagramOutput allDraw(Surface& g, Window1State& w, const DiagramInputs& in)
+{
+    DiagramOutput out;
+    const double s3 = sig[3].magnitude;
+    if (in.tensileFilled)
+        w.oX = buf(w) + 50 + std::fabs(Tensile) / w.theScale;
+    else if (s3 >= 0)
+        w.oX = buf(w) + 50;
+    else
+        w.oX = buf(w) + 50 + std::fabs(s3) / w.theScale;
+    w.oY = H(in) * 0.5;
+
+    g.beginLayer("axes");
+    DrawAxes(g, w, in);
+    g.beginLayer("circles");
+    DrawCircles(g, w, in);
+    if (in.plotReactivationAngles) {
+        g.beginLayer("reactivation");
+        DrawReactivationAngles(g, w, in, out);
+    }
+    if (in.plotGriffithCoulombFailure) {
+        if (in.cohesionFilled) {
+            g.beginLayer("griffith");
+            DrawGriffith(g, w, in);
+        }
+        if (!w.fmt.useGriffith && in.intFrictionFilled) {
+            g.beginLayer("coulomb");
+            DrawCoulomb(g, w, in);
+        }
+    }
+    if (in.plotPreexistingFractures) {
+        g.beginLayer("preexisting");
+        DrawPreexisting(g, w, in);
+    }
+    if (nPlanes >= 1) {
+        g.beginLayer("planes");
+        DrawNormalShear(g, w, in, out);
+    }
+    g.flush();
+    return out;
+}
+
+// ---------------------------------------------------------------- axes
+
+void DrawAxes(Surface& g, const Window1State& w, const DiagramInputs& in)
+{
+    const myPlot& f = w.fmt;
+    const double b = buf(w);
+    const double oX = w.oX, oY = w.oY;
+    g.setPenWidth(f.axesWeight);
+    g.setColor(f.axesColor);
+
+    g.drawLine(b, oY, W(in) - b, oY);
+    g.drawLine(oX, b, oX, H(in) - b);
+
+    g.setFont(QStringLiteral("Times"), static_cast<double>(f.axisTitleFontSize), true, true);
+    const QString normalTitle = w.savingPDF ? QStringLiteral("Normal") : QStringLiteral("σ(n)");
+    const QString shearTitle = w.savingPDF ? QStringLiteral("Shear") : QStringLiteral("τ");
+    g.drawText(normalTitle, W(in) - g.textWidth(normalTitle) - 2, oY - 10);
+    g.drawText(shearTitle, oX + 10, b);
+
+    // Tick spacing and label spacing, in tenths of a stress unit, from the
+    // number of pixels that 10 stress units take.
+    const double k = 10 / w.theScale;
+    std::int64_t t10, L10;
+    if (k < 10) t10 = 500, L10 = 1000;
+    else if (k < 20) t10 = 200, L10 = 1000;
+    else if (k < 40) t10 = 100, L10 = 500;
+    else if (k < 100) t10 = 100, L10 = 200;
+    else if (k < 500) t10 = 50, L10 = 100;
+    else if (k < 1000) t10 = 10, L10 = 20;
+    else if (k < 2000) t10 = 5, L10 = 10;
+    else if (k < 5000) t10 = 1, L10 = 5;
+    else t10 = 1, L10 = 2;  // also a zero or non-finite scale
+    const double t = static_cast<double>(t10) / 10.0;
+
+    const double numberSize = static_cast<double>(f.numberFontSize);
+    g.setFont(QStringLiteral("Times"), numberSize, false, false);
+    const double right = W(in) - b, bottom = H(in) - b;
+
+    // Each run ends at the first tick beyond its limit (a tick exactly on
+    // it is drawn), at a position that is not a number, or after 1000.
+    for (int i = 1; i <= kMaxTicksPerRun; ++i) {  // positive normal stress
+        const double x = oX - 1 + i * t / w.theScale;
+        if (!(x <= right)) break;
+        g.drawLine(x, oY + 3, x, oY - 3);
+        if ((i * t10) % L10 == 0) {
+            const QString s = tickText(i * t10);
+            g.drawText(s, x - g.textWidth(s) / 2, oY + numberSize + 2);
+        }
+    }
+    for (int i = 1; i <= kMaxTicksPerRun; ++i) {  // negative normal stress: no numbers
+        const double x = oX - 1 - i * t / w.theScale;
+        if (!(x >= b)) break;
+        g.drawLine(x, oY + 3, x, oY - 3);
+    }
+    for (int i = 1; i <= kMaxTicksPerRun; ++i) {  // negative shear, below the axis
+        const double d = i * t / w.theScale;
+        const double y = oY - 1 + d;
+        if (!(y <= bottom)) break;
+        g.drawLine(oX + 3, y, oX - 3, y);
+        if ((i * t10) % L10 == 0) {
+            const QString s = tickText(-i * t10);
+            g.drawText(s, oX - 5 - g.textWidth(s), oY + 5 + d);
+        }
+    }
+    for (int i = 1; i <= kMaxTicksPerRun; ++i) {  // positive shear, above the axis
+        const double d = i * t / w.theScale;
+        const double y = oY - 1 - d;
+        if (!(y >= b)) break;
+        g.drawLine(oX + 3, y, oX - 3, y);
+        if ((i * t10) % L10 == 0) {
+            const QString s = tickText(i * t10);
+            g.drawText(s, oX - 5 - g.textWidth(s), oY + 5 - d);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- circles
+
+void DrawCircles(Surface& g, const Window1State& w, const DiagramInputs& in)
+{
+    if (in.sig1Filled && in.sig3Filled) {
+        const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+        const double pf = fluidPress.magnitude;
+        struct Circle {
+            double a, b;
+            bool drawn;
+            const stress* style;
+        };
+        // σ1–σ3 styled by sig(1), σ2–σ3 by sig(3), σ1–σ2 by sig(2).
+        const Circle circles[3] = {
+            {s1, s3, in.mohrCirclesSig13, &sig[1]},
+            {s2, s3, in.mohrCirclesSig23 && in.sig2Filled, &sig[3]},
+            {s1, s2, in.mohrCirclesSig12 && in.sig2Filled, &sig[2]},
+        };
+
+        // Total-stress circles, outlines only, faint.
+        if (pf > 0 && fluidPress.showWithoutFluid) {
+            for (const Circle& c : circles) {
+                if (!c.drawn) continue;
+                const SurfacePath p = stressCircle(w, (c.a + c.b) / 2, (c.a - c.b) / 2);
+                g.setPenWidth(c.style->circleWeight);
+                g.setColor(c.style->circleColor);
+                g.setTransparency(100 - fluidPress.withoutFluidOpacity);
+                g.strokePath(p);
+            }
+        }
+
+        // Effective-stress circles: fill, outline, centre dot.
+        for (const Circle& c : circles) {
+            if (!c.drawn) continue;
+            const stress& R = pf > 0 ? fluidPress : *c.style;
+            const double centre = (c.a + c.b) / 2 - pf;
+            const SurfacePath p = stressCircle(w, centre, (c.a - c.b) / 2);
+            g.setPenWidth(R.circleWeight);
+            g.setColor(R.circleFillColor);
+            g.setTransparency(100 - R.circleFillOpacity);
+            g.fillPath(p);
+            g.setTransparency(0);
+            g.setColor(R.circleColor);
+            g.strokePath(p);
+            centreDot(g, w, centre);
+        }
+
+        // The σ1–σ3 dot once more, over the fills of the smaller circles.
+        if (in.mohrCirclesSig13) centreDot(g, w, (s1 + s3) / 2 - pf);
+    }
+    g.setPenWidth(1);
+    g.setColor(kBlack);
+}
+
+// ---------------------------------------------------------------- reactivation radii
+
+void DrawReactivationAngles(Surface& g, const Window1State& w, const DiagramInputs& in,
+                            DiagramOutput& out)
+{
+    if (!in.staticFrictionFilled) {
+        out.staticFrictionMissing = true;
+        return;
+    }
+    const std::vector<aaPlane> p = ReactivationAnglesCalc(in.sig2Filled);
+    const auto n = static_cast<long>(p.size()) - 1;
+    if (n == -1) return;
+
+    const double pf = fluidPress.magnitude;
+    const double s1 = sig[1].magnitude - pf, s2 = sig[2].magnitude - pf, s3 = sig[3].magnitude - pf;
+    const double s = w.theScale;
+
+    g.setColor(kBlue);
+    g.setPenWidth(w.fmt.constructionWeight);
+    g.setTransparency(100 - w.fmt.constructionOpacity);
+
+    const double c13 = ((s1 + s3) * 0.5) / s + w.oX;
+    const double c23 = ((s2 + s3) * 0.5) / s + w.oX;
+    auto radius = [&](double cx, const aaPlane& pt) {
+        if (!(s3 > 0)) return;  // radii only while σ3′ is compressive
+        SurfacePath path;
+        path.moveTo(cx, w.oY);
+        path.lineTo(pt.normal / s + w.oX, w.oY - pt.shear / s);
+        g.strokePath(path);
+    };
+    radius(c13, p[0]);
+    if (n >= 1) radius(c13, p[1]);
+    if (in.sig2Filled) {
+        if (n == 2) radius(c23, p[2]);
+        if (n == 3) {
+            radius(c23, p[2]);
+            radius(c23, p[3]);
+        }
+    }
+    g.setTransparency(0);
+}
+
+// ---------------------------------------------------------------- envelopes
+
+void DrawGriffith(Surface& g, const Window1State& w, const DiagramInputs& in)
+{
+    const double T = Tensile;
+    const double s = w.theScale;
+    // The parabola needs a tensile strength below zero and a usable scale.
+    if (!(T < 0) || !std::isfinite(T) || !(s > 0) || !std::isfinite(s)) return;
+
+    const double step = std::fabs(T / 30);
+    const double right = W(in) - buf(w), top = buf(w);
+    std::vector<double> xs, ys;
+    xs.push_back(w.oX + T / s);
+    ys.push_back(w.oY);
+
+    // Point k: T + k·step up to the shear axis, reached exactly at k = 30;
+    // beyond it (useGriffith) the step doubles.
+    int k = 0;
+    while (xs.back() <= right && ys.back() >= top) {
+        if (static_cast<int>(xs.size()) >= kMaxGriffithPoints) {
+            // Far too many steps for this scale: finish at the right margin.
+            const double sg = (right - w.oX) * s;
+            if (sg > 0) {
+                xs.push_back(right);
+                ys.push_back(w.oY - 2 * std::sqrt(T * (T - sg)) / s);
+            }
+            break;
+        }
+        ++k;
+        double sg;
+        if (k < 30)
+            sg = T + k * step;
+        else if (k == 30)
+            sg = 0;
+        else
+            sg = (k - 30) * 2 * step;
+        const double tau = 2 * std::sqrt(T * (T - sg));
+        if (sg > 0 && !w.fmt.useGriffith) break;
+        xs.push_back(w.oX + sg / s);
+        ys.push_back(w.oY - tau / s);
+    }
+
+    g.setColor(w.fmt.envelopeColor);
+    g.setPenWidth(w.fmt.envelopeWeight);
+    SurfacePath p;
+    p.moveTo(xs[0], ys[0]);
+    for (std::size_t i = 1; i < xs.size(); ++i) p.lineTo(xs[i], ys[i]);
+    p.moveTo(xs[0], ys[0]);
+    for (std::size_t i = 1; i < xs.size(); ++i) p.lineTo(xs[i], 2 * w.oY - ys[i]);
+    g.strokePath(p);
+}
+
+void DrawCoulomb(Surface& g, const Window1State& w, const DiagramInputs& in)
+{
+    drawEnvelope(g, w, in, cohesion, intFriction, w.fmt.envelopeWeight, w.fmt.envelopeColor, true);
+}
+
+void DrawPreexisting(Surface& g, const Window1State& w, const DiagramInputs& in)
+{
+    drawEnvelope(g, w, in, residCohesion, slideFriction, w.fmt.fractureWeight,
+                 w.fmt.fractureColor, false);
+}
+
+// ---------------------------------------------------------------- plane points
+
+void DrawNormalShear(Surface& g, const Window1State& w, const DiagramInputs& in,
+                     DiagramOutput& out)
+{
+    CalcStressOnPlane();
+
+    const myPlot& f = w.fmt;
+    const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+    const double pf = fluidPress.magnitude;
+    const double s = w.theScale, oX = w.oX, oY = w.oY;
+    const double C13 = ((s1 + s3) / 2 - pf) / s + oX;
+    const double C12 = ((s1 + s2) / 2 - pf) / s + oX;
+    const double C23 = ((s2 + s3) / 2 - pf) / s + oX;
+    const double r13 = (s1 - s3) / 2 / s;
+    const double r12 = (s1 - s2) / 2 / s;
+    const double r23 = (s2 - s3) / 2 / s;
+    const bool lines = f.showConstructionLines;
+    const bool arcs = f.showConstructionLines && in.sig2AngleText != QLatin1String("90");
+    const bool slipColours = plotSlipTendancy && slideFriction > 0;
+
+    std::vector<Overlay> overlay;
+    SurfacePath dot;  // reused for every point
+    const auto upper = static_cast<std::int64_t>(plane.size()) - 1;
+    for (std::int64_t i = 1; i <= upper; ++i) {
+        const aPlane& pl = plane[static_cast<std::size_t>(i)];
+        if (!(s3 <= pl.normal && pl.normal <= s1)) continue;
+        if (!in.planeIsChecked(i)) continue;
+
+        const double x = (pl.normal - pf) / s + oX;
+        const double y = oY - pl.shear / s;
+        dot.clear();
+        dot.addCircle(x, y, f.planeWeight);
+
+        if (pl.selected && f.highlightPlane && !w.savingPDF) {
+            g.setPenWidth(8);
+            g.setColor(kHaloYellow);
+            g.strokePath(dot);
+        }
+        g.setPenWidth(2);
+        g.setColor(slipColours ? Module1_GenStructure::slipTendencyColor(
+                                     Module1_GenStructure::slipTendency(pl))
+                               : kRed);
+        g.fillPath(dot);
+        g.setPenWidth(w.savingPDF ? 1 : 2);
+        g.setColor(kWhite);
+        g.strokePath(dot);
+
+        const double a1 = pl.sig1Angle, a2 = pl.sig2Angle, a3 = pl.sig3Angle;
+        if (lines) {
+            // A pole perpendicular to one axis: the point lies on the circle
+            // of the other two, joined to its centre.
+            double endX = 0;
+            bool line = true;
+            if (near90(a1))
+                endX = C23;
+            else if (near90(a2))
+                endX = C13;
+            else if (near90(a3))
+                endX = C12;
+            else
+                line = false;
+            if (line) {
+                Overlay o;
+                o.kind = Overlay::Line;
+                o.x1 = x;
+                o.y1 = y;
+                o.x2 = endX;
+                o.y2 = oY;
+                overlay.push_back(o);
+            }
+        }
+        if (arcs) {
+            // The arcs of constant α2, α3 and α1 through the point, each
+            // ending on the two circles that bound it.
+            const double sgn = pl.shear < 0 ? -1 : 1;
+            auto addArc = [&](double cx, double d, double start, double sweep) {
+                Overlay o;
+                o.kind = Overlay::Arc;
+                o.x1 = cx;
+                o.y1 = oY;
+                o.radius = d;
+                o.start = start * sgn;
+                o.sweep = sweep * sgn;
+                overlay.push_back(o);
+            };
+            {
+                const double d = std::sqrt(r23 * r23 + r12 * r12 - 2 * r23 * r12 * std::cos(2 * a2 / kDeg));
+                const double A = std::acos((d * d + r12 * r12 - r23 * r23) / (2 * d * r12));
+                const double B = std::acos((d * d + r23 * r23 - r12 * r12) / (2 * d * r23));
+                addArc(C13, d, a1 >= 0 ? A - kPi : B, kPi - (A + B));
+            }
+            {
+                const double d = std::sqrt(r23 * r23 + r13 * r13 -
+                                           2 * r23 * r13 * std::cos((180 - 2 * a3) / kDeg));
+                const double A = std::acos((d * d + r13 * r13 - r23 * r23) / (2 * d * r13));
+                const double B = std::acos((d * d + r23 * r23 - r13 * r13) / (2 * d * r23));
+                addArc(C12, d, a1 >= 0 ? A - kPi : sgn * kPi - B, std::fabs(B - A));
+            }
+            {
+                const double d = std::sqrt(r12 * r12 + r13 * r13 -
+                                           2 * r12 * r13 * std::cos((180 - 2 * a1) / kDeg));
+                const double q = r13 - r23;  // the σ1–σ2 radius as a difference
+                const double A = std::acos((d * d + r13 * r13 - r12 * r12) / (2 * d * r13));
+                const double B = std::acos((d * d + q * q - r13 * r13) / (2 * d * q));
+                addArc(C23, d, a1 >= 0 ? -B : A, std::fabs(B - A));
+            }
+        }
+        if (f.showPlaneNumber) {
+            Overlay o;
+            o.kind = Overlay::Number;
+            o.x1 = x + 10;
+            o.y1 = y + 10;
+            o.text = QString::number(i);
+            overlay.push_back(o);
+        }
+    }
+
+    // Lines, arcs and numbers of all planes over all the points, each with
+    // its own opacity; the surface's transparency is left as it was.
+    if (!overlay.empty()) {
+        const double kept = g.transparency();
+        g.setFont(QStringLiteral("Helvetica"), 12);
+        for (const Overlay& o : overlay) {
+            g.setColor(f.planeColor);
+            if (o.kind == Overlay::Number) {
+                g.setTransparency(0);
+                g.drawText(o.text, o.x1, o.y1);
+                continue;
+            }
+            g.setTransparency(100 - f.constructionOpacity);
+            g.setPenWidth(f.constructionWeight);
+            if (o.kind == Overlay::Line) {
+                g.drawLine(o.x1, o.y1, o.x2, o.y2);
+            } else {
+                SurfacePath p;
+                p.addArc(o.x1, o.y1, o.radius, o.radius, o.start, o.sweep);
+                g.strokePath(p);
+            }
+        }
+        g.setTransparency(kept);
+    }
+
+    g.setColor(kBlack);
+    g.setPenWidth(1);
+    out.statusWritten = true;
+    out.statusText = writeStatus(in);
+}
+
+// ---------------------------------------------------------------- status line
+
+QString writeStatus(const DiagramInputs& in)
+{
+    QString text;
+    if (in.sig1Filled && in.sig2Filled && in.sig3Filled) {
+        const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+        const double ratio = (s2 - s1) / (s3 - s1);
+        // σ1 = σ3 leaves the ratio undefined: no ratio part then.
+        if (std::isfinite(ratio)) text = QStringLiteral("R = ") + NumText::local(ratio) + QStringLiteral("; ");
+    }
+    const auto upper = static_cast<std::int64_t>(plane.size()) - 1;
+    if (upper >= 1) {
+        if (in.angle1Filled && in.angle2Filled && in.angle3Filled && !selectedPlanes.empty()) {
+            const std::int64_t p = selectedPlanes.front();
+            // A stale number (planes removed since) names no plane: no plane part.
+            if (p >= 1 && p <= nPlanes && p <= upper) {
+                const aPlane& pl = plane[static_cast<std::size_t>(p)];
+                if (std::isfinite(pl.normal) && std::isfinite(pl.shear))
+                    text += QStringLiteral("stress on Plane: σ(n) = ") + NumText::local(pl.normal) +
+                            QStringLiteral("; τ = ") + NumText::local(pl.shear);
+            }
+        }
+    } else {
+        selectedPlanes.clear();
+    }
+    return text;
+}
+
+}  // namespace Corvale

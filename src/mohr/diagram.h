@@ -1,0 +1,142 @@
+// The Mohr diagram of the main window, drawn onto any Surface: the frame
+// (scale and origin), axes and ticks, Mohr circles, reactivation radii,
+// failure envelopes and plane points, and the status line.
+//
+// The drawing reads the analysis model (Corvale::sig, fluidPress, plane, …),
+// the main window's properties (Window1State: theScale, oX, oY, fmt,
+// savingPDF, …) and, through DiagramInputs, what it needs of the window's
+// fields and menus. It never opens a dialog and never touches a widget:
+// what the window must act on comes back in a DiagramOutput.
+//
+// Pixel map: x = oX + σ / theScale, y = oY − τ / theScale. W and H are the
+// size of the main canvas whatever the surface drawn on.
+#pragma once
+
+#include "mainwindow/window1state.h"
+#include "mohr/surface.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace Corvale {
+
+// Everything the drawing reads from the main window's fields and menus.
+// A field counts as filled when its text is not the empty string (blanks
+// count as filled).
+struct DiagramInputs {
+    // Size of the main canvas Canvas1 in pixels (W, H).
+    int canvasWidth = 566;
+    int canvasHeight = 544;
+
+    bool sig1Filled = false;            // TextField1, σ(1)
+    bool sig2Filled = false;            // TextField2, σ(2)
+    bool sig3Filled = false;            // TextField3, σ(3)
+    bool cohesionFilled = false;        // TextField4
+    bool tensileFilled = false;         // TextField5
+    bool intFrictionFilled = false;     // TextField6
+    bool staticFrictionFilled = false;  // TextField7
+    bool angle1Filled = false;          // TextField10, pole angle to σ1 of the chosen plane
+    bool angle2Filled = true;           // TextField11, pole angle to σ2 ("90" at start)
+    bool angle3Filled = false;          // TextField12, pole angle to σ3
+    // Text of TextField11: exactly "90" suppresses the construction arcs.
+    QString sig2AngleText = QStringLiteral("90");
+
+    // Check marks of the Plot menu.
+    bool mohrCirclesSig13 = false;          // MohrCirclesSig13
+    bool mohrCirclesSig23 = false;          // MohrCirclesSig23
+    bool mohrCirclesSig12 = false;          // MohrCirclesSig12
+    bool plotGriffithCoulombFailure = false;  // PlotGriffithCoulombFailure
+    bool plotPreexistingFractures = false;    // PlotPreexistingFractures
+    bool plotReactivationAngles = false;      // PlotReactivationAngles
+
+    // Check marks of the "Stress on a Plane" items: planeChecked[i] for
+    // plane i (index 0 unused). A plane without an entry is not drawn.
+    std::vector<bool> planeChecked;
+
+    bool planeIsChecked(std::int64_t i) const
+    {
+        return i >= 1 && i < static_cast<std::int64_t>(planeChecked.size()) &&
+               planeChecked[static_cast<std::size_t>(i)];
+    }
+};
+
+// What a drawing of the diagram asks the window to do.
+struct DiagramOutput {
+    // The plane layer ran and refreshed the status line: set TextField13 to
+    // statusText. (With no planes a paint leaves the status line alone.)
+    bool statusWritten = false;
+    QString statusText;
+    // The reactivation radii were asked for while the static-friction field
+    // is empty: they were left out. The window shows staticFrictionMessage()
+    // once (posted to the event loop, see MessageOnce), then focuses
+    // TextField7 and selects its text.
+    bool staticFrictionMissing = false;
+};
+
+// Passes a recurring condition on as one request per time it arises:
+// shouldShow(true) is true the first time only, until a shouldShow(false)
+// re-arms it. The window feeds every drawing's staticFrictionMissing
+// through one instance, so repaints (and Save PDF, Copy, Print) do not
+// raise the message again while the field stays empty.
+class MessageOnce {
+public:
+    bool shouldShow(bool conditionNow)
+    {
+        const bool show = conditionNow && !raised_;
+        raised_ = conditionNow;
+        return show;
+    }
+
+private:
+    bool raised_ = false;
+};
+
+// ---------------------------------------------------------------- frame
+
+// Stress units per pixel fitted to the stress state (or the fixed axis);
+// what the paint handler stores in theScale.
+double fitScale(const Window1State& w, const DiagramInputs& in);
+
+// The paint handler of Canvas1: white background, theScale from the span
+// and the canvas size (or fixedAxes), then allDraw. The angle-measuring
+// overlay of a mouse drag is the window's, drawn after this returns.
+DiagramOutput paintDiagram(Surface& g, Window1State& w, const DiagramInputs& in);
+
+// Sets oX and oY and draws every layer in the fixed order onto g, with the
+// theScale already set (by the paint handler, or by printing). Save PDF and
+// Copy set savingPDF before calling it.
+DiagramOutput allDraw(Surface& g, Window1State& w, const DiagramInputs& in);
+
+// ---------------------------------------------------------------- layers
+
+// Axes, titles, ticks and numbers.
+void DrawAxes(Surface& g, const Window1State& w, const DiagramInputs& in);
+// The total and effective Mohr circles with fills and centre dots.
+void DrawCircles(Surface& g, const Window1State& w, const DiagramInputs& in);
+// Blue radii from the effective circles' centres to the points where the
+// sliding envelope cuts them. Sets out.staticFrictionMissing and draws
+// nothing when the static-friction field is empty.
+void DrawReactivationAngles(Surface& g, const Window1State& w, const DiagramInputs& in,
+                            DiagramOutput& out);
+// The Griffith parabola τ = ±2√(T(T − σ′)); nothing when T ≥ 0 or the
+// scale is not positive and finite.
+void DrawGriffith(Surface& g, const Window1State& w, const DiagramInputs& in);
+// The Coulomb lines τ = ±(C + μσ′).
+void DrawCoulomb(Surface& g, const Window1State& w, const DiagramInputs& in);
+// The sliding envelope of pre-existing fractures τ = ±(c0 + μs·σ′).
+void DrawPreexisting(Surface& g, const Window1State& w, const DiagramInputs& in);
+// Resolves the stress onto every plane (CalcStressOnPlane), marks each
+// checked plane, then writes the status line into out.
+void DrawNormalShear(Surface& g, const Window1State& w, const DiagramInputs& in,
+                     DiagramOutput& out);
+
+// ---------------------------------------------------------------- status line
+
+// The text of the status line: "R = ratio; " when the three σ fields are
+// filled (and the ratio is a number), then the stresses of the first
+// selected plane when the three pole-angle fields are filled and that
+// number names a plane. Empties selectedPlanes when there are no planes.
+QString writeStatus(const DiagramInputs& in);
+
+}  // namespace Corvale

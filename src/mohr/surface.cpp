@@ -1,0 +1,615 @@
+#include "mohr/surface.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Corvale {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kRadToDeg = 180.0 / 3.141592653589793;
+
+bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+bool finite(double a, double b, double c, double d) { return finite(a, b) && finite(c, d); }
+
+QColor qcolor(Color c) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | (c & 0xFFFFFF))); }
+
+// The program's arc (clockwise on screen) as Qt's (counter-clockwise),
+// in degrees: both angles change sign.
+double qtAngle(double programRadians) { return -programRadians * kRadToDeg; }
+
+QPainterPath toQt(const SurfacePath& path)
+{
+    QPainterPath q;
+    if (path.isFullEllipse()) {
+        const PathOp& a = path.ops().front();
+        const double rx = std::fabs(a.rx), ry = std::fabs(a.ry);
+        q.addEllipse(QRectF(a.x - rx, a.y - ry, 2 * rx, 2 * ry));
+        return q;
+    }
+    bool hasPoint = false;
+    for (const PathOp& op : path.ops()) {
+        switch (op.kind) {
+        case PathOp::MoveTo:
+            q.moveTo(op.x, op.y);
+            hasPoint = true;
+            break;
+        case PathOp::LineTo:
+            if (hasPoint)
+                q.lineTo(op.x, op.y);
+            else
+                q.moveTo(op.x, op.y);
+            hasPoint = true;
+            break;
+        case PathOp::Arc: {
+            const double rx = std::fabs(op.rx), ry = std::fabs(op.ry);
+            const QRectF rect(op.x - rx, op.y - ry, 2 * rx, 2 * ry);
+            if (!hasPoint) q.arcMoveTo(rect, qtAngle(op.start));
+            q.arcTo(rect, qtAngle(op.start), qtAngle(op.sweep));
+            hasPoint = true;
+            break;
+        }
+        }
+    }
+    return q;
+}
+
+// ---- pictures of small circles, shared by every surface of the run
+
+constexpr double kMaxSpriteExtent = 40;  // device pixels from centre to outer edge
+constexpr int kPhases = 4;               // sub-pixel positions per pixel and axis
+constexpr std::size_t kMaxSprites = 8192;  // enough for every slip-tendency colour at every phase
+
+struct SpriteKey {
+    int kind;           // kFill, kStroke or both: filled, then outlined
+    Color fillColor;
+    Color strokeColor;
+    double radius;      // device pixels
+    double pen;         // device pixels; 0 without an outline
+    int phaseX, phaseY;
+    bool operator==(const SpriteKey& o) const
+    {
+        return kind == o.kind && fillColor == o.fillColor && strokeColor == o.strokeColor &&
+               radius == o.radius && pen == o.pen && phaseX == o.phaseX && phaseY == o.phaseY;
+    }
+};
+constexpr int kFill = 1, kStroke = 2;
+
+struct SpriteKeyHash {
+    static std::uint64_t mix(std::uint64_t x)  // splitmix64 finaliser
+    {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ull;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebull;
+        x ^= x >> 31;
+        return x;
+    }
+    std::size_t operator()(const SpriteKey& k) const
+    {
+        std::uint64_t r, p;
+        std::memcpy(&r, &k.radius, sizeof r);
+        std::memcpy(&p, &k.pen, sizeof p);
+        const std::uint64_t colours = (static_cast<std::uint64_t>(k.fillColor) << 24) | k.strokeColor;
+        const std::uint64_t small =
+            static_cast<std::uint64_t>((k.phaseX * kPhases + k.phaseY) * 4 + k.kind);
+        return static_cast<std::size_t>(mix(mix(mix(mix(small) ^ colours) ^ r) ^ p));
+    }
+};
+
+struct Sprite {
+    QImage image;
+    int pad = 0;  // pixels from the sprite's corner to the circle's pixel
+};
+
+Sprite renderSprite(const SpriteKey& key)
+{
+    Sprite s;
+    const double extent = key.radius + key.pen / 2;
+    s.pad = static_cast<int>(std::ceil(extent)) + 2;
+    const int size = 2 * s.pad + 1;
+    s.image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+    s.image.fill(Qt::transparent);
+    QPainter p(&s.image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPointF centre(s.pad + static_cast<double>(key.phaseX) / kPhases,
+                         s.pad + static_cast<double>(key.phaseY) / kPhases);
+    if (key.kind & kFill) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(qcolor(key.fillColor));
+        p.drawEllipse(centre, key.radius, key.radius);
+    }
+    if (key.kind & kStroke) {
+        QPen pen(qcolor(key.strokeColor));
+        pen.setWidthF(key.pen);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, key.radius, key.radius);
+    }
+    return s;
+}
+
+// Open-addressing table of sprites: one probe sequence over a flat array,
+// at most half full; emptied when it would fill further.
+class SpriteCache {
+public:
+    const Sprite& get(const SpriteKey& key)
+    {
+        if (slots_.empty()) slots_.resize(kSlots);
+        std::size_t h = SpriteKeyHash()(key) & (kSlots - 1);
+        for (;;) {
+            Slot& slot = slots_[h];
+            if (slot.index < 0) break;
+            if (slot.key == key) return sprites_[static_cast<std::size_t>(slot.index)];
+            h = (h + 1) & (kSlots - 1);
+        }
+        if (sprites_.size() >= kMaxSprites) {
+            clear();
+            return get(key);
+        }
+        sprites_.push_back(renderSprite(key));
+        slots_[h].key = key;
+        slots_[h].index = static_cast<int>(sprites_.size() - 1);
+        return sprites_.back();
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2 * kMaxSprites;  // a power of two
+    struct Slot {
+        SpriteKey key{};
+        int index = -1;
+    };
+    void clear()
+    {
+        slots_.assign(kSlots, Slot());
+        sprites_.clear();
+    }
+    std::vector<Slot> slots_;
+    std::vector<Sprite> sprites_;
+};
+
+const Sprite& spriteFor(const SpriteKey& key)
+{
+    static SpriteCache cache;
+    return cache.get(key);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SurfacePath
+
+void SurfacePath::moveTo(double x, double y)
+{
+    PathOp op;
+    op.kind = PathOp::MoveTo;
+    op.x = x;
+    op.y = y;
+    ops_.push_back(op);
+}
+
+void SurfacePath::lineTo(double x, double y)
+{
+    PathOp op;
+    op.kind = PathOp::LineTo;
+    op.x = x;
+    op.y = y;
+    ops_.push_back(op);
+}
+
+void SurfacePath::addArc(double cx, double cy, double rx, double ry, double start, double sweep)
+{
+    PathOp op;
+    op.kind = PathOp::Arc;
+    op.x = cx;
+    op.y = cy;
+    op.rx = rx;
+    op.ry = ry;
+    op.start = start;
+    op.sweep = sweep;
+    ops_.push_back(op);
+}
+
+void SurfacePath::addCircle(double cx, double cy, double radius)
+{
+    addArc(cx, cy, radius, radius, 0, kTwoPi);
+}
+
+bool SurfacePath::isFinite() const
+{
+    for (const PathOp& op : ops_) {
+        if (!finite(op.x, op.y)) return false;
+        if (op.kind == PathOp::Arc && !finite(op.rx, op.ry, op.start, op.sweep)) return false;
+    }
+    return true;
+}
+
+bool SurfacePath::isFullEllipse() const
+{
+    return ops_.size() == 1 && ops_.front().kind == PathOp::Arc &&
+           std::fabs(ops_.front().sweep) >= kTwoPi;
+}
+
+// ---------------------------------------------------------------- Surface
+
+void Surface::setFont(const QString& family, double size, bool bold, bool italic)
+{
+    font_.family = family;
+    font_.size = size;
+    font_.bold = bold;
+    font_.italic = italic;
+}
+
+double Surface::usablePenWidth() const
+{
+    return (std::isfinite(penWidth_) && penWidth_ >= 0) ? penWidth_ : 1.0;
+}
+
+double Surface::opacity() const
+{
+    if (!std::isfinite(transparency_)) return 1.0;
+    const double o = (100.0 - transparency_) / 100.0;
+    return o < 0 ? 0 : (o > 1 ? 1 : o);
+}
+
+void Surface::fillRect(double x, double y, double w, double h)
+{
+    if (finite(x, y, w, h)) doFillRect(x, y, w, h);
+}
+
+void Surface::drawLine(double x1, double y1, double x2, double y2)
+{
+    if (finite(x1, y1, x2, y2)) doLine(x1, y1, x2, y2);
+}
+
+void Surface::strokePath(const SurfacePath& path)
+{
+    if (!path.isEmpty() && path.isFinite()) doPath(path, false);
+}
+
+void Surface::fillPath(const SurfacePath& path)
+{
+    if (!path.isEmpty() && path.isFinite()) doPath(path, true);
+}
+
+void Surface::strokeOval(double x, double y, double w, double h)
+{
+    if (finite(x, y, w, h)) doOval(x, y, w, h, false);
+}
+
+void Surface::fillOval(double x, double y, double w, double h)
+{
+    if (finite(x, y, w, h)) doOval(x, y, w, h, true);
+}
+
+void Surface::drawText(const QString& text, double x, double y)
+{
+    if (finite(x, y) && !text.isEmpty()) doText(text, x, y);
+}
+
+double Surface::textWidth(const QString& text)
+{
+    if (text.isEmpty()) return 0;
+    return doTextWidth(text);
+}
+
+// ---------------------------------------------------------------- PainterSurface
+
+PainterSurface::PainterSurface(QPainter& painter) : p_(painter)
+{
+    p_.setRenderHint(QPainter::Antialiasing, true);
+    p_.setRenderHint(QPainter::TextAntialiasing, true);
+
+    // Pictures of circles need a raster device drawn at most scaled (a
+    // high-density screen) and a way to address its pixels directly: a
+    // world transform under which the device transform is the identity.
+    const QPaintEngine* engine = p_.paintEngine();
+    const QPaintDevice* device = p_.device();
+    if (!engine || !device || engine->type() != QPaintEngine::Raster) return;
+    const QTransform toDevice = p_.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) ||
+        toDevice.m11() != toDevice.m22())
+        return;
+    bool invertible = false;
+    const QTransform inverse = toDevice.inverted(&invertible);
+    if (!invertible) return;
+    world_ = p_.worldTransform();
+    deviceWorld_ = inverse * world_;
+    p_.setWorldTransform(deviceWorld_);
+    const QTransform check = p_.deviceTransform();
+    p_.setWorldTransform(world_);
+    if (!check.isIdentity() &&
+        !(std::fabs(check.m11() - 1) < 1e-12 && std::fabs(check.m22() - 1) < 1e-12 &&
+          std::fabs(check.dx()) < 1e-9 && std::fabs(check.dy()) < 1e-9 &&
+          check.type() <= QTransform::TxScale))
+        return;
+    sprites_ = true;
+    toDevice_ = toDevice;
+    deviceScale_ = toDevice.m11();
+    deviceWidth_ = device->width() * device->devicePixelRatioF();
+    deviceHeight_ = device->height() * device->devicePixelRatioF();
+}
+
+PainterSurface::~PainterSurface()
+{
+    if (p_.isActive()) flush();
+}
+
+void PainterSurface::toDeviceSpace()
+{
+    if (inDeviceSpace_) return;
+    p_.setWorldTransform(deviceWorld_);
+    inDeviceSpace_ = true;
+}
+
+void PainterSurface::toUserSpace()
+{
+    if (!inDeviceSpace_) return;
+    p_.setWorldTransform(world_);
+    inDeviceSpace_ = false;
+}
+
+bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fillColor,
+                                      Color strokeColor, double penWidth, double opacity)
+{
+    if (!sprites_ || circle.rx != circle.ry) return false;
+    const double radius = std::fabs(circle.rx) * deviceScale_;
+    // A pen of width 0 is Qt's cosmetic pen: one device pixel.
+    const double pen = (kind & kStroke) ? (penWidth > 0 ? penWidth * deviceScale_ : 1.0) : 0.0;
+    const double extent = radius + pen / 2;
+    if (extent > kMaxSpriteExtent) return false;
+
+    const QPointF c = toDevice_.map(QPointF(circle.x, circle.y));
+    // Wholly off the device: nothing to draw (and no huge value reaches an int).
+    if (!(c.x() + extent >= -1 && c.y() + extent >= -1 && c.x() - extent <= deviceWidth_ + 1 &&
+          c.y() - extent <= deviceHeight_ + 1))
+        return true;
+
+    double px = std::floor(c.x()), py = std::floor(c.y());
+    int phaseX = static_cast<int>(std::lround((c.x() - px) * kPhases));
+    int phaseY = static_cast<int>(std::lround((c.y() - py) * kPhases));
+    if (phaseX == kPhases) phaseX = 0, px += 1;
+    if (phaseY == kPhases) phaseY = 0, py += 1;
+
+    const Sprite& s = spriteFor({kind, (kind & kFill) ? fillColor : 0, (kind & kStroke) ? strokeColor : 0,
+                                 radius, pen, phaseX, phaseY});
+    toDeviceSpace();
+    if (p_.opacity() != opacity) p_.setOpacity(opacity);
+    // Integral device position: the raster engine blits the picture as is.
+    p_.drawImage(QPointF(px - s.pad, py - s.pad), s.image);
+    return true;
+}
+
+void PainterSurface::drawPending()
+{
+    if (!pending_.active) return;
+    pending_.active = false;
+    const PathOp& c = pending_.circle;
+    if (drawCircleSprite(c, kFill, pending_.color, 0, 0, 1.0)) return;
+    toUserSpace();
+    p_.setPen(Qt::NoPen);
+    p_.setBrush(qcolor(pending_.color));
+    p_.setOpacity(1.0);
+    p_.drawEllipse(QPointF(c.x, c.y), std::fabs(c.rx), std::fabs(c.ry));
+}
+
+void PainterSurface::beforeDirectDrawing()
+{
+    drawPending();
+    toUserSpace();
+}
+
+void PainterSurface::flush()
+{
+    drawPending();
+    toUserSpace();
+}
+
+void PainterSurface::applyStroke()
+{
+    QPen pen(qcolor(color()));
+    pen.setWidthF(usablePenWidth());
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p_.setPen(pen);
+    p_.setBrush(Qt::NoBrush);
+    p_.setOpacity(opacity());
+}
+
+void PainterSurface::applyFill()
+{
+    p_.setPen(Qt::NoPen);
+    p_.setBrush(qcolor(color()));
+    p_.setOpacity(opacity());
+}
+
+void PainterSurface::applyFont()
+{
+    const SurfaceFont& f = font();
+    QFont qf(f.family);
+    // The program's point size drawn as pixels, so the screen and a 72-dpi
+    // page agree. A size that is not a usable number draws at 12.
+    double size = f.size;
+    if (!std::isfinite(size) || size < 1) size = 12;
+    if (size > 4096) size = 4096;
+    qf.setPixelSize(static_cast<int>(std::lround(size)));
+    qf.setBold(f.bold);
+    qf.setItalic(f.italic);
+    p_.setFont(qf);
+}
+
+void PainterSurface::doFillRect(double x, double y, double w, double h)
+{
+    beforeDirectDrawing();
+    p_.setOpacity(opacity());
+    p_.fillRect(QRectF(x, y, w, h), qcolor(color()));
+}
+
+void PainterSurface::doLine(double x1, double y1, double x2, double y2)
+{
+    beforeDirectDrawing();
+    applyStroke();
+    p_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void PainterSurface::doPath(const SurfacePath& path, bool fill)
+{
+    if (path.isFullEllipse() && sprites_) {
+        // A point's fill followed by the outline of the same circle goes to
+        // the device as one picture: the fill waits for the next shape.
+        const PathOp& c = path.ops().front();
+        const bool opaque = opacity() == 1.0;
+        if (!fill && pending_.active && opaque && c.x == pending_.circle.x &&
+            c.y == pending_.circle.y && c.rx == pending_.circle.rx && c.ry == pending_.circle.ry &&
+            drawCircleSprite(c, kFill | kStroke, pending_.color, color(), usablePenWidth(), 1.0)) {
+            pending_.active = false;
+            return;
+        }
+        drawPending();
+        if (fill && opaque && c.rx == c.ry) {
+            pending_.active = true;
+            pending_.circle = c;
+            pending_.color = color();
+            return;
+        }
+        if (drawCircleSprite(c, fill ? kFill : kStroke, color(), color(), usablePenWidth(), opacity()))
+            return;
+    }
+    beforeDirectDrawing();
+    if (fill)
+        applyFill();
+    else
+        applyStroke();
+    if (path.isFullEllipse()) {
+        // A circle goes to the device as an ellipse.
+        const PathOp& a = path.ops().front();
+        const double rx = std::fabs(a.rx), ry = std::fabs(a.ry);
+        p_.drawEllipse(QPointF(a.x, a.y), rx, ry);
+        return;
+    }
+    p_.drawPath(toQt(path));
+}
+
+void PainterSurface::doOval(double x, double y, double w, double h, bool fill)
+{
+    beforeDirectDrawing();
+    if (fill)
+        applyFill();
+    else
+        applyStroke();
+    p_.drawEllipse(QRectF(x, y, w, h));
+}
+
+void PainterSurface::doText(const QString& text, double x, double y)
+{
+    beforeDirectDrawing();
+    applyFont();
+    p_.setPen(qcolor(color()));
+    p_.setOpacity(opacity());
+    p_.drawText(QPointF(x, y), text);
+}
+
+double PainterSurface::doTextWidth(const QString& text)
+{
+    applyFont();
+    const QFontMetricsF fm(p_.font(), p_.device());
+    return fm.horizontalAdvance(text);
+}
+
+// ---------------------------------------------------------------- RecordingSurface
+
+void RecordingSurface::beginLayer(const char* name)
+{
+    layer_ = QString::fromUtf8(name);
+    layers_.push_back(layer_);
+}
+
+std::vector<RecordingSurface::Op> RecordingSurface::opsIn(const QString& layer) const
+{
+    std::vector<Op> out;
+    for (const Op& op : ops_)
+        if (op.layer == layer) out.push_back(op);
+    return out;
+}
+
+void RecordingSurface::clear()
+{
+    ops_.clear();
+    layers_.clear();
+    layer_.clear();
+}
+
+RecordingSurface::Op RecordingSurface::make(Op::Kind kind) const
+{
+    Op op;
+    op.kind = kind;
+    op.layer = layer_;
+    op.color = color();
+    op.penWidth = penWidth();
+    op.transparency = transparency();
+    op.font = font();
+    return op;
+}
+
+void RecordingSurface::doFillRect(double x, double y, double w, double h)
+{
+    Op op = make(Op::FillRect);
+    op.x1 = x;
+    op.y1 = y;
+    op.x2 = w;
+    op.y2 = h;
+    ops_.push_back(op);
+}
+
+void RecordingSurface::doLine(double x1, double y1, double x2, double y2)
+{
+    Op op = make(Op::Line);
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    ops_.push_back(op);
+}
+
+void RecordingSurface::doPath(const SurfacePath& path, bool fill)
+{
+    Op op = make(fill ? Op::FillPath : Op::StrokePath);
+    op.path = path;
+    ops_.push_back(op);
+}
+
+void RecordingSurface::doOval(double x, double y, double w, double h, bool fill)
+{
+    Op op = make(fill ? Op::FillOval : Op::StrokeOval);
+    op.x1 = x;
+    op.y1 = y;
+    op.x2 = w;
+    op.y2 = h;
+    ops_.push_back(op);
+}
+
+void RecordingSurface::doText(const QString& text, double x, double y)
+{
+    Op op = make(Op::Text);
+    op.text = text;
+    op.x1 = x;
+    op.y1 = y;
+    ops_.push_back(op);
+}
+
+double RecordingSurface::doTextWidth(const QString& text)
+{
+    return 0.5 * font().size * static_cast<double>(text.size());
+}
+
+}  // namespace Corvale

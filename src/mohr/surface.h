@@ -1,0 +1,213 @@
+// A small drawing surface over QPainter, so the screen, a QImage, a PDF page
+// and a printer page run the same drawing code, and a recording version on
+// which tests check what was drawn without comparing pixels.
+//
+// Angles are the program's: radians from the +x direction, positive angles
+// turning towards +y, that is clockwise on the screen. Qt turns the other
+// way; PainterSurface converts, in one place.
+//
+// The surface keeps the state that later drawing inherits: pen width,
+// drawing colour, transparency (percent, 0 opaque … 100 invisible) and font.
+// Every shape whose coordinates are not all finite is skipped before it
+// reaches the device, so nothing non-finite is ever drawn or converted to
+// an integer.
+#pragma once
+
+#include "model/corvale.h"
+
+#include <QString>
+#include <QTransform>
+
+#include <vector>
+
+class QPainter;
+
+namespace Corvale {
+
+// One step of a path.
+struct PathOp {
+    enum Kind { MoveTo, LineTo, Arc };
+    Kind kind = MoveTo;
+    double x = 0, y = 0;      // point, or centre of the arc
+    double rx = 0, ry = 0;    // radii of the arc's ellipse
+    double start = 0;         // start angle of the arc, radians
+    double sweep = 0;         // signed sweep, radians; positive turns clockwise on screen
+};
+
+// A plain graphics path: moves, lines and arcs, stroked open or filled.
+class SurfacePath {
+public:
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    // Arc of the ellipse centred on (cx, cy) with radii rx, ry, from angle
+    // start through sweep. When the path already has a current point, a
+    // line joins it to the arc's start.
+    void addArc(double cx, double cy, double rx, double ry, double start, double sweep);
+    // A full circle: one arc from 0 through 2π.
+    void addCircle(double cx, double cy, double radius);
+    // Empties the path, keeping its storage for reuse.
+    void clear() { ops_.clear(); }
+
+    const std::vector<PathOp>& ops() const { return ops_; }
+    bool isEmpty() const { return ops_.empty(); }
+    bool isFinite() const;
+    // A single full-turn arc: drawn as a closed ellipse.
+    bool isFullEllipse() const;
+
+private:
+    std::vector<PathOp> ops_;
+};
+
+struct SurfaceFont {
+    QString family = QStringLiteral("Helvetica");
+    double size = 12;  // the program's point size, drawn as this many pixels
+    bool bold = false;
+    bool italic = false;
+};
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+
+    // State inherited by everything drawn after it is set.
+    void setPenWidth(double w) { penWidth_ = w; }
+    void setColor(Color c) { color_ = c & 0xFFFFFF; }
+    void setTransparency(double percent) { transparency_ = percent; }
+    void setFont(const QString& family, double size, bool bold = false, bool italic = false);
+    double penWidth() const { return penWidth_; }
+    Color color() const { return color_; }
+    double transparency() const { return transparency_; }
+    const SurfaceFont& font() const { return font_; }
+
+    // Shapes, in the current state. Skipped when a coordinate is not finite.
+    void fillRect(double x, double y, double w, double h);
+    void drawLine(double x1, double y1, double x2, double y2);
+    void strokePath(const SurfacePath& path);  // never closes the path
+    void fillPath(const SurfacePath& path);
+    void strokeOval(double x, double y, double w, double h);  // bounding box
+    void fillOval(double x, double y, double w, double h);
+    // Text whose baseline starts at (x, y).
+    void drawText(const QString& text, double x, double y);
+    // Width in pixels of the text in the current font, on this device.
+    double textWidth(const QString& text);
+
+    // Names the layer that the following calls draw (no effect on pixels;
+    // the recording surface keeps it so tests can check the layer order).
+    virtual void beginLayer(const char* name) { (void)name; }
+    // Sends anything held back to the device. Call it before drawing on the
+    // underlying painter directly; allDraw calls it when it ends.
+    virtual void flush() {}
+
+protected:
+    virtual void doFillRect(double x, double y, double w, double h) = 0;
+    virtual void doLine(double x1, double y1, double x2, double y2) = 0;
+    virtual void doPath(const SurfacePath& path, bool fill) = 0;
+    virtual void doOval(double x, double y, double w, double h, bool fill) = 0;
+    virtual void doText(const QString& text, double x, double y) = 0;
+    virtual double doTextWidth(const QString& text) = 0;
+
+    // The pen width actually used: a non-finite or negative width draws 1.
+    double usablePenWidth() const;
+    // Opacity 0..1 from the transparency percentage.
+    double opacity() const;
+
+private:
+    double penWidth_ = 1;
+    Color color_ = 0x000000;
+    double transparency_ = 0;
+    SurfaceFont font_;
+};
+
+// Draws onto any QPainter: a widget, a QImage, a PDF page or a printer page.
+// The painter stays the caller's; antialiasing is switched on.
+//
+// On a raster device drawn without rotation (a QImage, a widget, also at a
+// high device pixel ratio) small circles (the plane points, halos and
+// centre dots) are blitted from cached pictures of the same circle rendered
+// at the circle's sub-pixel position (to a quarter pixel), which is many times
+// faster than stroking each one; a point's fill and the outline of the same
+// circle that follows it become one picture. Vector devices always get real
+// ellipses.
+class PainterSurface : public Surface {
+public:
+    explicit PainterSurface(QPainter& painter);
+    ~PainterSurface() override;
+    PainterSurface(const PainterSurface&) = delete;
+    PainterSurface& operator=(const PainterSurface&) = delete;
+    void flush() override;
+
+protected:
+    void doFillRect(double x, double y, double w, double h) override;
+    void doLine(double x1, double y1, double x2, double y2) override;
+    void doPath(const SurfacePath& path, bool fill) override;
+    void doOval(double x, double y, double w, double h, bool fill) override;
+    void doText(const QString& text, double x, double y) override;
+    double doTextWidth(const QString& text) override;
+
+private:
+    void applyStroke();
+    void applyFill();
+    void applyFont();
+    bool drawCircleSprite(const PathOp& circle, int kind, Color fillColor, Color strokeColor,
+                          double penWidth, double opacity);
+    void drawPending();
+    void beforeDirectDrawing();  // pending fill drawn, caller's transform back
+    void toDeviceSpace();
+    void toUserSpace();
+
+    QPainter& p_;
+    struct PendingFill {
+        bool active = false;
+        PathOp circle;
+        Color color = 0;
+    } pending_;
+    bool sprites_ = false;        // pictures of circles usable on this device
+    QTransform toDevice_;         // user space to device pixels
+    QTransform world_;            // the caller's world transform
+    QTransform deviceWorld_;      // world transform that addresses device pixels
+    bool inDeviceSpace_ = false;
+    double deviceScale_ = 1;
+    double deviceWidth_ = 0, deviceHeight_ = 0;  // device pixels
+};
+
+// Records every shape with the state it was drawn in. Text width is a fixed
+// rule (half the font size per character) so positions can be checked.
+class RecordingSurface : public Surface {
+public:
+    struct Op {
+        enum Kind { FillRect, Line, StrokePath, FillPath, StrokeOval, FillOval, Text };
+        Kind kind = Line;
+        QString layer;          // the layer named last by beginLayer
+        Color color = 0;
+        double penWidth = 0;
+        double transparency = 0;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends; rect/oval x, y, w, h; text anchor x1, y1
+        SurfacePath path;
+        QString text;
+        SurfaceFont font;
+    };
+
+    void beginLayer(const char* name) override;
+    const std::vector<Op>& ops() const { return ops_; }
+    // The layers in the order they were begun.
+    const std::vector<QString>& layers() const { return layers_; }
+    // The ops drawn in one layer.
+    std::vector<Op> opsIn(const QString& layer) const;
+    void clear();
+
+protected:
+    void doFillRect(double x, double y, double w, double h) override;
+    void doLine(double x1, double y1, double x2, double y2) override;
+    void doPath(const SurfacePath& path, bool fill) override;
+    void doOval(double x, double y, double w, double h, bool fill) override;
+    void doText(const QString& text, double x, double y) override;
+    double doTextWidth(const QString& text) override;
+
+private:
+    Op make(Op::Kind kind) const;
+    std::vector<Op> ops_;
+    std::vector<QString> layers_;
+    QString layer_;
+};
+
+}  // namespace Corvale

@@ -1,0 +1,135 @@
+// A realistic diagram rendered through QPainter into a QImage: a few pixels
+// must carry the circle, envelope and plane colours where the geometry puts
+// them. σ = 100/50/20, Pf = 10, C = 10 (T = −5), μ = 0.6, μs = 0.6.
+#include "diagramfixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtTest>
+
+#include <functional>
+
+using namespace Corvale;
+using namespace fixture;
+
+namespace {
+using Pred = std::function<bool(QRgb)>;
+
+bool anyNear(const QImage& img, double x, double y, const Pred& pred, int reach = 1)
+{
+    // Pixel (i, j) covers [i, i + 1) × [j, j + 1).
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int px = cx + dx, py = cy + dy;
+            if (px >= 0 && py >= 0 && px < img.width() && py < img.height() && pred(img.pixel(px, py)))
+                return true;
+        }
+    return false;
+}
+
+const Pred blue = [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90; };
+const Pred green = [](QRgb c) { return qGreen(c) > 120 && qRed(c) < 90 && qBlue(c) < 90; };
+const Pred magenta = [](QRgb c) { return qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 90; };
+const Pred pureRed = [](QRgb c) { return qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0; };
+const Pred white = [](QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; };
+const Pred dark = [](QRgb c) { return qRed(c) < 160 && qGreen(c) < 160 && qBlue(c) < 160; };
+}  // namespace
+
+class TestDiagramRender : public QObject {
+    Q_OBJECT
+    Window1State w;
+    DiagramInputs in;
+
+    void setUpRealisticDiagram()
+    {
+        resetModel();
+        openWindow(w);
+        setStress(100, 50, 20, 10);
+        cohesion = 10;
+        Tensile = -5;
+        intFriction = 0.6;
+        slideFriction = 0.6;
+        residCohesion = 0;
+        fluidPress.circleWeight = 3;            // effective circles: blue, 3 px
+        w.fmt.envelopeColor = 0x00A000;        // intact rock: green
+        w.fmt.envelopeWeight = 3;
+        w.fmt.fractureColor = 0xC000C0;        // fractures: magenta
+        w.fmt.fractureWeight = 3;
+        in = stressInputs();
+        in.cohesionFilled = in.tensileFilled = in.intFrictionFilled = in.staticFrictionFilled = true;
+        in.plotGriffithCoulombFailure = in.plotPreexistingFractures = true;
+        addPlane(in, 60, 90, 30);  // on the σ1–σ3 circle: σn 40, τ √1200
+        addPlane(in, 90, 45, 45);  // on the σ2–σ3 circle: σn 35
+    }
+
+private slots:
+    void pixelsCarryTheLayerColours()
+    {
+        setUpRealisticDiagram();
+        QImage img(566, 544, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::gray);
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            paintDiagram(g, w, in);
+        }
+        const double s = w.theScale, oX = w.oX, oY = w.oY;
+        QVERIFY(near(s, 105.0 / 426, 1e-12));
+        auto X = [&](double sigma) { return oX + sigma / s; };
+        auto Y = [&](double tau) { return oY - tau / s; };
+
+        QVERIFY(white(img.pixel(560, 5)));                 // background
+        QVERIFY(anyNear(img, 30, oY, dark));               // normal-stress axis, left of the curves
+        // Effective σ1–σ3 circle (centre 50, radius 40; its top lies on the
+        // Coulomb line): blue rim at 2θ = ±120° below the axis.
+        QVERIFY(anyNear(img, X(70), Y(-std::sqrt(1200.0)), blue));
+        QVERIFY(anyNear(img, X(30), Y(-std::sqrt(1200.0)), blue));
+        // Coulomb line at σ′ = 20: τ = 10 + 12 = 22; below the axis too.
+        QVERIFY(anyNear(img, X(20), Y(22), green));
+        QVERIFY(anyNear(img, X(20), Y(-22), green));
+        // Griffith curve at σ′ = −3.75: τ = 2√(5 · 1.25) = 5.
+        QVERIFY(anyNear(img, X(-3.75), Y(5), green));
+        // Sliding line at σ′ = 5: τ = 3.
+        QVERIFY(anyNear(img, X(5), Y(3), magenta));
+        // Plane points: pure red at their centres (σ′ = σn − Pf).
+        QVERIFY(anyNear(img, X(30), Y(std::sqrt(1200.0)), pureRed, 0));
+        const double tau2 = std::sqrt(2500 * 0.5 + 400 * 0.5 - 35.0 * 35.0);
+        QVERIFY(anyNear(img, X(25), Y(tau2), pureRed, 0));
+        // The white rim right outside a point's fill.
+        QVERIFY(anyNear(img, X(30) + 4, Y(std::sqrt(1200.0)),
+                        [](QRgb c) { return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235; }));
+        // Inside the effective σ1–σ3 circle only, away from every line: the
+        // 10 % blue fill over white.
+        const QRgb inside = img.pixel(static_cast<int>(X(45)), static_cast<int>(Y(-20)));
+        QVERIFY2(qBlue(inside) == 255 && std::abs(qRed(inside) - 229) <= 3,
+                 qPrintable(QString::number(inside, 16)));
+    }
+
+    // The same drawing goes onto a PDF page (vector output, pixel fonts).
+    void drawsOntoAPdfPage()
+    {
+        setUpRealisticDiagram();
+        w.theScale = 105.0 / 426;
+        w.savingPDF = true;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setResolution(72);
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf.setPageSize(QPageSize(QSizeF(566, 544), QPageSize::Point));
+            QPainter p(&pdf);
+            PainterSurface g(p);
+            const DiagramOutput out = allDraw(g, w, in);
+            QVERIFY(out.statusWritten);
+        }
+        QVERIFY(buffer.data().startsWith("%PDF"));
+        QVERIFY(buffer.data().size() > 1000);
+    }
+};
+
+QTEST_MAIN(TestDiagramRender)
+#include "test_diagramrender.moc"

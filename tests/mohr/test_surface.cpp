@@ -1,0 +1,359 @@
+// The drawing surface: arcs turn the program's way on a real QPainter,
+// shapes with non-finite coordinates never reach the device, transparency
+// and fonts behave as the drawing expects, and the recording keeps state.
+#include "mohr/surface.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Corvale;
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+
+QImage whiteImage(int w = 100, int h = 100, int dpi = 72)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    img.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    img.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    return img;
+}
+
+bool isRedish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool isWhite(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+}  // namespace
+
+class TestSurface : public QObject {
+    Q_OBJECT
+private slots:
+    // A quarter arc from angle 0 through +π/2 turns clockwise on the
+    // screen: from the right of the centre down to below it.
+    void arcsTurnClockwiseOnScreen_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("sweep");
+        QTest::addColumn<QPoint>("inked");
+        QTest::addColumn<QPoint>("blank");
+        // centre (50, 50), radius 40: 45° below right is (78, 78).
+        QTest::newRow("0 → +π/2 goes down") << 0.0 << kPi / 2 << QPoint(78, 78) << QPoint(78, 22);
+        QTest::newRow("0 → −π/2 goes up") << 0.0 << -kPi / 2 << QPoint(78, 22) << QPoint(78, 78);
+        QTest::newRow("−π → −π/2: upper left") << -kPi << kPi / 2 << QPoint(22, 22) << QPoint(22, 78);
+    }
+    void arcsTurnClockwiseOnScreen()
+    {
+        QFETCH(double, start);
+        QFETCH(double, sweep);
+        QFETCH(QPoint, inked);
+        QFETCH(QPoint, blank);
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.setColor(0xFF0000);
+            g.setPenWidth(4);
+            SurfacePath path;
+            path.addArc(50, 50, 40, 40, start, sweep);
+            g.strokePath(path);
+        }
+        QVERIFY2(isRedish(img.pixel(inked)), qPrintable(QString::number(img.pixel(inked), 16)));
+        QVERIFY(isWhite(img.pixel(blank)));
+    }
+
+    void fullCircleFillsAndStrokes()
+    {
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            SurfacePath c;
+            c.addCircle(50, 50, 30);
+            g.setColor(0x0000FF);
+            g.fillPath(c);
+            g.setColor(0xFF0000);
+            g.setPenWidth(4);
+            g.strokePath(c);
+        }
+        QCOMPARE(img.pixel(50, 50), qRgb(0, 0, 255));
+        QVERIFY(isRedish(img.pixel(80, 50)));  // on the rim, right
+        QVERIFY(isRedish(img.pixel(50, 20)));  // on the rim, top
+        QVERIFY(isWhite(img.pixel(90, 50)));
+    }
+
+    void nonFiniteShapesAreSkipped()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        auto drawAll = [&](Surface& g) {
+            g.setColor(0xFF0000);
+            g.setPenWidth(3);
+            g.drawLine(nan, 0, 10, 10);
+            g.drawLine(0, 0, inf, 10);
+            g.fillRect(0, 0, inf, 10);
+            g.strokeOval(0, nan, 10, 10);
+            g.drawText("x", inf, 5);
+            SurfacePath a;
+            a.moveTo(10, 10);
+            a.lineTo(20, -inf);
+            g.strokePath(a);
+            SurfacePath b;
+            b.addCircle(50, 50, nan);
+            g.fillPath(b);
+            SurfacePath c;
+            c.addArc(50, 50, 10, 10, 0, inf);
+            g.strokePath(c);
+        };
+        RecordingSurface rec;
+        drawAll(rec);
+        QVERIFY(rec.ops().empty());
+
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            drawAll(g);
+        }
+        QImage white = whiteImage();
+        QCOMPARE(img, white);
+    }
+
+    void transparencyIsPercentInvisible()
+    {
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.setColor(0x000000);
+            g.setTransparency(75);  // 25 % black over white
+            g.fillRect(0, 0, 50, 100);
+            g.setTransparency(0);
+            g.fillRect(50, 0, 50, 100);
+        }
+        const int grey = qRed(img.pixel(10, 10));
+        QVERIFY2(std::abs(grey - 191) <= 2, qPrintable(QString::number(grey)));
+        QCOMPARE(img.pixel(60, 10), qRgb(0, 0, 0));
+    }
+
+    // Font sizes are pixels: the same text is as wide on a 72-dpi page as on
+    // a 300-dpi image, and twice the size is twice as wide.
+    void fontSizeIsPixels()
+    {
+        QImage low = whiteImage(200, 50, 72), high = whiteImage(200, 50, 300);
+        double wLow = 0, wHigh = 0, wDouble = 0;
+        {
+            QPainter p(&low);
+            PainterSurface g(p);
+            g.setFont("Times", 20, true, true);
+            wLow = g.textWidth("Normal");
+            g.setFont("Times", 40, true, true);
+            wDouble = g.textWidth("Normal");
+        }
+        {
+            QPainter p(&high);
+            PainterSurface g(p);
+            g.setFont("Times", 20, true, true);
+            wHigh = g.textWidth("Normal");
+        }
+        QVERIFY(wLow > 20 && wLow < 120);
+        QVERIFY2(std::fabs(wLow - wHigh) < 0.5, qPrintable(QString("%1 %2").arg(wLow).arg(wHigh)));
+        QVERIFY(std::fabs(wDouble - 2 * wLow) < 0.15 * wLow);
+    }
+
+    void textIsDrawnOnItsBaseline()
+    {
+        QImage img = whiteImage(100, 100);
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.setFont("Helvetica", 30);
+            g.drawText("H", 20, 60);
+        }
+        // Ink above the baseline (y < 60), none well below it.
+        bool above = false, below = false;
+        for (int x = 15; x < 60; ++x) {
+            if (!isWhite(img.pixel(x, 50))) above = true;
+            if (!isWhite(img.pixel(x, 66))) below = true;
+        }
+        QVERIFY(above);
+        QVERIFY(!below);
+    }
+
+    // Small circles on an unscaled raster device come from cached pictures
+    // placed to a quarter pixel: they must look like the real ellipses.
+    void circlePicturesMatchDirectDrawing()
+    {
+        const QPointF centres[] = {{20.13, 30.77}, {50.5, 50.5}, {80.0, 20.0}, {120.37, 140.92},
+                                   {150.875, 60.125}, {30.6, 170.2}};
+        QImage viaSurface = whiteImage(200, 200), direct = whiteImage(200, 200);
+        {
+            QPainter p(&viaSurface);
+            PainterSurface g(p);
+            g.setColor(0x808080);
+            g.fillRect(0, 0, 200, 200);
+            bool halo = true;
+            for (const QPointF& c : centres) {
+                SurfacePath dot;
+                dot.addCircle(c.x(), c.y(), 4);
+                if (halo) {
+                    g.setPenWidth(8);
+                    g.setColor(0xFCDE21);
+                    g.strokePath(dot);
+                }
+                halo = !halo;
+                g.setPenWidth(2);
+                g.setColor(0xFF0000);
+                g.fillPath(dot);
+                g.setColor(0xFFFFFF);
+                g.strokePath(dot);
+            }
+        }
+        {
+            QPainter p(&direct);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillRect(QRectF(0, 0, 200, 200), QColor(0x80, 0x80, 0x80));
+            bool halo = true;
+            for (const QPointF& c : centres) {
+                QPen pen(QColor(0xFC, 0xDE, 0x21));
+                pen.setWidthF(8);
+                if (halo) {
+                    p.setPen(pen);
+                    p.setBrush(Qt::NoBrush);
+                    p.drawEllipse(c, 4, 4);
+                }
+                halo = !halo;
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::red);
+                p.drawEllipse(c, 4, 4);
+                pen.setColor(Qt::white);
+                pen.setWidthF(2);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(c, 4, 4);
+            }
+        }
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb a = viaSurface.pixel(x, y), b = direct.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                total += d;
+            }
+        QVERIFY2(worst <= 64, qPrintable(QString::number(worst)));
+        QVERIFY2(total / (200 * 200) < 0.5, qPrintable(QString::number(total / (200 * 200))));
+        for (const QPointF& c : centres)
+            QCOMPARE(viaSurface.pixel(static_cast<int>(c.x()), static_cast<int>(c.y())), qRgb(255, 0, 0));
+    }
+
+    // A fill held back for its outline is still drawn, and before whatever
+    // comes next.
+    void heldBackFillKeepsItsPlace()
+    {
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            SurfacePath dot;
+            dot.addCircle(30, 30, 6);
+            g.setColor(0xFF0000);
+            g.fillPath(dot);          // no outline follows
+            g.setColor(0x0000FF);
+            g.setPenWidth(2);
+            g.drawLine(20, 30, 40, 30);  // over the disc
+            SurfacePath last;
+            last.addCircle(70, 70, 6);
+            g.setColor(0x00FF00);
+            g.fillPath(last);         // the surface ends with it
+        }
+        QCOMPARE(img.pixel(30, 30), qRgb(0, 0, 255));
+        QCOMPARE(img.pixel(30, 26), qRgb(255, 0, 0));
+        QCOMPARE(img.pixel(70, 70), qRgb(0, 255, 0));
+    }
+
+    // A scaled painter (a high-density screen, a printer page): the circles
+    // land at device resolution and the caller's transform comes back.
+    void scaledPainterDrawsAtDeviceResolution_data()
+    {
+        QTest::addColumn<bool>("viaDevicePixelRatio");
+        QTest::newRow("painter scaled by 2") << false;
+        QTest::newRow("image at device pixel ratio 2") << true;
+    }
+    void scaledPainterDrawsAtDeviceResolution()
+    {
+        QFETCH(bool, viaDevicePixelRatio);
+        QImage img = whiteImage(200, 200);
+        if (viaDevicePixelRatio) img.setDevicePixelRatio(2);
+        {
+            QPainter p(&img);
+            if (!viaDevicePixelRatio) p.scale(2, 2);
+            const QTransform before = p.worldTransform();
+            PainterSurface g(p);
+            SurfacePath dot;
+            dot.addCircle(50, 50, 4);
+            g.setColor(0xFF0000);
+            g.fillPath(dot);
+            g.setColor(0xFFFFFF);
+            g.setPenWidth(2);
+            g.strokePath(dot);
+            g.setColor(0x0000FF);
+            g.setPenWidth(1);
+            g.drawLine(10, 20, 90, 20);  // after the circle, in user space
+            g.flush();
+            QCOMPARE(p.worldTransform(), before);
+        }
+        QCOMPARE(img.pixel(100, 100), qRgb(255, 0, 0));
+        QCOMPARE(img.pixel(108, 100), qRgb(255, 255, 255));  // rim at radius 4 × 2
+        QCOMPARE(img.pixel(100, 91), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(100, 112), qRgb(255, 255, 255));  // beyond the rim: background
+        QVERIFY(qBlue(img.pixel(100, 40)) == 255 && qRed(img.pixel(100, 40)) < 80);  // line at y 20 × 2
+    }
+
+    void farAwayCirclesAreSkipped()
+    {
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            for (double x : {1e300, -1e300, 1e12, -5e9}) {
+                SurfacePath dot;
+                dot.addCircle(x, 50, 4);
+                g.fillPath(dot);
+                g.strokePath(dot);
+            }
+        }
+        QCOMPARE(img, whiteImage());
+    }
+
+    void recordingKeepsStateAndLayer()
+    {
+        RecordingSurface rec;
+        rec.beginLayer("one");
+        rec.setColor(0x123456);
+        rec.setPenWidth(2.5);
+        rec.setTransparency(40);
+        rec.drawLine(1, 2, 3, 4);
+        rec.beginLayer("two");
+        rec.setFont("Times", 14);
+        rec.drawText("ab", 5, 6);
+        QCOMPARE(rec.ops().size(), std::size_t(2));
+        const auto& l = rec.ops()[0];
+        QCOMPARE(l.layer, QString("one"));
+        QCOMPARE(l.color, 0x123456u);
+        QCOMPARE(l.penWidth, 2.5);
+        QCOMPARE(l.transparency, 40.0);
+        QCOMPARE(l.x2, 3.0);
+        QCOMPARE(rec.ops()[1].layer, QString("two"));
+        QCOMPARE(rec.ops()[1].text, QString("ab"));
+        QCOMPARE(rec.textWidth("abcd"), 28.0);  // half the size per character
+        QCOMPARE(rec.layers(), (std::vector<QString>{"one", "two"}));
+    }
+};
+
+QTEST_MAIN(TestSurface)
+#include "test_surface.moc"
