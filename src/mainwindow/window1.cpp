@@ -109,6 +109,7 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent)
     resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
 
     Corvale::setCanvasWidget(Corvale::Canvas::Mohr, Canvas1);
+    Canvas1->onPaint = [this](QPainter& p) { Canvas1_Paint(p); };
     MainMenuBar::instance().setWindowEnabler(this, [this] { Event_EnableMenuItems(); });
     AddMenuHandlers();
     connectStressInputs();
@@ -284,11 +285,6 @@ void Window1::Event_EnableMenuItems()
     for (const char* name : {"PlotGriffithCoulombFailure", "FailurebyIncrSigma1", "FailurebyIncrfluidPress",
                              "FailurebyDecreasesig3"})
         bar.setEnabled(QString::fromLatin1(name), strength);
-}
-
-void Window1::writeStatus()
-{
-    // Filled in by the diagram code.
 }
 
 void Window1::onLostFocus(QLineEdit* field, std::function<void()> handler)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mainwindow/window1state.h"
+#include "mohr/diagram.h"
 
 #include <QMainWindow>
 
@@ -109,6 +110,15 @@ public:
     // True while this window is the frontmost document window.
     bool isFrontmost() const;
 
+    // ---- the Mohr diagram
+    // What the drawing reads of the fields and menus, now.
+    Corvale::DiagramInputs diagramInputs() const;
+    // Paint handler of Canvas1: the diagram, then the drag overlay.
+    void Canvas1_Paint(QPainter& p);
+    // Does what a drawing of the diagram asks of the window: the status
+    // line, and the static-friction message once each time it arises.
+    void takeDiagramOutput(const Corvale::DiagramOutput& out);
+
     // ---- control handlers, wired by the parts that define them
     void connectStressInputs();    // σ, pore pressure, strengths, friction units
     void connectPlaneInputs();     // pole angles and the plane selector
@@ -125,6 +135,7 @@ private:
         std::function<void()> handler;
     };
     std::vector<FocusWatch> focusWatches_;
+    Corvale::MessageOnce staticFrictionGate_;
     bool inFocusHandler_ = false;
 
     void buildControls();

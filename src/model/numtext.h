@@ -23,6 +23,10 @@ QString local(double x, const QLocale& locale = QLocale());
 // in the given locale (group separators not accepted), 0 when there is none.
 double fromLocal(const QString& text, const QLocale& locale = QLocale());
 
+// Locale-aware text for numbers only shown, never read back (the status
+// line): at most 12 significant digits, so 60.00000000001939 reads "60".
+QString display(double x, const QLocale& locale = QLocale());
+
 // 3. The number at the start of the text, locale-free; 0 when there is none.
 double leading(const QString& text);
 

@@ -591,7 +591,7 @@ QString writeStatus(const DiagramInputs& in)
         const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
         const double ratio = (s2 - s1) / (s3 - s1);
         // σ1 = σ3 leaves the ratio undefined: no ratio part then.
-        if (std::isfinite(ratio)) text = QStringLiteral("R = ") + NumText::local(ratio) + QStringLiteral("; ");
+        if (std::isfinite(ratio)) text = QStringLiteral("R = ") + NumText::display(ratio) + QStringLiteral("; ");
     }
     const auto upper = static_cast<std::int64_t>(plane.size()) - 1;
     if (upper >= 1) {
@@ -601,8 +601,8 @@ QString writeStatus(const DiagramInputs& in)
             if (p >= 1 && p <= nPlanes && p <= upper) {
                 const aPlane& pl = plane[static_cast<std::size_t>(p)];
                 if (std::isfinite(pl.normal) && std::isfinite(pl.shear))
-                    text += QStringLiteral("stress on Plane: σ(n) = ") + NumText::local(pl.normal) +
-                            QStringLiteral("; τ = ") + NumText::local(pl.shear);
+                    text += QStringLiteral("stress on Plane: σ(n) = ") + NumText::display(pl.normal) +
+                            QStringLiteral("; τ = ") + NumText::display(pl.shear);
             }
         }
     } else {

@@ -49,6 +49,15 @@ private slots:
         QCOMPARE(NumText::local(1234.5, QLocale("de_DE")), QStringLiteral("1234,5"));
     }
 
+    void display()
+    {
+        QCOMPARE(NumText::display(60.00000000001939, QLocale::c()), QStringLiteral("60"));
+        QCOMPARE(NumText::display(34.64101615137754, QLocale::c()), QStringLiteral("34.6410161514"));
+        QCOMPARE(NumText::display(-0.625, QLocale("de_DE")), QStringLiteral("-0,625"));
+        QCOMPARE(NumText::display(12345678.5, QLocale("de_DE")), QStringLiteral("12345678,5"));
+        QCOMPARE(NumText::display(-0.0, QLocale::c()), QStringLiteral("0"));
+    }
+
     void leading_data()
     {
         QTest::addColumn<QString>("text");

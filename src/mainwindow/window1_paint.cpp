@@ -1,0 +1,78 @@
+// The Mohr diagram on the main window's canvas, and the status line.
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/diagramcanvas.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+#include "model/numtext.h"
+#include "mohr/reactivation.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Corvale;
+
+DiagramInputs Window1::diagramInputs() const
+{
+    DiagramInputs in;
+    in.canvasWidth = Canvas1->width();
+    in.canvasHeight = Canvas1->height();
+    auto filled = [](const QLineEdit* f) { return !f->text().isEmpty(); };
+    in.sig1Filled = filled(TextField1);
+    in.sig2Filled = filled(TextField2);
+    in.sig3Filled = filled(TextField3);
+    in.cohesionFilled = filled(TextField4);
+    in.tensileFilled = filled(TextField5);
+    in.intFrictionFilled = filled(TextField6);
+    in.staticFrictionFilled = filled(TextField7);
+    in.angle1Filled = filled(TextField10);
+    in.angle2Filled = filled(TextField11);
+    in.angle3Filled = filled(TextField12);
+    in.sig2AngleText = TextField11->text();
+
+    const MainMenuBar& bar = MainMenuBar::instance();
+    in.mohrCirclesSig13 = bar.checked(QStringLiteral("MohrCirclesSig13"));
+    in.mohrCirclesSig23 = bar.checked(QStringLiteral("MohrCirclesSig23"));
+    in.mohrCirclesSig12 = bar.checked(QStringLiteral("MohrCirclesSig12"));
+    in.plotGriffithCoulombFailure = bar.checked(QStringLiteral("PlotGriffithCoulombFailure"));
+    in.plotPreexistingFractures = bar.checked(QStringLiteral("PlotPreexistingFractures"));
+    in.plotReactivationAngles = bar.checked(QStringLiteral("PlotReactivationAngles"));
+
+    in.planeChecked.assign(static_cast<std::size_t>(nPlanes) + 1, false);
+    for (std::int64_t i = 1; i <= nPlanes; ++i) in.planeChecked[static_cast<std::size_t>(i)] = bar.planeChecked(i);
+    return in;
+}
+
+void Window1::Canvas1_Paint(QPainter& p)
+{
+    PainterSurface g(p);
+    const DiagramOutput out = paintDiagram(g, *this, diagramInputs());
+
+    if (draggingMouse) {
+        // The angle being measured, over the diagram, in the pen the last
+        // layer left.
+        TextField8->setText(QStringLiteral("angle = ") + NumText::display(theta));
+        g.drawLine(static_cast<double>(xDown), static_cast<double>(yDown), static_cast<double>(xNow),
+                   static_cast<double>(yNow));
+    }
+    g.flush();
+    takeDiagramOutput(out);
+}
+
+void Window1::takeDiagramOutput(const DiagramOutput& out)
+{
+    if (out.statusWritten) TextField13->setText(out.statusText);
+    if (staticFrictionGate_.shouldShow(out.staticFrictionMissing)) {
+        // Never from inside a drawing: the message waits for the event loop.
+        QPointer<Window1> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            prompter().message(staticFrictionMessage());
+            focusAndSelect(self->TextField7);
+        });
+    }
+}
+
+void Window1::writeStatus() { TextField13->setText(Corvale::writeStatus(diagramInputs())); }
