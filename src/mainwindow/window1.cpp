@@ -311,6 +311,7 @@ void Window1::AddMenuHandlers()
     // their code arrives:
     //   MainMenuBar::instance().registerWindowHandler(this, "FileSaveSVG", [this] { ... return true; });
     // Until then their items do nothing and are shown disabled.
+    registerOutputCommands();
 }
 
 QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }

@@ -19,6 +19,7 @@ class QLineEdit;
 
 namespace Corvale {
 class DiagramCanvas;
+class PdfDocument;
 class UpDownArrows;
 }  // namespace Corvale
 
@@ -119,6 +120,13 @@ public:
     // line, and the static-friction message once each time it arises.
     void takeDiagramOutput(const Corvale::DiagramOutput& out);
 
+    // ---- output commands
+    bool _FileSavePDF_Action();   // false when cancelled or not written
+    bool _EditCopy_Action();      // PDF on the clipboard while the diagram has the focus
+    bool _FilePrint_Action();     // false when a confirmed page set-up left nothing
+    bool _CalculateReactivationAngles_Action();
+    void registerOutputCommands();
+
     // ---- control handlers, wired by the parts that define them
     void connectStressInputs();    // σ, pore pressure, strengths, friction units
     void connectPlaneInputs();     // pole angles and the plane selector
@@ -138,6 +146,8 @@ private:
     Corvale::MessageOnce staticFrictionGate_;
     bool inFocusHandler_ = false;
 
+    // Draws the export form of the diagram onto the document's page.
+    void drawExport(Corvale::PdfDocument& doc);
     void buildControls();
     void placeControls(int width, int height);
 };

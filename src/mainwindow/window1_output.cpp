@@ -1,0 +1,117 @@
+// The diagram sent out of the program: Save PDF, Copy and Print, and the
+// reactivation report of Calculate > Reactivation Angles.
+#include "app/filetypes.h"
+#include "app/menubar.h"
+#include "app/printsetup.h"
+#include "app/services.h"
+#include "mainwindow/diagramcanvas.h"
+#include "mainwindow/pdfdocument.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+#include "mohr/reactivation.h"
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+
+using namespace Corvale;
+
+namespace {
+
+// Sets savingPDF for the life of one export drawing, and clears it on
+// every way out.
+class SavingPdf {
+public:
+    explicit SavingPdf(Window1State& w) : w_(w) { w_.savingPDF = true; }
+    ~SavingPdf() { w_.savingPDF = false; }
+    SavingPdf(const SavingPdf&) = delete;
+    SavingPdf& operator=(const SavingPdf&) = delete;
+
+private:
+    Window1State& w_;
+};
+
+}  // namespace
+
+void Window1::drawExport(PdfDocument& doc)
+{
+    QPainter* p = doc.painter();
+    if (!p) return;
+    SavingPdf saving(*this);
+    PainterSurface g(*p);
+    const DiagramOutput out = allDraw(g, *this, diagramInputs());
+    g.flush();
+    takeDiagramOutput(out);
+}
+
+bool Window1::_FileSavePDF_Action()
+{
+    const QString path =
+        prompter().saveFile(FileTypes1::Pdf().filter(), QStringLiteral("My Corvale.pdf"));
+    if (path.isEmpty()) return false;
+
+    // One pixel of the screen diagram becomes one point of the page.
+    PdfDocument doc(Canvas1->width(), Canvas1->height());
+    doc.setCreator(QStringLiteral("Corvale"));
+    drawExport(doc);
+    if (!doc.save(path)) {
+        prompter().message(PdfDocument::cannotWriteMessage());
+        return false;
+    }
+    return true;
+}
+
+bool Window1::_EditCopy_Action()
+{
+    if (!plotHasFocus) return true;
+    PdfDocument doc(Canvas1->width(), Canvas1->height());
+    drawExport(doc);
+    const QByteArray data = doc.toData();
+    if (!data.isEmpty()) services().setClipboard(pdfMimeData(data).release());
+    return true;
+}
+
+bool Window1::_FilePrint_Action()
+{
+    QPrinter printer;
+    switch (beginPrint(printer)) {
+    case PrintStart::Abort:
+        return false;
+    case PrintStart::Cancelled:
+        return true;
+    case PrintStart::Print:
+        break;
+    }
+    // A print always fits the diagram's span into 328 points, in its screen
+    // form.
+    theScale = printPageScale(sig[1].magnitude, sig[3].magnitude, Tensile,
+                              !TextField5->text().isEmpty(), buffer);
+    QString error;
+    const bool printed = printPage(printer, [this](QPainter& p, const QSizeF&) {
+        PainterSurface g(p);
+        const DiagramOutput out = allDraw(g, *this, diagramInputs());
+        g.flush();
+        takeDiagramOutput(out);
+    }, &error);
+    if (!printed && !error.isEmpty()) prompter().message(error);
+    return true;
+}
+
+bool Window1::_CalculateReactivationAngles_Action()
+{
+    const ReactivationReport r =
+        CalcReactivationAngles(!TextField7->text().isEmpty(), !TextField2->text().isEmpty());
+    prompter().message(r.text);
+    if (r.needsStaticFriction) focusAndSelect(TextField7);
+    return true;
+}
+
+void Window1::registerOutputCommands()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.registerWindowHandler(this, QStringLiteral("FileSavePDF"), [this] { return _FileSavePDF_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("EditCopy"), [this] { return _EditCopy_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("FilePrint"), [this] { return _FilePrint_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("CalculateReactivationAngles"),
+                              [this] { return _CalculateReactivationAngles_Action(); });
+}

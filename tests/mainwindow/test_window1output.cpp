@@ -1,0 +1,207 @@
+// Save PDF, Copy and Print of the Mohr diagram, and the reactivation
+// report command. PDFs are parsed back and rendered with pdftoppm.
+#include "app/app.h"
+#include "app/fakeprompter.h"
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/diagramcanvas.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include "pdfcheck.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Corvale;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QSizeF pageSize(const QByteArray& pdf)
+{
+    const QList<QRectF> boxes = pdfcheck::mediaBoxes(pdf);
+    return boxes.size() == 1 ? boxes.front().size() : QSizeF();
+}
+
+bool darkNear(const QImage& img, double x, double y)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int px = qRound(x) + dx, py = qRound(y) + dy;
+            if (img.valid(px, py) && qGray(img.pixel(px, py)) < 140) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+class TestWindow1Output : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        resetModel();
+        resetServices();
+        _NewAppInstance();
+        _ApplicationAddMenuHandlers();
+        w = &window1();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
+    }
+    void cleanupTestCase()
+    {
+        destroyWindow1();
+        destroyApp();
+    }
+    void init()
+    {
+        fake = &installFakePrompter();
+        clip.reset();
+        Module1_GenStructure::printerSettings.clear();
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField3->setText(QStringLiteral("20"));
+        w->TextField5->clear();
+        sig[1].magnitude = 100;
+        sig[3].magnitude = 20;
+        Tensile = 0;
+        MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesSig13"), true);
+        w->Canvas1->repaint();
+    }
+
+    void savePdf()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("diagram.pdf"));
+        fake->saveAnswers << path;
+        const double screenScale = w->theScale;
+        QVERIFY(w->_FileSavePDF_Action());
+        QCOMPARE(fake->defaultNames, QStringList{QStringLiteral("My Corvale.pdf")});
+        QVERIFY(!w->savingPDF);
+        QCOMPARE(w->theScale, screenScale);  // drawn at the scale of the last paint
+
+        const QByteArray pdf = readAll(path);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(pdfcheck::pageObjects(pdf), 1);
+        QCOMPARE(pageSize(pdf), QSizeF(w->Canvas1->width(), w->Canvas1->height()));
+        QCOMPARE(pdfcheck::infoString(pdf, "Creator"), QStringLiteral("Corvale"));
+        QVERIFY(pdf.contains("/FontFile"));  // fonts embedded
+
+        // It is the diagram: the σ1–σ3 circle's top point and the σ axis.
+        const QImage page = pdfcheck::render(path);
+        QVERIFY(!page.isNull());
+        QVERIFY(darkNear(page, w->oX + 60 / w->theScale, w->oY - 40 / w->theScale));
+        QVERIFY(darkNear(page, w->oX + 100 / w->theScale, w->oY));
+    }
+
+    void savePdfCancelledOrUnwritable()
+    {
+        QVERIFY(!w->_FileSavePDF_Action());  // cancelled
+        QVERIFY(fake->messages.isEmpty());
+
+        fake->saveAnswers << QStringLiteral("/proc/corvale-cannot-write.pdf");
+        QVERIFY(!w->_FileSavePDF_Action());
+        QCOMPARE(fake->messages.size(), 1);
+        QVERIFY(!w->savingPDF);
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/corvale-cannot-write.pdf")));
+    }
+
+    void copyOnlyWithDiagramFocus()
+    {
+        w->plotHasFocus = false;
+        QVERIFY(w->_EditCopy_Action());
+        QVERIFY(!clip);
+
+        w->plotHasFocus = true;
+        QVERIFY(w->_EditCopy_Action());
+        QVERIFY(clip);
+        const QByteArray a = clip->data(QStringLiteral("com.adobe.pdf"));
+        QVERIFY(a.startsWith("%PDF"));
+        QCOMPARE(clip->data(QStringLiteral("application/pdf")), a);
+        QCOMPARE(pageSize(a), QSizeF(w->Canvas1->width(), w->Canvas1->height()));
+        QVERIFY(!w->savingPDF);
+    }
+
+    void printScale_data()
+    {
+        QTest::addColumn<double>("s3");
+        QTest::addColumn<QString>("tensile");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("ox");
+        QTest::newRow("s3 20") << 20.0 << QString() << 100.0 / 328 << 70.0;
+        QTest::newRow("tensile -5") << 20.0 << QStringLiteral("-5") << 105.0 / 328 << 70.0 + 5 * 328 / 105.0;
+        QTest::newRow("s3 -20") << -20.0 << QString() << 120.0 / 328 << 70.0 + 20 * 328 / 120.0;
+    }
+    void printScale()
+    {
+        QFETCH(double, s3);
+        QFETCH(QString, tensile);
+        QFETCH(double, scale);
+        QFETCH(double, ox);
+        sig[3].magnitude = s3;
+        w->TextField5->setText(tensile);
+        Tensile = tensile.isEmpty() ? 0 : tensile.toDouble();
+        w->fixedAxes = true;  // a print ignores the fixed axis
+        QTemporaryDir dir;
+        fake->pageSetupAnswers << true;
+        fake->printAnswers << true;
+        fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(w->_FilePrint_Action());
+        w->fixedAxes = false;
+        QVERIFY(qAbs(w->theScale - scale) < 1e-12);
+        QVERIFY(qAbs(w->oX - ox) < 1e-9);
+        QVERIFY(!w->savingPDF);
+        QVERIFY(readAll(fake->printToPdf).startsWith("%PDF"));
+        QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
+    }
+
+    void printSequences()
+    {
+        // First print: page set-up cancelled, print confirmed → printed with
+        // the defaults, and the next print asks for the page set-up again.
+        QTemporaryDir dir;
+        fake->printToPdf = dir.filePath(QStringLiteral("p.pdf"));
+        fake->pageSetupAnswers << false << true;
+        fake->printAnswers << true << false << false;
+        QVERIFY(w->_FilePrint_Action());
+        QVERIFY(Module1_GenStructure::printerSettings.isEmpty());
+        QVERIFY(QFile::exists(fake->printToPdf));
+        const double scale = w->theScale;
+        w->theScale = -1;
+        QVERIFY(w->_FilePrint_Action());  // page set-up confirmed, print cancelled
+        QCOMPARE(w->theScale, -1.0);      // nothing printed, scale untouched
+        QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
+        QVERIFY(w->_FilePrint_Action());  // no page set-up any more
+        QCOMPARE(fake->calls, (QStringList{"pageSetup", "print", "pageSetup", "print", "print"}));
+        Q_UNUSED(scale);
+    }
+
+    void reactivationReportCommand()
+    {
+        w->TextField7->clear();
+        QVERIFY(w->_CalculateReactivationAngles_Action());
+        QCOMPARE(fake->messages.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->TextField7));
+    }
+
+private:
+    Window1* w = nullptr;
+    FakePrompter* fake = nullptr;
+    std::unique_ptr<QMimeData> clip;
+};
+
+QTEST_MAIN(TestWindow1Output)
+#include "test_window1output.moc"
