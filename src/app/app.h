@@ -37,6 +37,13 @@ public:
     // message that it cannot be found.
     bool _HelpCorvaleHelp_Action();
 
+    // Plot options, whichever window is in front (plotoptions.cpp): each
+    // inverts its item's check mark, copies it into the flag the drawing
+    // reads and asks for redraws.
+    bool _PlotShowConstructionLines_Action();
+    bool _PlotShowPlaneNumber_Action();
+    bool _PlotColorbySlipTendency_Action();
+
     // Items the application reaches by name.
     QAction* PlotColorbySlipTendency() const;
     QAction* PlotShowPlaneNumber() const;

@@ -224,7 +224,11 @@ void Window1::placeControls(int width, int height)
 
 bool Window1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // A focus handler that gives the focus back to its field takes it from
+    // the control the user went to; that control has not been left by the
+    // user, so its own handler must not run (no second message, no focus
+    // going back and forth between two refused fields).
+    if (event->type() == QEvent::FocusOut && !inFocusHandler_) {
         const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
         // Deactivating the window or opening a pop-up is no loss of focus to
         // the user: the field gets it back.
@@ -301,7 +305,6 @@ void Window1::focusAndSelect(QLineEdit* field)
 
 bool Window1::isFrontmost() const { return Corvale::frontmostWindow() == this; }
 
-void Window1::connectStressInputs() {}
 void Window1::connectPlaneInputs() {}
 void Window1::connectDiagramMouse() {}
 
@@ -312,6 +315,7 @@ void Window1::AddMenuHandlers()
     //   MainMenuBar::instance().registerWindowHandler(this, "FileSaveSVG", [this] { ... return true; });
     // Until then their items do nothing and are shown disabled.
     registerOutputCommands();
+    registerLayerSwitches();
 }
 
 QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }

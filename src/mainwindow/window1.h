@@ -7,6 +7,7 @@
 #include "mohr/diagram.h"
 
 #include <QMainWindow>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -104,7 +105,8 @@ public:
     // control of the program (not when the window is deactivated or a
     // pop-up opens). The handler runs from the event loop right after the
     // focus change, never re-entered while it runs, so it may show a message
-    // and give the focus back.
+    // and give the focus back. Focus changes made while a handler runs are
+    // no loss of focus by the user and run no handler.
     void onLostFocus(QLineEdit* field, std::function<void()> handler);
     // Gives a field the focus and selects all its text.
     static void focusAndSelect(QLineEdit* field);
@@ -131,6 +133,64 @@ public:
     void connectStressInputs();    // σ, pore pressure, strengths, friction units
     void connectPlaneInputs();     // pole angles and the plane selector
     void connectDiagramMouse();    // cursor, read-out, picking, angle measuring
+
+    // ---- stress and strength inputs (window1_inputs.cpp)
+    // σ1, σ2, σ3 and the pore pressure: store the value, set the circle
+    // check marks, copy a typed σ into the tensor window, redraw.
+    void TextField1_TextChange();
+    void TextField2_TextChange();
+    void TextField3_TextChange();
+    void TextField9_TextChange();
+    // Order checks σ1 ≥ σ2 ≥ σ3 when σ2 or σ3 loses the focus.
+    void TextField2_LostFocus();
+    void TextField3_LostFocus();
+    // Step arrows: pore pressure (Shift 0.1, Alt 0.01, else 0.5) and σ1 (0.5).
+    void UpDownArrows1_Up();
+    void UpDownArrows1_Down();
+    void UpDownArrows2_Up();
+    void UpDownArrows2_Down();
+    // Cohesion and tensile strength, coupled T = −C/2 and C = 2|T|.
+    void TextField4_TextChange();
+    void TextField5_TextChange();
+    void TextField4_LostFocus();
+    void TextField5_LostFocus();
+    // Internal friction, static friction (angle or coefficient by the unit
+    // selector beside them) and residual cohesion of fractures.
+    void TextField6_TextChange();
+    void TextField7_TextChange();
+    void TextField14_TextChange();
+    // A unit selector changed row: converts its field's number.
+    void PopupMenu1_Change();
+    void PopupMenu2_Change();
+
+    // ---- layer and circle switches of the Plot menu (window1_inputs.cpp)
+    bool _PlotGriffithCoulombFailure_Action();
+    bool _PlotPreexistingFractures_Action();
+    bool _PlotReactivationAngles_Action();
+    bool _MohrCirclesSig12_Action();
+    bool _MohrCirclesSig13_Action();
+    bool _MohrCirclesSig23_Action();
+    bool _MohrCirclesAllThree_Action();
+
+private:
+    void registerLayerSwitches();
+    void applyCircleCheckRule();
+    void applyIntactRockCheckRule();
+    void applyFractureCheckRule();
+    // What a friction unit selector remembers: the row it showed last (the
+    // unit of the number in its field), and the text the user had before
+    // the last conversion with the text that conversion wrote, so that
+    // switching straight back shows the user's own number again.
+    struct FrictionUnit {
+        int shownRow = 0;
+        QString before;
+        QString written;
+    };
+    void switchFrictionUnit(QComboBox* selector, QLineEdit* field, FrictionUnit& unit);
+    bool toggleLayer(const QString& name);
+    bool toggleCircle(const QString& name);
+    FrictionUnit frictionUnit1_;
+    FrictionUnit frictionUnit2_;
 
 protected:
     void changeEvent(QEvent* e) override;

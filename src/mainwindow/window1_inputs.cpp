@@ -1,0 +1,388 @@
+// The main window's inputs for the stresses and the strengths: σ1, σ2, σ3
+// and the pore pressure with their step arrows and order checks, cohesion
+// and tensile strength coupled, the two frictions as angle or coefficient,
+// the residual cohesion of fractures; and the Plot menu's switches of the
+// diagram's layers and circles.
+//
+// Every field keeps its model value equal to what it shows: the text is read
+// with the locale-aware conversion, and every number this code writes into a
+// field is written with the same locale, so the field's own handler reads
+// back the value written.
+#include "mainwindow/window1.h"
+
+#include "app/controls.h"
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/tensorlink.h"
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cmath>
+
+using Corvale::MainMenuBar;
+
+namespace {
+
+double valueOf(const QLineEdit* field) { return NumText::fromLocal(field->text()); }
+
+bool filled(const QLineEdit* field) { return !field->text().isEmpty(); }
+
+bool filledTrimmed(const QLineEdit* field) { return !field->text().trimmed().isEmpty(); }
+
+// A computed value (a stepped stress, a converted friction) rounded to 15
+// significant digits, so that binary noise such as 0.1 + 0.2 =
+// 0.30000000000000004 or 30° that comes back as 29.999999999999996 never
+// reaches a field. Rounding only; the text itself is written by
+// NumText::local.
+double tidy(double x)
+{
+    if (!std::isfinite(x) || x == 0)
+        return x;
+    return QString::number(x, 'g', 15).toDouble();
+}
+
+void setFieldNumber(QLineEdit* field, double x) { field->setText(NumText::local(x)); }
+
+void check(const char* item) { MainMenuBar::instance().setChecked(QString::fromLatin1(item), true); }
+
+void redrawDiagram() { Corvale::requestRedraw(Corvale::Canvas::Mohr); }
+
+void redrawStereonetIfOpen()
+{
+    if (Corvale::TensorWindowVisible)
+        Corvale::tensorWindow().redrawStereonet();
+}
+
+// Unit selector rows: the field holds an angle in degrees, or a coefficient.
+constexpr int kAngleRow = 0;
+
+double frictionCoefficient(const QComboBox* selector, double value)
+{
+    return selector->currentIndex() == kAngleRow ? std::tan(value / Module1_GenStructure::kDeg) : value;
+}
+
+}  // namespace
+
+void Window1::connectStressInputs()
+{
+    connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
+    connect(TextField2, &QLineEdit::textChanged, this, [this] { TextField2_TextChange(); });
+    connect(TextField3, &QLineEdit::textChanged, this, [this] { TextField3_TextChange(); });
+    connect(TextField9, &QLineEdit::textChanged, this, [this] { TextField9_TextChange(); });
+    onLostFocus(TextField2, [this] { TextField2_LostFocus(); });
+    onLostFocus(TextField3, [this] { TextField3_LostFocus(); });
+    connect(UpDownArrows1, &Corvale::UpDownArrows::up, this, [this] { UpDownArrows1_Up(); });
+    connect(UpDownArrows1, &Corvale::UpDownArrows::down, this, [this] { UpDownArrows1_Down(); });
+    connect(UpDownArrows2, &Corvale::UpDownArrows::up, this, [this] { UpDownArrows2_Up(); });
+    connect(UpDownArrows2, &Corvale::UpDownArrows::down, this, [this] { UpDownArrows2_Down(); });
+
+    connect(TextField4, &QLineEdit::textChanged, this, [this] { TextField4_TextChange(); });
+    connect(TextField5, &QLineEdit::textChanged, this, [this] { TextField5_TextChange(); });
+    onLostFocus(TextField4, [this] { TextField4_LostFocus(); });
+    onLostFocus(TextField5, [this] { TextField5_LostFocus(); });
+    connect(TextField6, &QLineEdit::textChanged, this, [this] { TextField6_TextChange(); });
+    connect(TextField7, &QLineEdit::textChanged, this, [this] { TextField7_TextChange(); });
+    connect(TextField14, &QLineEdit::textChanged, this, [this] { TextField14_TextChange(); });
+    frictionUnit1_.shownRow = PopupMenu1->currentIndex();
+    frictionUnit2_.shownRow = PopupMenu2->currentIndex();
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
+}
+
+// ---------------------------------------------------------------- σ and pore pressure
+
+void Window1::applyCircleCheckRule()
+{
+    // Only ever sets check marks: a circle whose both ends are known.
+    const bool s1 = filled(TextField1), s2 = filled(TextField2), s3 = filled(TextField3);
+    if (s1 && s3 && !s2) {
+        check("MohrCirclesSig13");
+    } else if (s1 && s2 && s3) {
+        check("MohrCirclesAllThree");
+        check("MohrCirclesSig12");
+        check("MohrCirclesSig13");
+        check("MohrCirclesSig23");
+    }
+}
+
+void Window1::TextField1_TextChange()
+{
+    Corvale::sig[1].magnitude = valueOf(TextField1);
+    applyCircleCheckRule();
+    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
+        Corvale::tensorWindow().copySigmaText(1, TextField1->text());
+        Corvale::tensorWindow().redrawStereonet();
+    }
+    writeStatus();
+    redrawDiagram();
+}
+
+void Window1::TextField2_TextChange()
+{
+    Corvale::sig[2].magnitude = valueOf(TextField2);
+    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate)
+        Corvale::tensorWindow().copySigmaText(2, TextField2->text());
+    writeStatus();
+    redrawDiagram();
+}
+
+void Window1::TextField3_TextChange()
+{
+    Corvale::sig[3].magnitude = valueOf(TextField3);
+    applyCircleCheckRule();
+    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
+        Corvale::tensorWindow().copySigmaText(3, TextField3->text());
+        Corvale::tensorWindow().redrawStereonet();
+    }
+    writeStatus();
+    redrawDiagram();
+}
+
+void Window1::TextField9_TextChange()
+{
+    Corvale::fluidPress.magnitude = valueOf(TextField9);
+    redrawDiagram();
+    redrawStereonetIfOpen();
+}
+
+void Window1::TextField2_LostFocus()
+{
+    if (!Corvale::interactiveUpdate)
+        return;
+    using Corvale::sig;
+    const double v = valueOf(TextField2);
+    // σ1 ≥ σ2 ≥ σ3 against the stored magnitudes; equal is accepted.
+    if (filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
+        setFieldNumber(TextField2, sig[3].magnitude);
+        focusAndSelect(TextField2);
+        Corvale::prompter().message(QStringLiteral("Sigma 2 must be between sigma 1 and sigma 3"));
+    }
+    applyCircleCheckRule();
+}
+
+void Window1::TextField3_LostFocus()
+{
+    if (!Corvale::interactiveUpdate)
+        return;
+    using Corvale::sig;
+    const double v = valueOf(TextField3);
+    QString refusal;
+    if (sig[1].magnitude < v)
+        refusal = QStringLiteral("σ(3) must be less than σ(1)! Please enter a valid value.");
+    else if (filledTrimmed(TextField2) && sig[2].magnitude < v)
+        refusal = QStringLiteral("σ(3) must be less than σ(2)! Please enter a valid value.");
+
+    if (!refusal.isEmpty()) {
+        Corvale::prompter().message(refusal);
+        TextField3->setText(QString());
+        focusAndSelect(TextField3);
+    } else {
+        sig[3].magnitude = v;
+    }
+    redrawDiagram();
+}
+
+void Window1::UpDownArrows1_Up()
+{
+    const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
+    setFieldNumber(TextField9, tidy(valueOf(TextField9) + step));
+}
+
+void Window1::UpDownArrows1_Down()
+{
+    // The pore pressure may become negative.
+    const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
+    setFieldNumber(TextField9, tidy(valueOf(TextField9) - step));
+}
+
+void Window1::UpDownArrows2_Up() { setFieldNumber(TextField1, tidy(valueOf(TextField1) + 0.5)); }
+
+void Window1::UpDownArrows2_Down()
+{
+    // σ1 never steps below the σ3 field's value; σ2 is not looked at.
+    const double next = tidy(valueOf(TextField1) - 0.5);
+    if (next >= valueOf(TextField3))
+        setFieldNumber(TextField1, next);
+}
+
+// ---------------------------------------------------------------- strengths
+
+void Window1::applyIntactRockCheckRule()
+{
+    if ((filled(TextField4) && filled(TextField5)) || filled(TextField6))
+        check("PlotGriffithCoulombFailure");
+}
+
+void Window1::applyFractureCheckRule()
+{
+    if (filled(TextField7))
+        check("PlotPreexistingFractures");
+}
+
+void Window1::TextField4_TextChange()
+{
+    // Code that fills the fields (opening an analysis) sets both values itself.
+    if (!Corvale::interactiveUpdate)
+        return;
+    Corvale::cohesion = valueOf(TextField4);
+    Corvale::Tensile = -0.5 * Corvale::cohesion;
+    applyIntactRockCheckRule();
+    redrawDiagram();
+}
+
+void Window1::TextField5_TextChange()
+{
+    if (!Corvale::interactiveUpdate)
+        return;
+    Corvale::Tensile = valueOf(TextField5);
+    Corvale::cohesion = 2 * std::fabs(Corvale::Tensile);
+    applyIntactRockCheckRule();
+    redrawDiagram();
+}
+
+void Window1::TextField4_LostFocus()
+{
+    // The tensile field follows the cohesion once the user leaves it; its
+    // own handler reads the written text back (T = −C/2).
+    setFieldNumber(TextField5, Corvale::Tensile);
+}
+
+void Window1::TextField5_LostFocus()
+{
+    // The cohesion field follows the tensile strength (C = 2|T|); its
+    // handler then makes the stored tensile strength negative.
+    setFieldNumber(TextField4, Corvale::cohesion);
+}
+
+void Window1::TextField6_TextChange()
+{
+    Corvale::intFriction = frictionCoefficient(PopupMenu1, valueOf(TextField6));
+    applyIntactRockCheckRule();
+    redrawDiagram();
+}
+
+void Window1::TextField7_TextChange()
+{
+    Corvale::slideFriction = frictionCoefficient(PopupMenu2, valueOf(TextField7));
+    applyFractureCheckRule();
+    redrawDiagram();
+}
+
+void Window1::TextField14_TextChange()
+{
+    Corvale::residCohesion = valueOf(TextField14);
+    applyFractureCheckRule();
+    redrawDiagram();
+    redrawStereonetIfOpen();
+}
+
+void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, FrictionUnit& unit)
+{
+    // Each selector remembers the row it showed, so the number is converted
+    // whenever the unit really changes, by mouse or by keyboard.
+    const int row = selector->currentIndex();
+    if (row < 0)
+        return;
+    const bool changed = row != unit.shownRow;
+    unit.shownRow = row;
+    if (changed && !filled(field)) {
+        unit.before.clear();
+        unit.written.clear();
+    } else if (changed) {
+        if (!unit.written.isNull() && field->text() == unit.written) {
+            // Switched straight back, the converted number untouched: the
+            // user's own number again, not one that went through tan and
+            // atan with rounding on the way.
+            const QString original = unit.before;
+            unit.before.clear();
+            unit.written.clear();
+            field->setText(original);
+        } else {
+            const double value = valueOf(field);
+            const double converted = row == kAngleRow ? std::atan(value) * Module1_GenStructure::kDeg
+                                                      : std::tan(value / Module1_GenStructure::kDeg);
+            unit.before = field->text();
+            unit.written = NumText::local(tidy(converted));
+            // The field's own handler stores the coefficient again in the
+            // new unit.
+            field->setText(unit.written);
+        }
+    }
+    focusAndSelect(field);
+}
+
+void Window1::PopupMenu1_Change() { switchFrictionUnit(PopupMenu1, TextField6, frictionUnit1_); }
+
+void Window1::PopupMenu2_Change() { switchFrictionUnit(PopupMenu2, TextField7, frictionUnit2_); }
+
+// ---------------------------------------------------------------- Plot menu switches
+
+bool Window1::toggleLayer(const QString& name)
+{
+    // The menu bar has undone Qt's own toggle: the mark changes once here.
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.setChecked(name, !bar.checked(name));
+    redrawDiagram();
+    return true;
+}
+
+bool Window1::toggleCircle(const QString& name)
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.setChecked(name, !bar.checked(name));
+    if (!bar.checked(name))
+        bar.setChecked(QStringLiteral("MohrCirclesAllThree"), false);
+    redrawDiagram();
+    return true;
+}
+
+bool Window1::_PlotGriffithCoulombFailure_Action()
+{
+    return toggleLayer(QStringLiteral("PlotGriffithCoulombFailure"));
+}
+
+bool Window1::_PlotPreexistingFractures_Action() { return toggleLayer(QStringLiteral("PlotPreexistingFractures")); }
+
+bool Window1::_PlotReactivationAngles_Action() { return toggleLayer(QStringLiteral("PlotReactivationAngles")); }
+
+bool Window1::_MohrCirclesSig12_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig12")); }
+
+bool Window1::_MohrCirclesSig13_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig13")); }
+
+bool Window1::_MohrCirclesSig23_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig23")); }
+
+bool Window1::_MohrCirclesAllThree_Action()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    const QString all = QStringLiteral("MohrCirclesAllThree");
+    bar.setChecked(all, !bar.checked(all));
+    // Switching "All Three" off leaves the circles as they are.
+    if (bar.checked(all)) {
+        bar.setChecked(QStringLiteral("MohrCirclesSig12"), true);
+        bar.setChecked(QStringLiteral("MohrCirclesSig13"), true);
+        bar.setChecked(QStringLiteral("MohrCirclesSig23"), true);
+    }
+    redrawDiagram();
+    return true;
+}
+
+void Window1::registerLayerSwitches()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    const std::pair<const char*, bool (Window1::*)()> switches[] = {
+        {"PlotGriffithCoulombFailure", &Window1::_PlotGriffithCoulombFailure_Action},
+        {"PlotPreexistingFractures", &Window1::_PlotPreexistingFractures_Action},
+        {"PlotReactivationAngles", &Window1::_PlotReactivationAngles_Action},
+        {"MohrCirclesSig12", &Window1::_MohrCirclesSig12_Action},
+        {"MohrCirclesSig13", &Window1::_MohrCirclesSig13_Action},
+        {"MohrCirclesSig23", &Window1::_MohrCirclesSig23_Action},
+        {"MohrCirclesAllThree", &Window1::_MohrCirclesAllThree_Action},
+    };
+    for (const auto& [name, handler] : switches)
+        bar.registerWindowHandler(this, QString::fromLatin1(name), [this, h = handler] { return (this->*h)(); });
+}
