@@ -2,6 +2,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/menubar.h"
+#include "app/planecommands.h"
 #include "app/printsetup.h"
 #include "app/services.h"
 #include "model/corvale.h"
@@ -115,8 +116,9 @@ void _ApplicationAddMenuHandlers()
     bar.registerAppHandler(QStringLiteral("WindowAboutCorvale"), [a] { return a->_WindowAboutCorvale_Action(); });
     bar.registerAppHandler(QStringLiteral("FilePageSetup"), [a] { return a->_FilePageSetup_Action(); });
     bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
-    // The application's other commands (Inspector, the plane commands, the
-    // plot options and the analysis files) register here as they arrive.
+    PlaneCommands::registerHandlers();
+    // The application's other commands (Inspector, the plot options and the
+    // analysis files) register here as they arrive.
 }
 
 void destroyApp()
