@@ -3,6 +3,7 @@
 #include "app/aboutwindow.h"
 #include "app/menubar.h"
 #include "app/plotoptions.h"
+#include "app/planecommands.h"
 #include "app/printsetup.h"
 #include "app/services.h"
 #include "model/corvale.h"
@@ -117,8 +118,9 @@ void _ApplicationAddMenuHandlers()
     bar.registerAppHandler(QStringLiteral("FilePageSetup"), [a] { return a->_FilePageSetup_Action(); });
     bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
     Corvale::registerPlotOptionCommands();
-    // The application's other commands (Inspector, the plane commands and
-    // the analysis files) register here as they arrive.
+    PlaneCommands::registerHandlers();
+    // The application's other commands (Inspector and the analysis files)
+    // register here as they arrive.
 }
 
 void destroyApp()

@@ -126,6 +126,7 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent)
 
 Window1::~Window1()
 {
+    disconnectDiagramMouse();
     if (g_window1 == this)
         g_window1 = nullptr;
 }
@@ -305,8 +306,6 @@ void Window1::focusAndSelect(QLineEdit* field)
 
 bool Window1::isFrontmost() const { return Corvale::frontmostWindow() == this; }
 
-void Window1::connectPlaneInputs() {}
-void Window1::connectDiagramMouse() {}
 
 void Window1::AddMenuHandlers()
 {

@@ -172,6 +172,40 @@ public:
     bool _MohrCirclesSig23_Action();
     bool _MohrCirclesAllThree_Action();
 
+    // ---- pole angles and the plane selector (window1_planes.cpp)
+    // Marks the σ(1) angle as edited while this window is in front.
+    void TextField10_TextChange();
+    // Apply the typed angle to the chosen plane and complete the other two.
+    void TextField10_LostFocus();
+    void TextField11_LostFocus();
+    void TextField12_LostFocus();
+    // Row 0 adds a plane (unless clearingPlanes), row i selects plane i.
+    void PopupMenu3_Change();
+    // Rebuilds the selector's rows ("Add plane", then "Plane 1" to the last
+    // plane record) without raising its change handler, then chooses
+    // chosenRow; a row of 0 or more raises the handler, -1 leaves no row
+    // chosen.
+    void fillPlaneSelector(int chosenRow);
+
+    // ---- diagram mouse (window1_mouse.cpp); X, Y are canvas pixels
+    void Canvas1_MouseEnter();
+    void Canvas1_MouseMove(int X, int Y);
+    // Picks the plane under the pointer; always true (drag and release follow).
+    bool Canvas1_MouseDown(int X, int Y);
+    void Canvas1_MouseDrag(int X, int Y);
+    void Canvas1_MouseUp(int X, int Y);
+    void Canvas1_GotFocus();
+    void Canvas1_LostFocus();
+    // Unplugs the canvas hooks; the window's destructor calls it, since the
+    // canvas still gets (focus) events while the window's base classes are
+    // being destroyed.
+    void disconnectDiagramMouse();
+    // The read-out text while an angle is measured: "angle = " and theta.
+    QString angleReadout() const;
+    // The stress read-out for a canvas pixel: "Normal stress = …;  shear
+    // stress = …".
+    QString stressReadout(int X, int Y) const;
+
 private:
     void registerLayerSwitches();
     void applyCircleCheckRule();
@@ -210,6 +244,16 @@ private:
     void drawExport(Corvale::PdfDocument& doc);
     void buildControls();
     void placeControls(int width, int height);
+
+    // ---- plane selector internals (window1_planes.cpp)
+    void addPlaneFromSelector();
+    void selectPlaneFromSelector(std::int64_t b);
+    void planeSelectorEnd();
+    void updatePlaneGeography(std::int64_t n);
+    // True right after the selector's row changed; a user's choice that
+    // leaves the row as it was (choosing "Add plane" while it is shown)
+    // still runs the handler.
+    bool selectorRowJustChanged_ = false;
 };
 
 // The one main window, made (and opened) on first use.

@@ -211,7 +211,10 @@ void TestWindow1::startState()
     // Properties of the window.
     QCOMPARE(w->buffer, std::int64_t(20));
     QCOMPARE(w->fixedAxisMaxSig, 100.0);
-    QVERIFY(!w->fixedAxes && !w->savingPDF && !w->clearingPlanes && !w->plotHasFocus);
+    QVERIFY(!w->fixedAxes && !w->savingPDF && !w->clearingPlanes);
+    // The flag follows the focus: the canvas, first in the tab order, may
+    // hold it once the window is shown.
+    QCOMPARE(w->plotHasFocus, w->Canvas1->hasFocus());
 }
 
 void TestWindow1::defaultsOfTheOpening()

@@ -1,0 +1,174 @@
+#include "app/planecommands.h"
+
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/tensorlink.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+using Corvale::MainMenuBar;
+
+namespace PlaneCommands {
+
+namespace {
+
+// The tensor window is the only other document window.
+bool tensorWindowInFront()
+{
+    QWidget* front = Corvale::frontmostWindow();
+    return front && front != existingWindow1();
+}
+
+void setAllPlanesDrawn(bool on)
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    for (std::int64_t i = 1; i <= bar.planeItemCount(); ++i)
+        bar.setPlaneChecked(i, on);
+    Corvale::requestRedraw(Corvale::Canvas::Mohr);
+    if (Corvale::TensorWindowVisible)
+        Corvale::tensorWindow().redrawStereonet();
+}
+
+}  // namespace
+
+bool _CalculateAddPlane_Action()
+{
+    using namespace Corvale;
+    Window1& w = window1();
+    const std::int64_t n = nPlanes + 1;
+    setPlaneCount(n);
+
+    // The new plane contains the σ2 axis; its angle to σ1 is typed next.
+    w.TextField10->setText(QString());
+    w.TextField11->setText(QStringLiteral("90"));
+    plane[static_cast<std::size_t>(n)].sig2Angle = 90;
+    w.TextField12->setText(QString());
+
+    MainMenuBar::instance().appendPlaneItem(n, true);
+    if (TensorWindowVisible) {
+        tensorWindow().addPlaneRow(n);
+        // The row shows the plane; selecting it is the selector's business.
+        tensorWindow().setPlaneRowSelected(n - 1, false);
+    }
+    {
+        const QSignalBlocker block(w.PopupMenu3);
+        w.PopupMenu3->addItem(QStringLiteral("Plane ") + QString::number(n));
+    }
+    // Choosing the new row runs the selector's handler, which selects the
+    // plane when the main window is in front.
+    w.PopupMenu3->setCurrentIndex(static_cast<int>(n));
+
+    if (TensorWindowVisible && tensorWindowInFront())
+        tensorWindow().editPlaneCell(n - 1, 1);  // its strike
+    else
+        Window1::focusAndSelect(w.TextField10);
+    return true;
+}
+
+bool _CalculateClearPlanes_Action()
+{
+    using namespace Corvale;
+    Window1& w = window1();
+    MainMenuBar::instance().removeAllPlaneItems();
+    setPlaneCount(0);
+    // No plane is left to be selected.
+    selectedPlanes.clear();
+
+    // The selector gets back its single row, chosen; its handler sees the
+    // flag and adds no plane.
+    w.clearingPlanes = true;
+    w.fillPlaneSelector(0);
+
+    if (TensorWindowVisible) {
+        tensorWindow().show();
+        tensorWindow().fillPlanesListbox();
+        tensorWindow().redrawStereonet();
+    }
+    w.TextField10->setText(QString());
+    w.TextField11->setText(QString());
+    w.TextField12->setText(QString());
+    requestRedraw(Canvas::Mohr);
+    return true;
+}
+
+bool _EditDeletePlane_Action()
+{
+    using namespace Corvale;
+    MainMenuBar& bar = MainMenuBar::instance();
+    Window1& w = window1();
+    bool deleted = false;
+    // From the last plane down, so removing plane F never renumbers a plane
+    // still to be visited.
+    const std::int64_t upper = static_cast<std::int64_t>(plane.size()) - 1;
+    for (std::int64_t f = upper; f >= 1; --f) {
+        selectedPlanes.clear();
+        if (!plane[static_cast<std::size_t>(f)].selected)
+            continue;
+        plane.erase(plane.begin() + f);
+        setPlaneCount(static_cast<std::int64_t>(plane.size()) - 1);
+        deleted = true;
+        bar.removePlaneItem(f);
+        {
+            // Removing the chosen row must not choose another one: that
+            // would add or select a plane in the middle of the deletion.
+            const QSignalBlocker block(w.PopupMenu3);
+            w.PopupMenu3->removeItem(static_cast<int>(f));
+        }
+        if (TensorWindowVisible) {
+            tensorWindow().removePlaneRow(f - 1);
+            tensorWindow().redrawStereonet();
+        }
+        if (nPlanes == 0)
+            break;
+    }
+    if (deleted) {
+        w.fillPlaneSelector(-1);  // no row chosen: nothing added or selected
+        bar.renumberPlaneItems();
+        if (TensorWindowVisible)
+            tensorWindow().fillPlanesListbox();
+        requestRedraw(Canvas::Mohr);
+    }
+    return true;
+}
+
+bool _EditDeselectPlanes_Action()
+{
+    using namespace Corvale;
+    selectedPlanes.clear();
+    for (std::int64_t i = 1; i <= nPlanes; ++i)
+        plane[static_cast<std::size_t>(i)].selected = false;
+    if (TensorWindowVisible)
+        tensorWindow().redrawStereonet();
+    requestRedraw(Canvas::Mohr);
+    return true;
+}
+
+bool _StressonaPlanePlotAll_Action()
+{
+    setAllPlanesDrawn(true);
+    return true;
+}
+
+bool _StressonaPlanePlotNone_Action()
+{
+    setAllPlanesDrawn(false);
+    return true;
+}
+
+void registerHandlers()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.registerAppHandler(QStringLiteral("CalculateAddPlane"), [] { return _CalculateAddPlane_Action(); });
+    bar.registerAppHandler(QStringLiteral("CalculateClearPlanes"), [] { return _CalculateClearPlanes_Action(); });
+    bar.registerAppHandler(QStringLiteral("EditDeletePlane"), [] { return _EditDeletePlane_Action(); });
+    bar.registerAppHandler(QStringLiteral("EditDeselectPlanes"), [] { return _EditDeselectPlanes_Action(); });
+    bar.registerAppHandler(QStringLiteral("StressonaPlanePlotAll"), [] { return _StressonaPlanePlotAll_Action(); });
+    bar.registerAppHandler(QStringLiteral("StressonaPlanePlotNone"),
+                           [] { return _StressonaPlanePlotNone_Action(); });
+}
+
+}  // namespace PlaneCommands

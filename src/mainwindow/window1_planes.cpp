@@ -1,0 +1,292 @@
+// The "Poles to Planes" group: the three pole-angle fields of the chosen
+// plane and the plane selector.
+//
+// A typed angle is applied to the plane when its field loses the focus; the
+// other two angles are completed so the three direction cosines form a unit
+// vector (or, with the σ2 angle at 90, so the pole lies in the σ1–σ3 plane).
+// The selector's row 0 "Add plane" makes a new plane, row i makes plane i
+// the one selected plane and loads its angles into the fields.
+#include "mainwindow/window1.h"
+
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/tensorlink.h"
+#include "model/corvale.h"
+#include "model/numtext.h"
+#include "mohr/stressonplane.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <cmath>
+
+using Corvale::MainMenuBar;
+
+namespace {
+
+QString planeRowText(std::int64_t n) { return QStringLiteral("Plane ") + QString::number(n); }
+
+bool allFilled(std::initializer_list<const QLineEdit*> fields)
+{
+    for (const QLineEdit* f : fields)
+        if (f->text().isEmpty())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void Window1::connectPlaneInputs()
+{
+    // textChanged also follows setText, so code that writes the σ(1) angle
+    // marks it as edited just as typing does.
+    connect(TextField10, &QLineEdit::textChanged, this, [this] { TextField10_TextChange(); });
+    onLostFocus(TextField10, [this] { TextField10_LostFocus(); });
+    onLostFocus(TextField11, [this] { TextField11_LostFocus(); });
+    onLostFocus(TextField12, [this] { TextField12_LostFocus(); });
+
+    // A change of the chosen row, by the user or by code, runs the handler
+    // before the setter returns.
+    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this](int) {
+        selectorRowJustChanged_ = true;
+        // Cleared once control is back in the event loop: a later choice of
+        // the row already shown is a choice of its own.
+        QTimer::singleShot(0, this, [this] { selectorRowJustChanged_ = false; });
+        PopupMenu3_Change();
+    });
+    // Choosing the row that is already shown changes no index, so Qt
+    // reports it only as an activation; "Add plane" chosen again must still
+    // add a plane.
+    connect(PopupMenu3, &QComboBox::activated, this, [this](int) {
+        const bool changed = selectorRowJustChanged_;
+        selectorRowJustChanged_ = false;
+        if (!changed)
+            PopupMenu3_Change();
+    });
+}
+
+void Window1::fillPlaneSelector(int chosenRow)
+{
+    {
+        // Qt reports clear() and the first addItem() as index changes; the
+        // rebuild itself must choose nothing.
+        const QSignalBlocker block(PopupMenu3);
+        PopupMenu3->clear();
+        PopupMenu3->addItem(QStringLiteral("Add plane"));
+        const std::int64_t upper = static_cast<std::int64_t>(Corvale::plane.size()) - 1;
+        for (std::int64_t i = 1; i <= upper; ++i)
+            PopupMenu3->addItem(planeRowText(i));
+        PopupMenu3->setCurrentIndex(-1);
+    }
+    if (chosenRow >= 0 && chosenRow < PopupMenu3->count())
+        PopupMenu3->setCurrentIndex(chosenRow);
+}
+
+// ---------------------------------------------------------------- angle fields
+
+void Window1::TextField10_TextChange()
+{
+    if (isFrontmost())
+        Corvale::sig1AngleChanged = true;
+}
+
+void Window1::updatePlaneGeography(std::int64_t n)
+{
+    using namespace Corvale;
+    if (!(TensorWindowVisible && tensorCalculated))
+        return;
+    planeToGeo(n);
+    tensorWindow().fillPlanesListbox();
+    tensorWindow().redrawStereonet();
+}
+
+void Window1::TextField10_LostFocus()
+{
+    using namespace Corvale;
+    if (!sig1AngleChanged)
+        return;
+    if (!isFrontmost())
+        return;  // stays marked until this window is in front again
+    if (!interactiveUpdate) {
+        sig1AngleChanged = false;
+        return;
+    }
+    const std::int64_t n = PopupMenu3->currentIndex();
+    if (n < 1 || n > nPlanes)
+        return;  // "Add plane" or no row: nothing to apply to
+
+    const std::size_t k = static_cast<std::size_t>(n);
+    const double v = NumText::fromLocal(TextField10->text());
+    if (v >= 0) {
+        plane[k].sig1Angle = v;
+    } else {
+        // A pole at −30° to σ1 is the same line as one at 150°.
+        plane[k].sig1Angle = v + 180;
+        TextField10->setText(NumText::local(plane[k].sig1Angle));
+    }
+
+    const double a1 = plane[k].sig1Angle;
+    if (plane[k].sig2Angle == 90) {
+        // Two-dimensional case: the pole lies in the σ1–σ3 plane.
+        plane[k].sig3Angle = std::fabs(90 - a1);
+        TextField12->setText(NumText::local(plane[k].sig3Angle));
+    } else {
+        double a3 = plane[k].sig3Angle;  // kept (may be limited)
+        double a2 = plane[k].sig2Angle;  // recomputed
+        CalcOrthoAngle(a1, a3, a2);
+        TextField11->setText(NumText::local(a2));
+        TextField12->setText(NumText::local(a3));
+        plane[k].sig2Angle = a2;
+        plane[k].sig3Angle = a3;
+    }
+
+    if (allFilled({TextField10, TextField11, TextField12}))
+        MainMenuBar::instance().setPlaneChecked(n, true);
+
+    writeStatus();
+    requestRedraw(Canvas::Mohr);
+    updatePlaneGeography(n);
+    sig1AngleChanged = false;
+}
+
+void Window1::TextField11_LostFocus()
+{
+    using namespace Corvale;
+    if (!interactiveUpdate)
+        return;
+    if (!isFrontmost())
+        return;
+    const std::int64_t n = PopupMenu3->currentIndex();
+    if (n < 1 || n > nPlanes)
+        return;
+    const std::size_t k = static_cast<std::size_t>(n);
+
+    if (TextField2->text().isEmpty()) {
+        // Without σ2 the analysis is two-dimensional: the pole stays at 90°
+        // to σ2 whatever was typed.
+        TextField11->setText(QStringLiteral("90"));
+        plane[k].sig2Angle = 90;
+        writeStatus();
+    } else {
+        plane[k].sig2Angle = NumText::fromLocal(TextField11->text());
+        const double a1 = plane[k].sig1Angle;
+        double a2 = plane[k].sig2Angle;  // kept (may be limited)
+        double a3 = plane[k].sig3Angle;  // recomputed
+        CalcOrthoAngle(a1, a2, a3);
+        TextField11->setText(NumText::local(a2));
+        TextField12->setText(NumText::local(a3));
+        plane[k].sig2Angle = a2;
+        plane[k].sig3Angle = a3;
+    }
+
+    updatePlaneGeography(n);
+    requestRedraw(Canvas::Mohr);
+}
+
+void Window1::TextField12_LostFocus()
+{
+    using namespace Corvale;
+    if (!interactiveUpdate)
+        return;
+    if (!isFrontmost())
+        return;
+    const std::int64_t n = PopupMenu3->currentIndex();
+    if (n < 1 || n > nPlanes)
+        return;
+    const std::size_t k = static_cast<std::size_t>(n);
+
+    plane[k].sig3Angle = NumText::fromLocal(TextField12->text());
+    const double a1 = plane[k].sig3Angle;
+    if (plane[k].sig2Angle == 90) {
+        plane[k].sig1Angle = 90 - a1;
+        TextField10->setText(NumText::local(plane[k].sig1Angle));
+    } else {
+        double a2 = plane[k].sig1Angle;  // kept (may be limited)
+        double a3 = plane[k].sig2Angle;  // recomputed
+        CalcOrthoAngle(a1, a2, a3);
+        TextField11->setText(NumText::local(a3));
+        TextField10->setText(NumText::local(a2));
+        plane[k].sig2Angle = a3;
+        plane[k].sig1Angle = a2;
+    }
+
+    if (allFilled({TextField10, TextField11, TextField12}))
+        MainMenuBar::instance().setPlaneChecked(n, true);
+
+    updatePlaneGeography(n);
+    requestRedraw(Canvas::Mohr);
+}
+
+// ---------------------------------------------------------------- plane selector
+
+void Window1::PopupMenu3_Change()
+{
+    if (!isFrontmost())
+        return;  // another window is writing the selector: no effect at all
+    const int b = PopupMenu3->currentIndex();
+    if (b == 0 && !clearingPlanes) {
+        addPlaneFromSelector();
+        return;
+    }
+    if (b >= 1 && b <= Corvale::nPlanes)
+        selectPlaneFromSelector(b);
+    planeSelectorEnd();
+}
+
+void Window1::addPlaneFromSelector()
+{
+    using namespace Corvale;
+    const std::int64_t n = nPlanes + 1;
+    setPlaneCount(n);
+    {
+        const QSignalBlocker block(PopupMenu3);
+        PopupMenu3->addItem(planeRowText(n));
+    }
+    if (TensorWindowVisible)
+        tensorWindow().addPlaneRow(n);
+    // The new plane's item is in the submenu before the plane is chosen, so
+    // the views agree while the selection runs.
+    MainMenuBar::instance().appendPlaneItem(n, true);
+    // Choosing the new row selects the plane (the handler runs again, for
+    // that row, before the setter returns).
+    PopupMenu3->setCurrentIndex(static_cast<int>(n));
+
+    // The new plane contains the σ2 axis; its angle to σ1 is typed next.
+    TextField10->setText(QString());
+    TextField11->setText(QStringLiteral("90"));
+    plane[static_cast<std::size_t>(n)].sig2Angle = 90;
+    TextField12->setText(QString());
+    planeSelectorEnd();
+}
+
+void Window1::selectPlaneFromSelector(std::int64_t b)
+{
+    using namespace Corvale;
+    selectedPlanes.clear();
+    const aPlane p = plane[static_cast<std::size_t>(b)];
+    TextField10->setText(NumText::local(p.sig1Angle));
+    TextField11->setText(NumText::local(p.sig2Angle));
+    TextField12->setText(NumText::local(p.sig3Angle));
+    focusAndSelect(TextField10);
+    if (TensorWindowVisible && tensorWindow().planeRowCount() > b - 1)
+        tensorWindow().setPlaneRowSelected(b - 1, true);
+    for (std::int64_t i = 1; i < static_cast<std::int64_t>(plane.size()); ++i) {
+        plane[static_cast<std::size_t>(i)].selected = i == b;
+        if (i == b)
+            selectedPlanes.push_back(b);
+    }
+}
+
+void Window1::planeSelectorEnd()
+{
+    using namespace Corvale;
+    clearingPlanes = false;
+    writeStatus();
+    if (TensorWindowVisible) {
+        tensorWindow().redrawStereonet();
+        tensorWindow().fillPlanesListbox();
+    }
+    requestRedraw(Canvas::Mohr);
+}

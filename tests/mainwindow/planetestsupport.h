@@ -1,0 +1,191 @@
+// Shared by the plane tests: a fresh main window per test, a tensor-window
+// stand-in that keeps its plane table the way the tensor window does and
+// records what it is asked, the plane-list invariant, and a user's choice of
+// a selector row through the real pop-up list.
+#pragma once
+
+#include "app/app.h"
+#include "app/fakeprompter.h"
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/tensorlink.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QtTest>
+
+#include <vector>
+
+namespace PlaneTest {
+
+// The tensor window's plane table as that window keeps it (row i − 1 for
+// plane i), with a record of the calls.
+struct RecordingTensorLink : Corvale::TensorWindowLink {
+    struct Row {
+        std::int64_t number;
+        bool selected;
+    };
+    std::vector<Row> rows;
+    int fills = 0;
+    int stereonetRedraws = 0;
+    int shows = 0;
+    int rowSelections = 0;  // setPlaneRowSelected calls
+    QList<QPair<std::int64_t, int>> edits;
+
+    void fillPlanesListbox() override
+    {
+        ++fills;
+        rows.clear();
+        for (std::size_t i = 1; i < Corvale::plane.size(); ++i)
+            rows.push_back({static_cast<std::int64_t>(i), Corvale::plane[i].selected});
+    }
+    std::int64_t planeRowCount() const override { return static_cast<std::int64_t>(rows.size()); }
+    void addPlaneRow(std::int64_t n) override { rows.push_back({n, true}); }
+    void setPlaneRowSelected(std::int64_t row, bool selected) override
+    {
+        ++rowSelections;
+        if (row >= 0 && row < planeRowCount())
+            rows[static_cast<std::size_t>(row)].selected = selected;
+    }
+    void removePlaneRow(std::int64_t row) override
+    {
+        if (row >= 0 && row < planeRowCount())
+            rows.erase(rows.begin() + row);
+    }
+    void show() override { ++shows; }
+    void editPlaneCell(std::int64_t row, int column) override { edits.append({row, column}); }
+    void redrawStereonet() override { ++stereonetRedraws; }
+
+    QString selectedRows() const
+    {
+        QString s;
+        for (const Row& r : rows)
+            s += r.selected ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+};
+
+// Empty when every view of the plane list agrees with the plane records;
+// otherwise the first difference found.
+inline QString planeListViolation(const Window1& w, const RecordingTensorLink* link)
+{
+    using namespace Corvale;
+    const std::int64_t n = nPlanes;
+    if (static_cast<std::int64_t>(plane.size()) != n + 1)
+        return QStringLiteral("plane has %1 elements for %2 planes").arg(plane.size()).arg(n);
+    if (w.PopupMenu3->count() != n + 1)
+        return QStringLiteral("selector has %1 rows for %2 planes").arg(w.PopupMenu3->count()).arg(n);
+    if (w.PopupMenu3->itemText(0) != QLatin1String("Add plane"))
+        return QStringLiteral("selector row 0 reads %1").arg(w.PopupMenu3->itemText(0));
+    for (int i = 1; i <= n; ++i)
+        if (w.PopupMenu3->itemText(i) != QStringLiteral("Plane %1").arg(i))
+            return QStringLiteral("selector row %1 reads %2").arg(i).arg(w.PopupMenu3->itemText(i));
+    if (w.PopupMenu3->currentIndex() > n)
+        return QStringLiteral("selector chooses row %1 beyond the planes").arg(w.PopupMenu3->currentIndex());
+
+    const QList<QAction*> kids = MainMenuBar::instance().planesMenu()->actions();
+    if (kids.size() != n + 3)
+        return QStringLiteral("submenu has %1 children for %2 planes").arg(kids.size()).arg(n);
+    if (kids[0]->objectName() != QLatin1String("StressonaPlanePlotAll") ||
+        kids[1]->objectName() != QLatin1String("StressonaPlanePlotNone") || !kids[2]->isSeparator())
+        return QStringLiteral("the submenu's fixed children changed");
+    for (int i = 1; i <= n; ++i) {
+        QAction* a = kids[i + 2];
+        if (a->text() != QStringLiteral("Plane %1").arg(i) || !a->isCheckable())
+            return QStringLiteral("submenu child %1 reads %2").arg(i + 2).arg(a->text());
+    }
+
+    if (TensorWindowVisible && link) {
+        if (link->planeRowCount() != n)
+            return QStringLiteral("plane table has %1 rows for %2 planes").arg(link->planeRowCount()).arg(n);
+        for (int i = 1; i <= n; ++i)
+            if (link->rows[static_cast<std::size_t>(i - 1)].number != i)
+                return QStringLiteral("table row %1 shows plane %2").arg(i - 1).arg(link->rows[i - 1].number);
+    }
+    for (std::int64_t s : selectedPlanes)
+        if (s < 1 || s > n)
+            return QStringLiteral("selectedPlanes names plane %1 of %2").arg(s).arg(n);
+    return QString();
+}
+
+// The check marks of the plane items, "1" drawn, "0" hidden, plane 1 first.
+inline QString planeChecks()
+{
+    Corvale::MainMenuBar& bar = Corvale::MainMenuBar::instance();
+    QString s;
+    for (int i = 1; i <= bar.planeItemCount(); ++i)
+        s += bar.planeChecked(i) ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+// The selected flags of the plane records, plane 1 first.
+inline QString planeSelection()
+{
+    QString s;
+    for (std::size_t i = 1; i < Corvale::plane.size(); ++i)
+        s += Corvale::plane[i].selected ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+// A new main window on a fresh model, menu bar and services, shown, active
+// and in front. A fake prompter stands in for every dialog.
+inline Window1* freshWindow()
+{
+    destroyWindow1();
+    Corvale::MainMenuBar::destroy();
+    destroyApp();
+    Corvale::resetModel();
+    Corvale::resetServices();
+    Corvale::installFakePrompter();
+    Corvale::setTensorWindowLink(nullptr);
+    _NewAppInstance();
+    _ApplicationAddMenuHandlers();
+    Window1* w = &window1();
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
+    Corvale::setFrontmostWindow(w);
+    Corvale::services().redrawRequests = {{0, 0}};
+    return w;
+}
+
+inline void tearDown()
+{
+    destroyWindow1();
+    Corvale::MainMenuBar::destroy();
+    destroyApp();
+    Corvale::setTensorWindowLink(nullptr);
+    Corvale::resetModel();
+}
+
+// Lets the deferred focus-loss handlers run.
+inline void settle() { QCoreApplication::processEvents(); }
+
+// The user opens the pop-up list and chooses a row with the keyboard, as on
+// the screen: the row already shown may be chosen again.
+inline void userChooses(QComboBox* box, int row)
+{
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    view->setCurrentIndex(box->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+    // The offscreen platform does not hand the activation back to the
+    // window when the list closes; a desktop does.
+    QCoreApplication::processEvents();
+    QWidget* window = box->window();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+}
+
+}  // namespace PlaneTest
