@@ -48,16 +48,9 @@ bool _CalculateAddPlane_Action()
     plane[static_cast<std::size_t>(n)].sig2Angle = 90;
     w.TextField12->setText(QString());
 
-    MainMenuBar::instance().appendPlaneItem(n, true);
-    if (TensorWindowVisible) {
-        tensorWindow().addPlaneRow(n);
-        // The row shows the plane; selecting it is the selector's business.
-        tensorWindow().setPlaneRowSelected(n - 1, false);
-    }
-    {
-        const QSignalBlocker block(w.PopupMenu3);
-        w.PopupMenu3->addItem(QStringLiteral("Plane ") + QString::number(n));
-    }
+    w.appendPlaneViews(n, true);
+    // The table row shows the plane; selecting it is the selector's business.
+    if (TensorWindowVisible) tensorWindow().setPlaneRowSelected(n - 1, false);
     // Choosing the new row runs the selector's handler, which selects the
     // plane when the main window is in front.
     w.PopupMenu3->setCurrentIndex(static_cast<int>(n));

@@ -309,12 +309,11 @@ bool Window1::isFrontmost() const { return Corvale::frontmostWindow() == this; }
 
 void Window1::AddMenuHandlers()
 {
-    // The window's commands register here, each under its item name, as
-    // their code arrives:
-    //   MainMenuBar::instance().registerWindowHandler(this, "FileSaveSVG", [this] { ... return true; });
-    // Until then their items do nothing and are shown disabled.
+    // The window's commands, each under its item name. Items without a
+    // handler yet do nothing and are shown disabled.
     registerOutputCommands();
     registerLayerSwitches();
+    registerFailureCommands();
 }
 
 QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }

@@ -186,6 +186,16 @@ public:
     // chosenRow; a row of 0 or more raises the handler, -1 leaves no row
     // chosen.
     void fillPlaneSelector(int chosenRow);
+    // Shows a plane just appended to the plane list (number n) in the other
+    // views: its checked item in "Stress on a Plane", its selector row
+    // (added without running the selector's handler) and, with tableRow and
+    // the tensor window open, its row of the plane table. Chooses nothing.
+    void appendPlaneViews(std::int64_t n, bool tableRow);
+
+    // ---- Calculate > Failure by (window1_failure.cpp)
+    bool _FailurebyIncrSigma1_Action();
+    bool _FailurebyDecreasesig3_Action();
+    bool _FailurebyIncrfluidPress_Action();
 
     // ---- diagram mouse (window1_mouse.cpp); X, Y are canvas pixels
     void Canvas1_MouseEnter();
@@ -240,6 +250,8 @@ private:
     Corvale::MessageOnce staticFrictionGate_;
     bool inFocusHandler_ = false;
 
+    bool failureBy(int command);
+    void registerFailureCommands();
     // Draws the export form of the diagram onto the document's page.
     void drawExport(Corvale::PdfDocument& doc);
     void buildControls();

@@ -53,7 +53,7 @@ void Window1::Canvas1_Paint(QPainter& p)
     if (draggingMouse) {
         // The angle being measured, over the diagram, in the pen the last
         // layer left.
-        TextField8->setText(QStringLiteral("angle = ") + NumText::display(theta));
+        TextField8->setText(angleReadout());
         g.drawLine(static_cast<double>(xDown), static_cast<double>(yDown), static_cast<double>(xNow),
                    static_cast<double>(yNow));
     }

@@ -235,20 +235,25 @@ void Window1::PopupMenu3_Change()
     planeSelectorEnd();
 }
 
+void Window1::appendPlaneViews(std::int64_t n, bool tableRow)
+{
+    using namespace Corvale;
+    MainMenuBar::instance().appendPlaneItem(n, true);
+    {
+        const QSignalBlocker block(PopupMenu3);
+        PopupMenu3->addItem(planeRowText(n));
+    }
+    if (tableRow && TensorWindowVisible) tensorWindow().addPlaneRow(n);
+}
+
 void Window1::addPlaneFromSelector()
 {
     using namespace Corvale;
     const std::int64_t n = nPlanes + 1;
     setPlaneCount(n);
-    {
-        const QSignalBlocker block(PopupMenu3);
-        PopupMenu3->addItem(planeRowText(n));
-    }
-    if (TensorWindowVisible)
-        tensorWindow().addPlaneRow(n);
     // The new plane's item is in the submenu before the plane is chosen, so
     // the views agree while the selection runs.
-    MainMenuBar::instance().appendPlaneItem(n, true);
+    appendPlaneViews(n, true);
     // Choosing the new row selects the plane (the handler runs again, for
     // that row, before the setter returns).
     PopupMenu3->setCurrentIndex(static_cast<int>(n));

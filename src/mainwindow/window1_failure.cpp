@@ -1,0 +1,77 @@
+// Calculate > Failure by: raise σ1, lower σ3 or raise the pore pressure to
+// failure, and add the failure plane to the plane list.
+#include "app/menubar.h"
+#include "app/services.h"
+#include "mainwindow/tensorlink.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+#include "model/numtext.h"
+#include "mohr/failure.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace Corvale;
+
+bool Window1::failureBy(int command)
+{
+    const auto cmd = static_cast<FailureCommand>(command);
+    // Everything is decided before anything changes: a message case adds no
+    // plane and keeps the stresses as they are.
+    const FailureResult r = Corvale::failureBy(cmd, FailureInputs::fromModel());
+    if (!r.addsPlane()) {
+        if (!r.message.isEmpty()) prompter().message(r.message);
+        return r.handled;
+    }
+
+    // The failure plane joins every view of the plane list and becomes the
+    // chosen plane; the model then holds the critical value and the
+    // plane's angles (and its geography while the axes are known).
+    const std::int64_t n = applyFailureToModel(r);
+    if (n < 1) return r.handled;
+    appendPlaneViews(n, false);
+    PopupMenu3->setCurrentIndex(static_cast<int>(n));
+
+    // The fields show the critical value and the plane's angles; their
+    // handlers read the written text back.
+    QLineEdit* valueField = cmd == FailureCommand::IncreaseSigma1   ? TextField1
+                            : cmd == FailureCommand::DecreaseSigma3 ? TextField3
+                                                                    : TextField9;
+    valueField->setText(NumText::local(r.value));
+    TextField10->setText(NumText::local(r.sig1Angle));
+    TextField11->setText(NumText::local(r.sig2Angle));
+    TextField12->setText(NumText::local(r.sig3Angle));
+
+    if (TensorWindowVisible && tensorCalculated) {
+        tensorWindow().fillPlanesListbox();
+        tensorWindow().redrawStereonet();
+    }
+    requestRedraw(Canvas::Mohr);
+    return true;
+}
+
+bool Window1::_FailurebyIncrSigma1_Action()
+{
+    return failureBy(static_cast<int>(FailureCommand::IncreaseSigma1));
+}
+
+bool Window1::_FailurebyDecreasesig3_Action()
+{
+    return failureBy(static_cast<int>(FailureCommand::DecreaseSigma3));
+}
+
+bool Window1::_FailurebyIncrfluidPress_Action()
+{
+    return failureBy(static_cast<int>(FailureCommand::IncreaseFluidPressure));
+}
+
+void Window1::registerFailureCommands()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.registerWindowHandler(this, QStringLiteral("FailurebyIncrSigma1"),
+                              [this] { return _FailurebyIncrSigma1_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("FailurebyDecreasesig3"),
+                              [this] { return _FailurebyDecreasesig3_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("FailurebyIncrfluidPress"),
+                              [this] { return _FailurebyIncrfluidPress_Action(); });
+}

@@ -1,0 +1,165 @@
+// Calculate > Failure by from the main window: the critical value in its
+// field, the failure plane in every view of the plane list, and the cases
+// that only show a message and change nothing.
+#include "mohr/failure.h"
+#include "model/numtext.h"
+#include "mohr/stressonplane.h"
+#include "planetestsupport.h"
+
+#include <cmath>
+
+using namespace Corvale;
+using namespace PlaneTest;
+
+namespace {
+
+// C = 10, T = −5, φ = 30° typed as the user does.
+void typeStrength(Window1* w, const QString& friction = QStringLiteral("30"))
+{
+    w->TextField4->setText(QStringLiteral("10"));
+    w->TextField5->setText(QStringLiteral("-5"));
+    w->TextField6->setText(friction);
+}
+
+// The Coulomb σ1 at failure, worked out independently:
+// σ1 = Pf + (σ3 − Pf)·K + 2C√K with K = (1 + sin φ)/(1 − sin φ).
+double coulombSigma1(double s3, double pf, double c, double phiDeg)
+{
+    const double s = std::sin(phiDeg * 3.14159265358979323846 / 180);
+    const double k = (1 + s) / (1 - s);
+    return pf + (s3 - pf) * k + 2 * c * std::sqrt(k);
+}
+
+}  // namespace
+
+class TestFailureCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(w = freshWindow()); }
+    void cleanup() { tearDown(); }
+
+    void criticalStates_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<double>("s1");
+        QTest::addColumn<double>("s3");
+        QTest::addColumn<double>("pf");
+        QTest::addColumn<int>("field");  // 1, 3 or 9
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("angle1");
+        const double s1 = coulombSigma1(20, 0, 10, 30);  // ≈ 94.64
+        // σ3 from the same envelope: σ3 = Pf + (σ1 − 2C√K − Pf)/K
+        const double s3 = (100 - 20 * std::sqrt(3.0)) / 3;  // ≈ 21.8
+        // Pf from σ1 − Pf = (σ3 − Pf)K + 2C√K: Pf = (σ1 − 2C√K − σ3K)/(1 − K)
+        const double pf = (100 - 20 * std::sqrt(3.0) - 40 * 3) / (1 - 3);  // ≈ 27.3
+        QTest::newRow("increase s1") << "FailurebyIncrSigma1" << 0.0 << 20.0 << 0.0 << 1 << s1 << 60.0;
+        QTest::newRow("decrease s3 coulomb") << "FailurebyDecreasesig3" << 100.0 << 50.0 << 0.0 << 3 << s3 << 60.0;
+        // σ3 = T, the pore pressure not added
+        QTest::newRow("decrease s3 tensile") << "FailurebyDecreasesig3" << 12.0 << 8.0 << 3.0 << 3 << -5.0 << 90.0;
+        // σ3 − Pf = T at failure
+        QTest::newRow("increase pf tensile") << "FailurebyIncrfluidPress" << 20.0 << 5.0 << 0.0 << 9 << 10.0 << 90.0;
+        QTest::newRow("increase pf coulomb") << "FailurebyIncrfluidPress" << 100.0 << 40.0 << 0.0 << 9 << pf << 60.0;
+    }
+    void criticalStates()
+    {
+        QFETCH(QString, item);
+        QFETCH(double, s1);
+        QFETCH(double, s3);
+        QFETCH(double, pf);
+        QFETCH(int, field);
+        QFETCH(double, value);
+        QFETCH(double, angle1);
+        typeStrength(w);
+        if (s1 != 0) w->TextField1->setText(QString::number(s1));
+        w->TextField3->setText(QString::number(s3));
+        w->TextField9->setText(QString::number(pf));
+        QCOMPARE(planeListViolation(*w, nullptr), QString());
+
+        QVERIFY(MainMenuBar::instance().choose(item));
+        QVERIFY(MainMenuBar::instance().lastResult());
+
+        QLineEdit* f = field == 1 ? w->TextField1 : field == 3 ? w->TextField3 : w->TextField9;
+        const double stored = field == 1 ? sig[1].magnitude : field == 3 ? sig[3].magnitude : fluidPress.magnitude;
+        QVERIFY2(std::fabs(NumText::fromLocal(f->text()) - value) < 1e-6, qPrintable(f->text()));
+        QCOMPARE(stored, NumText::fromLocal(f->text()));  // the model holds what the field shows
+
+        QCOMPARE(nPlanes, std::int64_t(1));
+        QCOMPARE(planeListViolation(*w, nullptr), QString());
+        QCOMPARE(w->PopupMenu3->currentIndex(), 1);
+        QVERIFY(MainMenuBar::instance().planeChecked(1));
+        QVERIFY(std::fabs(plane[1].sig1Angle - angle1) < 1e-6);
+        QCOMPARE(plane[1].sig2Angle, 90.0);
+        QVERIFY(std::fabs(plane[1].sig1Angle + plane[1].sig3Angle - 90) < 1e-9);
+        QVERIFY(std::fabs(NumText::fromLocal(w->TextField10->text()) - angle1) < 1e-6);
+        QVERIFY(plane[1].selected);
+
+        // A Coulomb failure plane lies on the envelope it failed by; a
+        // tensile one is normal to σ3 and carries no shear.
+        CalcStressOnPlane();
+        const double sn = plane[1].normal - fluidPress.magnitude;
+        if (angle1 == 60.0) {
+            QVERIFY(std::fabs(std::fabs(plane[1].shear) - (10 + std::tan(30 / 57.2957795131) * sn)) < 1e-6);
+        } else {
+            QVERIFY(std::fabs(plane[1].normal - sig[3].magnitude) < 1e-9);
+            QVERIFY(std::fabs(plane[1].shear) < 1e-9);
+        }
+    }
+
+    void porePressureBeyondGriffithChangesNothing()
+    {
+        typeStrength(w);
+        w->TextField1->setText(QStringLiteral("26"));
+        w->TextField3->setText(QStringLiteral("5"));
+        w->TextField9->setText(QStringLiteral("2"));
+        auto& fake = static_cast<FakePrompter&>(prompter());
+        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrfluidPress")));
+        QVERIFY(MainMenuBar::instance().lastResult());  // handled
+        QCOMPARE(fake.messages, QStringList{griffithTwoPointsMessage()});
+        QCOMPARE(nPlanes, std::int64_t(0));
+        QCOMPARE(w->TextField9->text(), QStringLiteral("2"));
+        QCOMPARE(fluidPress.magnitude, 2.0);
+        QCOMPARE(planeListViolation(*w, nullptr), QString());
+    }
+
+    void noFrictionNoFinitePorePressure()
+    {
+        typeStrength(w, QStringLiteral("0"));
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField3->setText(QStringLiteral("40"));
+        auto& fake = static_cast<FakePrompter&>(prompter());
+        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrfluidPress")));
+        QCOMPARE(fake.messages, QStringList{noFinitePorePressureMessage()});
+        QCOMPARE(nPlanes, std::int64_t(0));
+        QVERIFY(w->TextField9->text().isEmpty());
+        QCOMPARE(fluidPress.magnitude, 0.0);
+    }
+
+    void successivePlanesNumberOn()
+    {
+        typeStrength(w);
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField3->setText(QStringLiteral("20"));
+        MainMenuBar::instance().choose(QStringLiteral("CalculateAddPlane"));
+        MainMenuBar::instance().choose(QStringLiteral("CalculateAddPlane"));
+        for (int i = 0; i < 3; ++i) QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrSigma1")));
+        QCOMPARE(nPlanes, std::int64_t(5));
+        QCOMPARE(planeListViolation(*w, nullptr), QString());
+        for (int i = 3; i <= 5; ++i) QVERIFY(MainMenuBar::instance().planeChecked(i));
+        QCOMPARE(w->PopupMenu3->currentIndex(), 5);
+    }
+
+    void disabledWithoutStrength()
+    {
+        w->TextField4->setText(QStringLiteral("10"));
+        w->TextField6->setText(QStringLiteral("30"));  // tensile field empty
+        MainMenuBar::instance().updateEnabling();
+        QVERIFY(!MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrSigma1")));
+        QCOMPARE(nPlanes, std::int64_t(0));
+    }
+
+private:
+    Window1* w = nullptr;
+};
+
+QTEST_MAIN(TestFailureCommands)
+#include "test_failurecommands.moc"
