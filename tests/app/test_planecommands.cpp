@@ -3,14 +3,14 @@
 // per-plane items, alone and in flows with the plane selector, checking
 // after every step that the plane records, the selector, the submenu and
 // the tensor window's table stay in step.
-#include "mainwindow/planetestsupport.h"
+#include "mainwindow/windowfixture.h"
 
 #include "model/numtext.h"
 
 #include <QtTest>
 
 using namespace Corvale;
-using namespace PlaneTest;
+using namespace WindowTest;
 
 class TestPlaneCommands : public QObject {
     Q_OBJECT

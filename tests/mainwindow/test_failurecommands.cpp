@@ -4,12 +4,12 @@
 #include "mohr/failure.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
-#include "planetestsupport.h"
+#include "windowfixture.h"
 
 #include <cmath>
 
 using namespace Corvale;
-using namespace PlaneTest;
+using namespace WindowTest;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // canvas: the stress read-out, picking planes by their points (Shift adds),
 // the mirror of picking in the tensor window's table, measuring angles by
 // dragging, the focus flag and the cross-hair cursor.
-#include "planetestsupport.h"
+#include "windowfixture.h"
 
 #include "mainwindow/diagramcanvas.h"
 #include "model/numtext.h"
@@ -18,7 +18,7 @@
 #include <cmath>
 
 using namespace Corvale;
-using namespace PlaneTest;
+using namespace WindowTest;
 
 class TestMouse : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 // completed to a unit pole, the two-dimensional branches, the gates
 // (frontmost window, code filling the fields, no plane chosen), the
 // geographic update, and the selector's "Add plane" and plane rows.
-#include "planetestsupport.h"
+#include "windowfixture.h"
 
 #include "model/numtext.h"
 
@@ -12,7 +12,7 @@
 #include <cmath>
 
 using namespace Corvale;
-using namespace PlaneTest;
+using namespace WindowTest;
 
 class TestPlanes : public QObject {
     Q_OBJECT

@@ -1,12 +1,7 @@
 // Save PDF, Copy and Print of the Mohr diagram, and the reactivation
 // report command. PDFs are parsed back and rendered with pdftoppm.
-#include "app/app.h"
-#include "app/fakeprompter.h"
-#include "app/menubar.h"
-#include "app/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "mainwindow/window1.h"
-#include "model/corvale.h"
+#include "windowfixture.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -15,8 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include "pdfcheck.h"
-
-#include <QtTest>
 
 #include <memory>
 
@@ -51,36 +44,18 @@ bool darkNear(const QImage& img, double x, double y)
 class TestWindow1Output : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        resetModel();
-        resetServices();
-        _NewAppInstance();
-        _ApplicationAddMenuHandlers();
-        w = &window1();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
-    }
-    void cleanupTestCase()
-    {
-        destroyWindow1();
-        destroyApp();
-    }
     void init()
     {
-        fake = &installFakePrompter();
+        QVERIFY(w = WindowTest::freshWindow());
+        fake = static_cast<FakePrompter*>(&prompter());
+        services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
         clip.reset();
-        Module1_GenStructure::printerSettings.clear();
         w->TextField1->setText(QStringLiteral("100"));
         w->TextField3->setText(QStringLiteral("20"));
-        w->TextField5->clear();
-        sig[1].magnitude = 100;
-        sig[3].magnitude = 20;
-        Tensile = 0;
         MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesSig13"), true);
         w->Canvas1->repaint();
     }
+    void cleanup() { WindowTest::tearDown(); }
 
     void savePdf()
     {
@@ -151,9 +126,8 @@ private slots:
         QFETCH(QString, tensile);
         QFETCH(double, scale);
         QFETCH(double, ox);
-        sig[3].magnitude = s3;
+        w->TextField3->setText(QString::number(s3));
         w->TextField5->setText(tensile);
-        Tensile = tensile.isEmpty() ? 0 : tensile.toDouble();
         w->fixedAxes = true;  // a print ignores the fixed axis
         QTemporaryDir dir;
         fake->pageSetupAnswers << true;

@@ -1,46 +1,24 @@
 // The Mohr diagram on the main window's canvas: what a paint shows, the
 // status line it writes, the drag overlay and the static-friction message
 // that a drawing asks for once.
-#include "app/app.h"
-#include "app/fakeprompter.h"
-#include "app/menubar.h"
-#include "app/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "mainwindow/window1.h"
-#include "model/corvale.h"
 #include "mohr/reactivation.h"
+#include "windowfixture.h"
 
 #include <QImage>
 #include <QLineEdit>
-#include <QtTest>
 
 using namespace Corvale;
 
 class TestWindow1Paint : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        resetModel();
-        resetServices();
-        _NewAppInstance();
-        _ApplicationAddMenuHandlers();
-        w = &window1();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-    }
-    void cleanupTestCase()
-    {
-        destroyWindow1();
-        destroyApp();
-    }
     void init()
     {
-        fake = &installFakePrompter();
-        w->TextField7->clear();
-        MainMenuBar::instance().setChecked(QStringLiteral("PlotReactivationAngles"), false);
-        w->draggingMouse = false;
+        QVERIFY(w = WindowTest::freshWindow());
+        fake = static_cast<FakePrompter*>(&prompter());
     }
+    void cleanup() { WindowTest::tearDown(); }
 
     // σ = 100/50/20: the canvas shows the σ1–σ3 circle where the frame puts it.
     void paintShowsTheCircles()
@@ -48,9 +26,6 @@ private slots:
         w->TextField1->setText(QStringLiteral("100"));
         w->TextField2->setText(QStringLiteral("50"));
         w->TextField3->setText(QStringLiteral("20"));
-        sig[1].magnitude = 100;
-        sig[2].magnitude = 50;
-        sig[3].magnitude = 20;
         MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesSig13"), true);
         const QImage img = w->Canvas1->grab().toImage();
         QVERIFY(w->theScale > 0);
@@ -69,9 +44,6 @@ private slots:
         w->TextField1->setText(QStringLiteral("100"));
         w->TextField2->setText(QStringLiteral("50"));
         w->TextField3->setText(QStringLiteral("20"));
-        sig[1].magnitude = 100;
-        sig[2].magnitude = 50;
-        sig[3].magnitude = 20;
         w->writeStatus();
         // R = (σ2 − σ1) / (σ3 − σ1) = −50 / −80
         QVERIFY2(w->TextField13->text().startsWith(QStringLiteral("R = 0.625; ")),

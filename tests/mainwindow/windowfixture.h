@@ -1,4 +1,4 @@
-// Shared by the plane tests: a fresh main window per test, a tensor-window
+// Shared by the main-window tests: a fresh main window per test, a tensor-window
 // stand-in that keeps its plane table the way the tensor window does and
 // records what it is asked, the plane-list invariant, and a user's choice of
 // a selector row through the real pop-up list.
@@ -22,7 +22,7 @@
 
 #include <vector>
 
-namespace PlaneTest {
+namespace WindowTest {
 
 // The tensor window's plane table as that window keeps it (row i − 1 for
 // plane i), with a record of the calls.
@@ -188,4 +188,4 @@ inline void userChooses(QComboBox* box, int row)
     }
 }
 
-}  // namespace PlaneTest
+}  // namespace WindowTest
