@@ -252,6 +252,7 @@ private:
 
     bool failureBy(int command);
     void registerFailureCommands();
+    void showStatus(const QString& text);
     // Draws the export form of the diagram onto the document's page.
     void drawExport(Corvale::PdfDocument& doc);
     void buildControls();

@@ -63,7 +63,7 @@ void Window1::Canvas1_Paint(QPainter& p)
 
 void Window1::takeDiagramOutput(const DiagramOutput& out)
 {
-    if (out.statusWritten) TextField13->setText(out.statusText);
+    if (out.statusWritten) showStatus(out.statusText);
     if (staticFrictionGate_.shouldShow(out.staticFrictionMissing)) {
         // Never from inside a drawing: the message waits for the event loop.
         QPointer<Window1> self(this);
@@ -75,4 +75,10 @@ void Window1::takeDiagramOutput(const DiagramOutput& out)
     }
 }
 
-void Window1::writeStatus() { TextField13->setText(Corvale::writeStatus(diagramInputs())); }
+void Window1::writeStatus() { showStatus(Corvale::writeStatus(diagramInputs())); }
+
+void Window1::showStatus(const QString& text)
+{
+    TextField13->setText(text);
+    TextField13->setCursorPosition(0);  // a long line shows its beginning
+}

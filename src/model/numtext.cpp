@@ -36,7 +36,7 @@ QString display(double x, const QLocale& locale)
     if (x == 0) return QStringLiteral("0");
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(x, 'g', 12);
+    return l.toString(x, 'g', 7);
 }
 
 namespace {

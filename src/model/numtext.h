@@ -24,7 +24,8 @@ QString local(double x, const QLocale& locale = QLocale());
 double fromLocal(const QString& text, const QLocale& locale = QLocale());
 
 // Locale-aware text for numbers only shown, never read back (the status
-// line): at most 12 significant digits, so 60.00000000001939 reads "60".
+// line): at most 7 significant digits, so 60.00000000001939 reads "60" and
+// 90.6417777248 "90.64178".
 QString display(double x, const QLocale& locale = QLocale());
 
 // 3. The number at the start of the text, locale-free; 0 when there is none.

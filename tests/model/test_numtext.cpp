@@ -52,9 +52,10 @@ private slots:
     void display()
     {
         QCOMPARE(NumText::display(60.00000000001939, QLocale::c()), QStringLiteral("60"));
-        QCOMPARE(NumText::display(34.64101615137754, QLocale::c()), QStringLiteral("34.6410161514"));
+        QCOMPARE(NumText::display(34.64101615137754, QLocale::c()), QStringLiteral("34.64102"));
         QCOMPARE(NumText::display(-0.625, QLocale("de_DE")), QStringLiteral("-0,625"));
-        QCOMPARE(NumText::display(12345678.5, QLocale("de_DE")), QStringLiteral("12345678,5"));
+        QCOMPARE(NumText::display(1234567.25, QLocale("de_DE")), QStringLiteral("1234567"));
+        QCOMPARE(NumText::display(0.000123456789, QLocale::c()), QStringLiteral("0.0001234568"));
         QCOMPARE(NumText::display(-0.0, QLocale::c()), QStringLiteral("0"));
     }
 

@@ -418,7 +418,7 @@ private slots:
             const QStringList parts = rest.mid(24).split("; τ = ");
             QCOMPARE(parts.size(), 2);
             QVERIFY(near(parts[0].toDouble(), 37.5, 1e-9));
-            QVERIFY(near(parts[1].toDouble(), std::sqrt(1718.75), 1e-9));
+            QVERIFY(near(parts[1].toDouble(), std::sqrt(1718.75), 5e-5));  // shown to 7 digits
         }
         if (planes == 0) QVERIFY(selectedPlanes.empty());
     }
