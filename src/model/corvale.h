@@ -35,17 +35,19 @@ struct stress {
 
 // One plane. Angles in degrees, stresses in the user's unit; normal, shear
 // and traction are total stresses.
+// The angles to the principal axes and the stresses resolved from them
+// stand together, so every redraw touches as little memory as it can.
 struct aPlane {
     double alpha = 0, beta = 0, gamma = 0;  // pole to north, east, down
     double poleTrd = 0, polePlg = 0;
     double strike = 0, dip = 0;             // right-hand rule
+    bool selected = false;
+    double sig1Angle = 0, sig2Angle = 0, sig3Angle = 0;  // pole to σ1, σ2, σ3
     double normal = 0;
     double shear = 0;
     double shearTrd = 0, shearPlg = 0;
     double traction = 0;
     double tractionTrd = 0, tractionPlg = 0;
-    bool selected = false;
-    double sig1Angle = 0, sig2Angle = 0, sig3Angle = 0;  // pole to σ1, σ2, σ3
 };
 
 // Stresses at start: four records, every field 0; sig[1..3] are σ1..σ3.

@@ -70,9 +70,8 @@ void CalcStressOnPlane()
         }
         const double n[3] = {pc.n1, pc.n2, pc.n3};
         const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        double L = std::sqrt(nn);
-        if (L > 1) L = 1;
-        if (L == 0) L = 1;
+        // |n| held at 1 at most (and a zero length taken as 1)
+        const double L = (nn >= 1 || nn == 0) ? 1.0 : std::sqrt(nn);
         const double t[3] = {s1 * n[0], s2 * n[1], s3 * n[2]};
         const double tt = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
         const double tLen = std::sqrt(tt);
