@@ -263,6 +263,10 @@ private:
     void selectPlaneFromSelector(std::int64_t b);
     void planeSelectorEnd();
     void updatePlaneGeography(std::int64_t n);
+    // Completes plane k's angles with CalcOrthoAngle: the angle to σ(typed)
+    // stays, σ(kept) may be limited, σ(recomputed) follows; the two partner
+    // fields show the results.
+    void completePlaneAngles(std::size_t k, int typed, int kept, int recomputed);
     // True right after the selector's row changed; a user's choice that
     // leaves the row as it was (choosing "Add plane" while it is shown)
     // still runs the handler.

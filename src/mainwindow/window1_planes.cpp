@@ -133,13 +133,7 @@ void Window1::TextField10_LostFocus()
         plane[k].sig3Angle = std::fabs(90 - a1);
         TextField12->setText(NumText::local(plane[k].sig3Angle));
     } else {
-        double a3 = plane[k].sig3Angle;  // kept (may be limited)
-        double a2 = plane[k].sig2Angle;  // recomputed
-        CalcOrthoAngle(a1, a3, a2);
-        TextField11->setText(NumText::local(a2));
-        TextField12->setText(NumText::local(a3));
-        plane[k].sig2Angle = a2;
-        plane[k].sig3Angle = a3;
+        completePlaneAngles(k, 1, 3, 2);
     }
 
     if (allFilled({TextField10, TextField11, TextField12}))
@@ -149,6 +143,24 @@ void Window1::TextField10_LostFocus()
     requestRedraw(Canvas::Mohr);
     updatePlaneGeography(n);
     sig1AngleChanged = false;
+}
+
+void Window1::completePlaneAngles(std::size_t k, int typed, int kept, int recomputed)
+{
+    using namespace Corvale;
+    aPlane& p = plane[k];
+    auto angle = [&p](int i) -> double& { return i == 1 ? p.sig1Angle : i == 2 ? p.sig2Angle : p.sig3Angle; };
+    auto field = [this](int i) { return i == 1 ? TextField10 : i == 2 ? TextField11 : TextField12; };
+    double a2 = angle(kept), a3 = angle(recomputed);
+    CalcOrthoAngle(angle(typed), a2, a3);
+    angle(kept) = a2;
+    angle(recomputed) = a3;
+    // Both partner fields are rewritten, the σ(2) field first, even when
+    // nothing changed.
+    const int first = kept == 2 ? kept : recomputed;
+    const int second = first == kept ? recomputed : kept;
+    field(first)->setText(NumText::local(angle(first)));
+    field(second)->setText(NumText::local(angle(second)));
 }
 
 void Window1::TextField11_LostFocus()
@@ -171,14 +183,7 @@ void Window1::TextField11_LostFocus()
         writeStatus();
     } else {
         plane[k].sig2Angle = NumText::fromLocal(TextField11->text());
-        const double a1 = plane[k].sig1Angle;
-        double a2 = plane[k].sig2Angle;  // kept (may be limited)
-        double a3 = plane[k].sig3Angle;  // recomputed
-        CalcOrthoAngle(a1, a2, a3);
-        TextField11->setText(NumText::local(a2));
-        TextField12->setText(NumText::local(a3));
-        plane[k].sig2Angle = a2;
-        plane[k].sig3Angle = a3;
+        completePlaneAngles(k, 1, 2, 3);
     }
 
     updatePlaneGeography(n);
@@ -203,13 +208,7 @@ void Window1::TextField12_LostFocus()
         plane[k].sig1Angle = 90 - a1;
         TextField10->setText(NumText::local(plane[k].sig1Angle));
     } else {
-        double a2 = plane[k].sig1Angle;  // kept (may be limited)
-        double a3 = plane[k].sig2Angle;  // recomputed
-        CalcOrthoAngle(a1, a2, a3);
-        TextField11->setText(NumText::local(a3));
-        TextField10->setText(NumText::local(a2));
-        plane[k].sig2Angle = a3;
-        plane[k].sig1Angle = a2;
+        completePlaneAngles(k, 3, 1, 2);
     }
 
     if (allFilled({TextField10, TextField11, TextField12}))
