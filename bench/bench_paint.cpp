@@ -27,18 +27,7 @@ void openWindow(Window1State& w)
 {
     w = Window1State();
     w.fmt = myPlot::defaults();
-    for (int i = 1; i <= 3; ++i) {
-        sig[i].circleWeight = 1;
-        sig[i].circleColor = 0x000000;
-        sig[i].circleFillColor = 0xFFFFFF;
-        sig[i].circleFillOpacity = 0;
-    }
-    fluidPress.circleWeight = 1;
-    fluidPress.circleColor = 0x0000FF;
-    fluidPress.circleFillColor = 0x0000FF;
-    fluidPress.circleFillOpacity = 10;
-    fluidPress.showWithoutFluid = true;
-    fluidPress.withoutFluidOpacity = 15;
+    setDefaultCircleStyles();
 }
 
 DiagramInputs setUp(int planes)

@@ -25,9 +25,6 @@ namespace {
 
 Window1* g_window1 = nullptr;
 
-constexpr Corvale::Color kBlack = 0x000000;
-constexpr Corvale::Color kWhite = 0xFFFFFF;
-constexpr Corvale::Color kBlue = 0x0000FF;
 
 // Group boxes in window coordinates of the form.
 constexpr QPoint kGroup1(608, 14);
@@ -255,21 +252,7 @@ bool Window1::eventFilter(QObject* watched, QEvent* event)
 
 void Window1::Event_Open()
 {
-    using Corvale::fluidPress;
-    using Corvale::sig;
-    for (int i = 1; i <= 3; ++i) {
-        sig[i].circleWeight = 1.0;
-        sig[i].circleColor = kBlack;
-        sig[i].circleFillColor = kWhite;
-        sig[i].circleFillOpacity = 0;
-    }
-    fluidPress.circleWeight = 1.0;
-    fluidPress.circleColor = kBlue;
-    fluidPress.circleFillColor = kBlue;
-    fluidPress.circleFillOpacity = 10;
-    fluidPress.showWithoutFluid = true;
-    fluidPress.withoutFluidOpacity = 15;
-
+    Corvale::setDefaultCircleStyles();
     fmt = myPlot::defaults();
     PlotShowConstructionLines()->setChecked(fmt.showConstructionLines);
 }

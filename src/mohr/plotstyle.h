@@ -50,4 +50,24 @@ struct myPlot {
     }
 };
 
+// The circle styles the main window sets when it opens: σ circles black,
+// 1 pixel, unfilled; the effective-stress circles blue, filled at 10 %,
+// with the total-stress circles shown at 15 % while Pf > 0. Magnitudes and
+// axes are left alone.
+inline void setDefaultCircleStyles()
+{
+    for (int i = 1; i <= 3; ++i) {
+        sig[i].circleWeight = 1.0;
+        sig[i].circleColor = 0x000000;
+        sig[i].circleFillColor = 0xFFFFFF;
+        sig[i].circleFillOpacity = 0;
+    }
+    fluidPress.circleWeight = 1.0;
+    fluidPress.circleColor = 0x0000FF;
+    fluidPress.circleFillColor = 0x0000FF;
+    fluidPress.circleFillOpacity = 10;
+    fluidPress.showWithoutFluid = true;
+    fluidPress.withoutFluidOpacity = 15;
+}
+
 }  // namespace Corvale
