@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include "app/pagesetupdialog.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -41,6 +43,12 @@ QString QtPrompter::saveFile(const QString& filter, const QString& defaultName)
 
 bool QtPrompter::pageSetup(QPrinter& printer)
 {
+    // Qt's dialog serves real printers only; without one (pages then go to
+    // PDF files) our own dialog offers the same choices.
+    if (printer.outputFormat() != QPrinter::NativeFormat) {
+        PageSetupDialog dialog(printer);
+        return dialog.exec() == QDialog::Accepted;
+    }
     QPageSetupDialog dialog(&printer, nullptr);
     return dialog.exec() == QDialog::Accepted;
 }
