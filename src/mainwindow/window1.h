@@ -267,6 +267,10 @@ private:
     // stays, σ(kept) may be limited, σ(recomputed) follows; the two partner
     // fields show the results.
     void completePlaneAngles(std::size_t k, int typed, int kept, int recomputed);
+    // The plane the σ(2) and σ(3) angle fields apply to: the chosen plane
+    // while the user edits in this window (in front, fields not being
+    // filled by code); 0 when there is none.
+    std::int64_t editedPlane() const;
     // True right after the selector's row changed; a user's choice that
     // leaves the row as it was (choosing "Add plane" while it is shown)
     // still runs the handler.

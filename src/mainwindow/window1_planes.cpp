@@ -163,15 +163,20 @@ void Window1::completePlaneAngles(std::size_t k, int typed, int kept, int recomp
     field(second)->setText(NumText::local(angle(second)));
 }
 
+std::int64_t Window1::editedPlane() const
+{
+    using namespace Corvale;
+    if (!interactiveUpdate || !isFrontmost())
+        return 0;
+    const std::int64_t n = PopupMenu3->currentIndex();
+    return n >= 1 && n <= nPlanes ? n : 0;
+}
+
 void Window1::TextField11_LostFocus()
 {
     using namespace Corvale;
-    if (!interactiveUpdate)
-        return;
-    if (!isFrontmost())
-        return;
-    const std::int64_t n = PopupMenu3->currentIndex();
-    if (n < 1 || n > nPlanes)
+    const std::int64_t n = editedPlane();
+    if (n < 1)
         return;
     const std::size_t k = static_cast<std::size_t>(n);
 
@@ -193,12 +198,8 @@ void Window1::TextField11_LostFocus()
 void Window1::TextField12_LostFocus()
 {
     using namespace Corvale;
-    if (!interactiveUpdate)
-        return;
-    if (!isFrontmost())
-        return;
-    const std::int64_t n = PopupMenu3->currentIndex();
-    if (n < 1 || n > nPlanes)
+    const std::int64_t n = editedPlane();
+    if (n < 1)
         return;
     const std::size_t k = static_cast<std::size_t>(n);
 
