@@ -218,6 +218,9 @@ public:
 
 private:
     void registerLayerSwitches();
+    // σk's field changed: store, circle check rule (σ1, σ3), copy into the
+    // tensor window (and redraw its stereonet for σ1, σ3), status, redraw.
+    void sigmaTextChanged(int k, QLineEdit* field, bool circleRule, bool stereonet);
     void applyCircleCheckRule();
     void applyIntactRockCheckRule();
     void applyFractureCheckRule();

@@ -110,38 +110,24 @@ void Window1::applyCircleCheckRule()
     }
 }
 
-void Window1::TextField1_TextChange()
+void Window1::sigmaTextChanged(int k, QLineEdit* field, bool circleRule, bool stereonet)
 {
-    Corvale::sig[1].magnitude = valueOf(TextField1);
-    applyCircleCheckRule();
+    // The value is stored, the status refreshed and the diagram redrawn
+    // whatever the gates say; only the copy into the tensor window waits
+    // for the user's own edits.
+    Corvale::sig[static_cast<std::size_t>(k)].magnitude = valueOf(field);
+    if (circleRule) applyCircleCheckRule();
     if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
-        Corvale::tensorWindow().copySigmaText(1, TextField1->text());
-        Corvale::tensorWindow().redrawStereonet();
+        Corvale::tensorWindow().copySigmaText(k, field->text());
+        if (stereonet) Corvale::tensorWindow().redrawStereonet();
     }
     writeStatus();
     redrawDiagram();
 }
 
-void Window1::TextField2_TextChange()
-{
-    Corvale::sig[2].magnitude = valueOf(TextField2);
-    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate)
-        Corvale::tensorWindow().copySigmaText(2, TextField2->text());
-    writeStatus();
-    redrawDiagram();
-}
-
-void Window1::TextField3_TextChange()
-{
-    Corvale::sig[3].magnitude = valueOf(TextField3);
-    applyCircleCheckRule();
-    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
-        Corvale::tensorWindow().copySigmaText(3, TextField3->text());
-        Corvale::tensorWindow().redrawStereonet();
-    }
-    writeStatus();
-    redrawDiagram();
-}
+void Window1::TextField1_TextChange() { sigmaTextChanged(1, TextField1, true, true); }
+void Window1::TextField2_TextChange() { sigmaTextChanged(2, TextField2, false, false); }
+void Window1::TextField3_TextChange() { sigmaTextChanged(3, TextField3, true, true); }
 
 void Window1::TextField9_TextChange()
 {

@@ -11,6 +11,7 @@
 #include "mainwindow/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
+#include "windowfixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -131,20 +132,12 @@ void TestInputs::initTestCase() { savedLocale = QLocale(); }
 void TestInputs::init()
 {
     // A fresh program for every test: model, services, menu bar, main window.
-    resetModel();
-    resetServices();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
-    prompt = &installFakePrompter();
+    QVERIFY(w = WindowTest::freshWindow());
+    prompt = static_cast<FakePrompter*>(&prompter());
     modifiers = Qt::NoModifier;
     services().keyboardModifiers = [this] { return modifiers; };
     link = RecordingLink();
     setTensorWindowLink(&link);
-    w = &window1();
-    setFrontmostWindow(w);
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
     w->Canvas1->setFocus();
     settle();
     services().redrawRequests = {{0, 0}};
@@ -153,10 +146,7 @@ void TestInputs::init()
 void TestInputs::cleanup()
 {
     QLocale::setDefault(savedLocale);
-    setTensorWindowLink(nullptr);
-    destroyWindow1();
-    MainMenuBar::destroy();
-    destroyApp();
+    WindowTest::tearDown();
     resetServices();
     w = nullptr;
 }
@@ -732,7 +722,8 @@ void TestInputs::frictionUnitSwitch()
 
 void TestInputs::frictionUnitSwitchThroughTheList()
 {
-    // The mouse way: open the list and choose a row.
+    // The mouse way: open the list and choose a row (the window is not
+    // activated again afterwards, unlike WindowTest::userChooses).
     auto choose = [](QComboBox* box, int row) {
         box->showPopup();
         QAbstractItemView* view = box->view();

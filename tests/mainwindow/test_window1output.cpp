@@ -153,14 +153,12 @@ private slots:
         QVERIFY(w->_FilePrint_Action());
         QVERIFY(Module1_GenStructure::printerSettings.isEmpty());
         QVERIFY(QFile::exists(fake->printToPdf));
-        const double scale = w->theScale;
         w->theScale = -1;
         QVERIFY(w->_FilePrint_Action());  // page set-up confirmed, print cancelled
         QCOMPARE(w->theScale, -1.0);      // nothing printed, scale untouched
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
         QVERIFY(w->_FilePrint_Action());  // no page set-up any more
         QCOMPARE(fake->calls, (QStringList{"pageSetup", "print", "pageSetup", "print", "print"}));
-        Q_UNUSED(scale);
     }
 
     void reactivationReportCommand()

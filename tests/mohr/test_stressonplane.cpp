@@ -112,11 +112,8 @@ private slots:
                                              std::acos(p.l3) * kDeg);
         CalcStressOnPlane();
         for (int i = 0; i < poles.size(); ++i) {
-            const Pole& p = poles[i];
-            const double l1 = std::cos(plane[i + 1].sig1Angle / kDeg);
-            const double l2 = std::cos(plane[i + 1].sig2Angle / kDeg);
-            const double l3 = std::cos(plane[i + 1].sig3Angle / kDeg);
-            Q_UNUSED(p);
+            // The unit pole itself, not the cosines the code takes.
+            const double l1 = poles[i].l1, l2 = poles[i].l2, l3 = poles[i].l3;
             const double sn = s1 * l1 * l1 + s2 * l2 * l2 + s3 * l3 * l3;
             const double t2 = s1 * s1 * l1 * l1 + s2 * s2 * l2 * l2 + s3 * s3 * l3 * l3;
             const double tau = std::sqrt(std::max(0.0, t2 - sn * sn));
