@@ -23,9 +23,9 @@ using namespace Corvale;
 
 namespace {
 
-void openWindow(Window1State& w)
+void openWindow(MohrDiagramState& w)
 {
-    w = Window1State();
+    w = MohrDiagramState();
     w.fmt = myPlot::defaults();
     setDefaultCircleStyles();
 }
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     image.setDevicePixelRatio(dpr);
     for (int planes : {1000, 10000, 100000}) {
         const DiagramInputs in = setUp(planes);
-        Window1State w;
+        MohrDiagramState w;
         openWindow(w);
         const int runs = planes >= 100000 ? 5 : 9;
         std::vector<double> ms;

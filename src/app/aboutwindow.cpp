@@ -1,8 +1,8 @@
 #include "app/aboutwindow.h"
 
 #include "app/app.h"
-#include "app/controls.h"
-#include "app/services.h"
+#include "ui/controls.h"
+#include "ui/services.h"
 
 #include <QGuiApplication>
 #include <QLabel>

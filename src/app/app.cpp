@@ -1,11 +1,11 @@
 #include "app/app.h"
 
 #include "app/aboutwindow.h"
-#include "app/menubar.h"
+#include "ui/menubar.h"
 #include "app/plotoptions.h"
 #include "app/planecommands.h"
-#include "app/printsetup.h"
-#include "app/services.h"
+#include "ui/printsetup.h"
+#include "ui/services.h"
 #include "model/corvale.h"
 
 #include <QApplication>

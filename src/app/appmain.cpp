@@ -2,9 +2,9 @@
 
 #include "app/aboutwindow.h"
 #include "app/app.h"
-#include "app/filetypes.h"
-#include "app/menubar.h"
-#include "app/services.h"
+#include "ui/filetypes.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 

@@ -1,8 +1,8 @@
 #include "app/planecommands.h"
 
-#include "app/menubar.h"
-#include "app/services.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 

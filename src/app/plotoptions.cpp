@@ -1,9 +1,9 @@
 #include "app/plotoptions.h"
 
 #include "app/app.h"
-#include "app/menubar.h"
-#include "app/services.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 

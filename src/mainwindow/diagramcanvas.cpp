@@ -1,6 +1,6 @@
 #include "mainwindow/diagramcanvas.h"
 
-#include "app/services.h"
+#include "ui/services.h"
 
 #include <QCursor>
 #include <QMouseEvent>

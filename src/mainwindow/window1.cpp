@@ -1,8 +1,8 @@
 #include "mainwindow/window1.h"
 
-#include "app/controls.h"
-#include "app/menubar.h"
-#include "app/services.h"
+#include "ui/controls.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "model/corvale.h"
 

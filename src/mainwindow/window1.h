@@ -3,7 +3,7 @@
 // two read-only lines under the diagram.
 #pragma once
 
-#include "mainwindow/window1state.h"
+#include "mohr/diagramstate.h"
 #include "mohr/diagram.h"
 
 #include <QMainWindow>
@@ -24,7 +24,7 @@ class PdfDocument;
 class UpDownArrows;
 }  // namespace Corvale
 
-class Window1 : public QMainWindow, public Corvale::Window1State {
+class Window1 : public QMainWindow, public Corvale::MohrDiagramState {
     Q_OBJECT
 public:
     using myPlot = Corvale::myPlot;

@@ -1,8 +1,8 @@
 // Calculate > Failure by: raise σ1, lower σ3 or raise the pore pressure to
 // failure, and add the failure plane to the plane list.
-#include "app/menubar.h"
-#include "app/services.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 #include "model/numtext.h"

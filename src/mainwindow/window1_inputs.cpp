@@ -10,10 +10,10 @@
 // back the value written.
 #include "mainwindow/window1.h"
 
-#include "app/controls.h"
-#include "app/menubar.h"
-#include "app/services.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/controls.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"

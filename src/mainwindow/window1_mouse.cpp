@@ -4,9 +4,9 @@
 // point. Positions convert with the scale and origin of the last drawing.
 #include "mainwindow/window1.h"
 
-#include "app/services.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/tensorlink.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 

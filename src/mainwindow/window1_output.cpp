@@ -1,11 +1,11 @@
 // The diagram sent out of the program: Save PDF, Copy and Print, and the
 // reactivation report of Calculate > Reactivation Angles.
-#include "app/filetypes.h"
-#include "app/menubar.h"
-#include "app/printsetup.h"
-#include "app/services.h"
+#include "ui/filetypes.h"
+#include "ui/menubar.h"
+#include "ui/printsetup.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "mainwindow/pdfdocument.h"
+#include "ui/pdfdocument.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 #include "mohr/reactivation.h"
@@ -22,13 +22,13 @@ namespace {
 // every way out.
 class SavingPdf {
 public:
-    explicit SavingPdf(Window1State& w) : w_(w) { w_.savingPDF = true; }
+    explicit SavingPdf(MohrDiagramState& w) : w_(w) { w_.savingPDF = true; }
     ~SavingPdf() { w_.savingPDF = false; }
     SavingPdf(const SavingPdf&) = delete;
     SavingPdf& operator=(const SavingPdf&) = delete;
 
 private:
-    Window1State& w_;
+    MohrDiagramState& w_;
 };
 
 }  // namespace

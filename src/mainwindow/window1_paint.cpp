@@ -1,6 +1,6 @@
 // The Mohr diagram on the main window's canvas, and the status line.
-#include "app/menubar.h"
-#include "app/services.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"

@@ -8,9 +8,9 @@
 // the one selected plane and loads its angles into the fields.
 #include "mainwindow/window1.h"
 
-#include "app/menubar.h"
-#include "app/services.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"

@@ -30,11 +30,11 @@ constexpr int kMaxGriffithPoints = 20000;
 
 double W(const DiagramInputs& in) { return static_cast<double>(in.canvasWidth); }
 double H(const DiagramInputs& in) { return static_cast<double>(in.canvasHeight); }
-double buf(const Window1State& w) { return static_cast<double>(w.buffer); }
+double buf(const MohrDiagramState& w) { return static_cast<double>(w.buffer); }
 
 // A circle of the stress state in pixels: centre c and radius r in stress
 // units, on the normal-stress axis.
-SurfacePath stressCircle(const Window1State& w, double centre, double radius)
+SurfacePath stressCircle(const MohrDiagramState& w, double centre, double radius)
 {
     SurfacePath p;
     p.addCircle(w.oX + centre / w.theScale, w.oY, std::fabs(radius / w.theScale));
@@ -42,7 +42,7 @@ SurfacePath stressCircle(const Window1State& w, double centre, double radius)
 }
 
 // The black centre dot with its white rim.
-void centreDot(Surface& g, const Window1State& w, double centre)
+void centreDot(Surface& g, const MohrDiagramState& w, double centre)
 {
     SurfacePath p;
     p.addCircle(w.oX + centre / w.theScale, w.oY, 3);
@@ -75,7 +75,7 @@ void clipToCanvasWidth(double x0, double y0, double& x1, double& y1, double widt
 
 // τ = ±(c + μ·σ′) from the shear axis to the top and bottom margins.
 // insideOnly: draw nothing unless the intercept lies inside the plot.
-void drawEnvelope(Surface& g, const Window1State& w, const DiagramInputs& in, double c,
+void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in, double c,
                   double mu, double weight, Color colour, bool insideOnly)
 {
     const double s = w.theScale;
@@ -128,7 +128,7 @@ struct Overlay {
 
 // ---------------------------------------------------------------- frame
 
-double fitScale(const Window1State& w, const DiagramInputs& in)
+double fitScale(const MohrDiagramState& w, const DiagramInputs& in)
 {
     const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
     const double across = static_cast<double>(in.canvasWidth - 2 * w.buffer - 100);
@@ -146,7 +146,7 @@ double fitScale(const Window1State& w, const DiagramInputs& in)
     return sx >= sy ? sx : sy;
 }
 
-DiagramOutput paintDiagram(Surface& g, Window1State& w, const DiagramInputs& in)
+DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
 {
     g.beginLayer("background");
     g.setColor(kWhite);
@@ -156,7 +156,7 @@ DiagramOutput paintDiagram(Surface& g, Window1State& w, const DiagramInputs& in)
     return allDraw(g, w, in);
 }
 
-DiagramOutput allDraw(Surface& g, Window1State& w, const DiagramInputs& in)
+DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
 {
     DiagramOutput out;
     const double s3 = sig[3].magnitude;
@@ -200,7 +200,7 @@ DiagramOutput allDraw(Surface& g, Window1State& w, const DiagramInputs& in)
 
 // ---------------------------------------------------------------- axes
 
-void DrawAxes(Surface& g, const Window1State& w, const DiagramInputs& in)
+void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     const myPlot& f = w.fmt;
     const double b = buf(w);
@@ -276,7 +276,7 @@ void DrawAxes(Surface& g, const Window1State& w, const DiagramInputs& in)
 
 // ---------------------------------------------------------------- circles
 
-void DrawCircles(Surface& g, const Window1State& w, const DiagramInputs& in)
+void DrawCircles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     if (in.sig1Filled && in.sig3Filled) {
         const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
@@ -330,7 +330,7 @@ void DrawCircles(Surface& g, const Window1State& w, const DiagramInputs& in)
 
 // ---------------------------------------------------------------- reactivation radii
 
-void DrawReactivationAngles(Surface& g, const Window1State& w, const DiagramInputs& in,
+void DrawReactivationAngles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
                             DiagramOutput& out)
 {
     if (!in.staticFrictionFilled) {
@@ -372,7 +372,7 @@ void DrawReactivationAngles(Surface& g, const Window1State& w, const DiagramInpu
 
 // ---------------------------------------------------------------- envelopes
 
-void DrawGriffith(Surface& g, const Window1State& w, const DiagramInputs& in)
+void DrawGriffith(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     const double T = Tensile;
     const double s = w.theScale;
@@ -422,12 +422,12 @@ void DrawGriffith(Surface& g, const Window1State& w, const DiagramInputs& in)
     g.strokePath(p);
 }
 
-void DrawCoulomb(Surface& g, const Window1State& w, const DiagramInputs& in)
+void DrawCoulomb(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     drawEnvelope(g, w, in, cohesion, intFriction, w.fmt.envelopeWeight, w.fmt.envelopeColor, true);
 }
 
-void DrawPreexisting(Surface& g, const Window1State& w, const DiagramInputs& in)
+void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     drawEnvelope(g, w, in, residCohesion, slideFriction, w.fmt.fractureWeight,
                  w.fmt.fractureColor, false);
@@ -435,7 +435,7 @@ void DrawPreexisting(Surface& g, const Window1State& w, const DiagramInputs& in)
 
 // ---------------------------------------------------------------- plane points
 
-void DrawNormalShear(Surface& g, const Window1State& w, const DiagramInputs& in,
+void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
                      DiagramOutput& out)
 {
     CalcStressOnPlane();

@@ -3,7 +3,7 @@
 // failure envelopes and plane points, and the status line.
 //
 // The drawing reads the analysis model (Corvale::sig, fluidPress, plane, …),
-// the main window's properties (Window1State: theScale, oX, oY, fmt,
+// the main window's properties (MohrDiagramState: theScale, oX, oY, fmt,
 // savingPDF, …) and, through DiagramInputs, what it needs of the window's
 // fields and menus. It never opens a dialog and never touches a widget:
 // what the window must act on comes back in a DiagramOutput.
@@ -12,7 +12,7 @@
 // size of the main canvas whatever the surface drawn on.
 #pragma once
 
-#include "mainwindow/window1state.h"
+#include "mohr/diagramstate.h"
 #include "mohr/surface.h"
 
 #include <QString>
@@ -96,39 +96,39 @@ private:
 
 // Stress units per pixel fitted to the stress state (or the fixed axis);
 // what the paint handler stores in theScale.
-double fitScale(const Window1State& w, const DiagramInputs& in);
+double fitScale(const MohrDiagramState& w, const DiagramInputs& in);
 
 // The paint handler of Canvas1: white background, theScale from the span
 // and the canvas size (or fixedAxes), then allDraw. The angle-measuring
 // overlay of a mouse drag is the window's, drawn after this returns.
-DiagramOutput paintDiagram(Surface& g, Window1State& w, const DiagramInputs& in);
+DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in);
 
 // Sets oX and oY and draws every layer in the fixed order onto g, with the
 // theScale already set (by the paint handler, or by printing). Save PDF and
 // Copy set savingPDF before calling it.
-DiagramOutput allDraw(Surface& g, Window1State& w, const DiagramInputs& in);
+DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in);
 
 // ---------------------------------------------------------------- layers
 
 // Axes, titles, ticks and numbers.
-void DrawAxes(Surface& g, const Window1State& w, const DiagramInputs& in);
+void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // The total and effective Mohr circles with fills and centre dots.
-void DrawCircles(Surface& g, const Window1State& w, const DiagramInputs& in);
+void DrawCircles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // Blue radii from the effective circles' centres to the points where the
 // sliding envelope cuts them. Sets out.staticFrictionMissing and draws
 // nothing when the static-friction field is empty.
-void DrawReactivationAngles(Surface& g, const Window1State& w, const DiagramInputs& in,
+void DrawReactivationAngles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
                             DiagramOutput& out);
 // The Griffith parabola τ = ±2√(T(T − σ′)); nothing when T ≥ 0 or the
 // scale is not positive and finite.
-void DrawGriffith(Surface& g, const Window1State& w, const DiagramInputs& in);
+void DrawGriffith(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // The Coulomb lines τ = ±(C + μσ′).
-void DrawCoulomb(Surface& g, const Window1State& w, const DiagramInputs& in);
+void DrawCoulomb(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // The sliding envelope of pre-existing fractures τ = ±(c0 + μs·σ′).
-void DrawPreexisting(Surface& g, const Window1State& w, const DiagramInputs& in);
+void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // Resolves the stress onto every plane (CalcStressOnPlane), marks each
 // checked plane, then writes the status line into out.
-void DrawNormalShear(Surface& g, const Window1State& w, const DiagramInputs& in,
+void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
                      DiagramOutput& out);
 
 // ---------------------------------------------------------------- status line

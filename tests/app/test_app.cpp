@@ -2,11 +2,11 @@
 // and the print preamble, Help, the About box and the page set-up string.
 #include "app/aboutwindow.h"
 #include "app/app.h"
-#include "app/controls.h"
-#include "app/fakeprompter.h"
-#include "app/menubar.h"
-#include "app/printsetup.h"
-#include "app/services.h"
+#include "ui/controls.h"
+#include "ui/fakeprompter.h"
+#include "ui/menubar.h"
+#include "ui/printsetup.h"
+#include "ui/services.h"
 #include "model/corvale.h"
 
 #include <QAction>

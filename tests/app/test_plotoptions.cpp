@@ -2,12 +2,12 @@
 // and Color by Slip Tendency, chosen from the menu and by their shortcuts,
 // with the main window or another window in front.
 #include "app/app.h"
-#include "app/fakeprompter.h"
-#include "app/menubar.h"
+#include "ui/fakeprompter.h"
+#include "ui/menubar.h"
 #include "app/plotoptions.h"
-#include "app/services.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 

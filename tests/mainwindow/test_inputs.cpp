@@ -3,12 +3,12 @@
 // Alt, switching friction units by mouse and keyboard, and the Plot menu's
 // layer and circle switches. Messages go to a scripted prompter.
 #include "app/app.h"
-#include "app/controls.h"
-#include "app/fakeprompter.h"
-#include "app/menubar.h"
-#include "app/services.h"
+#include "ui/controls.h"
+#include "ui/fakeprompter.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 #include "windowfixture.h"

@@ -2,9 +2,9 @@
 // opening sets, anchoring on resize, the tab order, and the menu enabling
 // that follows its strength inputs.
 #include "app/app.h"
-#include "app/controls.h"
-#include "app/menubar.h"
-#include "app/services.h"
+#include "ui/controls.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "app/app.h"
-#include "app/fakeprompter.h"
-#include "app/menubar.h"
-#include "app/services.h"
-#include "mainwindow/tensorlink.h"
+#include "ui/fakeprompter.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 

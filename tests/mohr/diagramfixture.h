@@ -2,7 +2,7 @@
 // to set up a stress state and planes for the diagram tests.
 #pragma once
 
-#include "mainwindow/window1state.h"
+#include "mohr/diagramstate.h"
 #include "model/corvale.h"
 #include "mohr/diagram.h"
 #include "mohr/surface.h"
@@ -14,9 +14,9 @@ namespace fixture {
 using namespace Corvale;
 
 // The circle styles and plot style that the main window sets when it opens.
-inline void openWindow(Window1State& w)
+inline void openWindow(MohrDiagramState& w)
 {
-    w = Window1State();
+    w = MohrDiagramState();
     w.fmt = myPlot::defaults();
     setDefaultCircleStyles();
 }

@@ -14,7 +14,7 @@ using namespace fixture;
 
 class TestDiagram : public QObject {
     Q_OBJECT
-    Window1State w;
+    MohrDiagramState w;
 
 private slots:
     void init()

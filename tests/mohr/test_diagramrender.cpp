@@ -40,7 +40,7 @@ const Pred dark = [](QRgb c) { return qRed(c) < 160 && qGreen(c) < 160 && qBlue(
 
 class TestDiagramRender : public QObject {
     Q_OBJECT
-    Window1State w;
+    MohrDiagramState w;
     DiagramInputs in;
 
     void setUpRealisticDiagram()

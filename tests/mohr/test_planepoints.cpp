@@ -37,7 +37,7 @@ std::vector<Op> arcs(const std::vector<Op>& ops)
 
 class TestPlanePoints : public QObject {
     Q_OBJECT
-    Window1State w;
+    MohrDiagramState w;
     DiagramInputs in;
 
     void frame()

@@ -1,4 +1,4 @@
-#include "mainwindow/tensorlink.h"
+#include "ui/tensorlink.h"
 
 namespace Corvale {
 

@@ -1,6 +1,6 @@
-#include "app/menubar.h"
+#include "ui/menubar.h"
 
-#include "app/services.h"
+#include "ui/services.h"
 #include "model/corvale.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/filetypes.h"
+#include "ui/filetypes.h"
 
 #include <QtTest>
 

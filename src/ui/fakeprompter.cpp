@@ -1,4 +1,4 @@
-#include "app/fakeprompter.h"
+#include "ui/fakeprompter.h"
 
 #include <QPrinter>
 

@@ -1,6 +1,6 @@
-#include "app/printsetup.h"
+#include "ui/printsetup.h"
 
-#include "app/services.h"
+#include "ui/services.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 

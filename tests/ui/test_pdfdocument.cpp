@@ -1,7 +1,7 @@
 // The PDF layer, the clipboard form and printing: the bytes are read back as
 // a PDF (page count, media box, creator, embedded fonts) and rendered with
 // pdftoppm at 72 dpi, so one pixel of the picture is one point of the page.
-#include "mainwindow/pdfdocument.h"
+#include "ui/pdfdocument.h"
 
 #include "pdfcheck.h"
 

@@ -3,7 +3,7 @@
 // cancelled, so no test can ever block on one.
 #pragma once
 
-#include "app/services.h"
+#include "ui/services.h"
 
 #include <QColor>
 #include <QList>

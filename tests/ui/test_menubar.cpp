@@ -1,8 +1,8 @@
 // The menu bar against the program's menu tables, the routing of commands
 // by item name, the check-mark mend, enabling before menus and shortcuts,
 // and the per-plane items.
-#include "app/menubar.h"
-#include "app/services.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
 #include "model/corvale.h"
 
 #include <QAction>

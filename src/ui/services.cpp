@@ -1,6 +1,6 @@
-#include "app/services.h"
+#include "ui/services.h"
 
-#include "app/pagesetupdialog.h"
+#include "ui/pagesetupdialog.h"
 
 #include <QApplication>
 #include <QClipboard>

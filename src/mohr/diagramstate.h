@@ -1,6 +1,7 @@
-// The main window's properties that the drawing, the mouse interaction,
-// the output commands and other windows read and write. Window1 inherits
-// them, so they are reached as Window1's own members (theScale, oX, fmt, …).
+// The state the Mohr diagram is drawn from and leaves behind: scale, origin,
+// plot style, the drag in progress and the export flags. The main window
+// inherits it, so they are reached as the window's own members (theScale,
+// oX, fmt, …); the exports and other windows read the same members.
 #pragma once
 
 #include "mohr/plotstyle.h"
@@ -9,7 +10,7 @@
 
 namespace Corvale {
 
-struct Window1State {
+struct MohrDiagramState {
     double theScale = 0;          // stress units per pixel, set by every paint
     std::int64_t buffer = 20;     // margin around the diagram, pixels; never changed
     double oX = 0;                // pixel of normal stress 0 (set by allDraw)

@@ -1,6 +1,6 @@
 // The page set-up dialog used when no real printer is installed: it starts
 // from the printer's layout and hands the chosen one back on OK only.
-#include "app/pagesetupdialog.h"
+#include "ui/pagesetupdialog.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,4 +1,4 @@
-#include "mainwindow/pdfdocument.h"
+#include "ui/pdfdocument.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "app/pagesetupdialog.h"
+#include "ui/pagesetupdialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

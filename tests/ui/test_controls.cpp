@@ -1,6 +1,6 @@
 // The small controls of our own: step arrows, disclosure triangle, picture
 // well and the pop-up menu that shortens its shown row.
-#include "app/controls.h"
+#include "ui/controls.h"
 
 #include <QPixmap>
 #include <QSignalSpy>

@@ -1,0 +1,12 @@
+# corvale_add_bench(name CORE|GUI source)
+function(corvale_add_bench name kind src)
+  add_executable(${name} ${src})
+  if(kind STREQUAL "GUI")
+    target_link_libraries(${name} PRIVATE corvale_ui)
+  else()
+    target_link_libraries(${name} PRIVATE corvale_core)
+  endif()
+endfunction()
+
+corvale_add_bench(bench_stressonplane CORE ${CMAKE_CURRENT_LIST_DIR}/bench_stressonplane.cpp)
+corvale_add_bench(bench_paint GUI ${CMAKE_CURRENT_LIST_DIR}/bench_paint.cpp)

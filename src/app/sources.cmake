@@ -1,0 +1,1 @@
+corvale_ui_sources(appmain.cpp app.cpp aboutwindow.cpp plotoptions.cpp planecommands.cpp)

@@ -1,0 +1,3 @@
+corvale_add_test(test_app GUI app/test_app.cpp)
+corvale_add_test(test_plotoptions GUI app/test_plotoptions.cpp)
+corvale_add_test(test_planecommands GUI app/test_planecommands.cpp)

@@ -1,0 +1,7 @@
+corvale_add_test(test_window1 GUI mainwindow/test_window1.cpp)
+corvale_add_test(test_window1paint GUI mainwindow/test_window1paint.cpp)
+corvale_add_test(test_window1output GUI mainwindow/test_window1output.cpp)
+corvale_add_test(test_failurecommands GUI mainwindow/test_failurecommands.cpp)
+corvale_add_test(test_inputs GUI mainwindow/test_inputs.cpp)
+corvale_add_test(test_planes GUI mainwindow/test_planes.cpp)
+corvale_add_test(test_mouse GUI mainwindow/test_mouse.cpp)

@@ -1,0 +1,7 @@
+corvale_add_test(test_stressonplane CORE mohr/test_stressonplane.cpp)
+corvale_add_test(test_failure CORE mohr/test_failure.cpp)
+corvale_add_test(test_reactivation CORE mohr/test_reactivation.cpp)
+corvale_add_test(test_surface GUI mohr/test_surface.cpp)
+corvale_add_test(test_diagram GUI mohr/test_diagram.cpp mohr/diagramfixture.h)
+corvale_add_test(test_planepoints GUI mohr/test_planepoints.cpp mohr/diagramfixture.h)
+corvale_add_test(test_diagramrender GUI mohr/test_diagramrender.cpp mohr/diagramfixture.h)
