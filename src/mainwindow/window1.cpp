@@ -2,6 +2,7 @@
 
 #include "ui/controls.h"
 #include "ui/menubar.h"
+#include "ui/mainwindowlink.h"
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "model/corvale.h"
@@ -81,8 +82,31 @@ QGroupBox* makeGroup(QWidget* parent, const QPoint& at, int w, int h, const QStr
 
 }  // namespace
 
-Window1::Window1(QWidget* parent) : QMainWindow(parent)
+namespace {
+// The main window as the other windows see it.
+class Window1Link : public Corvale::MainWindowLink {
+public:
+    explicit Window1Link(Window1& w) : w_(w) {}
+    QWidget* widget() override { return &w_; }
+    Corvale::MohrDiagramState* diagramState() override { return &w_; }
+    QLineEdit* sigmaField(int k) override
+    {
+        switch (k) {
+        case 1: return w_.TextField1;
+        case 2: return w_.TextField2;
+        case 3: return w_.TextField3;
+        default: return nullptr;
+        }
+    }
+
+private:
+    Window1& w_;
+};
+}  // namespace
+
+Window1::Window1(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<Window1Link>(*this))
 {
+    Corvale::setMainWindowLink(link_.get());
     setObjectName(QStringLiteral("Window1"));
     // Layout: the one menu bar first, then the window settings.
     auto* bar = new QMenuBar(this);
@@ -124,6 +148,8 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent)
 Window1::~Window1()
 {
     disconnectDiagramMouse();
+    if (&Corvale::mainWindow() == link_.get())
+        Corvale::setMainWindowLink(nullptr);
     if (g_window1 == this)
         g_window1 = nullptr;
 }

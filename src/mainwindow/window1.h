@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -20,6 +21,7 @@ class QLineEdit;
 
 namespace Corvale {
 class DiagramCanvas;
+class MainWindowLink;
 class PdfDocument;
 class UpDownArrows;
 }  // namespace Corvale
@@ -278,6 +280,8 @@ private:
     // leaves the row as it was (choosing "Add plane" while it is shown)
     // still runs the handler.
     bool selectorRowJustChanged_ = false;
+    // What the other windows reach of this one (installed while it lives).
+    std::unique_ptr<Corvale::MainWindowLink> link_;
 };
 
 // The one main window, made (and opened) on first use.
