@@ -38,6 +38,11 @@ QLabel* groupLabel(QGroupBox* g, const QPoint& origin, int x, int y, int wd, int
 {
     auto* l = inGroup(new QLabel(text, g), origin, x, y, wd, h);
     l->setAlignment(align | Qt::AlignVCenter);
+    // Every label sits left of its field: a text wider than the label grows
+    // it to the left, so it is never cut and never covers the field.
+    const int needed = l->fontMetrics().horizontalAdvance(text) + 2;
+    if (needed > wd)
+        l->setGeometry(x + wd - needed - origin.x(), y - origin.y(), needed, h);
     return l;
 }
 
@@ -280,8 +285,8 @@ void PrinStress2PlanesWindow::PushButton1_Action()
     // The main window's σ fields take the texts as shown; their handlers
     // store the values and redraw.
     MainWindowLink& main = mainWindow();
-    if (QLineEdit* f = main.sigmaField(1)) f->setText(TextField7->text());
-    if (QLineEdit* f = main.sigmaField(3)) f->setText(TextField8->text());
+    if (QLineEdit* f = main.sigmaField(1)) writeField(f, TextField7->text());
+    if (QLineEdit* f = main.sigmaField(3)) writeField(f, TextField8->text());
 
     // Plane 1 first; each lands on its own (σn, τ) point of the new circle.
     const std::pair<QCheckBox*, double> planes[] = {{CheckBox1, r.theta1}, {CheckBox2, r.theta2}};

@@ -47,6 +47,7 @@ private slots:
     void leavingChangesNothing_data();
     void leavingChangesNothing();
     void resizeKeepsTheButtonsInTheCorners();
+    void labelsShowTheirWholeText();
 
 private:
     PrinStress2PlanesWindow* open();
@@ -285,6 +286,7 @@ void TestPlanesDialog::okReadsTheSameTextsInEveryLocale()
     QTest::mouseClick(s->PushButton1, Qt::LeftButton);
     QTRY_VERIFY(!existingPrinStress2PlanesWindow());
     QCOMPARE(w->TextField1->text(), QStringLiteral("47,6556443707"));
+    QCOMPARE(w->TextField1->cursorPosition(), 0);
     QVERIFY(near(sig[1].magnitude, 47.65564437074637, 1e-9));
     QVERIFY(near(sig[3].magnitude, 7.344355629253627, 1e-9));
     CalcStressOnPlane();
@@ -468,6 +470,22 @@ void TestPlanesDialog::resizeKeepsTheButtonsInTheCorners()
     QCOMPARE(s->PushButton2->geometry(), QRect(20, 432, 80, 20));
     QCOMPARE(s->GroupBox1->geometry(), QRect(20, 86, 398, 90));
     QCOMPARE(s->TextField1->geometry(), QRect(114, 28, 80, 22));
+}
+
+void TestPlanesDialog::labelsShowTheirWholeText()
+{
+    PrinStress2PlanesWindow* s = open();
+    QVERIFY(s);
+    type(s, "30", "20", "10", "10");
+    const std::pair<QLabel*, QLineEdit*> pairs[] = {
+        {s->Label2, s->TextField1}, {s->Label3, s->TextField2}, {s->Label6, s->TextField5},
+        {s->Label8, s->TextField3}, {s->Label4, s->TextField4}, {s->Label7, s->TextField6},
+        {s->Label10, s->TextField7}, {s->Label5, s->TextField8}};
+    for (const auto& [label, field] : pairs) {
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        QVERIFY2(label->geometry().right() < field->geometry().left(), qPrintable(label->text()));
+        QVERIFY2(label->geometry().left() >= 0, qPrintable(label->text()));
+    }
 }
 
 QTEST_MAIN(TestPlanesDialog)
