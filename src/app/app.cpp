@@ -4,6 +4,8 @@
 #include "ui/menubar.h"
 #include "app/plotoptions.h"
 #include "app/planecommands.h"
+#include "planesdialog/prinstress2planeswindow.h"
+#include "ui/planessheetopener.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
 #include "model/corvale.h"
@@ -119,6 +121,9 @@ void _ApplicationAddMenuHandlers()
     bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
     Corvale::registerPlotOptionCommands();
     PlaneCommands::registerHandlers();
+    // The main window's Calculate > "Principal Stresses from Planes" opens
+    // the sheet through this.
+    Corvale::setPlanesSheetOpener([] { showPrinStress2PlanesWindow(); });
     // The application's other commands (Inspector and the analysis files)
     // register here as they arrive.
 }

@@ -3,6 +3,8 @@
 #include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/mainwindowlink.h"
+#include "ui/planessheetopener.h"
+#include "ui/tensorlink.h"
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "model/corvale.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 
 using Corvale::MainMenuBar;
@@ -97,6 +100,29 @@ public:
         case 3: return w_.TextField3;
         default: return nullptr;
         }
+    }
+    std::int64_t addPlane(double sig1Angle, double sig2Angle, double sig3Angle) override
+    {
+        using namespace Corvale;
+        const std::int64_t n = nPlanes + 1;
+        setPlaneCount(n);
+        aPlane& p = plane[static_cast<std::size_t>(n)];
+        p.sig1Angle = sig1Angle;
+        p.sig2Angle = sig2Angle;
+        p.sig3Angle = sig3Angle;
+        w_.appendPlaneViews(n, false);
+        {
+            // The selector only shows the new row: the plane is not chosen,
+            // the angle fields and the selection stay as they are.
+            const QSignalBlocker block(w_.PopupMenu3);
+            w_.PopupMenu3->setCurrentIndex(static_cast<int>(n));
+        }
+        if (TensorWindowVisible && tensorCalculated) {
+            planeToGeo(n);
+            tensorWindow().fillPlanesListbox();
+            tensorWindow().redrawStereonet();
+        }
+        return n;
     }
 
 private:
@@ -323,6 +349,12 @@ void Window1::AddMenuHandlers()
     registerOutputCommands();
     registerLayerSwitches();
     registerFailureCommands();
+    // The two-planes sheet, shown modal within this window by the opener
+    // the application installs.
+    MainMenuBar::instance().registerWindowHandler(this, QStringLiteral("CalculatePrincipalStressesfromPlanes"), [] {
+        Corvale::openPlanesSheet();
+        return true;
+    });
 }
 
 QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }

@@ -1,0 +1,1 @@
+corvale_add_test(test_planesdialog GUI planesdialog/test_planesdialog.cpp)
