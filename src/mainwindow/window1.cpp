@@ -323,6 +323,7 @@ void Window1::AddMenuHandlers()
     registerOutputCommands();
     registerLayerSwitches();
     registerFailureCommands();
+    registerSvgCommand();
 }
 
 QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }
