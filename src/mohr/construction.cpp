@@ -62,6 +62,14 @@ EffectiveCircles effectiveCircles(double oX, double scale)
     return c;
 }
 
+std::array<StressCircle, 3> stressCircles(bool sig13, bool sig23, bool sig12, bool sig2FieldFilled)
+{
+    const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+    return {{{s1, s3, sig13, &sig[1]},
+             {s2, s3, sig23 && sig2FieldFilled, &sig[3]},
+             {s1, s2, sig12 && sig2FieldFilled, &sig[2]}}};
+}
+
 bool constructionLineEnd(const EffectiveCircles& c, const aPlane& p, double& endX)
 {
     if (near90(p.sig1Angle))

@@ -21,6 +21,18 @@ struct EffectiveCircles {
 };
 EffectiveCircles effectiveCircles(double oX, double scale);
 
+// One Mohr circle of the stress state: between the principal stresses a
+// and b, in the style of its stress record, shown or not.
+struct StressCircle {
+    double a = 0, b = 0;
+    bool shown = false;
+    const stress* style = nullptr;
+};
+// σ1–σ3 styled by sig(1), σ2–σ3 by sig(3), σ1–σ2 by sig(2), in that order,
+// each shown by its check mark; the two with σ2 only while its field is
+// filled.
+std::array<StressCircle, 3> stressCircles(bool sig13, bool sig23, bool sig12, bool sig2FieldFilled);
+
 // The end x of a plane's construction line, which joins its point to the
 // centre of the circle it lies on when its pole is perpendicular to one
 // principal axis (first σ1, then σ2, then σ3). False when no angle is 90°

@@ -242,24 +242,15 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 void DrawCircles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     if (in.sig1Filled && in.sig3Filled) {
-        const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+        const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
         const double pf = fluidPress.magnitude;
-        struct Circle {
-            double a, b;
-            bool drawn;
-            const stress* style;
-        };
-        // σ1–σ3 styled by sig(1), σ2–σ3 by sig(3), σ1–σ2 by sig(2).
-        const Circle circles[3] = {
-            {s1, s3, in.mohrCirclesSig13, &sig[1]},
-            {s2, s3, in.mohrCirclesSig23 && in.sig2Filled, &sig[3]},
-            {s1, s2, in.mohrCirclesSig12 && in.sig2Filled, &sig[2]},
-        };
+        const auto circles =
+            stressCircles(in.mohrCirclesSig13, in.mohrCirclesSig23, in.mohrCirclesSig12, in.sig2Filled);
 
         // Total-stress circles, outlines only, faint.
         if (pf > 0 && fluidPress.showWithoutFluid) {
-            for (const Circle& c : circles) {
-                if (!c.drawn) continue;
+            for (const StressCircle& c : circles) {
+                if (!c.shown) continue;
                 const SurfacePath p = stressCircle(w, (c.a + c.b) / 2, (c.a - c.b) / 2);
                 g.setPenWidth(c.style->circleWeight);
                 g.setColor(c.style->circleColor);
@@ -269,8 +260,8 @@ void DrawCircles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         }
 
         // Effective-stress circles: fill, outline, centre dot.
-        for (const Circle& c : circles) {
-            if (!c.drawn) continue;
+        for (const StressCircle& c : circles) {
+            if (!c.shown) continue;
             const stress& R = pf > 0 ? fluidPress : *c.style;
             const double centre = (c.a + c.b) / 2 - pf;
             const SurfacePath p = stressCircle(w, centre, (c.a - c.b) / 2);

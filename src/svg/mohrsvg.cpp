@@ -51,29 +51,18 @@ void writeLine(const char* text) { *svg_Module::t << text << '\n'; }
 void circlesLayer(const Frame& f, const DiagramInputs& in)
 {
     if (!(in.sig1Filled && in.sig3Filled)) return;
-    const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
     const double pf = fluidPress.magnitude;
-    struct Circle {
-        double a, b;
-        bool written;
-        const stress* style;
-    };
-    // σ1–σ3 styled by sig(1), σ2–σ3 by sig(3), σ1–σ2 by sig(2).
-    const Circle circles[3] = {
-        {s1, s3, in.mohrCirclesSig13, &sig[1]},
-        {s2, s3, in.sig2Filled && in.mohrCirclesSig23, &sig[3]},
-        {s1, s2, in.sig2Filled && in.mohrCirclesSig12, &sig[2]},
-    };
+    const auto circles = stressCircles(in.mohrCirclesSig13, in.mohrCirclesSig23, in.mohrCirclesSig12, in.sig2Filled);
     if (pf > 0 && fluidPress.showWithoutFluid) {
-        for (const Circle& c : circles) {
-            if (!c.written) continue;
+        for (const StressCircle& c : circles) {
+            if (!c.shown) continue;
             svg_Module::writeSVGCircle(f.oX + ((c.a + c.b) / 2) / f.s, f.oY, ((c.a - c.b) / 2) / f.s, kBlack, 0,
                                        c.style->circleColor, fluidPress.withoutFluidOpacity,
                                        c.style->circleWeight);
         }
     }
-    for (const Circle& c : circles) {
-        if (!c.written) continue;
+    for (const StressCircle& c : circles) {
+        if (!c.shown) continue;
         const stress& S = pf > 0 ? fluidPress : *c.style;
         const double cx = f.oX + ((c.a + c.b) / 2 - pf) / f.s;
         svg_Module::writeSVGCircle(cx, f.oY, ((c.a - c.b) / 2) / f.s, S.circleFillColor, S.circleFillOpacity,
