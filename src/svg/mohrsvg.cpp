@@ -52,11 +52,14 @@ void circlesLayer(const Frame& f, const DiagramInputs& in)
 {
     if (!(in.sig1Filled && in.sig3Filled)) return;
     const double pf = fluidPress.magnitude;
+    // A radius is never negative in an SVG document (σ1 typed below σ3 for
+    // a moment): the circle is drawn as on the screen.
+    auto radius = [&](const StressCircle& c) { return std::fabs((c.a - c.b) / 2 / f.s); };
     const auto circles = stressCircles(in.mohrCirclesSig13, in.mohrCirclesSig23, in.mohrCirclesSig12, in.sig2Filled);
     if (pf > 0 && fluidPress.showWithoutFluid) {
         for (const StressCircle& c : circles) {
             if (!c.shown) continue;
-            svg_Module::writeSVGCircle(f.oX + ((c.a + c.b) / 2) / f.s, f.oY, ((c.a - c.b) / 2) / f.s, kBlack, 0,
+            svg_Module::writeSVGCircle(f.oX + ((c.a + c.b) / 2) / f.s, f.oY, radius(c), kBlack, 0,
                                        c.style->circleColor, fluidPress.withoutFluidOpacity,
                                        c.style->circleWeight);
         }
@@ -65,7 +68,7 @@ void circlesLayer(const Frame& f, const DiagramInputs& in)
         if (!c.shown) continue;
         const stress& S = pf > 0 ? fluidPress : *c.style;
         const double cx = f.oX + ((c.a + c.b) / 2 - pf) / f.s;
-        svg_Module::writeSVGCircle(cx, f.oY, ((c.a - c.b) / 2) / f.s, S.circleFillColor, S.circleFillOpacity,
+        svg_Module::writeSVGCircle(cx, f.oY, radius(c), S.circleFillColor, S.circleFillOpacity,
                                    S.circleColor, 100, S.circleWeight);
         svg_Module::writeSVGCircle(cx, f.oY, 2, S.circleColor, 100, S.circleColor, 100, S.circleWeight);
     }

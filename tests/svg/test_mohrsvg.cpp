@@ -154,29 +154,33 @@ private slots:
         QTest::addColumn<double>("pf");
         QTest::addColumn<bool>("showWithoutFluid");
         QTest::addColumn<bool>("sig1Filled");
+        QTest::addColumn<double>("s1");  // σ1; σ2 is 50, σ3 0
         // centre x, radius, stroke, stroke opacity, fill, fill opacity
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("σ2 empty, Pf 0: the σ1–σ3 circle in sig(1)'s style")
-            << false << 0.0 << true << true
+            << false << 0.0 << true << true << 100.0
             << QStringList{"290 200 #000000 1 none 0", "290 2 #000000 1 #000000 1"};
         QTest::newRow("Pf 10, shown without fluid")
-            << true << 10.0 << true << true
+            << true << 10.0 << true << true << 100.0
             << QStringList{"290 200 #000000 0.15 none 0", "190 100 #000000 0.15 none 0",
                            "390 100 #000000 0.15 none 0", "250 200 #0000ff 1 #0000ff 0.1",
                            "250 2 #0000ff 1 #0000ff 1",  "150 100 #0000ff 1 #0000ff 0.1",
                            "150 2 #0000ff 1 #0000ff 1",  "350 100 #0000ff 1 #0000ff 0.1",
                            "350 2 #0000ff 1 #0000ff 1"};
         QTest::newRow("Pf 10, not shown without fluid")
-            << true << 10.0 << false << true
+            << true << 10.0 << false << true << 100.0
             << QStringList{"250 200 #0000ff 1 #0000ff 0.1", "250 2 #0000ff 1 #0000ff 1",
                            "150 100 #0000ff 1 #0000ff 0.1", "150 2 #0000ff 1 #0000ff 1",
                            "350 100 #0000ff 1 #0000ff 0.1", "350 2 #0000ff 1 #0000ff 1"};
         QTest::newRow("Pf −5: shifted right, principal styles")
-            << true << -5.0 << true << true
+            << true << -5.0 << true << true << 100.0
             << QStringList{"310 200 #000000 1 none 0", "310 2 #000000 1 #000000 1",
                            "210 100 #000000 1 none 0", "210 2 #000000 1 #000000 1",
                            "410 100 #000000 1 none 0", "410 2 #000000 1 #000000 1"};
-        QTest::newRow("σ1 empty: no circle") << true << 0.0 << true << false << QStringList{};
+        QTest::newRow("σ1 empty: no circle") << true << 0.0 << true << false << 100.0 << QStringList{};
+        QTest::newRow("σ2 empty, σ1 typed below σ3: the radius stays positive")
+            << false << 0.0 << true << true << -50.0
+            << QStringList{"-10 100 #000000 1 none 0", "-10 2 #000000 1 #000000 1"};
     }
     void circles()
     {
@@ -184,7 +188,9 @@ private slots:
         QFETCH(double, pf);
         QFETCH(bool, showWithoutFluid);
         QFETCH(bool, sig1Filled);
+        QFETCH(double, s1);
         QFETCH(QStringList, expected);
+        setStress(s1, 50, 0);
         in.sig2Filled = sig2Filled;
         in.sig1Filled = sig1Filled;
         fluidPress.magnitude = pf;
