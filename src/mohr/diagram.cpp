@@ -14,7 +14,6 @@ namespace Corvale {
 
 namespace {
 
-
 constexpr Color kBlack = 0x000000;
 constexpr Color kWhite = 0xFFFFFF;
 constexpr Color kRed = 0xFF0000;
