@@ -355,6 +355,7 @@ void Window1::AddMenuHandlers()
         Corvale::openPlanesSheet();
         return true;
     });
+    registerSvgCommand();
 }
 
 QAction* Window1::item(const QString& name) const { return MainMenuBar::instance().item(name); }

@@ -130,6 +130,12 @@ public:
     bool _FilePrint_Action();     // false when a confirmed page set-up left nothing
     bool _CalculateReactivationAngles_Action();
     void registerOutputCommands();
+    // File > Save SVG (window1_svg.cpp): the diagram as an SVG file, with
+    // the scale and origin of the last drawing; false when cancelled or not
+    // written (the failure is reported).
+    bool SaveSVG();
+    bool _FileSaveSVG_Action();  // always true
+    void registerSvgCommand();
 
     // ---- control handlers, wired by the parts that define them
     void connectStressInputs();    // σ, pore pressure, strengths, friction units

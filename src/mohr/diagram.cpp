@@ -3,6 +3,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "mohr/construction.h"
 #include "mohr/reactivation.h"
 #include "mohr/stressonplane.h"
 
@@ -12,9 +13,6 @@
 namespace Corvale {
 
 namespace {
-
-using Module1_GenStructure::kDeg;
-using Module1_GenStructure::kPi;
 
 constexpr Color kBlack = 0x000000;
 constexpr Color kWhite = 0xFFFFFF;
@@ -55,24 +53,6 @@ void centreDot(Surface& g, const MohrDiagramState& w, double centre)
     g.strokePath(p);
 }
 
-// Cuts the segment (x0, y0)–(x1, y1) where it leaves the canvas sideways,
-// so a nearly flat envelope is not sent to the device with a far-away end.
-// The visible part is unchanged.
-void clipToCanvasWidth(double x0, double y0, double& x1, double& y1, double width)
-{
-    if (!std::isfinite(x0) || !std::isfinite(y0)) return;
-    double edge;
-    if (x1 > width && x0 < width)
-        edge = width;
-    else if (x1 < 0 && x0 > 0)
-        edge = 0;
-    else
-        return;
-    const double t = (edge - x0) / (x1 - x0);
-    y1 = y0 + t * (y1 - y0);
-    x1 = edge;
-}
-
 // τ = ±(c + μ·σ′) from the shear axis to the top and bottom margins.
 // insideOnly: draw nothing unless the intercept lies inside the plot.
 void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in, double c,
@@ -85,35 +65,17 @@ void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
     g.setPenWidth(weight);
     g.setColor(colour);
 
-    const double x0 = w.oX;
-    const double yUp = w.oY - c / s, yDown = w.oY + c / s;
-    double xUpEnd, yUpEnd, xDownEnd, yDownEnd;
-    if (mu == 0) {
-        // A frictionless envelope never reaches the margins: it runs level
-        // to the edge of the canvas.
-        xUpEnd = xDownEnd = W(in);
-        yUpEnd = yUp;
-        yDownEnd = yDown;
-    } else {
-        const double run = (tauTop - c) / mu / s;
-        xUpEnd = xDownEnd = w.oX + run;
-        yUpEnd = buf(w);
-        yDownEnd = H(in) - buf(w);
-        clipToCanvasWidth(x0, yUp, xUpEnd, yUpEnd, W(in));
-        clipToCanvasWidth(x0, yDown, xDownEnd, yDownEnd, W(in));
-    }
+    const EnvelopeLines e = envelopeLines(w.oX, w.oY, s, buf(w), W(in), H(in), c, mu);
     SurfacePath p;
-    p.moveTo(x0, yUp);
-    p.lineTo(xUpEnd, yUpEnd);
-    p.moveTo(x0, yDown);
-    p.lineTo(xDownEnd, yDownEnd);
+    p.moveTo(e.x0, e.yUp);
+    p.lineTo(e.xUpEnd, e.yUpEnd);
+    p.moveTo(e.x0, e.yDown);
+    p.lineTo(e.xDownEnd, e.yDownEnd);
     g.strokePath(p);
 }
 
 // Tick values in tenths of a stress unit, so the numbers read "0.6".
 QString tickText(std::int64_t tenths) { return NumText::plain(static_cast<double>(tenths) / 10.0); }
-
-bool near90(double a) { return std::fabs(a - 90) < 0.0001 || std::fabs(a + 90) < 0.0001; }
 
 // A construction shape of the plane layer, drawn after all the points.
 struct Overlay {
@@ -279,24 +241,15 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 void DrawCircles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
     if (in.sig1Filled && in.sig3Filled) {
-        const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+        const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
         const double pf = fluidPress.magnitude;
-        struct Circle {
-            double a, b;
-            bool drawn;
-            const stress* style;
-        };
-        // σ1–σ3 styled by sig(1), σ2–σ3 by sig(3), σ1–σ2 by sig(2).
-        const Circle circles[3] = {
-            {s1, s3, in.mohrCirclesSig13, &sig[1]},
-            {s2, s3, in.mohrCirclesSig23 && in.sig2Filled, &sig[3]},
-            {s1, s2, in.mohrCirclesSig12 && in.sig2Filled, &sig[2]},
-        };
+        const auto circles =
+            stressCircles(in.mohrCirclesSig13, in.mohrCirclesSig23, in.mohrCirclesSig12, in.sig2Filled);
 
         // Total-stress circles, outlines only, faint.
         if (pf > 0 && fluidPress.showWithoutFluid) {
-            for (const Circle& c : circles) {
-                if (!c.drawn) continue;
+            for (const StressCircle& c : circles) {
+                if (!c.shown) continue;
                 const SurfacePath p = stressCircle(w, (c.a + c.b) / 2, (c.a - c.b) / 2);
                 g.setPenWidth(c.style->circleWeight);
                 g.setColor(c.style->circleColor);
@@ -306,8 +259,8 @@ void DrawCircles(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         }
 
         // Effective-stress circles: fill, outline, centre dot.
-        for (const Circle& c : circles) {
-            if (!c.drawn) continue;
+        for (const StressCircle& c : circles) {
+            if (!c.shown) continue;
             const stress& R = pf > 0 ? fluidPress : *c.style;
             const double centre = (c.a + c.b) / 2 - pf;
             const SurfacePath p = stressCircle(w, centre, (c.a - c.b) / 2);
@@ -337,35 +290,17 @@ void DrawReactivationAngles(Surface& g, const MohrDiagramState& w, const Diagram
         out.staticFrictionMissing = true;
         return;
     }
-    const std::vector<aaPlane> p = ReactivationAnglesCalc(in.sig2Filled);
-    const auto n = static_cast<long>(p.size()) - 1;
-    if (n == -1) return;
-
-    const double pf = fluidPress.magnitude;
-    const double s1 = sig[1].magnitude - pf, s2 = sig[2].magnitude - pf, s3 = sig[3].magnitude - pf;
-    const double s = w.theScale;
+    const std::vector<Segment> radii = reactivationRadii(w.oX, w.oY, w.theScale, in.sig2Filled);
+    if (radii.empty()) return;
 
     g.setColor(kBlue);
     g.setPenWidth(w.fmt.constructionWeight);
     g.setTransparency(100 - w.fmt.constructionOpacity);
-
-    const double c13 = ((s1 + s3) * 0.5) / s + w.oX;
-    const double c23 = ((s2 + s3) * 0.5) / s + w.oX;
-    auto radius = [&](double cx, const aaPlane& pt) {
-        if (!(s3 > 0)) return;  // radii only while σ3′ is compressive
+    for (const Segment& r : radii) {
         SurfacePath path;
-        path.moveTo(cx, w.oY);
-        path.lineTo(pt.normal / s + w.oX, w.oY - pt.shear / s);
+        path.moveTo(r.x2, r.y2);
+        path.lineTo(r.x1, r.y1);
         g.strokePath(path);
-    };
-    radius(c13, p[0]);
-    if (n >= 1) radius(c13, p[1]);
-    if (in.sig2Filled) {
-        if (n == 2) radius(c23, p[2]);
-        if (n == 3) {
-            radius(c23, p[2]);
-            radius(c23, p[3]);
-        }
     }
     g.setTransparency(0);
 }
@@ -441,15 +376,10 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     CalcStressOnPlane();
 
     const myPlot& f = w.fmt;
-    const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
+    const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
     const double pf = fluidPress.magnitude;
     const double s = w.theScale, oX = w.oX, oY = w.oY;
-    const double C13 = ((s1 + s3) / 2 - pf) / s + oX;
-    const double C12 = ((s1 + s2) / 2 - pf) / s + oX;
-    const double C23 = ((s2 + s3) / 2 - pf) / s + oX;
-    const double r13 = (s1 - s3) / 2 / s;
-    const double r12 = (s1 - s2) / 2 / s;
-    const double r23 = (s2 - s3) / 2 / s;
+    const EffectiveCircles circles = effectiveCircles(oX, s);
     const bool lines = f.showConstructionLines;
     const bool arcs = f.showConstructionLines && in.sig2AngleText != QLatin1String("90");
     const bool slipColours = plotSlipTendancy && slideFriction > 0;
@@ -481,64 +411,33 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
         g.setColor(kWhite);
         g.strokePath(dot);
 
-        const double a1 = pl.sig1Angle, a2 = pl.sig2Angle, a3 = pl.sig3Angle;
-        if (lines) {
+        double endX = 0;
+        if (lines && constructionLineEnd(circles, pl, endX)) {
             // A pole perpendicular to one axis: the point lies on the circle
             // of the other two, joined to its centre.
-            double endX = 0;
-            bool line = true;
-            if (near90(a1))
-                endX = C23;
-            else if (near90(a2))
-                endX = C13;
-            else if (near90(a3))
-                endX = C12;
-            else
-                line = false;
-            if (line) {
-                Overlay o;
-                o.kind = Overlay::Line;
-                o.x1 = x;
-                o.y1 = y;
-                o.x2 = endX;
-                o.y2 = oY;
-                overlay.push_back(o);
-            }
+            Overlay o;
+            o.kind = Overlay::Line;
+            o.x1 = x;
+            o.y1 = y;
+            o.x2 = endX;
+            o.y2 = oY;
+            overlay.push_back(o);
         }
         if (arcs) {
             // The arcs of constant α2, α3 and α1 through the point, each
-            // ending on the two circles that bound it.
+            // ending on the two circles that bound it; mirrored below the
+            // axis for a negative shear.
             const double sgn = pl.shear < 0 ? -1 : 1;
-            auto addArc = [&](double cx, double d, double start, double sweep) {
+            for (const ConstructionArc& a : constructionArcs(circles, pl)) {
+                if (!a.drawable) continue;
                 Overlay o;
                 o.kind = Overlay::Arc;
-                o.x1 = cx;
+                o.x1 = a.centreX;
                 o.y1 = oY;
-                o.radius = d;
-                o.start = start * sgn;
-                o.sweep = sweep * sgn;
+                o.radius = a.radius;
+                o.start = a.start * sgn;
+                o.sweep = a.sweep * sgn;
                 overlay.push_back(o);
-            };
-            {
-                const double d = std::sqrt(r23 * r23 + r12 * r12 - 2 * r23 * r12 * std::cos(2 * a2 / kDeg));
-                const double A = std::acos((d * d + r12 * r12 - r23 * r23) / (2 * d * r12));
-                const double B = std::acos((d * d + r23 * r23 - r12 * r12) / (2 * d * r23));
-                addArc(C13, d, a1 >= 0 ? A - kPi : B, kPi - (A + B));
-            }
-            {
-                const double d = std::sqrt(r23 * r23 + r13 * r13 -
-                                           2 * r23 * r13 * std::cos((180 - 2 * a3) / kDeg));
-                const double A = std::acos((d * d + r13 * r13 - r23 * r23) / (2 * d * r13));
-                const double B = std::acos((d * d + r23 * r23 - r13 * r13) / (2 * d * r23));
-                addArc(C12, d, a1 >= 0 ? A - kPi : sgn * kPi - B, std::fabs(B - A));
-            }
-            {
-                const double d = std::sqrt(r12 * r12 + r13 * r13 -
-                                           2 * r12 * r13 * std::cos((180 - 2 * a1) / kDeg));
-                const double q = r13 - r23;  // the σ1–σ2 radius as a difference
-                const double A = std::acos((d * d + r13 * r13 - r12 * r12) / (2 * d * r13));
-                const double B = std::acos((d * d + q * q - r13 * r13) / (2 * d * q));
-                addArc(C23, d, a1 >= 0 ? -B : A, std::fabs(B - A));
             }
         }
         if (f.showPlaneNumber) {

@@ -1,0 +1,35 @@
+// File > Save SVG while the main window is in front: the Mohr diagram as
+// an SVG file.
+#include "mainwindow/diagramcanvas.h"
+#include "mainwindow/window1.h"
+#include "svg/mohrsvg.h"
+#include "ui/filetypes.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+
+using namespace Corvale;
+
+bool Window1::SaveSVG()
+{
+    const QString path =
+        prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleCircles.svg"));
+    if (path.isEmpty()) return false;
+    // The scale and origin stay those of the last drawing of the canvas.
+    if (!saveMohrSVG(path, *this, diagramInputs())) {
+        prompter().message(svgCannotWriteMessage());
+        return false;
+    }
+    return true;
+}
+
+bool Window1::_FileSaveSVG_Action()
+{
+    SaveSVG();
+    return true;
+}
+
+void Window1::registerSvgCommand()
+{
+    MainMenuBar::instance().registerWindowHandler(this, QStringLiteral("FileSaveSVG"),
+                                                  [this] { return _FileSaveSVG_Action(); });
+}
