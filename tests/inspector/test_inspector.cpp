@@ -494,6 +494,18 @@ void TestInspector::slipTendencyMessage()
     click(i->CheckBox6);
     QCOMPARE(fake->messages.size(), 1);
     QCOMPARE(item->isChecked(), mark);  // the menu's mark is not the palette's
+
+    // A new palette opened while the colouring is on without friction tells
+    // it again; with friction it opens silently.
+    delete i;
+    slideFriction = 0;
+    QVERIFY(open());
+    QCOMPARE(fake->messages.size(), 2);
+    delete existingInspector();
+    slideFriction = 0.6;
+    QVERIFY(open());
+    QCOMPARE(fake->messages.size(), 2);
+    QVERIFY(existingInspector()->CheckBox6->isChecked());
 }
 
 void TestInspector::fixedAxisCheckBox()
