@@ -116,6 +116,7 @@ void _ApplicationAddMenuHandlers()
     MainMenuBar& bar = MainMenuBar::instance();
     App* a = &app();
     bar.setAppEnabler([a] { a->Event_EnableMenuItems(); });
+    bar.registerAppHandler(QStringLiteral("WindowInspector"), [a] { return a->_WindowInspector_Action(); });
     bar.registerAppHandler(QStringLiteral("WindowAboutCorvale"), [a] { return a->_WindowAboutCorvale_Action(); });
     bar.registerAppHandler(QStringLiteral("FilePageSetup"), [a] { return a->_FilePageSetup_Action(); });
     bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });

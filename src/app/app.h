@@ -28,6 +28,9 @@ public:
     // FileImportPlanes is enabled exactly when a tensor has been calculated.
     void Event_EnableMenuItems();
 
+    // Window > Inspector: the one plot-settings palette, made when there is
+    // none, brought to the front.
+    bool _WindowInspector_Action();
     // Window > About Corvale: the one About box, made when there is none.
     bool _WindowAboutCorvale_Action();
     // File > Page Setup...: the page-setup dialog on the defaults; a

@@ -57,9 +57,11 @@ bool FakePrompter::print(QPrinter& printer)
     return ok;
 }
 
-bool FakePrompter::chooseColor(QColor& color, const QString& /*title*/)
+bool FakePrompter::chooseColor(QColor& color, const QString& title)
 {
     calls << QStringLiteral("color");
+    colorOpenedOn << color;
+    colorTitles << title;
     const QColor answer = takeFront(colorAnswers).value_or(QColor());
     if (!answer.isValid())
         return false;

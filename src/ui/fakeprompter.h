@@ -36,6 +36,9 @@ public:
     // The page layouts the page-setup and print dialogs opened on.
     QList<QPageLayout> pageSetupOpenedOn;
     QList<QPageLayout> printOpenedOn;
+    // The colours the colour picker opened on, and its titles.
+    QList<QColor> colorOpenedOn;
+    QStringList colorTitles;
     // When not empty, a confirmed print dialog sends the printer's output to
     // this PDF file, so the print command can really paint.
     QString printToPdf;

@@ -1,0 +1,73 @@
+#include "inspector/colorswatch.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace Corvale {
+
+ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
+{
+    // Until the window opens it: both edges the same grey.
+    topLeft_ = bottomRight_ = QColor(0x97, 0x9C, 0xA0);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ColorSwatch::setFillColor(const QColor& c)
+{
+    fill_ = c;
+    update();
+}
+
+void ColorSwatch::setBevel(const QColor& topLeft, const QColor& bottomRight)
+{
+    topLeft_ = topLeft;
+    bottomRight_ = bottomRight;
+    update();
+}
+
+QColor ColorSwatch::lightBevelColor() const { return palette().color(QPalette::Light); }
+
+QColor ColorSwatch::darkBevelColor() const { return palette().color(QPalette::Dark); }
+
+void ColorSwatch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int w = width();
+    const int h = height();
+    p.fillRect(rect(), fill_);
+    // Each edge a band of the border's width; the corners where the two
+    // colours meet are cut on the diagonal.
+    const int b = qMin(border_, qMin(w, h) / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(topLeft_);
+    p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w - b, b), QPoint(b, b), QPoint(b, h - b),
+                            QPoint(0, h)}));
+    p.setBrush(bottomRight_);
+    p.drawPolygon(QPolygon({QPoint(w, h), QPoint(0, h), QPoint(b, h - b), QPoint(w - b, h - b),
+                            QPoint(w - b, b), QPoint(w, 0)}));
+}
+
+void ColorSwatch::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    // Accepting the press makes this swatch the receiver of the release.
+    down_ = true;
+    e->accept();
+    emit mouseDown();
+}
+
+void ColorSwatch::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!down_ || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    down_ = false;
+    e->accept();
+    emit mouseUp();
+}
+
+}  // namespace Corvale

@@ -1,0 +1,1 @@
+corvale_add_test(test_inspector GUI inspector/test_inspector.cpp)
