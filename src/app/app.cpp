@@ -4,6 +4,7 @@
 #include "ui/menubar.h"
 #include "app/plotoptions.h"
 #include "app/planecommands.h"
+#include "app/tensorcommands.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
 #include "model/corvale.h"
@@ -119,6 +120,7 @@ void _ApplicationAddMenuHandlers()
     bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
     Corvale::registerPlotOptionCommands();
     PlaneCommands::registerHandlers();
+    TensorCommands::registerHandlers();
     // The application's other commands (Inspector and the analysis files)
     // register here as they arrive.
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -25,6 +26,10 @@ public:
     virtual MohrDiagramState* diagramState() { return nullptr; }
     // The σ(k) field (k = 1..3), or nullptr.
     virtual QLineEdit* sigmaField(int /*k*/) { return nullptr; }
+    // The chosen plane's angle field to σk (k = 1..3), or nullptr.
+    virtual QLineEdit* angleField(int /*k*/) { return nullptr; }
+    // The plane selector (row 0 "Add plane", row i plane i), or nullptr.
+    virtual QComboBox* planeSelector() { return nullptr; }
 };
 
 // The link in use; a do-nothing link until the main window installs one.
