@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -61,6 +62,13 @@ QString localText(double x) { return NumText::local(round12(x)); }
 // Text for fields and cells read back locale-free (the principal-stress
 // rows, the tables, the report).
 QString plainText(double x) { return NumText::plain(round12(x)); }
+
+// A field written by code shows the beginning of its text.
+void writeField(QLineEdit* f, const QString& text)
+{
+    f->setText(text);
+    f->setCursorPosition(0);
+}
 
 QLabel* makeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, double points, bool bold,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
@@ -107,17 +115,47 @@ QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     t->setWordWrap(false);
+    // A cell too narrow for its text shows it whole as a tooltip.
     return t;
 }
 
-// Column widths as shares of the table's width.
+// Column widths as shares of the table's width. A column whose texts need
+// more than its share takes the pixels from columns that have room to spare.
 void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
 {
-    const int w = t->viewport()->width() > 0 ? t->viewport()->width() : t->width();
-    for (std::size_t c = 0; c < shares.size() && static_cast<int>(c) < t->columnCount(); ++c)
-        t->setColumnWidth(static_cast<int>(c), static_cast<int>(w * shares[c]));
+    // The width inside the frame, beside the vertical scroll bar.
+    const int rowsHeight = t->rowCount() * t->verticalHeader()->defaultSectionSize() +
+                           t->horizontalHeader()->sizeHint().height();
+    const bool scrolls = rowsHeight > t->height() - 2 * t->frameWidth();
+    const int bar = scrolls ? t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) : 0;
+    const int w = qMax(0, t->width() - 2 * t->frameWidth() - bar);
+    const int n = qMin(static_cast<int>(shares.size()), t->columnCount());
+    std::vector<int> width(static_cast<std::size_t>(n)), need(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        width[i] = static_cast<int>(w * shares[i]);
+        need[i] = 0;
+        if (t->isColumnHidden(c)) continue;
+        need[i] = t->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (const QTableWidgetItem* it = t->item(r, c))
+                need[i] = qMax(need[i], t->fontMetrics().horizontalAdvance(it->text()) + 6);
+    }
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        for (int d = 0; d < n && width[i] < need[i]; ++d) {
+            const auto j = static_cast<std::size_t>(d);
+            if (d == c || t->isColumnHidden(d)) continue;
+            const int spare = width[j] - need[j];
+            if (spare <= 0) continue;
+            const int take = qMin(spare, need[i] - width[i]);
+            width[j] -= take;
+            width[i] += take;
+        }
+    }
+    for (int c = 0; c < n; ++c) t->setColumnWidth(c, width[static_cast<std::size_t>(c)]);
 }
 
 QTableWidgetItem* cell(QTableWidget* t, int row, int column)
@@ -131,7 +169,12 @@ QTableWidgetItem* cell(QTableWidget* t, int row, int column)
     return it;
 }
 
-void setCell(QTableWidget* t, int row, int column, const QString& text) { cell(t, row, column)->setText(text); }
+void setCell(QTableWidget* t, int row, int column, const QString& text)
+{
+    QTableWidgetItem* it = cell(t, row, column);
+    it->setText(text);
+    it->setToolTip(text);
+}
 
 void focusAndSelect(QLineEdit* field)
 {
@@ -444,9 +487,14 @@ void TensorWindow::placeControls(int width, int height)
     Label3->setGeometry(382, 14, 262 + dx, 18);
     Label4->setGeometry(402, 44, 224 + dx, 29);
     Listbox2->setGeometry(382, 426 + dy, 270 + dx, 90);
-    setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18});
     Separator2->setGeometry(365, 44, 4, 466 + dy);
+    fitColumns();
+}
+
+void TensorWindow::fitColumns()
+{
     setColumnShares(Listbox1, {0.05, 0.20, 0.15, 0.15, 0.15, 0.15, 0.15});
+    setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18});
 }
 
 void TensorWindow::setStereonetView(QWidget* view)
@@ -599,7 +647,7 @@ bool TensorWindow::mouseOnForm(QEvent* event)
         splitDrag = false;
         return was;
     }
-    if (splitDrag && (m->buttons() & Qt::LeftButton)) {
+    if (splitDrag) {
         const std::int64_t d = y - ySplitInit;
         if (TAdefaultHt - d <= 50 || LBdefaultHt + d <= 50) return true;
         Listbox1->resize(Listbox1->width(), static_cast<int>(LBdefaultHt + d));
@@ -788,12 +836,15 @@ void TensorWindow::fillEigenTable()
         const int row = k - 1;
         Listbox1->insertRow(row);
         setCell(Listbox1, row, 0, QString::number(k));
-        setCell(Listbox1, row, 1, plainText(sig[k].magnitude));
+        // Seven significant digits fit the column; the tooltip has them all.
+        setCell(Listbox1, row, 1, QString::number(sig[k].magnitude, 'g', 7));
+        cell(Listbox1, row, 1)->setToolTip(plainText(sig[k].magnitude));
         for (int j = 1; j <= 3; ++j)
             setCell(Listbox1, row, 1 + j, NumText::format(TransMatGeo[k][j], QStringLiteral("-0.####")));
         setCell(Listbox1, row, 5, NumText::format(sig[k].axisTrd, QStringLiteral("-000.##")));
         setCell(Listbox1, row, 6, NumText::format(sig[k].axisPlg, QStringLiteral("-000.##")));
     }
+    fitColumns();
 }
 
 void TensorWindow::writePrincipalStressFields()
@@ -803,21 +854,21 @@ void TensorWindow::writePrincipalStressFields()
     const int k2 = PopupMenu2->currentIndex() + 1;
     const int k3 = PopupMenu3->currentIndex() + 1;
     const auto magnitude = [](int k) { return k >= 1 && k <= 3 ? sig[k].magnitude : 0.0; };
-    TextField[10]->setText(plainText(magnitude(k1)));
-    TextField[13]->setText(plainText(magnitude(k2)));
-    TextField[18]->setText(plainText(magnitude(k3)));
+    writeField(TextField[10], plainText(magnitude(k1)));
+    writeField(TextField[13], plainText(magnitude(k2)));
+    writeField(TextField[18], plainText(magnitude(k3)));
     if (k1 >= 1 && k1 <= 3) {
-        TextField[12]->setText(plainText(sig[k1].axisTrd));
-        TextField[11]->setText(plainText(sig[k1].axisPlg));
+        writeField(TextField[12], plainText(sig[k1].axisTrd));
+        writeField(TextField[11], plainText(sig[k1].axisPlg));
     }
-    if (k2 >= 1 && k2 <= 3) TextField[15]->setText(plainText(sig[k2].axisTrd));
+    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], plainText(sig[k2].axisTrd));
 }
 
 void TensorWindow::writeMainSigmaFields()
 {
     using namespace Corvale;
     for (int k = 1; k <= 3; ++k)
-        if (QLineEdit* f = mainWindow().sigmaField(k)) f->setText(localText(sig[k].magnitude));
+        if (QLineEdit* f = mainWindow().sigmaField(k)) writeField(f, localText(sig[k].magnitude));
 }
 
 void TensorWindow::writeTensorFields(const double s[3][3])
@@ -829,7 +880,7 @@ void TensorWindow::writeTensorFields(const double s[3][3])
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             const double x = std::fabs(s[i][j]) <= largest * 1e-12 ? 0.0 : s[i][j];
-            TextField[i * 3 + j + 1]->setText(localText(x));
+            writeField(TextField[i * 3 + j + 1], localText(x));
         }
 }
 
@@ -843,7 +894,7 @@ void TensorWindow::writeMainAngleFields()
     const aPlane& p = plane[static_cast<std::size_t>(m)];
     const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
     for (int k = 1; k <= 3; ++k)
-        if (QLineEdit* f = mainWindow().angleField(k)) f->setText(localText(a[k - 1]));
+        if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
 }
 
 // ---------------------------------------------------------------- calculations
@@ -1053,6 +1104,7 @@ void TensorWindow::FillPlanesListbox()
             Listbox2->selectionModel()->select(Listbox2->model()->index(row, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    fitColumns();
     fillingListbox = false;
 }
 
@@ -1071,7 +1123,7 @@ void TensorWindow::Listbox2_Change()
             if (selector && n < selector->count()) selector->setCurrentIndex(static_cast<int>(n));
             const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
             for (int k = 1; k <= 3; ++k)
-                if (QLineEdit* f = mainWindow().angleField(k)) f->setText(localText(a[k - 1]));
+                if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
         } else {
             p.selected = false;
         }

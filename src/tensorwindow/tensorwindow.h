@@ -129,6 +129,8 @@ protected:
 private:
     void buildControls();
     void placeControls(int width, int height);
+    // Column widths of both tables: their shares, widened to fit the texts.
+    void fitColumns();
     void connectHandlers();
     void registerMenuHandlers();
     // Writes the three rows of the eigen table from sig and TransMatGeo.

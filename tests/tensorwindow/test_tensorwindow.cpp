@@ -499,6 +499,69 @@ private slots:
         QVERIFY(fake().messages.isEmpty());  // a tensor is known now
     }
 
+    // Dragging the grip between the eigen table and the report.
+    void splitter()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QWidget* form = t->centralWidget();
+        const int top = t->Separator1->y();
+        QCOMPARE(top, 358);
+        // Five rows above the grip's top is outside the band.
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top - 5));
+        QVERIFY(!t->splitDrag);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top - 5));
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top - 4));
+        QVERIFY(t->splitDrag);
+        QTest::mouseMove(form, QPoint(200, top + 16));
+        QCOMPARE(t->Listbox1->height(), 93);
+        QCOMPARE(t->TextArea1->y(), 387);
+        QCOMPARE(t->TextArea1->height(), 129);
+        QCOMPARE(t->Separator1->y(), 379);
+        // 22 up from the press: 51 pixels, the least the table keeps.
+        QTest::mouseMove(form, QPoint(200, top - 26));
+        QCOMPARE(t->Listbox1->height(), 51);
+        QTest::mouseMove(form, QPoint(200, top - 60));
+        QCOMPARE(t->Listbox1->height(), 51);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top - 60));
+        QVERIFY(!t->splitDrag);
+        // Left of the table never starts a drag.
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(20, t->Separator1->y()));
+        QVERIFY(!t->splitDrag);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(20, t->Separator1->y()));
+    }
+
+    // The triangle gives the window its two fixed sizes; the activation
+    // names the stereonet in the File menu.
+    void triangleAndActivation()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(MainMenuBar::instance().caption(QStringLiteral("FileSaveSVG")), QStringLiteral("Save Stereonet SVG"));
+        QVERIFY(t->DisclosureTriangle1->value());
+        t->resize(900, 700);
+        QTest::mouseClick(t->DisclosureTriangle1, Qt::LeftButton);
+        QTRY_COMPARE(t->centralWidget()->width(), TensorWindow::kNarrowWidth);
+        QVERIFY(t->Separator2->isHidden());
+        QTest::mouseClick(t->DisclosureTriangle1, Qt::LeftButton);
+        QTRY_COMPARE(t->centralWidget()->size(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
+        QVERIFY(!t->Separator2->isHidden());
+    }
+
+    // The plane commands reach the real table through the link.
+    void planeCommandsReachTheTable()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::_CalculateAddPlane_Action();
+        QCOMPARE(t->Listbox2->rowCount(), 2);
+        QCOMPARE(t->Listbox2->item(1, 0)->text(), QStringLiteral("2"));
+        QVERIFY(WindowTest::planeListViolation(*existingWindow1(), nullptr).isEmpty());
+        PlaneCommands::_CalculateClearPlanes_Action();
+        QCOMPARE(t->Listbox2->rowCount(), 0);
+    }
+
     void saveReport()
     {
         TensorWindow* t = openTensorWindow();
