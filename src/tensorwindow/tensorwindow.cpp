@@ -226,6 +226,20 @@ private:
     mutable int column_ = -1;
 };
 
+// Notes the application's request to quit.
+class QuitWatch : public QObject {
+public:
+    QuitWatch(QObject* parent, bool& flag) : QObject(parent), flag_(flag) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) flag_ = true;
+        return false;
+    }
+
+private:
+    bool& flag_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- the link
@@ -319,6 +333,8 @@ TensorWindow::TensorWindow(QWidget* parent) : QMainWindow(parent), link_(std::ma
     resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
     connectHandlers();
     registerMenuHandlers();
+    // A quit asks every window to close; this one must not refuse then.
+    QCoreApplication::instance()->installEventFilter(new QuitWatch(this, quitting_));
 }
 
 TensorWindow::~TensorWindow()
@@ -573,7 +589,7 @@ void TensorWindow::changeEvent(QEvent* e)
 
 void TensorWindow::closeEvent(QCloseEvent* e)
 {
-    if (QCoreApplication::closingDown()) {
+    if (quitting_ || QCoreApplication::closingDown()) {
         Corvale::interactiveUpdate = false;
         e->accept();
         return;
@@ -871,7 +887,7 @@ void TensorWindow::writeMainSigmaFields()
         if (QLineEdit* f = mainWindow().sigmaField(k)) writeField(f, localText(sig[k].magnitude));
 }
 
-void TensorWindow::writeTensorFields(const double s[3][3])
+void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
 {
     // Entries that are rounding noise beside the largest one show as 0.
     double largest = 0;
@@ -996,14 +1012,11 @@ void TensorWindow::CalcStressTensor()
     TensorMath::storeAxis(3, axes[2], t3, p3);
     const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
-    double grid[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) grid[i][j] = s[i][j];
 
     Listbox1->setColumnHidden(5, false);
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
-    writeTensorFields(grid);
+    writeTensorFields(s);
     writePrincipalStressFields();
     TensorMath::planesKeepPoleLines();
     writeMainSigmaFields();
@@ -1062,15 +1075,12 @@ void TensorWindow::ConvertPrinStresses()
         TensorMath::storeAxis(k, axes[k - 1], trend[k - 1], plunge[k - 1]);
     }
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
-    double grid[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) grid[i][j] = s[i][j];
 
     TensorMath::planesKeepGeography();
     Listbox1->setColumnHidden(5, false);
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
-    writeTensorFields(grid);
+    writeTensorFields(s);
     writeMainSigmaFields();
     writeMainAngleFields();
     FillPlanesListbox();

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -139,7 +140,7 @@ private:
     // Format" tab and the main window's σ fields.
     void writePrincipalStressFields();
     void writeMainSigmaFields();
-    void writeTensorFields(const double s[3][3]);
+    void writeTensorFields(const std::array<std::array<double, 3>, 3>& s);
     // Shows the chosen plane's angles in the main window's angle fields.
     void writeMainAngleFields();
     // Runs a focus-loss handler from the event loop when the user leaves a
@@ -157,6 +158,7 @@ private:
     bool inFocusHandler_ = false;
     bool opened_ = false;
     bool editingCell_ = false;
+    bool quitting_ = false;
     std::unique_ptr<Corvale::TensorWindowLink> link_;
 };
 

@@ -317,16 +317,22 @@ private slots:
         storeAxisFromTrendPlunge(2, 90, 0);
         storeAxisFromTrendPlunge(3, 0, 90);
         tensorCalculated = true;
-        setPlaneCount(1);
+        setPlaneCount(2);
         // Pole at 60° to σ1 (north), 90° to σ2, 30° to σ3 (down): trend 000,
-        // plunge 60, so strike 090 and dip 30.
-        plane[1].sig1Angle = 60;
-        plane[1].sig2Angle = 90;
-        plane[1].sig3Angle = 30;
+        // plunge 60, so strike 090 and dip 30. The second plane follows the
+        // same rule as the first.
+        for (std::size_t i = 1; i <= 2; ++i) {
+            plane[i].sig1Angle = 60;
+            plane[i].sig2Angle = 90;
+            plane[i].sig3Angle = 30;
+            plane[i].strike = 7;
+        }
         planesAfterAxesChange(false);
-        QCOMPARE(plane[1].sig1Angle, 60.0);
-        QVERIFY(near(plane[1].strike, 90, 1e-9) && near(plane[1].dip, 30, 1e-9));
-        QVERIFY(near(plane[1].alpha, 60, 1e-9) && near(plane[1].gamma, 30, 1e-9));
+        for (std::size_t i = 1; i <= 2; ++i) {
+            QCOMPARE(plane[i].sig1Angle, 60.0);
+            QVERIFY(near(plane[i].strike, 90, 1e-9) && near(plane[i].dip, 30, 1e-9));
+            QVERIFY(near(plane[i].alpha, 60, 1e-9) && near(plane[i].gamma, 30, 1e-9));
+        }
     }
 
     // Strike 30, dip 60: pole trend 300, plunge 30, cosines (0.433, −0.75, 0.5).
