@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -724,6 +725,7 @@ void TensorWindow::Event_Open()
 
     DisclosureTriangle1->setValue(true);
     Separator2->show();
+    centralWidget()->setMinimumSize(kDesignWidth, kDesignHeight);
     focusAndSelect(TextField[1]);
     interactiveUpdate = true;
     orientationChanged = false;
@@ -776,6 +778,8 @@ void TensorWindow::DisclosureTriangle1_Action()
     } else {
         Separator2->hide();
         centralWidget()->setMinimumSize(kNarrowWidth, kDesignHeight);
+        // The window's own minimum follows at once, not at the next layout.
+        if (layout()) layout()->activate();
         resize(kNarrowWidth, kDesignHeight + bar);
     }
 }

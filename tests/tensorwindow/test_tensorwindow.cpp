@@ -539,10 +539,12 @@ private slots:
         QVERIFY(t);
         QCOMPARE(MainMenuBar::instance().caption(QStringLiteral("FileSaveSVG")), QStringLiteral("Save Stereonet SVG"));
         QVERIFY(t->DisclosureTriangle1->value());
+        QCOMPARE(t->centralWidget()->minimumSize(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
         t->resize(900, 700);
         QTest::mouseClick(t->DisclosureTriangle1, Qt::LeftButton);
         QTRY_COMPARE(t->centralWidget()->width(), TensorWindow::kNarrowWidth);
         QVERIFY(t->Separator2->isHidden());
+        QCOMPARE(t->centralWidget()->minimumWidth(), TensorWindow::kNarrowWidth);
         QTest::mouseClick(t->DisclosureTriangle1, Qt::LeftButton);
         QTRY_COMPARE(t->centralWidget()->size(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
         QVERIFY(!t->Separator2->isHidden());
