@@ -70,6 +70,7 @@ private slots:
     void init() { QVERIFY(WindowTest::freshWindow()); }
     void cleanup()
     {
+        QLocale::setDefault(QLocale::system());
         setTensorWindowFactory(nullptr);
         destroyTensorWindow();
         WindowTest::tearDown();
@@ -562,6 +563,27 @@ private slots:
         QVERIFY(WindowTest::planeListViolation(*existingWindow1(), nullptr).isEmpty());
         PlaneCommands::_CalculateClearPlanes_Action();
         QCOMPARE(t->Listbox2->rowCount(), 0);
+    }
+
+    // With a decimal comma the tensor entries and the main window's fields
+    // speak the locale; the principal-stress rows are read locale-free, and a
+    // round trip through them gives the same tensor back.
+    void decimalComma()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"2,5", "0", "0", "0", "1,5", "0", "0", "0", "0,5"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(existingWindow1()->TextField2->text(), QStringLiteral("1,5"));
+        QCOMPARE(sig[2].magnitude, 1.5);
+        QCOMPARE(t->TextField[10]->text(), QStringLiteral("2.5"));
+        t->TabPanel1->setCurrentIndex(1);
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QVERIFY(fake().messages.isEmpty());
+        QCOMPARE(t->TextField[1]->text(), QStringLiteral("2,5"));
+        QCOMPARE(t->TextField[9]->text(), QStringLiteral("0,5"));
+        QCOMPARE(t->TextField[2]->text(), QStringLiteral("0"));
     }
 
     void saveReport()
