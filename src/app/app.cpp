@@ -6,6 +6,7 @@
 #include "app/planecommands.h"
 #include "planesdialog/prinstress2planeswindow.h"
 #include "ui/planessheetopener.h"
+#include "app/tensorcommands.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
 #include "model/corvale.h"
@@ -125,6 +126,7 @@ void _ApplicationAddMenuHandlers()
     // The main window's Calculate > "Principal Stresses from Planes" opens
     // the sheet through this.
     Corvale::setPlanesSheetOpener([] { showPrinStress2PlanesWindow(); });
+    TensorCommands::registerHandlers();
     // The application's other commands (Inspector and the analysis files)
     // register here as they arrive.
 }

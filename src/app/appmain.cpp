@@ -2,10 +2,12 @@
 
 #include "app/aboutwindow.h"
 #include "app/app.h"
+#include "app/tensorcommands.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "mainwindow/window1.h"
+#include "tensorwindow/tensorwindow.h"
 #include "model/corvale.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@ int runCorvale(int argc, char** argv)
     FileTypes1::_Initialize();
     _NewAppInstance();
     _ApplicationAddMenuHandlers();
+    TensorCommands::installFactory();
     QApplication::setWindowIcon(QIcon(Corvale::resourcePath(QStringLiteral("icon128.png"))));
 
     Window1& main = window1();
@@ -36,6 +39,7 @@ int runCorvale(int argc, char** argv)
 
     if (About_Window* about = existingAboutWindow())
         delete about;
+    destroyTensorWindow();
     destroyWindow1();
     Corvale::MainMenuBar::destroy();
     destroyApp();

@@ -124,6 +124,16 @@ public:
         }
         return n;
     }
+    QLineEdit* angleField(int k) override
+    {
+        switch (k) {
+        case 1: return w_.TextField10;
+        case 2: return w_.TextField11;
+        case 3: return w_.TextField12;
+        default: return nullptr;
+        }
+    }
+    QComboBox* planeSelector() override { return w_.PopupMenu3; }
 
 private:
     Window1& w_;

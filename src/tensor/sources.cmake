@@ -1,1 +1,2 @@
 corvale_core_sources(twoplanes.cpp)
+corvale_core_sources(tensormath.cpp)

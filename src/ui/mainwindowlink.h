@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -34,6 +35,10 @@ public:
     // follow from the next drawing of the diagram. Returns the new plane's
     // number, 0 when nothing was added.
     virtual std::int64_t addPlane(double /*sig1Angle*/, double /*sig2Angle*/, double /*sig3Angle*/) { return 0; }
+    // The chosen plane's angle field to σk (k = 1..3), or nullptr.
+    virtual QLineEdit* angleField(int /*k*/) { return nullptr; }
+    // The plane selector (row 0 "Add plane", row i plane i), or nullptr.
+    virtual QComboBox* planeSelector() { return nullptr; }
 };
 
 // The link in use; a do-nothing link until the main window installs one.

@@ -28,6 +28,7 @@ const std::vector<MenuItemRow>& menuBarTable()
         {"UntitledSeparator9", "FileMenu", "-", "", K::Separator},
         {"FileSavePDF", "FileMenu", "Save PDF", "Ctrl+Shift+S", K::Command},
         {"FileSaveSVG", "FileMenu", "Save SVG", "Ctrl+Alt+S", K::Command},
+        {"FilesaveText", "FileMenu", "Save Eigen Report...", "", K::Command},
         {"UntitledSeparator8", "FileMenu", "-", "", K::Separator},
         {"FilePageSetup", "FileMenu", "Page Setup...", "", K::Command},
         {"FilePrint", "FileMenu", "Print...", "Ctrl+P", K::Command},

@@ -46,7 +46,7 @@ struct MenuItemRow {
     MenuKind kind;
 };
 
-// Every item of the bar in build order (69 rows).
+// Every item of the bar in build order (70 rows).
 const std::vector<MenuItemRow>& menuBarTable();
 
 class MainMenuBar : public QObject {

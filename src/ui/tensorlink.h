@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace Corvale {
 
@@ -38,5 +39,11 @@ public:
 TensorWindowLink& tensorWindow();
 // Installs a link (nullptr restores the do-nothing one). Not owned.
 void setTensorWindowLink(TensorWindowLink* link);
+// The link installed now, or nullptr; never makes a window.
+TensorWindowLink* installedTensorWindowLink();
+// Makes the tensor window, which installs its link. Once set, a reference
+// to the window while TensorWindowVisible is set and no window is there (it
+// was closed before any tensor was calculated) makes a new one.
+void setTensorWindowFactory(std::function<void()> make);
 
 }  // namespace Corvale

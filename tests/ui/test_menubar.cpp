@@ -70,11 +70,12 @@ static const Row kRows[] = {
     {"UntitledSeparator9", "FileMenu", 4, "-", "", "separator"},
     {"FileSavePDF", "FileMenu", 5, "Save PDF", "Ctrl+Shift+S", "command"},
     {"FileSaveSVG", "FileMenu", 6, "Save SVG", "Ctrl+Alt+S", "command"},
-    {"UntitledSeparator8", "FileMenu", 7, "-", "", "separator"},
-    {"FilePageSetup", "FileMenu", 8, "Page Setup...", "", "command"},
-    {"FilePrint", "FileMenu", 9, "Print...", "Ctrl+P", "command"},
-    {"UntitledSeparator", "FileMenu", 10, "-", "", "separator"},
-    {"FileQuit", "FileMenu", 11, "E&xit", "", "quit"},
+    {"FilesaveText", "FileMenu", 7, "Save Eigen Report...", "", "command"},
+    {"UntitledSeparator8", "FileMenu", 8, "-", "", "separator"},
+    {"FilePageSetup", "FileMenu", 9, "Page Setup...", "", "command"},
+    {"FilePrint", "FileMenu", 10, "Print...", "Ctrl+P", "command"},
+    {"UntitledSeparator", "FileMenu", 11, "-", "", "separator"},
+    {"FileQuit", "FileMenu", 12, "E&xit", "", "quit"},
 
     {"EditUndo", "EditMenu", 0, "&Undo", "Ctrl+Z", "command"},
     {"EditSeparator1", "EditMenu", 1, "-", "", "separator"},
@@ -222,11 +223,11 @@ void TestMenuBar::barShape()
         commands += kind != QLatin1String("separator") && kind != QLatin1String("submenu") &&
                     kind != QLatin1String("menu");
     }
-    QCOMPARE(total, 69);
+    QCOMPARE(total, 70);
     QCOMPARE(separators, 13);
     QCOMPARE(submenus, 4);
-    QCOMPARE(commands, 46);
-    QCOMPARE(int(menuBarTable().size()), 69);
+    QCOMPARE(commands, 47);
+    QCOMPARE(int(menuBarTable().size()), 70);
     QCOMPARE(bar.menus().size(), perParent.value(QString()));
     for (auto it = perParent.constBegin(); it != perParent.constEnd(); ++it)
         if (!it.key().isEmpty())
@@ -236,7 +237,8 @@ void TestMenuBar::barShape()
     // Two items share the caption "Reactivation Angles" and differ by name.
     QVERIFY(bar.item(QStringLiteral("CalculateReactivationAngles")) !=
             bar.item(QStringLiteral("PlotReactivationAngles")));
-    QVERIFY(!bar.item(QStringLiteral("FilesaveText")));
+    // The eigen report's save command is a File item of its own.
+    QCOMPARE(bar.item(QStringLiteral("FilesaveText"))->parent(), bar.menu(QStringLiteral("FileMenu")));
 }
 
 void TestMenuBar::bothWindowsShowTheSameMenus()

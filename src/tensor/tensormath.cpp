@@ -1,0 +1,254 @@
+#include "tensor/tensormath.h"
+
+#include "model/corvale.h"
+#include "model/genstructure.h"
+
+#include <cmath>
+
+namespace TensorMath {
+
+using namespace Module1_GenStructure;
+
+namespace {
+// Below this length a cross product of two unit axes counts as zero: the
+// axes are parallel to within about 0.00006°.
+constexpr double kParallel = 1e-6;
+
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// cos of the angles of axis k to north, east and down, as stored.
+Vec3 axisCosines(int k)
+{
+    const Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
+    return {std::cos(s.axisAlpha / kDeg), std::cos(s.axisBeta / kDeg), std::cos(s.axisGamma / kDeg)};
+}
+}  // namespace
+
+Vec3 lineVector(double trend, double plunge)
+{
+    double n = 0, e = 0, d = 0;
+    polarTOcart(n, e, d, trend, plunge, 0);
+    return {n, e, d};
+}
+
+void trendPlunge(const Vec3& v, double& trend, double& plunge)
+{
+    plunge = safeAsin(v[2]);
+    if (std::fabs(v[0]) < 1e-6)
+        trend = v[1] < 0 ? kThreeHalfPi : kHalfPi;
+    else
+        trend = std::atan(v[1] / v[0]) + (v[0] < 0 ? kPi : 0.0);
+    trend = ZeroTwopi(trend);
+}
+
+Vec3 cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
+
+double determinant(const Mat3& m) { return dot(m[0], cross(m[1], m[2])); }
+
+void storeAxis(int k, const Vec3& v, double trend, double plunge)
+{
+    Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
+    for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = v[static_cast<std::size_t>(j)];
+    s.axisTrd = ZeroTwopi(trend) * kDeg;
+    s.axisPlg = plunge * kDeg;
+    s.axisAlpha = safeAcos(v[0]) * kDeg;
+    s.axisBeta = safeAcos(v[1]) * kDeg;
+    s.axisGamma = safeAcos(v[2]) * kDeg;
+}
+
+void storeAxisFromTrendPlunge(int k, double trendDeg, double plungeDeg)
+{
+    const double t = trendDeg / kDeg, p = plungeDeg / kDeg;
+    storeAxis(k, lineVector(t, p), t, p);
+}
+
+EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
+{
+    EigenSolution out;
+    Matrix m = makeMatrix(3);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) m[i][j] = a[i - 1][j - 1];
+    out.I1 = a[0][0] + a[1][1] + a[2][2];
+
+    Vector d(4, 0.0);
+    Matrix v = makeMatrix(3);
+    Jacobi(m, 3, 3, d, v, 0);
+    Eigsrt(d, v, 3, 3);
+
+    for (int i = 0; i < 3; ++i) {
+        out.lambda[i] = d[i + 1];
+        const Vec3 raw{v[1][i + 1], v[2][i + 1], v[3][i + 1]};
+        // East-north-up to north-east-down.
+        out.axes[i] = ned ? raw : Vec3{raw[1], raw[0], -raw[2]};
+    }
+
+    // A left-handed result: reverse the last axis that moved.
+    if (determinant(out.axes) < 0) {
+        for (int i = 2; i >= 0; --i) {
+            bool differs = false;
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(stored[i][k] - out.axes[i][k]) > 0.0001) differs = true;
+            if (differs) {
+                for (double& c : out.axes[i]) c = -c;
+                break;
+            }
+        }
+    }
+
+    for (int i = 0; i < 3; ++i) trendPlunge(out.axes[i], out.trend[i], out.plunge[i]);
+    const auto& l = out.lambda;
+    out.I2 = -(l[0] * l[1] + l[1] * l[2] + l[0] * l[2]);
+    out.I3 = l[0] * l[1] * l[2];
+    return out;
+}
+
+Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes)
+{
+    Mat3 s{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) s[i][j] += lambda[k] * axes[k][i] * axes[k][j];
+    return s;
+}
+
+QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
+                         Mat3& axes)
+{
+    const Vec3 first = lineVector(t1, p1);
+    double plunge2 = p2;
+    if (!p2Given) {
+        // The plunge at which the line of trend t2 is perpendicular to the
+        // first axis.
+        const double num = -(std::cos(t2) * first[0] + std::sin(t2) * first[1]);
+        if (std::fabs(first[2]) < 1e-12 && std::fabs(num) < 1e-12)
+            return QStringLiteral(
+                "The second trend is perpendicular to a horizontal first axis, so its plunge cannot be found. "
+                "Type 0 as the first plunge and enter the second plunge, or change the second trend. "
+                "Nothing was changed.");
+        plunge2 = std::atan(num / first[2]);
+    }
+    const Vec3 second = lineVector(t2, plunge2);
+    const Vec3 c = cross(first, second);
+    const double len = length(c);
+    if (!(len > kParallel))
+        return QStringLiteral(
+            "The two axes entered are parallel, so they do not define a set of principal axes. "
+            "Nothing was changed.");
+    // +1 when i2 follows i1 in the cycle 1 → 2 → 3 → 1.
+    const int d = i2 - i1;
+    const double s = d >= 2 ? -1.0 : (d <= -2 ? 1.0 : static_cast<double>(d));
+    axes[static_cast<std::size_t>(i1 - 1)] = first;
+    axes[static_cast<std::size_t>(i2 - 1)] = second;
+    axes[static_cast<std::size_t>(i3 - 1)] = {s * c[0] / len, s * c[1] / len, s * c[2] / len};
+    return QString();
+}
+
+QString axesFromSigma1Sigma3(double trd1, double plg1, double trd3, double plg3, Mat3& axes)
+{
+    const Vec3 a1 = lineVector(trd1 / kDeg, plg1 / kDeg);
+    const Vec3 a3 = lineVector(trd3 / kDeg, plg3 / kDeg);
+    const Vec3 c = cross(a3, a1);
+    const double len = length(c);
+    if (!(len > kParallel))
+        return QStringLiteral(
+            "The stored σ1 and σ3 axes are parallel, so the principal axes cannot be built from them. "
+            "Enter the tensor or the principal stresses with their orientations. Nothing was changed.");
+    axes[0] = a1;
+    axes[1] = {c[0] / len, c[1] / len, c[2] / len};
+    axes[2] = a3;
+    return QString();
+}
+
+int missingIndex(int row1, int row2, int row3)
+{
+    int result = 0;
+    const auto held = [&](int r) { return row1 == r || row2 == r || row3 == r; };
+    if (!held(0)) result = 0;
+    if (!held(1)) result = 1;
+    if (!held(2)) result = 2;
+    return result;
+}
+
+void planesKeepGeography()
+{
+    using namespace Corvale;
+    const Vec3 ax[3] = {axisCosines(1), axisCosines(2), axisCosines(3)};
+    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        double n = 0, e = 0, d = 0;
+        polarTOcart(n, e, d, p.strike / kDeg, p.dip / kDeg, 1);
+        const Vec3 pole{n, e, d};
+        p.sig1Angle = safeAcos(dot(ax[0], pole)) * kDeg;
+        p.sig2Angle = safeAcos(dot(ax[1], pole)) * kDeg;
+        p.sig3Angle = safeAcos(dot(ax[2], pole)) * kDeg;
+    }
+}
+
+void planesKeepPoleLines()
+{
+    using namespace Corvale;
+    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        p.sig1Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg);
+        p.sig2Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg);
+        p.sig3Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg);
+    }
+}
+
+void planesAfterAxesChange(bool preserveGeo)
+{
+    using namespace Corvale;
+    if (preserveGeo) {
+        planesKeepGeography();
+        return;
+    }
+    const Vec3 ax[3] = {axisCosines(1), axisCosines(2), axisCosines(3)};
+    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        if (p.sig1Angle == 0 && p.sig2Angle == 0 && p.sig3Angle == 0) {
+            const Vec3 pole{std::cos(p.alpha / kDeg), std::cos(p.beta / kDeg), std::cos(p.gamma / kDeg)};
+            double a[3];
+            for (int k = 0; k < 3; ++k) {
+                a[k] = safeAcos(dot(ax[k], pole)) * kDeg;
+                if (a[k] > 90) a[k] = 180 - a[k];
+            }
+            p.sig1Angle = a[0];
+            p.sig2Angle = a[1];
+            p.sig3Angle = a[2];
+        } else {
+            planeToGeo(i);
+        }
+    }
+}
+
+void applyStrikeDip(std::int64_t n, double strike, double dip, Vec3& cosines)
+{
+    using namespace Corvale;
+    if (n < 1 || n > nPlanes) return;
+    aPlane& p = plane[static_cast<std::size_t>(n)];
+    p.strike = strike;
+    p.dip = dip;
+    p.poleTrd = Zero360(strike - 90);
+    p.polePlg = 90 - dip;
+    polarTOcart(cosines[0], cosines[1], cosines[2], strike / kDeg, dip / kDeg, 1);
+    p.alpha = safeAcos(cosines[0]) * kDeg;
+    p.beta = safeAcos(cosines[1]) * kDeg;
+    p.gamma = safeAcos(cosines[2]) * kDeg;
+    if (tensorCalculated) {
+        double a[3];
+        for (int k = 1; k <= 3; ++k)
+            a[k - 1] = safeAcos(TransMatGeo[k][1] * cosines[0] + TransMatGeo[k][2] * cosines[1] +
+                                TransMatGeo[k][3] * cosines[2]) *
+                       kDeg;
+        p.sig1Angle = a[0];
+        p.sig2Angle = a[1];
+        p.sig3Angle = a[2];
+    }
+}
+
+}  // namespace TensorMath

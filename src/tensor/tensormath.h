@@ -1,0 +1,99 @@
+// The stress tensor and its principal axes: solving an entered tensor,
+// building the tensor from principal stresses and axes, completing a set of
+// axes from two typed lines, and bringing the planes in line with new axes.
+//
+// Vectors are north, east, down; index 0 of every array is the first
+// component (these are working values, not the model's 1-based arrays).
+// Angles are radians unless a name says degrees.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace TensorMath {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;  // [row][column]
+
+// ---- principal axes in the model
+
+// Stores axis k (1..3) of the model: row k of TransMatGeo = v (north, east,
+// down), sig(k).axisTrd/axisPlg from trend and plunge (the trend brought
+// into 0..2π by one step, the plunge kept negative for an upward axis), and
+// axisAlpha/axisBeta/axisGamma as the arc cosines of v's components.
+void storeAxis(int k, const Vec3& v, double trend, double plunge);
+// The same from a trend and plunge in degrees, as stored in sig(k).
+void storeAxisFromTrendPlunge(int k, double trendDeg, double plungeDeg);
+
+// Direction cosines (north, east, down) of a line of given trend and plunge.
+Vec3 lineVector(double trend, double plunge);
+// Trend and plunge of a unit vector: |north| < 1e-6 gives due east (or due
+// west for a negative east component); the trend comes back in 0..2π.
+void trendPlunge(const Vec3& v, double& trend, double& plunge);
+
+Vec3 cross(const Vec3& a, const Vec3& b);
+double length(const Vec3& v);
+double determinant(const Mat3& m);
+
+// ---- solution of an entered tensor
+
+struct EigenSolution {
+    std::array<double, 3> lambda{};  // σ1 ≥ σ2 ≥ σ3
+    Mat3 axes{};                     // row i: unit axis of σ(i+1), north, east, down
+    std::array<double, 3> trend{};   // radians, 0..2π
+    std::array<double, 3> plunge{};  // radians, negative upwards
+    double I1 = 0, I2 = 0, I3 = 0;   // invariants
+};
+
+// Solves the symmetric tensor a (its diagonal and upper triangle are read),
+// given in north-east-down (ned) or east-north-up components. Each axis is
+// turned into north, east, down (an east-north-up vector (e, n, u) is
+// (n, e, −u)). When the three axes form a left-handed set, the last axis
+// (σ3, then σ2, then σ1) that differs from its stored direction `stored`
+// (north, east, down cosines of the previous axes) is reversed.
+EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored);
+
+// The tensor Σk λk · axisk axiskᵀ in north, east, down components.
+Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes);
+
+// ---- axes from typed lines
+
+// The three rows of the "Principal Stress Format" tab name the sigmas i1,
+// i2, i3 (1..3, all different). Axis i1 has trend t1 and plunge p1, axis
+// i2 trend t2 and, when p2Given, plunge p2; otherwise its plunge makes it
+// perpendicular to axis i1. Axis i3 completes a right-handed set. On
+// success axes[k − 1] is the axis of σk. Returns an empty string on success,
+// else the message to show (nothing is to change then).
+QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
+                         Mat3& axes);
+
+// Axes of σ1 and σ3 as stored (degrees), σ2 = σ3 × σ1 normalised. Returns
+// an empty string on success, else the message to show.
+QString axesFromSigma1Sigma3(double trd1, double plg1, double trd3, double plg3, Mat3& axes);
+
+// The selector row (0..2) that none of the three rows holds; the highest
+// when two are missing, 0 when all three differ.
+int missingIndex(int row1, int row2, int row3);
+
+// ---- planes and new axes (read the axes from sig(k).axisAlpha/Beta/Gamma)
+
+// Every plane keeps its geographic pole (from strike and dip) and gets new
+// angles to the principal axes.
+void planesKeepGeography();
+// Every plane keeps its geographic pole (from its pole trend and plunge)
+// and gets new angles to the principal axes, as the angle between lines.
+void planesKeepPoleLines();
+// After the axes of an entered tensor changed: with preserveGeo every plane
+// keeps its geography; otherwise a plane without angles to the axes (all
+// three 0) keeps its geography and gets angles of 0..90, and any other
+// plane keeps its angles and gets its geography from them.
+void planesAfterAxesChange(bool preserveGeo);
+
+// Applies a typed strike and dip (degrees) to plane n: pole, direction
+// cosines and, while a tensor is calculated, its angles to the axes of
+// TransMatGeo. `cosines` receives the pole's north, east, down cosines.
+void applyStrikeDip(std::int64_t n, double strike, double dip, Vec3& cosines);
+
+}  // namespace TensorMath

@@ -1,0 +1,1228 @@
+#include "tensorwindow/tensorwindow.h"
+
+#include "ui/controls.h"
+#include "ui/filetypes.h"
+#include "ui/mainwindowlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
+#include "tensor/tensormath.h"
+#include "mohr/stressonplane.h"
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using Corvale::MainMenuBar;
+using Module1_GenStructure::kDeg;
+using TensorMath::Mat3;
+using TensorMath::Vec3;
+
+namespace {
+
+TensorWindow* g_tensor = nullptr;
+
+// A computed number rounded to 12 significant digits, so binary noise never
+// reaches a field ("90", not "90.0000000000139").
+double round12(double x)
+{
+    if (!std::isfinite(x) || x == 0) return x;
+    return QString::number(x, 'g', 12).toDouble();
+}
+// Text for fields that are read back locale-aware (tensor entries, the main
+// window's fields).
+QString localText(double x) { return NumText::local(round12(x)); }
+// Text for fields and cells read back locale-free (the principal-stress
+// rows, the tables, the report).
+QString plainText(double x) { return NumText::plain(round12(x)); }
+
+// A field written by code shows the beginning of its text.
+void writeField(QLineEdit* f, const QString& text)
+{
+    f->setText(text);
+    f->setCursorPosition(0);
+}
+
+QLabel* makeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, double points, bool bold,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(Corvale::formFont(points, bold));
+    l->setGeometry(x, y, w, h);
+    l->setAlignment(align);
+    return l;
+}
+
+QLineEdit* makeField(QWidget* parent, int x, int y, int w, int h)
+{
+    auto* f = new QLineEdit(parent);
+    f->setFont(Corvale::formFont(11));
+    f->setGeometry(x, y, w, h);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    f->setPalette(pal);
+    return f;
+}
+
+Corvale::PopupMenu* makePopup(QWidget* parent, int x, int y, int shown)
+{
+    auto* p = new Corvale::PopupMenu(parent);
+    p->setFont(Corvale::formFont(11));
+    p->addItems({QStringLiteral("σ1"), QStringLiteral("σ2"), QStringLiteral("σ3")});
+    p->setCurrentIndex(shown);
+    p->setGeometry(x, y, 50, 20);
+    return p;
+}
+
+QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
+{
+    auto* t = new QTableWidget(0, static_cast<int>(headings.size()), parent);
+    t->setFont(Corvale::formFont(11));
+    t->setHorizontalHeaderLabels(headings);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(Corvale::formFont(11).pixelSize() + 6);
+    t->horizontalHeader()->setFont(Corvale::formFont(11));
+    t->setSortingEnabled(false);
+    t->horizontalHeader()->setSectionsClickable(false);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    t->setWordWrap(false);
+    // A cell too narrow for its text shows it whole as a tooltip.
+    return t;
+}
+
+// Column widths as shares of the table's width. A column whose texts need
+// more than its share takes the pixels from columns that have room to spare.
+void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
+{
+    // The width inside the frame, beside the vertical scroll bar.
+    const int rowsHeight = t->rowCount() * t->verticalHeader()->defaultSectionSize() +
+                           t->horizontalHeader()->sizeHint().height();
+    const bool scrolls = rowsHeight > t->height() - 2 * t->frameWidth();
+    const int bar = scrolls ? t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) : 0;
+    const int w = qMax(0, t->width() - 2 * t->frameWidth() - bar);
+    const int n = qMin(static_cast<int>(shares.size()), t->columnCount());
+    std::vector<int> width(static_cast<std::size_t>(n)), need(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        width[i] = static_cast<int>(w * shares[i]);
+        need[i] = 0;
+        if (t->isColumnHidden(c)) continue;
+        need[i] = t->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (const QTableWidgetItem* it = t->item(r, c))
+                need[i] = qMax(need[i], t->fontMetrics().horizontalAdvance(it->text()) + 6);
+    }
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        for (int d = 0; d < n && width[i] < need[i]; ++d) {
+            const auto j = static_cast<std::size_t>(d);
+            if (d == c || t->isColumnHidden(d)) continue;
+            const int spare = width[j] - need[j];
+            if (spare <= 0) continue;
+            const int take = qMin(spare, need[i] - width[i]);
+            width[j] -= take;
+            width[i] += take;
+        }
+    }
+    for (int c = 0; c < n; ++c) t->setColumnWidth(c, width[static_cast<std::size_t>(c)]);
+}
+
+QTableWidgetItem* cell(QTableWidget* t, int row, int column)
+{
+    QTableWidgetItem* it = t->item(row, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        it->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        t->setItem(row, column, it);
+    }
+    return it;
+}
+
+void setCell(QTableWidget* t, int row, int column, const QString& text)
+{
+    QTableWidgetItem* it = cell(t, row, column);
+    it->setText(text);
+    it->setToolTip(text);
+}
+
+void focusAndSelect(QLineEdit* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+// The editor of a strike or dip cell: Tab goes to the next strike or dip
+// cell, not to the next column.
+class PlaneCellDelegate : public QStyledItemDelegate {
+public:
+    explicit PlaneCellDelegate(TensorWindow* w) : QStyledItemDelegate(w->Listbox2), w_(w) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        row_ = index.row();
+        column_ = index.column();
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                auto* editor = qobject_cast<QWidget*>(object);
+                const int row = row_, column = column_;
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (!w_->Listbox2_CellKeyDown(row, column, '\t')) {
+                    // Past the last row: on to the next control.
+                    QWidget* next = w_->Listbox2->nextInFocusChain();
+                    while (next && next != w_->Listbox2 &&
+                           (w_->Listbox2->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) ||
+                            !next->isVisible() || !next->isEnabled()))
+                        next = next->nextInFocusChain();
+                    if (next && next != w_->Listbox2) next->setFocus(Qt::TabFocusReason);
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TensorWindow* w_;
+    mutable int row_ = -1;
+    mutable int column_ = -1;
+};
+
+// Notes the application's request to quit.
+class QuitWatch : public QObject {
+public:
+    QuitWatch(QObject* parent, bool& flag) : QObject(parent), flag_(flag) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) flag_ = true;
+        return false;
+    }
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the link
+
+namespace {
+class TensorLinkImpl : public Corvale::TensorWindowLink {
+public:
+    explicit TensorLinkImpl(TensorWindow& w) : w_(w) {}
+    void copySigmaText(int k, const QString& text) override
+    {
+        if (w_.PopupMenu1->currentIndex() == k - 1)
+            w_.TextField[10]->setText(text);
+        else if (w_.PopupMenu2->currentIndex() == k - 1)
+            w_.TextField[13]->setText(text);
+        else if (w_.PopupMenu3->currentIndex() == k - 1)
+            w_.TextField[18]->setText(text);
+    }
+    void redrawStereonet() override { Corvale::requestRedraw(Corvale::Canvas::Stereonet); }
+    void fillPlanesListbox() override { w_.FillPlanesListbox(); }
+    std::int64_t planeRowCount() const override { return w_.Listbox2->rowCount(); }
+    void addPlaneRow(std::int64_t n) override
+    {
+        const bool was = w_.fillingListbox;
+        w_.fillingListbox = true;
+        const int row = w_.Listbox2->rowCount();
+        w_.Listbox2->insertRow(row);
+        for (int c = 0; c < 6; ++c) cell(w_.Listbox2, row, c);
+        for (int c = 1; c <= 2; ++c)
+            w_.Listbox2->item(row, c)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        setCell(w_.Listbox2, row, 0, QString::number(n));
+        w_.Listbox2->selectionModel()->select(w_.Listbox2->model()->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w_.fillingListbox = was;
+    }
+    void setPlaneRowSelected(std::int64_t row, bool selected) override
+    {
+        if (row < 0 || row >= w_.Listbox2->rowCount()) return;
+        const bool was = w_.fillingListbox;
+        w_.fillingListbox = true;
+        w_.Listbox2->selectionModel()->select(
+            w_.Listbox2->model()->index(static_cast<int>(row), 0),
+            (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+        w_.fillingListbox = was;
+    }
+    void removePlaneRow(std::int64_t row) override
+    {
+        if (row < 0 || row >= w_.Listbox2->rowCount()) return;
+        const bool was = w_.fillingListbox;
+        w_.fillingListbox = true;
+        w_.Listbox2->removeRow(static_cast<int>(row));
+        w_.fillingListbox = was;
+        w_.Listbox2->repaint();
+    }
+    void show() override
+    {
+        w_.show();
+        w_.raise();
+        w_.activateWindow();
+    }
+    void editPlaneCell(std::int64_t row, int column) override { w_.editCell(static_cast<int>(row), column); }
+
+private:
+    TensorWindow& w_;
+};
+}  // namespace
+
+// ---------------------------------------------------------------- the form
+
+TensorWindow::TensorWindow(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<TensorLinkImpl>(*this))
+{
+    Corvale::setTensorWindowLink(link_.get());
+    setObjectName(QStringLiteral("TensorWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* bar = new QMenuBar(this);
+    setMenuBar(bar);
+    MainMenuBar::instance().attachTo(bar);
+    setWindowTitle(QStringLiteral("Stress Tensor"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("TensorWindowForm"));
+    form->setMinimumSize(kNarrowWidth, kDesignHeight);
+    form->setMaximumSize(32000, 32000);
+    form->setMouseTracking(true);
+    setCentralWidget(form);
+    form->installEventFilter(this);
+
+    buildControls();
+    placeControls(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
+    connectHandlers();
+    registerMenuHandlers();
+    // A quit asks every window to close; this one must not refuse then.
+    QCoreApplication::instance()->installEventFilter(new QuitWatch(this, quitting_));
+}
+
+TensorWindow::~TensorWindow()
+{
+    if (Corvale::installedTensorWindowLink() == link_.get()) Corvale::setTensorWindowLink(nullptr);
+    if (Corvale::services().canvasWidgets[static_cast<int>(Corvale::Canvas::Stereonet)] == Canvas1)
+        Corvale::setCanvasWidget(Corvale::Canvas::Stereonet, nullptr);
+    if (g_tensor == this) g_tensor = nullptr;
+}
+
+void TensorWindow::buildControls()
+{
+    QWidget* form = centralWidget();
+
+    TextArea1 = new QPlainTextEdit(form);
+    TextArea1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TextArea1->setTabChangesFocus(false);
+    TextArea1->setFont(Corvale::formFont(11));
+
+    Label1 = makeLabel(form, 20, 14, 333, 66,
+                       QStringLiteral("Enter the stress tensor in the boxes below.  When you press calculate, the "
+                                      "eigenvalues and eigenvectors will be displayed in table, below. The "
+                                      "eigenvectors are displayed in whatever coordinate system your matrix is in."),
+                       11, false, Qt::AlignLeft | Qt::AlignTop);
+    Label1->setWordWrap(true);
+
+    PushButton1 = new QPushButton(QStringLiteral("Calculate"), form);
+    PushButton1->setDefault(true);
+    PushButton1->setAutoDefault(false);
+    PushButton1->setGeometry(262, 248, 92, 20);
+
+    Listbox1 = makeTable(form, {QStringLiteral("#"), QStringLiteral("Eigenvalue"), QStringLiteral("cos(α)"),
+                                QStringLiteral("cos(β)"), QStringLiteral("cos(γ)"), QStringLiteral("Trend"),
+                                QStringLiteral("Plunge")});
+    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Five columns until a calculation shows the trend and plunge.
+    Listbox1->setColumnHidden(5, true);
+    Listbox1->setColumnHidden(6, true);
+    Label2 = makeLabel(form, 20, 248, 100, 20, QStringLiteral("Principal Axes:"), 12, true);
+    Separator1 = new Corvale::Separator(form, Qt::Horizontal);
+
+    Canvas1 = new QWidget(form);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setFocusPolicy(Qt::ClickFocus);
+    Canvas1->setAutoFillBackground(true);
+    {
+        QPalette pal = Canvas1->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        Canvas1->setPalette(pal);
+        auto* lay = new QVBoxLayout(Canvas1);
+        lay->setContentsMargins(0, 0, 0, 0);
+    }
+    Corvale::setCanvasWidget(Corvale::Canvas::Stereonet, Canvas1);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Coordinate System of Tensor"), form);
+    GroupBox2->setFont(Corvale::formFont(12, true));
+    RadioButton1 = new QRadioButton(QStringLiteral("N-E-D"), GroupBox2);
+    RadioButton1->setToolTip(QStringLiteral("North-East-Down"));
+    RadioButton1->setFont(Corvale::formFont(11));
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("E-N-U"), GroupBox2);
+    RadioButton2->setToolTip(QStringLiteral("East-North-Up"));
+    RadioButton2->setFont(Corvale::formFont(11));
+
+    DisclosureTriangle1 = new Corvale::DisclosureTriangle(form);
+    DisclosureTriangle1->setFocusPolicy(Qt::NoFocus);
+    DisclosureTriangle1->setToolTip(QStringLiteral("Show/hide the stereonet view of the tensor"));
+    DisclosureTriangle1->setGeometry(352, 14, 18, 18);
+
+    Label3 = makeLabel(form, 382, 14, 262, 18, QStringLiteral("Stereonet view of principal axes:"), 14, true,
+                       Qt::AlignCenter);
+    Label4 = makeLabel(form, 402, 44, 224, 29,
+                       QStringLiteral("Equal area, lower hemisphere projection. Right-hand rule for strikes."), 11,
+                       false, Qt::AlignCenter);
+    Label4->setWordWrap(true);
+
+    Listbox2 = makeTable(form, {QStringLiteral("#"), QStringLiteral("Strike"), QStringLiteral("Dip"),
+                                QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("D")});
+    Listbox2->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Listbox2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::SelectedClicked);
+    Listbox2->setItemDelegate(new PlaneCellDelegate(this));
+
+    Separator2 = new Corvale::Separator(form, Qt::Vertical);
+    Separator2->hide();
+
+    TabPanel1 = new QTabWidget(form);
+    TabPanel1->setGeometry(20, 82, 333, 154);
+    TabPanel1->tabBar()->setFont(Corvale::formFont(11, true));
+    auto* tab1 = new QWidget;
+    auto* tab2 = new QWidget;
+    TabPanel1->addTab(tab1, QStringLiteral("Tensor Format"));
+    TabPanel1->addTab(tab2, QStringLiteral("Principal Stress Format"));
+    // Controls inside the tabs are placed by window coordinates.
+    const QPoint page(20 + 2, 82 + TabPanel1->tabBar()->sizeHint().height() + 2);
+    const auto at = [&](int x, int y) { return QPoint(x - page.x(), y - page.y()); };
+    const int cols[3] = {39, 141, 243};
+    const int rows[3] = {126, 160, 194};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QPoint p = at(cols[c], rows[r]);
+            TextField[r * 3 + c + 1] = makeField(tab1, p.x(), p.y(), 90, 22);
+        }
+    Label5 = makeLabel(tab2, at(96, 118).x(), at(96, 118).y(), 61, 16, QStringLiteral("Trend"), 11, false,
+                       Qt::AlignCenter);
+    Label6 = makeLabel(tab2, at(180, 118).x(), at(180, 118).y(), 66, 16, QStringLiteral("Plunge"), 11, false,
+                       Qt::AlignCenter);
+    Label7 = makeLabel(tab2, at(267, 118).x(), at(267, 118).y(), 67, 16, QStringLiteral("Magnitude"), 11, false,
+                       Qt::AlignCenter);
+    const auto field = [&](int n, int x, int y) {
+        const QPoint p = at(x, y);
+        TextField[n] = makeField(tab2, p.x(), p.y(), 80, 22);
+    };
+    field(10, 261, 136);
+    field(11, 173, 136);
+    field(12, 86, 136);
+    field(15, 86, 170);
+    field(13, 261, 170);
+    field(18, 261, 204);
+    field(19, 173, 170);
+    TextField[19]->hide();
+    PopupMenu1 = makePopup(tab2, at(29, 137).x(), at(29, 137).y(), 0);
+    PopupMenu2 = makePopup(tab2, at(29, 171).x(), at(29, 171).y(), 2);
+    PopupMenu3 = makePopup(tab2, at(29, 205).x(), at(29, 205).y(), 1);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {TextArea1, "TextArea1"},   {Label1, "Label1"},         {PushButton1, "PushButton1"},
+        {Listbox1, "Listbox1"},     {Label2, "Label2"},         {Separator1, "Separator1"},
+        {GroupBox2, "GroupBox2"},   {RadioButton1, "RadioButton1"}, {RadioButton2, "RadioButton2"},
+        {DisclosureTriangle1, "DisclosureTriangle1"}, {Label3, "Label3"}, {Label4, "Label4"},
+        {Listbox2, "Listbox2"},     {Separator2, "Separator2"}, {TabPanel1, "TabPanel1"},
+        {Label5, "Label5"},         {Label6, "Label6"},         {Label7, "Label7"},
+        {PopupMenu1, "PopupMenu1"}, {PopupMenu2, "PopupMenu2"}, {PopupMenu3, "PopupMenu3"},
+    };
+    for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
+    for (int n = 1; n <= 19; ++n)
+        if (TextField[n]) TextField[n]->setObjectName(QStringLiteral("TextField%1").arg(n));
+
+    // Keyboard order: the tensor entries above the diagonal and the
+    // diagonal row by row, then those below it from the last back.
+    const int order1[] = {1, 2, 3, 5, 6, 9, 8, 7, 4};
+    for (std::size_t i = 1; i < std::size(order1); ++i)
+        QWidget::setTabOrder(TextField[order1[i - 1]], TextField[order1[i]]);
+    QWidget* const order2[] = {TextField[12], TextField[11], TextField[10], TextField[15], TextField[19],
+                               TextField[13], TextField[18], PopupMenu1,    PopupMenu2,    PopupMenu3};
+    for (std::size_t i = 1; i < std::size(order2); ++i) QWidget::setTabOrder(order2[i - 1], order2[i]);
+    QWidget* const chain[] = {PushButton1, Listbox1, TextArea1, Canvas1, RadioButton1, RadioButton2, Listbox2};
+    for (std::size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TensorWindow::placeControls(int width, int height)
+{
+    const int dx = width - kDesignWidth;
+    const int dy = height - kDesignHeight;
+    // The left half keeps its size, except the report, which follows the
+    // bottom edge; the splitter may have moved the report's top.
+    const int taTop = TextArea1->height() > 0 && TextArea1->y() > 0 ? TextArea1->y() : 367;
+    if (Listbox1->height() == 0 || Listbox1->height() == 30) Listbox1->setGeometry(20, 278, 333, 73);
+    if (Separator1->height() == 0 || Separator1->height() == 30) Separator1->setGeometry(167, 358, 42, 4);
+    TextArea1->setGeometry(20, taTop, 333, qMax(1, 516 + dy - taTop));
+    Canvas1->setGeometry(382, 144, 270 + dx, 270 + dy);
+    GroupBox2->setGeometry(382, 84, 270 + dx, 51);
+    RadioButton1->setGeometry(423 - 382, 107 - 84, 70, 20);
+    RadioButton2->setGeometry(526 - 382 + dx, 107 - 84, 70, 20);
+    Label3->setGeometry(382, 14, 262 + dx, 18);
+    Label4->setGeometry(402, 44, 224 + dx, 29);
+    Listbox2->setGeometry(382, 426 + dy, 270 + dx, 90);
+    Separator2->setGeometry(365, 44, 4, 466 + dy);
+    fitColumns();
+}
+
+void TensorWindow::fitColumns()
+{
+    setColumnShares(Listbox1, {0.05, 0.20, 0.15, 0.15, 0.15, 0.15, 0.15});
+    setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18});
+}
+
+void TensorWindow::setStereonetView(QWidget* view)
+{
+    if (!view) return;
+    Canvas1->layout()->addWidget(view);
+    Corvale::setCanvasWidget(Corvale::Canvas::Stereonet, view);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TensorWindow::connectHandlers()
+{
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    // Return in any single-line field presses "Calculate".
+    for (QLineEdit* f : TextField)
+        if (f) connect(f, &QLineEdit::returnPressed, PushButton1, &QPushButton::click);
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1_Action(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2_Action(); });
+    connect(DisclosureTriangle1, &Corvale::DisclosureTriangle::action, this,
+            [this] { DisclosureTriangle1_Action(); });
+    connect(TabPanel1, &QTabWidget::currentChanged, this, [this] { TabPanel1_Change(); });
+
+    // The tensor stays symmetric: an entry off the diagonal is copied into
+    // its partner as text.
+    const std::pair<int, int> mirrors[] = {{2, 4}, {3, 7}, {6, 8}};
+    for (const auto& [a, b] : mirrors) {
+        QLineEdit* fa = TextField[a];
+        QLineEdit* fb = TextField[b];
+        connect(fa, &QLineEdit::textChanged, this, [fb](const QString& t) {
+            if (fb->text() != t) fb->setText(t);
+        });
+        connect(fb, &QLineEdit::textChanged, this, [fa](const QString& t) {
+            if (fa->text() != t) fa->setText(t);
+        });
+    }
+    onLostFocus(TextField[3], [] {}, 5);
+    onLostFocus(TextField[6], [] {}, 9);
+    for (int n : {11, 12, 15, 19})
+        connect(TextField[n], &QLineEdit::textChanged, this, [this] { orientationChanged = true; });
+    onLostFocus(TextField[11], [this] { TextField11_LostFocus(); }, 0);
+
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
+    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
+
+    connect(Listbox2, &QTableWidget::itemSelectionChanged, this, [this] { Listbox2_Change(); });
+    connect(Listbox2, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+        if (fillingListbox || editingCell_ || !it) return;
+        if (it->column() == 1 || it->column() == 2) Listbox2_CellLostFocus(it->row(), it->column());
+    });
+}
+
+void TensorWindow::onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo)
+{
+    focusWatches_.push_back({field, std::move(handler), focusTo});
+    field->installEventFilter(this);
+}
+
+void TensorWindow::registerMenuHandlers()
+{
+    MainMenuBar::instance().registerWindowHandler(this, QStringLiteral("FilesaveText"),
+                                                  [this] { return _FilesaveText_Action(); });
+}
+
+bool TensorWindow::isFrontmost() const { return Corvale::frontmostWindow() == this; }
+
+void TensorWindow::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Corvale::setFrontmostWindow(this);
+        Event_Activate();
+    }
+}
+
+void TensorWindow::closeEvent(QCloseEvent* e)
+{
+    if (quitting_ || QCoreApplication::closingDown()) {
+        Corvale::interactiveUpdate = false;
+        e->accept();
+        return;
+    }
+    if (Corvale::tensorCalculated) {
+        // Entries and results last until the program ends.
+        hide();
+        e->ignore();
+        return;
+    }
+    e->accept();
+    deleteLater();
+    // No window answers for the tensor window any more.
+    if (Corvale::installedTensorWindowLink() == link_.get()) Corvale::setTensorWindowLink(nullptr);
+    if (g_tensor == this) g_tensor = nullptr;
+}
+
+bool TensorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !inFocusHandler_) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && why != Qt::MenuBarFocusReason) {
+            for (const FocusWatch& w : focusWatches_) {
+                if (w.field != watched) continue;
+                const FocusWatch copy = w;
+                QTimer::singleShot(0, this, [this, copy] {
+                    if (inFocusHandler_) return;
+                    inFocusHandler_ = true;
+                    copy.handler();
+                    if (copy.focusTo) focusAndSelect(TextField[copy.focusTo]);
+                    inFocusHandler_ = false;
+                });
+            }
+        }
+    }
+    if (watched == centralWidget()) {
+        if (event->type() == QEvent::Resize) {
+            const QSize s = static_cast<QResizeEvent*>(event)->size();
+            placeControls(s.width(), s.height());
+        } else if (mouseOnForm(event)) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The splitter between the eigen table and the report.
+bool TensorWindow::mouseOnForm(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* m = static_cast<QMouseEvent*>(event);
+    const int x = qRound(m->position().x());
+    const int y = qRound(m->position().y());
+    const int top = Separator1->y();
+    const bool inBand = y > top - 5 && y < top + 5;
+    if (type == QEvent::MouseButtonPress) {
+        if (x > Listbox1->x() && inBand) {
+            splitDrag = true;
+            ySplitInit = y;
+            LBdefaultHt = Listbox1->height();
+            TAdefaultHt = TextArea1->height();
+            defaultTopTA = TextArea1->y();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        const bool was = splitDrag;
+        splitDrag = false;
+        return was;
+    }
+    if (splitDrag) {
+        const std::int64_t d = y - ySplitInit;
+        if (TAdefaultHt - d <= 50 || LBdefaultHt + d <= 50) return true;
+        Listbox1->resize(Listbox1->width(), static_cast<int>(LBdefaultHt + d));
+        TextArea1->setGeometry(TextArea1->x(), static_cast<int>(defaultTopTA + d), TextArea1->width(),
+                               static_cast<int>(TAdefaultHt - d));
+        Separator1->move(Separator1->x(), static_cast<int>(defaultTopTA + d - 8));
+        return true;
+    }
+    const bool overGrip = x > Listbox1->x() && x < Listbox1->x() + Listbox1->width() && inBand;
+    centralWidget()->setCursor(overGrip ? Qt::SplitVCursor : Qt::ArrowCursor);
+    return false;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TensorWindow::Event_Open()
+{
+    using namespace Corvale;
+    TensorWindowVisible = true;
+    LBdefaultHt = Listbox1->height();
+    TAdefaultHt = TextArea1->height();
+    interactiveUpdate = false;
+
+    QLineEdit* m1 = mainWindow().sigmaField(1);
+    QLineEdit* m2 = mainWindow().sigmaField(2);
+    QLineEdit* m3 = mainWindow().sigmaField(3);
+    const auto textOf = [](QLineEdit* f) { return f ? f->text() : QString(); };
+    const QString s1 = textOf(m1), s2 = textOf(m2), s3 = textOf(m3);
+    const QString zero = QStringLiteral("0");
+    const auto prefill = [&](const QString& d1, const QString& d2, const QString& d3) {
+        TextField[1]->setText(d1);
+        for (int n : {2, 3, 4}) TextField[n]->setText(zero);
+        TextField[5]->setText(d2);
+        if (m2 && m2->text().isEmpty()) m2->setText(TextField[5]->text());
+        for (int n : {6, 7, 8}) TextField[n]->setText(zero);
+        TextField[9]->setText(d3);
+    };
+    if (!tensorCalculated && !s1.isEmpty() && !s2.isEmpty() && !s3.isEmpty()) {
+        prefill(s1, s2, s3);
+    } else if (!tensorCalculated && !s1.isEmpty() && s2.isEmpty() && !s3.isEmpty()) {
+        const double mid = (NumText::fromLocal(s1) + NumText::fromLocal(s3)) * 0.5;
+        prefill(s1, localText(mid), s3);
+        prompter().message(
+            QStringLiteral("The Tensor window requires a 3D stress state. σ2 has been arbitrarily assigned a value "
+                           "half way between σ1 and σ3."));
+    }
+
+    if (tensorCalculated) {
+        // A tensor is known (an analysis file with axes): show it.
+        CalcStressTensor();
+    } else if (nPlanes >= 1) {
+        CalcEigens();
+    } else if (!textOf(m1).isEmpty() && !textOf(m2).isEmpty() && !textOf(m3).isEmpty()) {
+        CalcEigens();
+    }
+    interactiveUpdate = false;
+    FillPlanesListbox();
+
+    DisclosureTriangle1->setValue(true);
+    Separator2->show();
+    centralWidget()->setMinimumSize(kDesignWidth, kDesignHeight);
+    focusAndSelect(TextField[1]);
+    interactiveUpdate = true;
+    orientationChanged = false;
+
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.setChecked(QStringLiteral("StereonetTractions"), false);
+    bar.setChecked(QStringLiteral("StereonetTmaxonplane"), true);
+    bar.setChecked(QStringLiteral("StereonetPoles"), true);
+    bar.setChecked(QStringLiteral("StereonetPlanes"), true);
+    bar.setChecked(QStringLiteral("StereonetPrincipalStresses"), true);
+    opened_ = true;
+}
+
+void TensorWindow::Event_Activate()
+{
+    MainMenuBar::instance().setCaption(QStringLiteral("FileSaveSVG"), QStringLiteral("Save Stereonet SVG"));
+}
+
+// ---------------------------------------------------------------- commands
+
+void TensorWindow::PushButton1_Action()
+{
+    if (TabPanel1->currentIndex() == 0)
+        CalcEigens();
+    else
+        ConvertPrinStresses();
+    orientationChanged = false;
+    Corvale::requestRedraw(Corvale::Canvas::Mohr);
+}
+
+void TensorWindow::RadioButton1_Action()
+{
+    NED = RadioButton1->isChecked();
+    CalcEigens();
+}
+
+void TensorWindow::RadioButton2_Action()
+{
+    NED = !RadioButton2->isChecked();
+    CalcEigens();
+}
+
+void TensorWindow::DisclosureTriangle1_Action()
+{
+    const int bar = menuBar() ? menuBar()->sizeHint().height() : 0;
+    if (DisclosureTriangle1->value()) {
+        centralWidget()->setMinimumSize(kDesignWidth, kDesignHeight);
+        resize(kDesignWidth, kDesignHeight + bar);
+        Separator2->show();
+    } else {
+        Separator2->hide();
+        centralWidget()->setMinimumSize(kNarrowWidth, kDesignHeight);
+        // The window's own minimum follows at once, not at the next layout.
+        if (layout()) layout()->activate();
+        resize(kNarrowWidth, kDesignHeight + bar);
+    }
+}
+
+bool TensorWindow::_FilesaveText_Action()
+{
+    const QString path =
+        Corvale::prompter().saveFile(FileTypes1::Text().filter(), QStringLiteral("Eigen Calc output.txt"));
+    if (path.isEmpty()) return false;
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) ok = file.write(TextArea1->toPlainText().toUtf8()) >= 0;
+    if (ok) ok = file.commit();
+    if (!ok) {
+        Corvale::prompter().message(QStringLiteral("The eigen report could not be saved: ") + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- entries
+
+void TensorWindow::TabPanel1_Change()
+{
+    focusAndSelect(TabPanel1->currentIndex() == 0 ? TextField[1] : TextField[12]);
+}
+
+void TensorWindow::TextField11_LostFocus() { TextField[19]->setVisible(TextField[11]->text() == QLatin1String("0")); }
+
+int TensorWindow::MissingIndex() const
+{
+    return TensorMath::missingIndex(PopupMenu1->currentIndex(), PopupMenu2->currentIndex(),
+                                    PopupMenu3->currentIndex());
+}
+
+void TensorWindow::PopupMenu1_Change()
+{
+    switch (PopupMenu1->currentIndex()) {
+    case 0:
+        PopupMenu2->setCurrentIndex(1);
+        PopupMenu3->setCurrentIndex(2);
+        break;
+    case 1:
+        PopupMenu2->setCurrentIndex(0);
+        PopupMenu3->setCurrentIndex(2);
+        break;
+    case 2:
+        PopupMenu2->setCurrentIndex(0);
+        PopupMenu3->setCurrentIndex(1);
+        break;
+    default: break;
+    }
+}
+
+void TensorWindow::PopupMenu2_Change()
+{
+    if (PopupMenu2->currentIndex() == PopupMenu1->currentIndex()) PopupMenu1->setCurrentIndex(MissingIndex());
+    if (PopupMenu2->currentIndex() == PopupMenu3->currentIndex()) PopupMenu3->setCurrentIndex(MissingIndex());
+}
+
+void TensorWindow::PopupMenu3_Change()
+{
+    if (PopupMenu3->currentIndex() == PopupMenu1->currentIndex()) PopupMenu1->setCurrentIndex(MissingIndex());
+    if (PopupMenu3->currentIndex() == PopupMenu2->currentIndex()) PopupMenu2->setCurrentIndex(MissingIndex());
+}
+
+// ---------------------------------------------------------------- writers
+
+void TensorWindow::fillEigenTable()
+{
+    using namespace Corvale;
+    Listbox1->setRowCount(0);
+    for (int k = 1; k <= 3; ++k) {
+        const int row = k - 1;
+        Listbox1->insertRow(row);
+        setCell(Listbox1, row, 0, QString::number(k));
+        // Seven significant digits fit the column; the tooltip has them all.
+        setCell(Listbox1, row, 1, QString::number(sig[k].magnitude, 'g', 7));
+        cell(Listbox1, row, 1)->setToolTip(plainText(sig[k].magnitude));
+        for (int j = 1; j <= 3; ++j)
+            setCell(Listbox1, row, 1 + j, NumText::format(TransMatGeo[k][j], QStringLiteral("-0.####")));
+        setCell(Listbox1, row, 5, NumText::format(sig[k].axisTrd, QStringLiteral("-000.##")));
+        setCell(Listbox1, row, 6, NumText::format(sig[k].axisPlg, QStringLiteral("-000.##")));
+    }
+    fitColumns();
+}
+
+void TensorWindow::writePrincipalStressFields()
+{
+    using namespace Corvale;
+    const int k1 = PopupMenu1->currentIndex() + 1;
+    const int k2 = PopupMenu2->currentIndex() + 1;
+    const int k3 = PopupMenu3->currentIndex() + 1;
+    const auto magnitude = [](int k) { return k >= 1 && k <= 3 ? sig[k].magnitude : 0.0; };
+    writeField(TextField[10], plainText(magnitude(k1)));
+    writeField(TextField[13], plainText(magnitude(k2)));
+    writeField(TextField[18], plainText(magnitude(k3)));
+    if (k1 >= 1 && k1 <= 3) {
+        writeField(TextField[12], plainText(sig[k1].axisTrd));
+        writeField(TextField[11], plainText(sig[k1].axisPlg));
+    }
+    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], plainText(sig[k2].axisTrd));
+}
+
+void TensorWindow::writeMainSigmaFields()
+{
+    using namespace Corvale;
+    for (int k = 1; k <= 3; ++k)
+        if (QLineEdit* f = mainWindow().sigmaField(k)) writeField(f, localText(sig[k].magnitude));
+}
+
+void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
+{
+    // Entries that are rounding noise beside the largest one show as 0.
+    double largest = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) largest = qMax(largest, std::fabs(s[i][j]));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double x = std::fabs(s[i][j]) <= largest * 1e-12 ? 0.0 : s[i][j];
+            writeField(TextField[i * 3 + j + 1], localText(x));
+        }
+}
+
+void TensorWindow::writeMainAngleFields()
+{
+    using namespace Corvale;
+    QComboBox* selector = mainWindow().planeSelector();
+    if (!selector) return;
+    const std::int64_t m = selector->currentIndex();
+    if (m < 1 || m > nPlanes) return;
+    const aPlane& p = plane[static_cast<std::size_t>(m)];
+    const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
+    for (int k = 1; k <= 3; ++k)
+        if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
+}
+
+// ---------------------------------------------------------------- calculations
+
+void TensorWindow::CalcEigens()
+{
+    using namespace Corvale;
+    interactiveUpdate = false;
+    Listbox1->setColumnHidden(5, false);
+    Listbox1->setColumnHidden(6, false);
+    Listbox1->horizontalHeaderItem(5)->setText(QStringLiteral("Trend"));
+    Listbox1->horizontalHeaderItem(6)->setText(QStringLiteral("Plunge"));
+
+    const auto text = [this](int i, int j) { return TextField[(i - 1) * 3 + j]->text(); };
+    if (text(1, 1).isEmpty() || text(1, 2).isEmpty() || text(2, 1).isEmpty() || text(2, 2).isEmpty()) {
+        prompter().message(QStringLiteral("There are not enough entries to do a calculation. Nothing was changed"));
+        interactiveUpdate = true;
+        return;
+    }
+    if (text(1, 3).isEmpty() || text(2, 3).isEmpty() || text(3, 1).isEmpty() || text(3, 2).isEmpty() ||
+        text(3, 3).isEmpty())
+        // The missing entries count as 0: a plane stress state.
+        prompter().message(
+            QStringLiteral("Assuming a 2x2 matrix is being entered because entries are missing for a 3x3 matrix"));
+
+    Mat3 a{};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) a[i - 1][j - 1] = NumText::fromLocal(text(i, j));
+    Mat3 stored{};
+    for (int i = 1; i <= 3; ++i)
+        stored[i - 1] = {std::cos(sig[i].axisAlpha / kDeg), std::cos(sig[i].axisBeta / kDeg),
+                         std::cos(sig[i].axisGamma / kDeg)};
+    const TensorMath::EigenSolution s = TensorMath::solveTensor(a, NED, stored);
+    bool finite = std::isfinite(s.I1) && std::isfinite(s.I2) && std::isfinite(s.I3);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(s.axes[i][k]);
+    if (!finite) {
+        prompter().message(QStringLiteral("The tensor entries are too large to be solved. Nothing was changed"));
+        interactiveUpdate = true;
+        return;
+    }
+
+    const double largest = qMax(qMax(std::fabs(s.lambda[0]), std::fabs(s.lambda[1])), std::fabs(s.lambda[2]));
+    for (int i = 1; i <= 3; ++i) {
+        // An eigenvalue that is rounding noise beside the largest is 0.
+        sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
+        TensorMath::storeAxis(i, s.axes[i - 1], s.trend[i - 1], s.plunge[i - 1]);
+    }
+
+    const QString tab = QStringLiteral("\t");
+    const QString eol = QStringLiteral("\n");
+    QString report = QStringLiteral("Matrix as entered:") + eol + eol;
+    for (int i = 1; i <= 3; ++i)
+        report += tab + text(i, 1) + tab + text(i, 2) + tab + text(i, 3) + eol;
+    report += eol;
+    fillEigenTable();
+    report += QStringLiteral("1st invariant = ") + tab + plainText(s.I1) + eol;
+    report += QStringLiteral("2nd invariant = ") + tab + plainText(s.I2) + eol;
+    report += QStringLiteral("3rd invariant = ") + tab + plainText(s.I3) + eol;
+    report += QStringLiteral("(to normalize the eigenvalues to 1, divide each by the 1st invariant)") + eol;
+    TextArea1->setPlainText(report);
+
+    writePrincipalStressFields();
+    writeMainSigmaFields();
+
+    // The planes follow the new axes.
+    if (nPlanes >= 1) {
+        TensorMath::planesAfterAxesChange(PreserveGeogrCoords);
+        CalcStressOnPlane();
+    }
+    FillPlanesListbox();
+    writeMainAngleFields();
+    orientationChanged = false;
+    interactiveUpdate = true;
+    tensorCalculated = true;
+    requestRedraw(Canvas::Stereonet);
+    requestRedraw(Canvas::Mohr);
+}
+
+void TensorWindow::CalcStressTensor()
+{
+    using namespace Corvale;
+    using namespace Module1_GenStructure;
+    interactiveUpdate = false;
+    Mat3 axes{};
+    const QString problem =
+        TensorMath::axesFromSigma1Sigma3(sig[1].axisTrd, sig[1].axisPlg, sig[3].axisTrd, sig[3].axisPlg, axes);
+    if (!problem.isEmpty()) {
+        prompter().message(problem);
+        interactiveUpdate = true;
+        return;
+    }
+    double t2 = 0, p2 = 0;
+    cartTOpolar(axes[1][0], axes[1][1], axes[1][2], t2, p2);
+    const double t1 = sig[1].axisTrd / kDeg, p1 = sig[1].axisPlg / kDeg;
+    const double t3 = sig[3].axisTrd / kDeg, p3 = sig[3].axisPlg / kDeg;
+    TensorMath::storeAxis(1, axes[0], t1, p1);
+    TensorMath::storeAxis(2, axes[1], t2, p2);
+    TensorMath::storeAxis(3, axes[2], t3, p3);
+    const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
+    const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
+
+    Listbox1->setColumnHidden(5, false);
+    Listbox1->setColumnHidden(6, false);
+    fillEigenTable();
+    writeTensorFields(s);
+    writePrincipalStressFields();
+    TensorMath::planesKeepPoleLines();
+    writeMainSigmaFields();
+    writeMainAngleFields();
+    interactiveUpdate = true;
+    tensorCalculated = true;
+    requestRedraw(Canvas::Stereonet);
+}
+
+void TensorWindow::ConvertPrinStresses()
+{
+    using namespace Corvale;
+    using namespace Module1_GenStructure;
+    interactiveUpdate = false;
+    const int i1 = PopupMenu1->currentIndex() + 1;
+    const int i2 = PopupMenu2->currentIndex() + 1;
+    const int i3 = PopupMenu3->currentIndex() + 1;
+    if (i1 < 1 || i2 < 1 || i3 < 1 || i1 == i2 || i2 == i3 || i1 == i3) {
+        interactiveUpdate = true;
+        return;
+    }
+    double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
+    bool p2Given = false;
+    if (orientationChanged) {
+        t1 = NumText::leading(TextField[12]->text()) / kDeg;
+        p1 = NumText::leading(TextField[11]->text()) / kDeg;
+        t2 = NumText::leading(TextField[15]->text()) / kDeg;
+        p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
+        if (p2Given) p2 = NumText::leading(TextField[19]->text()) / kDeg;
+    } else {
+        t1 = sig[i1].axisTrd / kDeg;
+        p1 = sig[i1].axisPlg / kDeg;
+        t2 = sig[i2].axisTrd / kDeg;
+        p2Given = true;
+        p2 = sig[i2].axisPlg / kDeg;
+    }
+    Mat3 axes{};
+    const QString problem = TensorMath::axesFromTwoLines(i1, i2, i3, t1, p1, t2, p2Given, p2, axes);
+    if (!problem.isEmpty()) {
+        prompter().message(problem);
+        interactiveUpdate = true;
+        return;
+    }
+    std::array<double, 3> lambda{};
+    lambda[i1 - 1] = NumText::leading(TextField[10]->text());
+    lambda[i2 - 1] = NumText::leading(TextField[13]->text());
+    lambda[i3 - 1] = NumText::leading(TextField[18]->text());
+    double trend[3] = {}, plunge[3] = {};
+    trend[i1 - 1] = t1;
+    plunge[i1 - 1] = p1;
+    trend[i2 - 1] = t2;
+    plunge[i2 - 1] = safeAsin(axes[i2 - 1][2]);
+    cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
+    for (int k = 1; k <= 3; ++k) {
+        sig[k].magnitude = lambda[k - 1];
+        TensorMath::storeAxis(k, axes[k - 1], trend[k - 1], plunge[k - 1]);
+    }
+    const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
+
+    TensorMath::planesKeepGeography();
+    Listbox1->setColumnHidden(5, false);
+    Listbox1->setColumnHidden(6, false);
+    fillEigenTable();
+    writeTensorFields(s);
+    writeMainSigmaFields();
+    writeMainAngleFields();
+    FillPlanesListbox();
+    interactiveUpdate = true;
+    tensorCalculated = true;
+    requestRedraw(Canvas::Stereonet);
+    requestRedraw(Canvas::Mohr);
+}
+
+// ---------------------------------------------------------------- plane table
+
+void TensorWindow::FillPlanesListbox()
+{
+    using namespace Corvale;
+    fillingListbox = true;
+    Listbox2->setRowCount(0);
+    const int n = static_cast<int>(plane.size()) - 1;
+    Listbox2->setRowCount(qMax(0, n));
+    for (int i = 1; i <= n; ++i) {
+        const aPlane& p = plane[static_cast<std::size_t>(i)];
+        const int row = i - 1;
+        setCell(Listbox2, row, 0, QString::number(i));
+        setCell(Listbox2, row, 1, NumText::format(p.strike, QStringLiteral("-000.0")));
+        setCell(Listbox2, row, 2, NumText::format(p.dip, QStringLiteral("-00.0")));
+        setCell(Listbox2, row, 3, NumText::format(std::cos(p.alpha / kDeg), QStringLiteral("-#.0###")));
+        setCell(Listbox2, row, 4, NumText::format(std::cos(p.beta / kDeg), QStringLiteral("-#.0###")));
+        setCell(Listbox2, row, 5, NumText::format(std::cos(p.gamma / kDeg), QStringLiteral("-#.0###")));
+        for (int c = 1; c <= 2; ++c)
+            Listbox2->item(row, c)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        if (p.selected)
+            Listbox2->selectionModel()->select(Listbox2->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    fitColumns();
+    fillingListbox = false;
+}
+
+void TensorWindow::Listbox2_Change()
+{
+    using namespace Corvale;
+    if (fillingListbox || !isFrontmost()) return;
+    selectedPlanes.clear();
+    QComboBox* selector = mainWindow().planeSelector();
+    for (int r = 0; r < Listbox2->rowCount() && r < nPlanes; ++r) {
+        const std::int64_t n = r + 1;
+        aPlane& p = plane[static_cast<std::size_t>(n)];
+        if (Listbox2->selectionModel()->isRowSelected(r, QModelIndex())) {
+            selectedPlanes.push_back(n);
+            p.selected = true;
+            if (selector && n < selector->count()) selector->setCurrentIndex(static_cast<int>(n));
+            const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
+            for (int k = 1; k <= 3; ++k)
+                if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
+        } else {
+            p.selected = false;
+        }
+    }
+    requestRedraw(Canvas::Mohr);
+}
+
+void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)
+{
+    using namespace Corvale;
+    if (row < 0 || row >= Listbox2->rowCount() || row + 1 > nPlanes) return;
+    const std::int64_t n = row + 1;
+    const QString strikeText = cell(Listbox2, row, 1)->text().trimmed();
+    const QString dipText = cell(Listbox2, row, 2)->text().trimmed();
+    if (strikeText.isEmpty() || dipText.isEmpty() || !interactiveUpdate) return;
+
+    double strike = 0, dip = 0;
+    QString problem;
+    if (!NumText::parsePlain(strikeText, strike) || !NumText::parsePlain(dipText, dip) || !std::isfinite(strike) ||
+        !std::isfinite(dip))
+        problem = QStringLiteral("The strike and the dip must be numbers. Nothing was changed.");
+    else if (dip < 0 || dip > 90)
+        problem = QStringLiteral("The dip must lie between 0 and 90 degrees. Nothing was changed.");
+    if (!problem.isEmpty()) {
+        // The cells show the plane as it is.
+        editingCell_ = true;
+        const aPlane& p = plane[static_cast<std::size_t>(n)];
+        setCell(Listbox2, row, 1, NumText::format(p.strike, QStringLiteral("-000.0")));
+        setCell(Listbox2, row, 2, NumText::format(p.dip, QStringLiteral("-00.0")));
+        editingCell_ = false;
+        prompter().message(problem);
+        return;
+    }
+
+    Vec3 c{};
+    TensorMath::applyStrikeDip(n, strike, dip, c);
+    editingCell_ = true;
+    for (int j = 0; j < 3; ++j) setCell(Listbox2, row, 3 + j, plainText(c[static_cast<std::size_t>(j)]));
+    editingCell_ = false;
+    if (tensorCalculated) {
+        QComboBox* selector = mainWindow().planeSelector();
+        if (selector && selector->currentIndex() == n) writeMainAngleFields();
+    }
+    CalcStressOnPlane();
+    requestRedraw(Canvas::Mohr);
+    requestRedraw(Canvas::Stereonet);
+}
+
+bool TensorWindow::Listbox2_CellKeyDown(int row, int column, int key)
+{
+    if (key != '\t') return false;
+    ++column;
+    if (column >= 3) {
+        ++row;
+        column = 1;
+    }
+    if (row > Listbox2->rowCount() - 1) return false;
+    editCell(row, column);
+    return true;
+}
+
+void TensorWindow::editCell(int row, int column)
+{
+    if (row < 0 || row >= Listbox2->rowCount() || column < 0 || column >= Listbox2->columnCount()) return;
+    Listbox2->setFocus(Qt::OtherFocusReason);
+    Listbox2->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
+    Listbox2->editItem(cell(Listbox2, row, column));
+}
+
+// ---------------------------------------------------------------- the instance
+
+TensorWindow& tensorWindowInstance()
+{
+    if (!g_tensor) {
+        g_tensor = new TensorWindow;
+        g_tensor->show();
+        g_tensor->Event_Open();
+    }
+    return *g_tensor;
+}
+
+TensorWindow* existingTensorWindow() { return g_tensor; }
+
+void destroyTensorWindow()
+{
+    delete g_tensor;
+    g_tensor = nullptr;
+}

@@ -1,0 +1,170 @@
+// The "Stress Tensor" window: a tensor typed as nine entries or as three
+// principal stresses with the orientations of two axes, the principal axes
+// found from it, a report, the coordinate system of the entries, the
+// stereonet canvas and the table of planes with their strike, dip and pole.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTabWidget;
+
+namespace Corvale {
+class DisclosureTriangle;
+class PopupMenu;
+class Separator;
+class TensorWindowLink;
+}  // namespace Corvale
+
+class TensorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The form's size with the stereonet half shown, and its width without.
+    static constexpr int kDesignWidth = 672;
+    static constexpr int kDesignHeight = 530;
+    static constexpr int kNarrowWidth = 374;
+
+    explicit TensorWindow(QWidget* parent = nullptr);
+    ~TensorWindow() override;
+
+    // ---- controls
+    QPlainTextEdit* TextArea1 = nullptr;  // the report
+    QLabel* Label1 = nullptr;
+    QPushButton* PushButton1 = nullptr;  // "Calculate"
+    QTableWidget* Listbox1 = nullptr;    // the eigen table
+    QLabel* Label2 = nullptr;
+    Corvale::Separator* Separator1 = nullptr;  // grip between Listbox1 and TextArea1
+    QWidget* Canvas1 = nullptr;                // holds the stereonet view
+    QGroupBox* GroupBox2 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;  // N-E-D
+    QRadioButton* RadioButton2 = nullptr;  // E-N-U
+    Corvale::DisclosureTriangle* DisclosureTriangle1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QTableWidget* Listbox2 = nullptr;  // the plane table
+    Corvale::Separator* Separator2 = nullptr;
+    QTabWidget* TabPanel1 = nullptr;
+    QLineEdit* TextField[20] = {};  // TextField[1..19]; 14, 16 and 17 do not exist
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    Corvale::PopupMenu* PopupMenu1 = nullptr;
+    Corvale::PopupMenu* PopupMenu2 = nullptr;
+    Corvale::PopupMenu* PopupMenu3 = nullptr;
+
+    // ---- state
+    std::int64_t LBdefaultHt = 0;
+    std::int64_t TAdefaultHt = 0;
+    bool splitDrag = false;
+    std::int64_t ySplitInit = 0;
+    std::int64_t defaultTopTA = 0;
+    bool NED = true;
+    bool orientationChanged = false;
+    bool fillingListbox = false;
+
+    // ---- window events
+    void Event_Open();
+    void Event_Activate();
+    // The opening is over; the window exists until the program ends or a
+    // close before any tensor was calculated.
+    bool opened() const { return opened_; }
+
+    // ---- calculations
+    void CalcEigens();
+    void CalcStressTensor();
+    void ConvertPrinStresses();
+    void FillPlanesListbox();
+    int MissingIndex() const;
+
+    // ---- commands
+    void PushButton1_Action();
+    void RadioButton1_Action();
+    void RadioButton2_Action();
+    void DisclosureTriangle1_Action();
+    // Writes the report to a text file chosen in a save dialog; false when
+    // cancelled or not written (the failure is reported).
+    bool _FilesaveText_Action();
+
+    // ---- entry handlers
+    void TabPanel1_Change();
+    void TextField11_LostFocus();
+    void PopupMenu1_Change();
+    void PopupMenu2_Change();
+    void PopupMenu3_Change();
+
+    // ---- plane table
+    void Listbox2_Change();
+    // Applies the strike and dip of a row to its plane.
+    void Listbox2_CellLostFocus(int row, int column);
+    // Tab in a strike or dip cell: opens the next strike or dip cell; false
+    // past the last row.
+    bool Listbox2_CellKeyDown(int row, int column, int key);
+    // Opens the editor of a cell of the plane table.
+    void editCell(int row, int column);
+
+    // Puts the stereonet view into the canvas area and registers it as the
+    // stereonet canvas.
+    void setStereonetView(QWidget* view);
+
+    // True while this window is the frontmost document window.
+    bool isFrontmost() const;
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void placeControls(int width, int height);
+    // Column widths of both tables: their shares, widened to fit the texts.
+    void fitColumns();
+    void connectHandlers();
+    void registerMenuHandlers();
+    // Writes the three rows of the eigen table from sig and TransMatGeo.
+    void fillEigenTable();
+    // Shows the principal stresses in the rows of the "Principal Stress
+    // Format" tab and the main window's σ fields.
+    void writePrincipalStressFields();
+    void writeMainSigmaFields();
+    void writeTensorFields(const std::array<std::array<double, 3>, 3>& s);
+    // Shows the chosen plane's angles in the main window's angle fields.
+    void writeMainAngleFields();
+    // Runs a focus-loss handler from the event loop when the user leaves a
+    // field for another control of the program, then gives the focus to
+    // TextField[focusTo] (0: nowhere) with its text selected.
+    void onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo);
+    bool mouseOnForm(QEvent* event);
+
+    struct FocusWatch {
+        QLineEdit* field;
+        std::function<void()> handler;
+        int focusTo;
+    };
+    std::vector<FocusWatch> focusWatches_;
+    bool inFocusHandler_ = false;
+    bool opened_ = false;
+    bool editingCell_ = false;
+    bool quitting_ = false;
+    std::unique_ptr<Corvale::TensorWindowLink> link_;
+};
+
+// The one tensor window: made, opened and shown on first use.
+TensorWindow& tensorWindowInstance();
+// The tensor window when it exists, else nullptr.
+TensorWindow* existingTensorWindow();
+// Ends the tensor window (at quit, and in tests).
+void destroyTensorWindow();

@@ -1,0 +1,366 @@
+// Tensor ⇄ principal axes, checked against hand-worked frames and
+// eigen systems.
+#include "tensor/tensormath.h"
+
+#include "model/corvale.h"
+#include "model/genstructure.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace TensorMath;
+using Module1_GenStructure::kDeg;
+
+namespace {
+bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+bool nearVec(const Vec3& a, const Vec3& b, double tol = 1e-9)
+{
+    return near(a[0], b[0], tol) && near(a[1], b[1], tol) && near(a[2], b[2], tol);
+}
+// The same line, either direction.
+bool sameLine(const Vec3& a, const Vec3& b, double tol = 1e-9)
+{
+    return nearVec(a, b, tol) || nearVec(a, Vec3{-b[0], -b[1], -b[2]}, tol);
+}
+const double r2 = std::sqrt(0.5);
+// Stored axis cosines of a run without any earlier tensor: all angles 0.
+const Mat3 kFresh{{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}};
+}  // namespace
+
+Q_DECLARE_METATYPE(Vec3)
+
+class TestTensorMath : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Corvale::resetModel(); }
+
+    // A diagonal tensor: σ1 = 30 north, σ2 = 20 down, σ3 = 10 east; the
+    // solver's left-handed set gets σ3 reversed (det(N, D, E) = −1).
+    void diagonalNed()
+    {
+        const EigenSolution s = solveTensor(Mat3{{{30, 0, 0}, {0, 10, 0}, {0, 0, 20}}}, true, kFresh);
+        QCOMPARE(s.lambda[0], 30.0);
+        QCOMPARE(s.lambda[1], 20.0);
+        QCOMPARE(s.lambda[2], 10.0);
+        QVERIFY(nearVec(s.axes[0], {1, 0, 0}));
+        QVERIFY(nearVec(s.axes[1], {0, 0, 1}));
+        QVERIFY(nearVec(s.axes[2], {0, -1, 0}));
+        QVERIFY(near(s.trend[0] * kDeg, 0) && near(s.plunge[0] * kDeg, 0));
+        QVERIFY(near(s.trend[1] * kDeg, 90) && near(s.plunge[1] * kDeg, 90, 1e-8));
+        QVERIFY(near(s.trend[2] * kDeg, 270) && near(s.plunge[2] * kDeg, 0));
+        QVERIFY(near(determinant(s.axes), 1));
+
+        // Solving it again with these axes stored gives the same axes.
+        Mat3 stored = s.axes;
+        const EigenSolution again = solveTensor(Mat3{{{30, 0, 0}, {0, 10, 0}, {0, 0, 20}}}, true, stored);
+        for (int i = 0; i < 3; ++i) QVERIFY(nearVec(again.axes[i], s.axes[i]));
+    }
+
+    // The same numbers read as east, north, up: σ1 east, σ2 up, σ3 north;
+    // the stored rows are north, east, down.
+    void diagonalEnu()
+    {
+        const EigenSolution s = solveTensor(Mat3{{{30, 0, 0}, {0, 10, 0}, {0, 0, 20}}}, false, kFresh);
+        QVERIFY(nearVec(s.axes[0], {0, 1, 0}));
+        QVERIFY(nearVec(s.axes[1], {0, 0, -1}));
+        QVERIFY(nearVec(s.axes[2], {-1, 0, 0}));
+        QVERIFY(near(s.trend[0] * kDeg, 90) && near(s.plunge[0] * kDeg, 0));
+        QVERIFY(near(s.trend[1] * kDeg, 90) && near(s.plunge[1] * kDeg, -90, 1e-8));
+        QVERIFY(near(s.trend[2] * kDeg, 180) && near(s.plunge[2] * kDeg, 0));
+        QVERIFY(near(determinant(s.axes), 1));
+    }
+
+    // One stress state written in both systems gives the same geographic
+    // axes: σ1 = 50 along trend 30 plunge 20, σ3 = 10 along trend 120 plunge 0.
+    void enuMatchesNed()
+    {
+        Mat3 axes{};
+        QVERIFY(axesFromSigma1Sigma3(30, 20, 120, 0, axes).isEmpty());
+        const Mat3 ned = tensorFromAxes({50, 25, 10}, axes);
+        Mat3 enu{};
+        // (n, e, d) → (e, n, −d): swap the first two indices, negate the third.
+        const int map[3] = {1, 0, 2};
+        const double sign[3] = {1, 1, -1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) enu[i][j] = sign[i] * sign[j] * ned[map[i]][map[j]];
+        const EigenSolution a = solveTensor(ned, true, kFresh);
+        const EigenSolution b = solveTensor(enu, false, kFresh);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(near(a.lambda[i], b.lambda[i], 1e-9));
+            QVERIFY(sameLine(a.axes[i], b.axes[i], 1e-9));
+            QVERIFY(sameLine(a.axes[i], axes[i], 1e-9));
+        }
+        QVERIFY(near(a.trend[0] * kDeg, 30, 1e-7) && near(a.plunge[0] * kDeg, 20, 1e-7));
+        QVERIFY(near(b.trend[0] * kDeg, 30, 1e-7) && near(b.plunge[0] * kDeg, 20, 1e-7));
+        QVERIFY(near(determinant(b.axes), 1));
+    }
+
+    // A textbook system: [[2, 1, 0], [1, 2, 0], [0, 0, 5]] has eigenvalues
+    // 5, 3, 1 with axes down, (1, 1, 0)/√2 and (1, −1, 0)/√2.
+    void offDiagonalAndInvariants()
+    {
+        const EigenSolution s = solveTensor(Mat3{{{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}}, true, kFresh);
+        QVERIFY(near(s.lambda[0], 5, 1e-12) && near(s.lambda[1], 3, 1e-12) && near(s.lambda[2], 1, 1e-12));
+        QVERIFY(sameLine(s.axes[0], {0, 0, 1}));
+        QVERIFY(sameLine(s.axes[1], {r2, r2, 0}));
+        QVERIFY(sameLine(s.axes[2], {r2, -r2, 0}));
+        QVERIFY(near(determinant(s.axes), 1));
+        QVERIFY(near(s.I1, 9));
+        QVERIFY(near(s.I2, -(15 + 3 + 5), 1e-9));
+        QVERIFY(near(s.I3, 15, 1e-9));
+
+        const EigenSolution r = solveTensor(Mat3{{{1.5, 0, 0}, {0, 2, 0}, {0, 0, 3}}}, true, kFresh);
+        QVERIFY(near(r.I1, 6.5) && near(r.I2, -13.5) && near(r.I3, 9));
+    }
+
+    void fromSigma1Sigma3_data()
+    {
+        QTest::addColumn<double>("t1");
+        QTest::addColumn<double>("p1");
+        QTest::addColumn<double>("t3");
+        QTest::addColumn<double>("p3");
+        QTest::addColumn<Vec3>("axis2");
+        const double c70 = std::cos(70 / kDeg), s70 = std::sin(70 / kDeg);
+        const double c350 = std::cos(350 / kDeg), s350 = std::sin(350 / kDeg);
+        QTest::newRow("σ2 up") << 30.0 << 0.0 << 120.0 << 0.0 << Vec3{0, 0, -1};
+        QTest::newRow("σ2 down") << 0.0 << 0.0 << 270.0 << 0.0 << Vec3{0, 0, 1};
+        // trend 350, plunge −70: the upward line.
+        QTest::newRow("σ2 upwards at 350") << 350.0 << 20.0 << 80.0 << 0.0 << Vec3{c70 * c350, c70 * s350, -s70};
+    }
+    void fromSigma1Sigma3()
+    {
+        QFETCH(double, t1);
+        QFETCH(double, p1);
+        QFETCH(double, t3);
+        QFETCH(double, p3);
+        QFETCH(Vec3, axis2);
+        Mat3 axes{};
+        QVERIFY(axesFromSigma1Sigma3(t1, p1, t3, p3, axes).isEmpty());
+        QVERIFY(nearVec(axes[1], axis2, 1e-9));
+        QVERIFY(near(determinant(axes), 1, 1e-9));
+    }
+
+    // σ1 030/00, σ3 120/00, λ = 3, 2, 1: S11 = 3 cos²30 + 1 sin²30 = 2.5,
+    // S12 = (3 − 1) cos30 sin30 = 0.866, S22 = 1.5, S33 = 2.
+    void tensorOfAxes()
+    {
+        Mat3 axes{};
+        QVERIFY(axesFromSigma1Sigma3(30, 0, 120, 0, axes).isEmpty());
+        const Mat3 s = tensorFromAxes({3, 2, 1}, axes);
+        QVERIFY(near(s[0][0], 2.5, 1e-9));
+        QVERIFY(near(s[0][1], std::sqrt(3.0) / 2, 1e-9) && near(s[1][0], s[0][1], 1e-15));
+        QVERIFY(near(s[1][1], 1.5, 1e-9));
+        QVERIFY(near(s[2][2], 2, 1e-9));
+        QVERIFY(near(s[0][2], 0, 1e-9) && near(s[1][2], 0, 1e-9));
+    }
+
+    void degenerateAxes()
+    {
+        Mat3 axes{};
+        const Mat3 before = axes;
+        QVERIFY(!axesFromSigma1Sigma3(40, 10, 40, 10, axes).isEmpty());
+        QVERIFY(!axesFromSigma1Sigma3(40, 10, 220, -10, axes).isEmpty());  // opposite
+        QVERIFY(!axesFromSigma1Sigma3(0, 0, 0, 0, axes).isEmpty());  // a file saved before any tensor
+        // Two typed lines along one axis, with the second plunge given.
+        QVERIFY(!axesFromTwoLines(1, 3, 2, 0, 0, 0, true, 0, axes).isEmpty());
+        QVERIFY(!axesFromTwoLines(1, 3, 2, 0, 0, 3.141592653589793, true, 0, axes).isEmpty());
+        // A horizontal first axis and a second trend perpendicular to it:
+        // every plunge would do.
+        QVERIFY(!axesFromTwoLines(1, 3, 2, 0, 0, 90 / kDeg, false, 0, axes).isEmpty());
+        QVERIFY(axes == before);
+        // A horizontal first axis and another trend: only the vertical line.
+        QVERIFY(axesFromTwoLines(1, 3, 2, 0, 0, 45 / kDeg, false, 0, axes).isEmpty());
+        QVERIFY(near(std::fabs(axes[2][2]), 1, 1e-12));
+    }
+
+    // Every order of the three rows: row k of the result is the axis of σk,
+    // the two typed axes are kept, and the set is right-handed.
+    void sixPermutations_data()
+    {
+        QTest::addColumn<int>("i1");
+        QTest::addColumn<int>("i2");
+        QTest::addColumn<int>("i3");
+        const int p[6][3] = {{1, 2, 3}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {3, 1, 2}, {3, 2, 1}};
+        for (const auto& r : p)
+            QTest::newRow(qPrintable(QStringLiteral("%1%2%3").arg(r[0]).arg(r[1]).arg(r[2])))
+                << r[0] << r[1] << r[2];
+    }
+    void sixPermutations()
+    {
+        QFETCH(int, i1);
+        QFETCH(int, i2);
+        QFETCH(int, i3);
+        Mat3 axes{};
+        const double t1 = 35 / kDeg, p1 = 25 / kDeg, t2 = 160 / kDeg;
+        QVERIFY(axesFromTwoLines(i1, i2, i3, t1, p1, t2, false, 0, axes).isEmpty());
+        QVERIFY(nearVec(axes[i1 - 1], lineVector(t1, p1), 1e-12));
+        double t = 0, p = 0;
+        trendPlunge(axes[i2 - 1], t, p);
+        QVERIFY(near(t, t2, 1e-9));
+        QVERIFY(near(axes[0][0] * axes[1][0] + axes[0][1] * axes[1][1] + axes[0][2] * axes[1][2], 0, 1e-12));
+        QVERIFY(near(determinant(axes), 1, 1e-12));
+
+        // Built into a tensor and solved again: the same σk on the same lines.
+        const Mat3 s = tensorFromAxes({90, 60, 20}, axes);
+        const EigenSolution e = solveTensor(s, true, kFresh);
+        for (int k = 0; k < 3; ++k) QVERIFY(sameLine(e.axes[k], axes[k], 1e-9));
+    }
+
+    void typedLineCases()
+    {
+        Mat3 axes{};
+        // Initial selectors (σ1, σ3, σ2); σ1 vertical, σ3 trend 090: σ3
+        // horizontal toward 090, σ2 along the north line.
+        QVERIFY(axesFromTwoLines(1, 3, 2, 0, 90 / kDeg, 90 / kDeg, false, 0, axes).isEmpty());
+        QVERIFY(nearVec(axes[2], {0, 1, 0}, 1e-9));
+        QVERIFY(sameLine(axes[1], {1, 0, 0}, 1e-9));
+        // σ1 000/30 and second trend 000: σ3 plunges −60 (upwards); σ2
+        // horizontal toward 270.
+        QVERIFY(axesFromTwoLines(1, 3, 2, 0, 30 / kDeg, 0, false, 0, axes).isEmpty());
+        double t = 0, p = 0;
+        trendPlunge(axes[2], t, p);
+        QVERIFY(near(p * kDeg, -60, 1e-9));
+        QVERIFY(nearVec(axes[1], {0, -1, 0}, 1e-9));
+        // σ1 000/00 and σ3 090/00 typed: σ2 = −(σ1 × σ3) points up.
+        QVERIFY(axesFromTwoLines(1, 3, 2, 0, 0, 90 / kDeg, true, 0, axes).isEmpty());
+        QVERIFY(nearVec(axes[1], {0, 0, -1}, 1e-9));
+        // Rows σ1, σ2: σ3 = σ1 × σ2.
+        QVERIFY(axesFromTwoLines(1, 2, 3, 0, 0, 90 / kDeg, true, 0, axes).isEmpty());
+        QVERIFY(nearVec(axes[2], {0, 0, 1}, 1e-9));
+    }
+
+    void missing_data()
+    {
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<int>("c");
+        QTest::addColumn<int>("result");
+        QTest::newRow("0 0 1") << 0 << 0 << 1 << 2;
+        QTest::newRow("1 1 2") << 1 << 1 << 2 << 0;
+        QTest::newRow("0 2 2") << 0 << 2 << 2 << 1;
+        QTest::newRow("0 1 2") << 0 << 1 << 2 << 0;
+        QTest::newRow("2 2 2") << 2 << 2 << 2 << 1;
+    }
+    void missing()
+    {
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(int, c);
+        QFETCH(int, result);
+        QCOMPARE(missingIndex(a, b, c), result);
+    }
+
+    // Axes σ1 north, σ2 east, σ3 down; a vertical plane striking 000 has its
+    // pole toward 270: 90° to σ1, 180° to σ2, 90° to σ3.
+    void planesKeepTheirPoles()
+    {
+        using namespace Corvale;
+        storeAxisFromTrendPlunge(1, 0, 0);
+        storeAxisFromTrendPlunge(2, 90, 0);
+        storeAxisFromTrendPlunge(3, 0, 90);
+        setPlaneCount(2);
+        plane[1].strike = 0;
+        plane[1].dip = 90;
+        plane[1].poleTrd = 270;
+        plane[1].polePlg = 0;
+        plane[2].strike = 90;  // horizontal plane: pole straight down, along σ3
+        plane[2].dip = 0;
+        plane[2].poleTrd = 0;
+        plane[2].polePlg = 90;
+        planesKeepGeography();
+        QVERIFY(near(plane[1].sig1Angle, 90, 1e-9) && near(plane[1].sig2Angle, 180, 1e-9) &&
+                near(plane[1].sig3Angle, 90, 1e-9));
+        QVERIFY(near(plane[2].sig3Angle, 0, 1e-6) && near(plane[2].sig1Angle, 90, 1e-9));
+        QCOMPARE(plane[1].strike, 0.0);
+
+        plane[1].sig1Angle = plane[1].sig2Angle = plane[1].sig3Angle = 0;
+        planesKeepPoleLines();
+        QVERIFY(near(plane[1].sig1Angle, 90, 1e-9) && near(plane[1].sig2Angle, 180, 1e-9));
+    }
+
+    // A pole exactly along a tilted axis: rounding puts the cosine sums at or
+    // beyond 1, and no angle may become NaN.
+    void poleAlongAxisGivesNoNaN()
+    {
+        using namespace Corvale;
+        Mat3 axes{};
+        QVERIFY(axesFromSigma1Sigma3(33.3, 41.7, 33.3 + 180, 90 - 41.7, axes).isEmpty());
+        for (int k = 0; k < 3; ++k) {
+            double t = 0, p = 0;
+            trendPlunge(axes[k], t, p);
+            storeAxis(k + 1, axes[k], t, p);
+        }
+        setPlaneCount(1);
+        // Strike and dip of the plane whose pole is the σ1 axis.
+        plane[1].poleTrd = 33.3;
+        plane[1].polePlg = 41.7;
+        plane[1].strike = 33.3 + 90;
+        plane[1].dip = 90 - 41.7;
+        planesKeepGeography();
+        QVERIFY(std::isfinite(plane[1].sig1Angle) && near(plane[1].sig1Angle, 0, 1e-5));
+        planesKeepPoleLines();
+        QVERIFY(std::isfinite(plane[1].sig1Angle));
+        plane[1].sig1Angle = plane[1].sig2Angle = plane[1].sig3Angle = 0;
+        plane[1].alpha = sig[1].axisAlpha;
+        plane[1].beta = sig[1].axisBeta;
+        plane[1].gamma = sig[1].axisGamma;
+        planesAfterAxesChange(false);
+        QVERIFY(std::isfinite(plane[1].sig1Angle) && near(plane[1].sig1Angle, 0, 1e-5));
+        QVERIFY(near(plane[1].sig2Angle, 90, 1e-6) && near(plane[1].sig3Angle, 90, 1e-6));
+    }
+
+    void keepAnglesRule()
+    {
+        using namespace Corvale;
+        storeAxisFromTrendPlunge(1, 0, 0);
+        storeAxisFromTrendPlunge(2, 90, 0);
+        storeAxisFromTrendPlunge(3, 0, 90);
+        tensorCalculated = true;
+        setPlaneCount(2);
+        // Pole at 60° to σ1 (north), 90° to σ2, 30° to σ3 (down): trend 000,
+        // plunge 60, so strike 090 and dip 30. The second plane follows the
+        // same rule as the first.
+        for (std::size_t i = 1; i <= 2; ++i) {
+            plane[i].sig1Angle = 60;
+            plane[i].sig2Angle = 90;
+            plane[i].sig3Angle = 30;
+            plane[i].strike = 7;
+        }
+        planesAfterAxesChange(false);
+        for (std::size_t i = 1; i <= 2; ++i) {
+            QCOMPARE(plane[i].sig1Angle, 60.0);
+            QVERIFY(near(plane[i].strike, 90, 1e-9) && near(plane[i].dip, 30, 1e-9));
+            QVERIFY(near(plane[i].alpha, 60, 1e-9) && near(plane[i].gamma, 30, 1e-9));
+        }
+    }
+
+    // Strike 30, dip 60: pole trend 300, plunge 30, cosines (0.433, −0.75, 0.5).
+    void strikeDipEdit()
+    {
+        using namespace Corvale;
+        setPlaneCount(1);
+        Vec3 c{};
+        applyStrikeDip(1, 30, 60, c);
+        const double s60 = std::sqrt(3.0) / 2;
+        QVERIFY(nearVec(c, {s60 * 0.5, -s60 * s60, 0.5}, 1e-12));
+        QVERIFY(near(plane[1].poleTrd, 300) && near(plane[1].polePlg, 30));
+        QVERIFY(near(plane[1].gamma, 60, 1e-9));
+        QCOMPARE(plane[1].sig1Angle, 0.0);  // no tensor yet: angles untouched
+
+        // With axes σ1 down, σ2 north, σ3 east taken from TransMatGeo.
+        tensorCalculated = true;
+        storeAxisFromTrendPlunge(1, 0, 90);
+        storeAxisFromTrendPlunge(2, 0, 0);
+        storeAxisFromTrendPlunge(3, 90, 0);
+        applyStrikeDip(1, 30, 60, c);
+        QVERIFY(near(plane[1].sig1Angle, 60, 1e-9));
+        QVERIFY(near(plane[1].sig2Angle, plane[1].alpha, 1e-9));
+        QVERIFY(near(plane[1].sig3Angle, plane[1].beta, 1e-9));
+        applyStrikeDip(2, 30, 60, c);  // no such plane: nothing happens
+        QCOMPARE(nPlanes, std::int64_t(1));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTensorMath)
+#include "test_tensormath.moc"

@@ -1,0 +1,613 @@
+// The "Stress Tensor" window driven as a user drives it: opening, entries,
+// Calculate, the coordinate system, the principal-stress rows, the plane
+// table and the window's life cycle. Values are checked against hand-worked
+// tensors.
+#include "mainwindow/windowfixture.h"
+
+#include "app/planecommands.h"
+#include "app/tensorcommands.h"
+#include "tensorwindow/tensorwindow.h"
+#include "ui/controls.h"
+#include "model/numtext.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace Corvale;
+
+namespace {
+
+FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
+
+// The tensor window, opened as the commands open it, active and in front.
+TensorWindow* openTensorWindow()
+{
+    TensorWindow& t = tensorWindowInstance();
+    t.show();
+    t.activateWindow();
+    if (!QTest::qWaitForWindowActive(&t)) return nullptr;
+    setFrontmostWindow(&t);
+    return &t;
+}
+
+void typeInto(QLineEdit* f, const QString& text)
+{
+    f->setFocus();
+    f->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(f, Qt::Key_Delete);
+    else
+        QTest::keyClicks(f, text);
+}
+
+void enterTensor(TensorWindow* t, const QStringList& nine)
+{
+    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(nine[i]);
+}
+
+QString cellText(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* it = table->item(row, column);
+    return it ? it->text() : QString();
+}
+
+bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+
+const QString kNotEnough = QStringLiteral("There are not enough entries to do a calculation. Nothing was changed");
+
+}  // namespace
+
+class TestTensorWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(WindowTest::freshWindow()); }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::system());
+        setTensorWindowFactory(nullptr);
+        destroyTensorWindow();
+        WindowTest::tearDown();
+    }
+
+    // What the opening does with the main window's σ fields, a known tensor
+    // and the planes.
+    void opening_data()
+    {
+        QTest::addColumn<QString>("s1");
+        QTest::addColumn<QString>("s2");
+        QTest::addColumn<QString>("s3");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<QString>("message");  // first message, "" none
+        QTest::addColumn<QString>("a22");      // tensor entry afterwards
+        QTest::addColumn<int>("eigenRows");
+        QTest::addColumn<QString>("sigma1");   // main window's σ1 afterwards
+        const QString sigma2Message = QStringLiteral(
+            "The Tensor window requires a 3D stress state. σ2 has been arbitrarily assigned a value half way "
+            "between σ1 and σ3.");
+        QTest::newRow("σ2 missing") << "100" << "" << "20" << false << 0 << sigma2Message << "60" << 3 << "100";
+        QTest::newRow("all three") << "100" << "50" << "20" << false << 0 << "" << "50" << 3 << "100";
+        QTest::newRow("empty, no planes") << "" << "" << "" << false << 0 << "" << "" << 0 << "";
+        QTest::newRow("empty, planes") << "" << "" << "" << false << 2 << kNotEnough << "" << 0 << "";
+        QTest::newRow("σ3 missing") << "100" << "50" << "" << false << 0 << "" << "" << 0 << "100";
+        // A known tensor (σ1 030/10, σ3 120/00) is shown, with or without
+        // planes: σ2 is vertical, so a22 = 90 cos²10·sin²30 + 30 sin²30…
+        QTest::newRow("known, planes") << "90" << "60" << "30" << true << 1 << "" << "*" << 3 << "90";
+        QTest::newRow("known, no planes") << "90" << "60" << "30" << true << 0 << "" << "*" << 3 << "90";
+    }
+    void opening()
+    {
+        QFETCH(QString, s1);
+        QFETCH(QString, s2);
+        QFETCH(QString, s3);
+        QFETCH(bool, known);
+        QFETCH(int, planes);
+        QFETCH(QString, message);
+        QFETCH(QString, a22);
+        QFETCH(int, eigenRows);
+        QFETCH(QString, sigma1);
+        Window1* w = existingWindow1();
+        w->TextField1->setText(s1);
+        w->TextField2->setText(s2);
+        w->TextField3->setText(s3);
+        if (known) {
+            // As an analysis file with axes leaves the model.
+            sig[1].axisTrd = 30;
+            sig[1].axisPlg = 10;
+            sig[3].axisTrd = 120;
+            sig[3].axisPlg = 0;
+            tensorCalculated = true;
+        }
+        for (int i = 0; i < planes; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        fake().messages.clear();
+
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(fake().messages.value(0), message);
+        QCOMPARE(t->Listbox1->rowCount(), eigenRows);
+        QCOMPARE(w->TextField1->text(), sigma1);
+        QCOMPARE(t->Listbox2->rowCount(), planes);
+        QVERIFY(interactiveUpdate);
+        QVERIFY(!t->orientationChanged);
+        if (a22 == QLatin1String("*")) {
+            // σ1 = (cos10 cos30, cos10 sin30, sin10), σ3 = (−0.5, 0.866, 0):
+            // a22 = 90 (cos10/2)² + 30·0.75 + 60 (σ2's east part)².
+            const double c = std::cos(10 / 57.2957795131), s = std::sin(10 / 57.2957795131);
+            const double e2 = s * 0.5;  // σ2 = σ3 × σ1, east part: σ3d·σ1n − σ3n·σ1d
+            const double expected = 90 * c * c * 0.25 + 30 * 0.75 + 60 * e2 * e2;
+            QVERIFY2(near(NumText::fromLocal(t->TextField[5]->text()), expected, 1e-9),
+                     qPrintable(t->TextField[5]->text()));
+            QVERIFY(near(sig[2].axisPlg, -80, 1e-9) || near(sig[2].axisPlg, 80, 1e-9));
+        } else {
+            QCOMPARE(t->TextField[5]->text(), a22);
+        }
+        if (message.startsWith(QLatin1String("The Tensor window"))) {
+            QCOMPARE(w->TextField2->text(), QStringLiteral("60"));
+            QCOMPARE(cellText(t->Listbox1, 1, 1), QStringLiteral("60"));
+        }
+        MainMenuBar& bar = MainMenuBar::instance();
+        QVERIFY(!bar.checked(QStringLiteral("StereonetTractions")));
+        QVERIFY(bar.checked(QStringLiteral("StereonetPlanes")) && bar.checked(QStringLiteral("StereonetPoles")) &&
+                bar.checked(QStringLiteral("StereonetTmaxonplane")) &&
+                bar.checked(QStringLiteral("StereonetPrincipalStresses")));
+        QVERIFY(TensorWindowVisible);
+    }
+
+    // Stored σ1 and σ3 axes that coincide (a file saved before any tensor):
+    // a message, nothing changed, the fields work again afterwards.
+    void coincidentStoredAxes()
+    {
+        tensorCalculated = true;
+        TransMatGeo[1][1] = 0.25;  // a marker the calculation must not touch
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(fake().messages.size(), 1);
+        QVERIFY(fake().messages[0].contains(QLatin1String("parallel")));
+        QCOMPARE(TransMatGeo[1][1], 0.25);
+        QVERIFY(interactiveUpdate);
+        QCOMPARE(t->Listbox1->rowCount(), 0);
+    }
+
+    // Symmetric mirrors, focus jumps past the mirrored entries, the second
+    // plunge field, the tabs' first fields.
+    void entriesAndFocus()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        typeInto(t->TextField[2], QStringLiteral("12.5"));
+        QCOMPARE(t->TextField[4]->text(), QStringLiteral("12.5"));
+        t->TextField[7]->setText(QStringLiteral("3"));
+        QCOMPARE(t->TextField[3]->text(), QStringLiteral("3"));
+        typeInto(t->TextField[7], QString());
+        QCOMPARE(t->TextField[3]->text(), QString());
+        t->TextField[8]->setText(QStringLiteral("-4"));
+        QCOMPARE(t->TextField[6]->text(), QStringLiteral("-4"));
+
+        // Leaving a13 (Tab or a click elsewhere) lands on a22, a23 on a33.
+        t->TextField[5]->setText(QStringLiteral("7"));
+        t->TextField[3]->setFocus();
+        QTest::keyClick(t->TextField[3], Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), t->TextField[5]);
+        QCOMPARE(t->TextField[5]->selectedText(), QStringLiteral("7"));
+        t->TextField[6]->setFocus();
+        QTest::mouseClick(t->TextField[1], Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), t->TextField[9]);
+
+        // Row 1's plunge exactly "0" shows row 2's plunge field.
+        t->TabPanel1->setCurrentIndex(1);
+        QTRY_COMPARE(QApplication::focusWidget(), t->TextField[12]);
+        typeInto(t->TextField[11], QStringLiteral("0"));
+        QTest::keyClick(t->TextField[11], Qt::Key_Tab);
+        QTRY_VERIFY(t->TextField[19]->isVisible());
+        typeInto(t->TextField[11], QStringLiteral("0.0"));
+        QTest::keyClick(t->TextField[11], Qt::Key_Tab);
+        QTRY_VERIFY(!t->TextField[19]->isVisible());
+        QVERIFY(t->orientationChanged);
+        t->TabPanel1->setCurrentIndex(0);
+        QTRY_COMPARE(QApplication::focusWidget(), t->TextField[1]);
+    }
+
+    void calculateWithEmptyEntries()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        sig[1].magnitude = 7;
+        const int mohr = redrawCount(Canvas::Mohr);
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(fake().messages, QStringList{kNotEnough});
+        QCOMPARE(sig[1].magnitude, 7.0);
+        QVERIFY(!tensorCalculated);
+        QVERIFY(interactiveUpdate);
+        QCOMPARE(t->Listbox1->rowCount(), 0);
+        QVERIFY(redrawCount(Canvas::Mohr) > mohr);
+        // The main window's fields work again: typing stores the value.
+        typeInto(existingWindow1()->TextField1, QStringLiteral("40"));
+        QCOMPARE(sig[1].magnitude, 40.0);
+    }
+
+    // 30, 10, 20 on the diagonal: σ1 north, σ2 down, σ3 reversed to west.
+    // Return in an entry presses Calculate.
+    void calculateDiagonal()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        t->TextField[5]->setFocus();
+        QTest::keyClick(t->TextField[5], Qt::Key_Return);
+        QVERIFY(tensorCalculated);
+        Window1* w = existingWindow1();
+        QCOMPARE(w->TextField1->text(), QStringLiteral("30"));
+        QCOMPARE(w->TextField2->text(), QStringLiteral("20"));
+        QCOMPARE(w->TextField3->text(), QStringLiteral("10"));
+        QCOMPARE(t->Listbox1->rowCount(), 3);
+        QVERIFY(!t->Listbox1->isColumnHidden(6));
+        QCOMPARE(t->Listbox1->horizontalHeaderItem(5)->text(), QStringLiteral("Trend"));
+        const QStringList row3{"3", "10", "0", "-1", "0", "270", "000"};
+        for (int c = 0; c < 7; ++c) QCOMPARE(cellText(t->Listbox1, 2, c), row3[c]);
+        QCOMPARE(cellText(t->Listbox1, 1, 5), QStringLiteral("090"));
+        QCOMPARE(t->TextArea1->toPlainText(),
+                 QStringLiteral("Matrix as entered:\n\n\t30\t0\t0\n\t0\t10\t0\n\t0\t0\t20\n\n"
+                                "1st invariant = \t60\n2nd invariant = \t-1100\n3rd invariant = \t6000\n"
+                                "(to normalize the eigenvalues to 1, divide each by the 1st invariant)\n"));
+        // Rows of the second tab: σ1, σ3, σ2.
+        QCOMPARE(t->TextField[10]->text(), QStringLiteral("30"));
+        QCOMPARE(t->TextField[13]->text(), QStringLiteral("10"));
+        QCOMPARE(t->TextField[18]->text(), QStringLiteral("20"));
+        QCOMPARE(t->TextField[12]->text(), QStringLiteral("0"));
+        QCOMPARE(t->TextField[15]->text(), QStringLiteral("270"));
+        QVERIFY(!t->orientationChanged);
+        QVERIFY(near(TransMatGeo[3][2], -1));
+    }
+
+    // The same entries as east, north, up: the axes are stored in north,
+    // east, down, so σ1 (east) is row (0, 1, 0).
+    void eastNorthUp()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->RadioButton2, Qt::LeftButton);
+        QVERIFY(!t->NED);
+        QVERIFY(near(TransMatGeo[1][2], 1) && near(TransMatGeo[2][3], -1) && near(TransMatGeo[3][1], -1));
+        QCOMPARE(cellText(t->Listbox1, 0, 5), QStringLiteral("090"));
+        QCOMPARE(cellText(t->Listbox1, 1, 6), QStringLiteral("-090"));
+        QCOMPARE(cellText(t->Listbox1, 2, 5), QStringLiteral("180"));
+        QCOMPARE(sig[1].axisBeta, 0.0);
+    }
+
+    // Missing third-row entries count as 0 and the full tensor is solved.
+    void twoByTwo()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"2", "1", "", "1", "2", "", "", "", ""});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(fake().messages.value(0),
+                 QStringLiteral("Assuming a 2x2 matrix is being entered because entries are missing for a 3x3 "
+                                "matrix"));
+        QVERIFY(near(sig[1].magnitude, 3, 1e-12) && near(sig[2].magnitude, 1, 1e-12) &&
+                near(sig[3].magnitude, 0, 1e-12));
+        for (int k = 1; k <= 3; ++k)
+            QVERIFY(std::isfinite(sig[k].axisTrd) && std::isfinite(sig[k].axisPlg));
+        QVERIFY(near(std::fabs(TransMatGeo[3][3]), 1, 1e-12));
+    }
+
+    // σ1 vertical (000/90), σ3 toward 090, σ2 follows along north-south:
+    // the tensor is diag(σ2, σ3, σ1) in north, east, down.
+    void principalStressRows()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        t->TabPanel1->setCurrentIndex(1);
+        typeInto(t->TextField[12], QStringLiteral("0"));
+        typeInto(t->TextField[11], QStringLiteral("90"));
+        typeInto(t->TextField[10], QStringLiteral("100"));
+        typeInto(t->TextField[15], QStringLiteral("90"));
+        typeInto(t->TextField[13], QStringLiteral("20"));
+        typeInto(t->TextField[18], QStringLiteral("50"));
+        QTest::keyClick(t->TextField[18], Qt::Key_Return);
+        QVERIFY(fake().messages.isEmpty());
+        QCOMPARE(t->TextField[1]->text(), QStringLiteral("50"));
+        QCOMPARE(t->TextField[5]->text(), QStringLiteral("20"));
+        QCOMPARE(t->TextField[9]->text(), QStringLiteral("100"));
+        QCOMPARE(t->TextField[2]->text(), QStringLiteral("0"));
+        Window1* w = existingWindow1();
+        QCOMPARE(w->TextField1->text(), QStringLiteral("100"));
+        QCOMPARE(w->TextField2->text(), QStringLiteral("50"));
+        QCOMPARE(w->TextField3->text(), QStringLiteral("20"));
+        QCOMPARE(cellText(t->Listbox1, 2, 5), QStringLiteral("090"));
+        QVERIFY(tensorCalculated && !t->orientationChanged && interactiveUpdate);
+
+        // A horizontal first axis with a second trend square to it: message,
+        // nothing changes.
+        typeInto(t->TextField[11], QStringLiteral("0.0"));
+        typeInto(t->TextField[12], QStringLiteral("0"));
+        typeInto(t->TextField[15], QStringLiteral("90"));
+        const double before = TransMatGeo[1][3];
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(fake().messages.size(), 1);
+        QCOMPARE(TransMatGeo[1][3], before);
+        QCOMPARE(t->TextField[9]->text(), QStringLiteral("100"));
+        QVERIFY(interactiveUpdate);
+    }
+
+    // The selectors keep three different σ.
+    void selectors()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(t->PopupMenu1->currentIndex(), 0);
+        QCOMPARE(t->PopupMenu2->currentIndex(), 2);
+        QCOMPARE(t->PopupMenu3->currentIndex(), 1);
+        t->PopupMenu2->setCurrentIndex(0);  // clash with row 1
+        QCOMPARE(t->PopupMenu1->currentIndex(), 2);
+        QCOMPARE(t->PopupMenu2->currentIndex(), 0);
+        QCOMPARE(t->PopupMenu3->currentIndex(), 1);
+        t->PopupMenu1->setCurrentIndex(1);
+        QCOMPARE(t->PopupMenu2->currentIndex(), 0);
+        QCOMPARE(t->PopupMenu3->currentIndex(), 2);
+        t->PopupMenu3->setCurrentIndex(0);
+        QCOMPARE(t->PopupMenu1->currentIndex(), 1);
+        QCOMPARE(t->PopupMenu2->currentIndex(), 2);
+    }
+
+    // Rows, selection reaching the main window, strike/dip edits, Tab.
+    void planeTable()
+    {
+        Window1* w = existingWindow1();
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        plane[1].strike = 45;
+        plane[1].dip = 5;
+        plane[2].strike = 359.96;
+        plane[2].dip = 90;
+        plane[3].gamma = 0;
+        plane[3].alpha = plane[3].beta = 90;
+        plane[1].sig1Angle = 11;
+        plane[3].sig1Angle = 33;
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = i == 2;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(t->Listbox2->rowCount(), 3);
+        QCOMPARE(cellText(t->Listbox2, 0, 1), QStringLiteral("045.0"));
+        QCOMPARE(cellText(t->Listbox2, 0, 2), QStringLiteral("05.0"));
+        QCOMPARE(cellText(t->Listbox2, 1, 1), QStringLiteral("360.0"));
+        QCOMPARE(cellText(t->Listbox2, 2, 5), QStringLiteral("1.0"));
+        QCOMPARE(cellText(t->Listbox2, 2, 3), QStringLiteral(".0"));
+        QVERIFY(t->Listbox2->selectionModel()->isRowSelected(1, QModelIndex()));
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+
+        // The user selects rows 0 and 2.
+        t->Listbox2->clearSelection();
+        t->Listbox2->selectionModel()->select(t->Listbox2->model()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        t->Listbox2->selectionModel()->select(t->Listbox2->model()->index(2, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("101"));
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{1, 3}));
+        QCOMPARE(w->PopupMenu3->currentIndex(), 3);
+        QCOMPARE(w->TextField10->text(), QStringLiteral("33"));
+
+        // Strike 30, dip 60: pole 300/30, cosines (0.433, −0.75, 0.5).
+        t->Listbox2->item(0, 2)->setText(QStringLiteral("60"));
+        t->Listbox2->item(0, 1)->setText(QStringLiteral("30"));
+        QVERIFY(near(plane[1].poleTrd, 300) && near(plane[1].polePlg, 30));
+        QVERIFY(near(NumText::leading(cellText(t->Listbox2, 0, 4)), -0.75, 1e-12));
+        QVERIFY(near(plane[1].gamma, 60, 1e-9));
+
+        // A dip beyond 90 or a word: a message, the plane stays.
+        fake().messages.clear();
+        t->Listbox2->item(0, 2)->setText(QStringLiteral("95"));
+        QCOMPARE(fake().messages.size(), 1);
+        QCOMPARE(plane[1].dip, 60.0);
+        QCOMPARE(cellText(t->Listbox2, 0, 2), QStringLiteral("60.0"));
+        t->Listbox2->item(0, 1)->setText(QStringLiteral("east"));
+        QCOMPARE(fake().messages.size(), 2);
+        QCOMPARE(plane[1].strike, 30.0);
+
+        // Tab: strike → dip → next row's strike; past the last row it leaves.
+        t->editCell(1, 1);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(t->Listbox2->currentIndex().row(), 1);
+        QCOMPARE(t->Listbox2->currentIndex().column(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(t->Listbox2->currentIndex().row(), 2);
+        QCOMPARE(t->Listbox2->currentIndex().column(), 1);
+        QVERIFY(t->Listbox2_CellKeyDown(2, 1, '\t'));
+        QVERIFY(!t->Listbox2_CellKeyDown(2, 2, '\t'));
+        QVERIFY(!t->Listbox2_CellKeyDown(0, 1, 'a'));
+    }
+
+    // After a tensor the table's edits take the axes from TransMatGeo, also
+    // when the eigen table is empty; the table is refilled by a solution.
+    void planeEditUsesTheAxes()
+    {
+        PlaneCommands::_CalculateAddPlane_Action();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(t->Listbox2->rowCount(), 1);
+        t->Listbox1->setRowCount(0);
+        t->Listbox2->item(0, 2)->setText(QStringLiteral("60"));
+        t->Listbox2->item(0, 1)->setText(QStringLiteral("30"));
+        // σ1 north: cos = 0.433; σ2 down: 0.5; σ3 west: +0.75.
+        QVERIFY(near(plane[1].sig1Angle, std::acos(std::sqrt(3.0) / 4) * 57.2957795131, 1e-9));
+        QVERIFY(near(plane[1].sig2Angle, 60, 1e-9));
+        QVERIFY(near(plane[1].sig3Angle, std::acos(0.75) * 57.2957795131, 1e-9));
+        QVERIFY(std::isfinite(plane[1].shear));
+    }
+
+    // Closed before a tensor: destroyed, and a later refresh makes a new
+    // one. Closed after: hidden, and the command brings it back unchanged.
+    void hideAndRecreate()
+    {
+        TensorCommands::installFactory();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QPointer<TensorWindow> first = t;
+        t->close();
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!existingTensorWindow());
+        typeInto(existingWindow1()->TextField1, QStringLiteral("5"));
+        QVERIFY(existingTensorWindow());
+        t = existingTensorWindow();
+        QVERIFY(t->opened());
+        // The typed σ1 reaches the new window's σ1 row.
+        QCOMPARE(t->TextField[10]->text(), QStringLiteral("5"));
+        QCOMPARE(t->TextField[1]->text(), QString());
+
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        t->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(existingTensorWindow(), t);
+        QVERIFY(!t->isVisible());
+        fake().messages.clear();
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowTensorWindow")));
+        QVERIFY(t->isVisible());
+        QVERIFY(fake().messages.isEmpty());
+        QCOMPARE(t->TabPanel1->currentIndex(), 1);
+        QCOMPARE(t->TextField[1]->text(), QStringLiteral("30"));
+    }
+
+    // The two commands with the σ fields filled and no tensor yet.
+    void commandsMessage()
+    {
+        Window1* w = existingWindow1();
+        w->TextField1->setText(QStringLiteral("9"));
+        w->TextField2->setText(QStringLiteral("6"));
+        w->TextField3->setText(QStringLiteral("3"));
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("CalculateEnterasTensor")));
+        QVERIFY(fake().messages.value(0).startsWith(QLatin1String("You have already entered principal stresses")));
+        QVERIFY(fake().messages.value(0).endsWith(
+            QStringLiteral("σ3 // D.\n\nYou can change the orientations in the Principal Stress Format Tab.")));
+        TensorWindow* t = existingTensorWindow();
+        QVERIFY(t && t->isVisible());
+        QCOMPARE(t->TabPanel1->currentIndex(), 0);
+        QCOMPARE(t->TextField[9]->text(), QStringLiteral("3"));
+        QVERIFY(tensorCalculated);
+        fake().messages.clear();
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowTensorWindow")));
+        QVERIFY(fake().messages.isEmpty());  // a tensor is known now
+    }
+
+    // Dragging the grip between the eigen table and the report.
+    void splitter()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QWidget* form = t->centralWidget();
+        const int top = t->Separator1->y();
+        QCOMPARE(top, 358);
+        // Five rows above the grip's top is outside the band.
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top - 5));
+        QVERIFY(!t->splitDrag);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top - 5));
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top - 4));
+        QVERIFY(t->splitDrag);
+        QTest::mouseMove(form, QPoint(200, top + 16));
+        QCOMPARE(t->Listbox1->height(), 93);
+        QCOMPARE(t->TextArea1->y(), 387);
+        QCOMPARE(t->TextArea1->height(), 129);
+        QCOMPARE(t->Separator1->y(), 379);
+        // 22 up from the press: 51 pixels, the least the table keeps.
+        QTest::mouseMove(form, QPoint(200, top - 26));
+        QCOMPARE(t->Listbox1->height(), 51);
+        QTest::mouseMove(form, QPoint(200, top - 60));
+        QCOMPARE(t->Listbox1->height(), 51);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top - 60));
+        QVERIFY(!t->splitDrag);
+        // Left of the table never starts a drag.
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(20, t->Separator1->y()));
+        QVERIFY(!t->splitDrag);
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(20, t->Separator1->y()));
+    }
+
+    // The triangle gives the window its two fixed sizes; the activation
+    // names the stereonet in the File menu.
+    void triangleAndActivation()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(MainMenuBar::instance().caption(QStringLiteral("FileSaveSVG")), QStringLiteral("Save Stereonet SVG"));
+        QVERIFY(t->DisclosureTriangle1->value());
+        QCOMPARE(t->centralWidget()->minimumSize(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
+        t->resize(900, 700);
+        QTest::mouseClick(t->DisclosureTriangle1, Qt::LeftButton);
+        QTRY_COMPARE(t->centralWidget()->width(), TensorWindow::kNarrowWidth);
+        QVERIFY(t->Separator2->isHidden());
+        QCOMPARE(t->centralWidget()->minimumWidth(), TensorWindow::kNarrowWidth);
+        QTest::mouseClick(t->DisclosureTriangle1, Qt::LeftButton);
+        QTRY_COMPARE(t->centralWidget()->size(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
+        QVERIFY(!t->Separator2->isHidden());
+    }
+
+    // The plane commands reach the real table through the link.
+    void planeCommandsReachTheTable()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::_CalculateAddPlane_Action();
+        QCOMPARE(t->Listbox2->rowCount(), 2);
+        QCOMPARE(t->Listbox2->item(1, 0)->text(), QStringLiteral("2"));
+        QVERIFY(WindowTest::planeListViolation(*existingWindow1(), nullptr).isEmpty());
+        PlaneCommands::_CalculateClearPlanes_Action();
+        QCOMPARE(t->Listbox2->rowCount(), 0);
+    }
+
+    // With a decimal comma the tensor entries and the main window's fields
+    // speak the locale; the principal-stress rows are read locale-free, and a
+    // round trip through them gives the same tensor back.
+    void decimalComma()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"2,5", "0", "0", "0", "1,5", "0", "0", "0", "0,5"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(existingWindow1()->TextField2->text(), QStringLiteral("1,5"));
+        QCOMPARE(sig[2].magnitude, 1.5);
+        QCOMPARE(t->TextField[10]->text(), QStringLiteral("2.5"));
+        t->TabPanel1->setCurrentIndex(1);
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QVERIFY(fake().messages.isEmpty());
+        QCOMPARE(t->TextField[1]->text(), QStringLiteral("2,5"));
+        QCOMPARE(t->TextField[9]->text(), QStringLiteral("0,5"));
+        QCOMPARE(t->TextField[2]->text(), QStringLiteral("0"));
+    }
+
+    void saveReport()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"1.5", "0", "0", "0", "2", "0", "0", "0", "3"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.txt"));
+        fake().saveAnswers = {path, dir.filePath(QStringLiteral("missing/folder/report.txt"))};
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("FilesaveText")));
+        QCOMPARE(fake().defaultNames.value(0), QStringLiteral("Eigen Calc output.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(f.readAll());
+        QVERIFY(written.contains(QLatin1String("\t1.5\t0\t0\n")));
+        QVERIFY(written.contains(QLatin1String("1st invariant = \t6.5\n2nd invariant = \t-13.5\n"
+                                               "3rd invariant = \t9\n")));
+        fake().messages.clear();
+        QVERIFY(!t->_FilesaveText_Action());
+        QCOMPARE(fake().messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestTensorWindow)
+#include "test_tensorwindow.moc"

@@ -1,0 +1,1 @@
+corvale_add_test(test_tensorwindow GUI tensorwindow/test_tensorwindow.cpp)
