@@ -1,0 +1,1 @@
+corvale_add_test(test_stereonetgeometry CORE tensor/test_stereonetgeometry.cpp)
