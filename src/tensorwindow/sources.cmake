@@ -1,0 +1,1 @@
+corvale_ui_sources(stereonet.cpp)

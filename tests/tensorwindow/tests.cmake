@@ -1,0 +1,1 @@
+corvale_add_test(test_stereonet GUI tensorwindow/test_stereonet.cpp tensorwindow/stereonetfixture.h)
