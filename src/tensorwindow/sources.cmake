@@ -1,1 +1,1 @@
-corvale_ui_sources(stereonet.cpp)
+corvale_ui_sources(stereonet.cpp stereonetview.cpp stereonetoutput.cpp planesdetail.cpp stereonetcommands.cpp)

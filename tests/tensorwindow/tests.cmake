@@ -1,1 +1,2 @@
 corvale_add_test(test_stereonet GUI tensorwindow/test_stereonet.cpp tensorwindow/stereonetfixture.h)
+corvale_add_test(test_stereonetview GUI tensorwindow/test_stereonetview.cpp tensorwindow/stereonetfixture.h)
