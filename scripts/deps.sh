@@ -6,6 +6,7 @@ CORVALE_PACKAGES=(
   fonts-dejavu-core
   xvfb xauth
   poppler-utils
+  qt6-svg-dev
 )
 
 corvale_ensure_packages() {
