@@ -96,11 +96,17 @@ PlanesDetailWindow::PlanesDetailWindow(QWidget* parent) : QDialog(parent)
 
     setTabOrder(PushButton1, Listbox1);
     resize(600, 400);
+    layoutControls();
 }
 
 void PlanesDetailWindow::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
+    layoutControls();
+}
+
+void PlanesDetailWindow::layoutControls()
+{
     const int w = width(), h = height();
     PushButton1->setGeometry(w - 100, h - 40, 80, 20);
     Listbox1->setGeometry(20, 20, qMax(0, w - 40), qMax(0, h - 76));

@@ -51,6 +51,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // The OK button and the help text keep to the bottom, the table fills
+    // the rest.
+    void layoutControls();
 };
 
 // Window > "Plane Detail" of the tensor window: fills a new sheet with the

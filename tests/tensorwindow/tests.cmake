@@ -4,3 +4,4 @@ corvale_add_test(test_stereonetoutput GUI tensorwindow/test_stereonetoutput.cpp 
 # Renders the SVG export next to the canvas drawing.
 find_package(Qt6 REQUIRED COMPONENTS Svg)
 target_link_libraries(test_stereonetoutput PRIVATE Qt6::Svg)
+corvale_add_test(test_planesdetail GUI tensorwindow/test_planesdetail.cpp tensorwindow/stereonetfixture.h)
