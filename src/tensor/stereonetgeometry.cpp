@@ -25,27 +25,63 @@ StereonetGeometry canvasGeometry(int width, int height)
     return stereonetGeometry(r, 10 + r, 10 + r);
 }
 
+namespace {
+
+// cos and sin of 6°, 12°, …, 180°, from the degree factor.
+struct StepTable {
+    double c[31], s[31];
+    StepTable()
+    {
+        for (int k = 0; k <= 30; ++k) {
+            c[k] = std::cos(6 * k / kDeg);
+            s[k] = std::sin(6 * k / kDeg);
+        }
+    }
+};
+
+}  // namespace
+
 PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g)
 {
+    // The line k·6° along the plane from its strike direction is the strike
+    // direction turned about the downward pole by k·6°, that is
+    // cos·strike + sin·(pole × strike), and pole × strike is the line down
+    // the dip at the full dip. Turning the vector directly gives the lines
+    // that repeated turns of trend and plunge give, and projects them without
+    // going back through angles: an equal-area point of the line (n, e, d)
+    // lies √(1 − |d|)·radius from the centre towards (e, n).
+    static const StepTable table;
     constexpr int n = 62;  // (6 + 180) · 2 / 6
     PointList pts(n + 1, 0.0);
-    double pT = strike / kDeg - kHalfPi;
-    if (pT < 0) pT += kTwoPi;
-    const double pP = kHalfPi - dip / kDeg;
-    const double step = 6 / kDeg;
-
-    double t = strike / kDeg, p = 0;
-    TPtoXY(t, p, pts[1], pts[2], g.eqa, g.radius, g.center);
-    for (int i = 3; i <= n - 3; i += 2) {
-        if (dip != 0) {
-            Rotate(pT, pP, step, t, p);
+    const double st = strike / kDeg, dp = dip / kDeg;
+    const double sN = std::cos(st), sE = std::sin(st);            // strike direction, horizontal
+    const double dN = -std::sin(st) * std::cos(dp), dE = std::cos(st) * std::cos(dp),
+                 dD = std::sin(dp);                                 // down the dip
+    const bool equalArea = g.eqa == 1;
+    auto project = [&](double vN, double vE, double vD, double& x, double& y) {
+        const double h = std::sqrt(vN * vN + vE * vE);
+        const double ad = std::fabs(vD);
+        double r;
+        if (equalArea) {
+            r = g.radius * std::sqrt(1 - (ad > 1 ? 1 : ad));
         } else {
-            p = 0;
-            t += step;
+            r = g.radius * std::tan(kQuarterPi - std::atan2(ad, h) / 2);
         }
-        TPtoXY(t, p, pts[i], pts[i + 1], g.eqa, g.radius, g.center);
+        if (h > 0) {
+            x = g.center[1] + r * vE / h;
+            y = g.center[2] - r * vN / h;
+        } else {
+            x = g.center[1];
+            y = g.center[2];
+        }
+    };
+    for (int k = 0; k <= 30; ++k) {
+        const double c = table.c[k], s = table.s[k];
+        project(c * sN + s * dN, c * sE + s * dE, s * dD, pts[2 * k + 1], pts[2 * k + 2]);
     }
-    TPtoXY(ZeroTwopi(strike / kDeg + kPi), 0, pts[n - 1], pts[n], g.eqa, g.radius, g.center);
+    // The ends lie on the primitive at the two strike directions.
+    TPtoXY(st, 0, pts[1], pts[2], g.eqa, g.radius, g.center);
+    TPtoXY(ZeroTwopi(st + kPi), 0, pts[n - 1], pts[n], g.eqa, g.radius, g.center);
     return pts;
 }
 
