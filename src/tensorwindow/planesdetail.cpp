@@ -76,6 +76,9 @@ PlanesDetailWindow::PlanesDetailWindow(QWidget* parent) : QDialog(parent)
                                          QStringLiteral("cos(E)"), QStringLiteral("cos(D)")});
     Listbox1->verticalHeader()->hide();
     Listbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The columns share the table's width; the user widens any of them.
+    Listbox1->horizontalHeader()->setDefaultSectionSize(70);
+    Listbox1->setWordWrap(false);
     Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
