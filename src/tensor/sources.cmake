@@ -1,2 +1,3 @@
 corvale_core_sources(twoplanes.cpp)
 corvale_core_sources(tensormath.cpp)
+corvale_core_sources(stereonetgeometry.cpp)

@@ -1,0 +1,102 @@
+// The stereonet of the tensor window, drawn onto any Surface: the net
+// (background, disc, primitive circle, centre cross, compass ticks), then
+// plane by plane its great circle, maximum-shear and traction directions and
+// pole, and last the three principal axes with their labels. The screen, a
+// QImage, a PDF page and a printer page run the same routine; each passes
+// the geometry of its own surface.
+//
+// The drawing reads the analysis model (tensorCalculated, plane, sig,
+// plotSlipTendancy, slideFriction) and, through StereonetInputs, what it
+// needs of the tensor window's plane table, the Plot menu and the plot
+// style. It changes nothing.
+#pragma once
+
+#include "mohr/surface.h"
+#include "tensor/stereonetgeometry.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace Corvale {
+
+// One row of the plane table: the strike and dip cells as shown. Row r holds
+// plane r + 1. A cell without a number reads as 0.
+struct StereonetPlaneRow {
+    QString strike;
+    QString dip;
+};
+
+// What the drawing reads from the tensor window, its plane table and menus.
+struct StereonetInputs {
+    int canvasWidth = 270;   // the stereonet canvas: the background rectangle
+    int canvasHeight = 270;
+    int windowWidth = 672;   // the tensor window: where the axis labels go
+    int windowHeight = 530;
+
+    std::vector<StereonetPlaneRow> planeRows;
+    // Check marks of the "Stress on a Plane" items: planeChecked[i] for
+    // plane i (index 0 unused). A plane without an entry is not drawn.
+    std::vector<bool> planeChecked;
+
+    // Check marks of Plot > "Stereonet".
+    bool principalStresses = false;  // StereonetPrincipalStresses
+    bool planes = false;             // StereonetPlanes
+    bool poles = false;              // StereonetPoles
+    bool tmaxOnPlane = false;        // StereonetTmaxonplane
+    bool tractions = false;          // StereonetTractions
+
+    bool highlightPlane = true;      // the main window's plot style: halo of selected planes
+
+    bool planeIsChecked(std::int64_t i) const
+    {
+        return i >= 1 && i < static_cast<std::int64_t>(planeChecked.size()) &&
+               planeChecked[static_cast<std::size_t>(i)];
+    }
+    // Strike and dip of plane i from its table row; false when the table has
+    // no such row.
+    bool planeStrikeDip(std::int64_t i, double& strike, double& dip) const;
+};
+
+// Screen and printer, or a PDF document (no background rectangle, no halo
+// under great circles, the smaller outline of the shear dots).
+enum class StereonetTarget { Screen, Pdf };
+
+namespace StereonetColors {
+constexpr Color White = 0xFFFFFF;
+constexpr Color Black = 0x000000;
+constexpr Color Halo = 0xFCDE21;
+constexpr Color Blue = 0x0000FF;
+constexpr Color Green = 0x00FF00;
+constexpr Color Red = 0xFF0000;
+}  // namespace StereonetColors
+
+// Draws the whole stereonet. Layers, in order: "background" (screen only),
+// "net", "planes", "axes". Leaves the surface black with a 1-pixel pen.
+void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in,
+                   StereonetTarget target = StereonetTarget::Screen);
+
+// Where the pointer and the drag stand on the stereonet canvas (the tensor
+// window's xDown, yDown, xNow, yNow and draggingMouse).
+struct StereonetPointer {
+    double xDown = 0, yDown = 0;
+    double xNow = 0, yNow = 0;
+    bool draggingMouse = false;
+};
+
+// What the canvas shows over the net for the pointer: while hovering inside
+// the net "T&P= " trend ", " plunge; while dragging inside the net, away
+// from the press point, the arc between the two lines with both arrowheads
+// and "angle= " the angle between them; nothing outside the net.
+struct StereonetReadout {
+    QString text;   // empty when nothing is written
+    PointList arc;  // drawn as lines between consecutive points; may be empty
+};
+StereonetReadout stereonetReadout(const StereonetGeometry& geo, const StereonetPointer& pointer);
+
+// The read-out over the net: the arc (black, 1 px) and the text in Helvetica
+// 10 with its baseline at (5, canvasHeight − 5). Layer "readout".
+void drawStereonetReadout(Surface& g, const StereonetReadout& r, int canvasHeight);
+
+}  // namespace Corvale

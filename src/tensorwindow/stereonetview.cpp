@@ -1,0 +1,133 @@
+#include "tensorwindow/stereonetview.h"
+
+#include "model/corvale.h"
+#include "mohr/diagramstate.h"
+#include "mohr/surface.h"
+#include "ui/mainwindowlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace Corvale {
+
+StereonetInputs stereonetInputsFromMenus()
+{
+    StereonetInputs in;
+    if (MainMenuBar* bar = MainMenuBar::existing()) {
+        in.principalStresses = bar->checked(QStringLiteral("StereonetPrincipalStresses"));
+        in.planes = bar->checked(QStringLiteral("StereonetPlanes"));
+        in.poles = bar->checked(QStringLiteral("StereonetPoles"));
+        in.tmaxOnPlane = bar->checked(QStringLiteral("StereonetTmaxonplane"));
+        in.tractions = bar->checked(QStringLiteral("StereonetTractions"));
+        in.planeChecked.assign(static_cast<std::size_t>(nPlanes) + 1, false);
+        for (std::int64_t i = 1; i <= nPlanes; ++i)
+            in.planeChecked[static_cast<std::size_t>(i)] = bar->planeChecked(i);
+    }
+    if (MohrDiagramState* s = mainWindow().diagramState()) in.highlightPlane = s->fmt.highlightPlane;
+    return in;
+}
+
+StereonetView::StereonetView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Canvas1"));
+    setFocusPolicy(Qt::StrongFocus);  // takes the focus; Tab passes it on
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCanvasWidget(Canvas::Stereonet, this);
+}
+
+StereonetView::~StereonetView()
+{
+    if (services().canvasWidgets[static_cast<int>(Canvas::Stereonet)].data() == this)
+        setCanvasWidget(Canvas::Stereonet, nullptr);
+}
+
+StereonetInputs StereonetView::currentInputs() const
+{
+    StereonetInputs in = inputs ? inputs() : stereonetInputsFromMenus();
+    in.canvasWidth = width();
+    in.canvasHeight = height();
+    return in;
+}
+
+StereonetGeometry StereonetView::geometry() const { return canvasGeometry(width(), height()); }
+
+QString StereonetView::readoutText() const { return stereonetReadout(geometry(), pointer_).text; }
+
+void StereonetView::paintTo(Surface& g) const
+{
+    const StereonetGeometry geo = geometry();
+    drawStereonet(g, geo, currentInputs(), StereonetTarget::Screen);
+    drawStereonetReadout(g, stereonetReadout(geo, pointer_), height());
+}
+
+void StereonetView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    PainterSurface g(p);
+    paintTo(g);
+    g.flush();
+}
+
+void StereonetView::pointerMoved(const QPointF& at)
+{
+    pointer_.xNow = std::floor(at.x());
+    pointer_.yNow = std::floor(at.y());
+    requestRedraw(Canvas::Stereonet);
+    const QString text = readoutText();
+    if (text != lastReadout_) {
+        lastReadout_ = text;
+        emit readoutChanged(text);
+    }
+}
+
+void StereonetView::mousePressEvent(QMouseEvent* e)
+{
+    pointer_.xDown = std::floor(e->position().x());
+    pointer_.yDown = std::floor(e->position().y());
+    pressed_ = true;
+    e->accept();
+}
+
+void StereonetView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() != Qt::NoButton) {
+        if (!pressed_) return;
+        pointer_.draggingMouse = true;
+    }
+    pointerMoved(e->position());
+}
+
+void StereonetView::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!pressed_) return;
+    pressed_ = false;
+    // The arc and the angle stay on the canvas until the pointer moves.
+    setFocus(Qt::MouseFocusReason);
+    hasFocus_ = true;
+    pointer_.draggingMouse = false;
+}
+
+void StereonetView::enterEvent(QEnterEvent*) { setCursor(crossCursor()); }
+
+void StereonetView::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    hasFocus_ = true;
+}
+
+void StereonetView::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    // The menu bar, a pop-up or another window taking the focus is not the
+    // user leaving the canvas: Edit > Copy chosen from the menu still copies.
+    const Qt::FocusReason r = e->reason();
+    if (r == Qt::MenuBarFocusReason || r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason) return;
+    hasFocus_ = false;
+}
+
+}  // namespace Corvale

@@ -1,0 +1,78 @@
+// The stereonet canvas of the tensor window. It paints the net through the
+// one stereonet drawing, reads out the trend and plunge under the pointer,
+// measures the angle between two lines while the mouse is dragged from one
+// to the other, and keeps track of the keyboard focus (Edit > Copy copies
+// the stereonet only while the canvas has it).
+//
+// The view registers itself as the Stereonet canvas of the redraw requests
+// when it is made. What the drawing reads of the tensor window (its plane
+// table, sizes) comes through `inputs`, which the tensor window sets; until
+// then the view reads the menus and the main window's plot style and
+// draws no planes.
+#pragma once
+
+#include "tensor/stereonetgeometry.h"
+#include "tensorwindow/stereonet.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace Corvale {
+
+// The check marks of the Plot menu (the five Stereonet items and the
+// "Stress on a Plane" items of planes 1..nPlanes) and the main window's
+// highlight flag; no plane rows, the canvas and window sizes at their
+// defaults.
+StereonetInputs stereonetInputsFromMenus();
+
+class StereonetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StereonetView(QWidget* parent = nullptr);
+    ~StereonetView() override;
+
+    // What the drawing reads; the tensor window fills in its plane table and
+    // its own size. Without it: stereonetInputsFromMenus() with this
+    // canvas's size.
+    std::function<StereonetInputs()> inputs;
+
+    // The inputs of the next paint, with the canvas's own size filled in.
+    StereonetInputs currentInputs() const;
+    // The net of this canvas's size: the geometry the screen shows, which
+    // Copy puts on its page.
+    StereonetGeometry geometry() const;
+
+    const StereonetPointer& pointer() const { return pointer_; }
+    // The canvas has the keyboard focus (set by a release and by gaining
+    // the focus, cleared by losing it).
+    bool stereonetHasFocus() const { return hasFocus_; }
+    // The read-out the canvas shows now ("T&P= …", "angle= …" or empty).
+    QString readoutText() const;
+
+    // Paints what the canvas shows (net and read-out) onto a surface.
+    void paintTo(Surface& g) const;
+
+signals:
+    // The read-out text changed (hover, drag, leaving the net).
+    void readoutChanged(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void pointerMoved(const QPointF& at);
+
+    StereonetPointer pointer_;
+    bool pressed_ = false;
+    bool hasFocus_ = false;
+    QString lastReadout_;
+};
+
+}  // namespace Corvale

@@ -1,0 +1,378 @@
+// The stereonet drawing through the recording surface: layer order, what is
+// drawn where and in which colour, the screen and PDF variants, and the
+// pointer read-out; positions are checked against hand-projected points.
+#include "stereonetfixture.h"
+
+#include "model/genstructure.h"
+#include "tensor/stereonetgeometry.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace netfixture;
+using namespace Corvale::StereonetColors;
+
+namespace {
+const StereonetGeometry kNet = stereonetGeometry(125, 135, 135);
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Ovals of a kind and size in the planes layer.
+std::vector<Op> ovals(const RecordingSurface& g, Op::Kind kind, double size, const QString& layer = "planes")
+{
+    std::vector<Op> out;
+    for (const Op& op : g.opsIn(layer))
+        if (op.kind == kind && near(op.x2, size) && near(op.y2, size)) out.push_back(op);
+    return out;
+}
+}  // namespace
+
+class TestStereonet : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { resetModel(); }
+
+    // Without a tensor only the net: background, white disc, circle, the
+    // centre cross and the four ticks reaching 5 px beyond the primitive.
+    void netOnlyWithoutTensor()
+    {
+        StereonetInputs in = allOn();
+        addPlane(in, 30, 40);
+        setAxes();
+        tensorCalculated = false;
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        QCOMPARE(g.layers(), (std::vector<QString>{"background", "net"}));
+        const auto bg = g.opsIn("background");
+        QCOMPARE(bg.size(), std::size_t(1));
+        QCOMPARE(bg[0].kind, Op::FillRect);
+        QCOMPARE(bg[0].color, White);
+        QCOMPARE(bg[0].x2, 270.0);
+        QCOMPARE(bg[0].y2, 270.0);
+        const auto net = g.opsIn("net");
+        QCOMPARE(net[0].kind, Op::FillOval);
+        QCOMPARE(net[0].color, White);
+        QCOMPARE(net[1].kind, Op::StrokeOval);
+        QCOMPARE(net[1].color, Black);
+        for (const Op& o : {net[0], net[1]}) {
+            QCOMPARE(o.x1, 10.0);
+            QCOMPARE(o.y1, 10.0);
+            QCOMPARE(o.x2, 250.0);
+        }
+        const auto lines = ofKind(net, Op::Line);
+        QCOMPARE(lines.size(), std::size_t(6));
+        QCOMPARE(lines[2].x1, 5.0);    // west tick
+        QCOMPARE(lines[3].x2, 265.0);  // east tick
+        QCOMPARE(lines[4].y1, 5.0);    // north tick
+        QCOMPARE(lines[5].y2, 265.0);  // south tick
+        QCOMPARE(lines[0].x1, 130.0);
+        QCOMPARE(lines[1].y2, 140.0);
+    }
+
+    void emptyTableShowsAxesOnly()
+    {
+        setAxes();
+        StereonetInputs in = allOn();
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        QCOMPARE(g.layers(), (std::vector<QString>{"background", "net", "axes"}));
+        in.principalStresses = false;
+        g.clear();
+        drawStereonet(g, kNet, in);
+        QCOMPARE(g.layers(), (std::vector<QString>{"background", "net"}));
+    }
+
+    // One plane with everything on: halo, great circle, shear dot,
+    // traction dot, pole halo, pole, in that order, where the hand
+    // projection puts them.
+    void planeSymbolsInOrder()
+    {
+        setAxes();
+        StereonetInputs in = allOn();
+        const auto i = addPlane(in, 30, 40);
+        aPlane& p = plane[std::size_t(i)];
+        p.selected = true;
+        p.shearTrd = 200;
+        p.shearPlg = -20;  // upward: shown at 20/20
+        p.tractionTrd = 100;
+        p.tractionPlg = 35;
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        const auto ops = g.opsIn("planes");
+        QCOMPARE(ops.size(), std::size_t(8));
+        // Halo: the chain 1 px up and left, 5 px, yellow.
+        QCOMPARE(ops[0].kind, Op::StrokePath);
+        QCOMPARE(ops[0].color, Halo);
+        QCOMPARE(ops[0].penWidth, 5.0);
+        QCOMPARE(ops[1].kind, Op::StrokePath);
+        QCOMPARE(ops[1].color, Black);
+        QCOMPARE(ops[1].penWidth, 1.0);
+        QCOMPARE(ops[1].path.ops().size(), std::size_t(31));
+        double x = 0, y = 0;
+        project(30, 0, 125, 135, 135, x, y);  // first point: the strike direction
+        QVERIFY(near(ops[1].path.ops()[0].x, x) && near(ops[1].path.ops()[0].y, y));
+        QVERIFY(near(ops[0].path.ops()[0].x, x - 1) && near(ops[0].path.ops()[0].y, y - 1));
+        project(120, 40, 125, 135, 135, x, y);  // dip direction at the full dip
+        QVERIFY(near(ops[1].path.ops()[15].x, x) && near(ops[1].path.ops()[15].y, y));
+        // Shear: blue 5 px dot, white 7 px outline, at the opposite point.
+        project(20, 20, 125, 135, 135, x, y);
+        QCOMPARE(ops[2].kind, Op::FillOval);
+        QCOMPARE(ops[2].color, Blue);
+        QVERIFY(near(ops[2].x1, x - 2) && near(ops[2].y1, y - 2) && ops[2].x2 == 5);
+        QCOMPARE(ops[3].kind, Op::StrokeOval);
+        QCOMPARE(ops[3].color, White);
+        QVERIFY(near(ops[3].x1, x - 3) && ops[3].x2 == 7);
+        // Traction: green dot, 5 px white outline.
+        project(100, 35, 125, 135, 135, x, y);
+        QCOMPARE(ops[4].color, Green);
+        QVERIFY(near(ops[4].x1, x - 2) && near(ops[4].y1, y - 2));
+        QCOMPARE(ops[5].kind, Op::StrokeOval);
+        QCOMPARE(ops[5].x2, 5.0);
+        // Pole 300/50: halo disc 11 px, then the pole 5 px in the plane's colour.
+        project(300, 50, 125, 135, 135, x, y);
+        QCOMPARE(ops[6].kind, Op::FillOval);
+        QCOMPARE(ops[6].color, Halo);
+        QVERIFY(near(ops[6].x1, x - 5) && near(ops[6].y1, y - 5) && ops[6].x2 == 11);
+        QCOMPARE(ops[7].color, Black);
+        QVERIFY(near(ops[7].x1, x - 2) && near(ops[7].y1, y - 2));
+        QCOMPARE(g.layers(), (std::vector<QString>{"background", "net", "planes", "axes"}));
+    }
+
+    // Each Stereonet item switches its own symbols; an unchecked plane item
+    // switches off the whole plane.
+    void switches()
+    {
+        setAxes();
+        StereonetInputs in = allOn();
+        addPlane(in, 30, 40);
+        addPlane(in, 200, 70, false);
+        auto count = [&](const StereonetInputs& x) {
+            RecordingSurface g;
+            drawStereonet(g, kNet, x);
+            return g.opsIn("planes").size();
+        };
+        QCOMPARE(count(in), std::size_t(6));  // plane 2 unchecked, plane 1 not selected
+        StereonetInputs a = in;
+        a.planes = false;
+        QCOMPARE(count(a), std::size_t(5));
+        a = in;
+        a.poles = false;
+        QCOMPARE(count(a), std::size_t(5));
+        a = in;
+        a.tmaxOnPlane = false;
+        QCOMPARE(count(a), std::size_t(4));
+        a = in;
+        a.tractions = false;
+        QCOMPARE(count(a), std::size_t(4));
+        a = in;
+        a.planeChecked[1] = false;
+        QCOMPARE(count(a), std::size_t(0));
+        // A table shorter than the plane list: the planes without a row are skipped.
+        a = in;
+        a.planeChecked[2] = true;
+        a.planeRows.pop_back();
+        QCOMPARE(count(a), std::size_t(6));
+    }
+
+    // The great circle follows the table's text, not the record.
+    void tableTextDecides()
+    {
+        setAxes();
+        StereonetInputs in = allOn();
+        const auto i = addPlane(in, 30, 40);
+        plane[std::size_t(i)].strike = 123;
+        in.planeRows[0].strike = QStringLiteral("090.0");
+        in.planeRows[0].dip = QStringLiteral("not a number");  // reads as 0: horizontal
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        const auto paths = ofKind(g.opsIn("planes"), Op::StrokePath);
+        QCOMPARE(paths.size(), std::size_t(1));
+        QVERIFY(near(paths[0].path.ops()[0].x, 260) && near(paths[0].path.ops()[0].y, 135));
+        // Dip 0: the pole is the centre.
+        const auto poles = ovals(g, Op::FillOval, 5);
+        QVERIFY(near(poles.back().x1, 133) && near(poles.back().y1, 133));
+    }
+
+    void slipTendencyColours_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<double>("friction");
+        QTest::addColumn<double>("shear");
+        QTest::addColumn<double>("normal");
+        QTest::addColumn<uint>("colour");
+        // Pf 10: σn′ = normal − 10.
+        QTest::newRow("flag clear") << false << 0.5 << 20.0 << 50.0 << 0x000000u;
+        QTest::newRow("friction 0") << true << 0.0 << 20.0 << 50.0 << 0x000000u;
+        QTest::newRow("T 1.2 red") << true << 0.5 << 24.0 << 50.0 << 0xFF0000u;
+        QTest::newRow("T 0.5 ramp 127") << true << 0.5 << 10.0 << 50.0 << 0x00FF02u;
+        QTest::newRow("T 0.999 ramp 254") << true << 0.5 << 19.98 << 50.0 << 0xFF0200u;
+        QTest::newRow("T not finite red") << true << 0.5 << 20.0 << 10.0 << 0xFF0000u;
+    }
+    void slipTendencyColours()
+    {
+        QFETCH(bool, flag);
+        QFETCH(double, friction);
+        QFETCH(double, shear);
+        QFETCH(double, normal);
+        QFETCH(uint, colour);
+        setAxes();
+        plotSlipTendancy = flag;
+        slideFriction = friction;
+        fluidPress.magnitude = 10;
+        StereonetInputs in = allOn();
+        const auto i = addPlane(in, 30, 40);
+        plane[std::size_t(i)].shear = shear;
+        plane[std::size_t(i)].normal = normal;
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        const auto paths = ofKind(g.opsIn("planes"), Op::StrokePath);
+        QCOMPARE(paths.size(), std::size_t(1));
+        QCOMPARE(paths[0].color, Color(colour));
+        const auto poles = ovals(g, Op::FillOval, 5);
+        QCOMPARE(poles.back().color, Color(colour));  // the pole shares the circle's colour
+    }
+
+    // Axes: a filled 6 px dot for a downward axis, an open 8 px circle at the
+    // opposite point for an upward one; labels 5 px right of and below.
+    void axes()
+    {
+        setAxes();
+        sig[1].axisTrd = 335;
+        sig[1].axisPlg = 20;
+        sig[2].axisTrd = 240;
+        sig[2].axisPlg = -30;  // shown at 60/30
+        StereonetInputs in = allOn();
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        const auto ops = g.opsIn("axes");
+        QCOMPARE(ops.size(), std::size_t(6));
+        double x = 0, y = 0;
+        project(335, 20, 125, 135, 135, x, y);
+        QCOMPARE(ops[0].kind, Op::FillOval);
+        QCOMPARE(ops[0].color, Red);
+        QVERIFY(near(ops[0].x1, x - 3) && near(ops[0].y1, y - 3) && ops[0].x2 == 6);
+        QCOMPARE(ops[1].kind, Op::Text);
+        QCOMPARE(ops[1].text, QStringLiteral("σ1"));
+        QVERIFY(near(ops[1].x1, x + 5) && near(ops[1].y1, y + 5));
+        QCOMPARE(ops[1].font.family, QStringLiteral("Helvetica"));
+        QCOMPARE(ops[1].font.size, 14.0);
+        project(60, 30, 125, 135, 135, x, y);
+        QCOMPARE(ops[2].kind, Op::StrokeOval);
+        QVERIFY(near(ops[2].x1, x - 4) && near(ops[2].y1, y - 4) && ops[2].x2 == 8);
+        QCOMPARE(ops[3].text, QStringLiteral("σ2"));
+        // σ3 vertical at the centre.
+        QVERIFY(near(ops[4].x1, 132) && near(ops[4].y1, 132));
+        QCOMPARE(ops[5].text, QStringLiteral("σ3"));
+        // Near the window's lower edge the label goes up and left.
+        in.windowHeight = 150;
+        g.clear();
+        drawStereonet(g, kNet, in);
+        const auto moved = g.opsIn("axes");
+        QVERIFY(near(moved[5].x1, 125) && near(moved[5].y1, 125));
+    }
+
+    // The PDF variant: no background, no halo under the great circle (the
+    // pole's halo stays), the shear dot's outline 5 px.
+    void pdfVariant()
+    {
+        setAxes();
+        StereonetInputs in = allOn();
+        const auto i = addPlane(in, 30, 40);
+        plane[std::size_t(i)].selected = true;
+        RecordingSurface g;
+        drawStereonet(g, kNet, in, StereonetTarget::Pdf);
+        QCOMPARE(g.layers(), (std::vector<QString>{"net", "planes", "axes"}));
+        const auto ops = g.opsIn("planes");
+        const auto paths = ofKind(ops, Op::StrokePath);
+        QCOMPARE(paths.size(), std::size_t(1));
+        QCOMPARE(paths[0].color, Black);
+        QCOMPARE(ovals(g, Op::StrokeOval, 7).size(), std::size_t(0));
+        QCOMPARE(ovals(g, Op::StrokeOval, 5).size(), std::size_t(2));
+        QCOMPARE(ovals(g, Op::FillOval, 11).size(), std::size_t(1));
+        QCOMPARE(ovals(g, Op::FillOval, 11)[0].color, Halo);
+        // Highlight off: no halo at all.
+        in.highlightPlane = false;
+        g.clear();
+        drawStereonet(g, kNet, in, StereonetTarget::Screen);
+        for (const Op& op : g.ops()) QVERIFY(op.color != Halo);
+    }
+
+    // Directions that are not numbers are left out; nothing non-finite is
+    // drawn.
+    void nonFiniteDirectionsAreSkipped()
+    {
+        setAxes();
+        sig[2].axisTrd = kNaN;
+        StereonetInputs in = allOn();
+        const auto i = addPlane(in, 30, 40);
+        plane[std::size_t(i)].shearTrd = kNaN;
+        plane[std::size_t(i)].tractionPlg = std::numeric_limits<double>::infinity();
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        QCOMPARE(g.opsIn("planes").size(), std::size_t(2));  // great circle and pole
+        QCOMPARE(g.opsIn("axes").size(), std::size_t(4));     // σ2 left out
+        for (const Op& op : g.ops()) QVERIFY(opFinite(op));
+    }
+
+    void readout_data()
+    {
+        QTest::addColumn<double>("xDown");
+        QTest::addColumn<double>("yDown");
+        QTest::addColumn<double>("xNow");
+        QTest::addColumn<double>("yNow");
+        QTest::addColumn<bool>("dragging");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("arc");
+        const double k = 125 * std::sqrt(2.0) * std::sin(rad(22.5));  // plunge 45
+        QTest::newRow("hover centre") << 0.0 << 0.0 << 135.0 << 135.0 << false << "T&P= 090, 090" << false;
+        QTest::newRow("hover north primitive") << 0.0 << 0.0 << 135.0 << 10.0 << false << "T&P= 000, 000" << false;
+        QTest::newRow("hover 270/45") << 0.0 << 0.0 << 135 - k << 135.0 << false << "T&P= 270, 045" << false;
+        QTest::newRow("hover outside") << 0.0 << 0.0 << 5.0 << 5.0 << false << "" << false;
+        QTest::newRow("drag outside") << 135.0 << 135.0 << 5.0 << 5.0 << true << "" << false;
+        QTest::newRow("drag same pixel") << 100.0 << 100.0 << 100.0 << 100.0 << true << "" << false;
+        QTest::newRow("drag perpendicular") << 135.0 << 10.0 << 260.0 << 135.0 << true << "angle= 090" << true;
+        QTest::newRow("drag 45") << 135.0 << 135.0 << 135.0 << 135 - k << true << "angle= 045" << true;
+        // Pressed outside the net: a line pointing upwards, 0/−26.1 for a
+        // press 150 px north of the centre (90 − 2·asin(150 / (√2·125))), so
+        // 116.1° from the vertical.
+        QTest::newRow("pressed outside") << 135.0 << -15.0 << 135.0 << 135.0 << true << "angle= 116" << true;
+        // Far beyond √2·R the line is taken straight up: opposite to the
+        // vertical, no plane to draw an arc along, and nothing is NaN.
+        QTest::newRow("pressed far outside") << 1000.0 << 1000.0 << 135.0 << 135.0 << true << "angle= 180" << false;
+    }
+    void readout()
+    {
+        QFETCH(double, xDown);
+        QFETCH(double, yDown);
+        QFETCH(double, xNow);
+        QFETCH(double, yNow);
+        QFETCH(bool, dragging);
+        QFETCH(QString, text);
+        QFETCH(bool, arc);
+        StereonetPointer ptr;
+        ptr.xDown = xDown;
+        ptr.yDown = yDown;
+        ptr.xNow = xNow;
+        ptr.yNow = yNow;
+        ptr.draggingMouse = dragging;
+        const StereonetReadout r = stereonetReadout(kNet, ptr);
+        QCOMPARE(r.text, text);
+        QCOMPARE(pointCount(r.arc) > 1, arc);
+        for (double v : r.arc) QVERIFY(std::isfinite(v));
+
+        RecordingSurface g;
+        drawStereonetReadout(g, r, 270);
+        const auto texts = ofKind(g.ops(), Op::Text);
+        QCOMPARE(texts.size(), std::size_t(text.isEmpty() ? 0 : 1));
+        if (!texts.empty()) {
+            QCOMPARE(texts[0].x1, 5.0);
+            QCOMPARE(texts[0].y1, 265.0);
+            QCOMPARE(texts[0].font.size, 10.0);
+        }
+        // The arc: one line between every two consecutive points.
+        QCOMPARE(ofKind(g.ops(), Op::Line).size(), arc ? pointCount(r.arc) - 1 : std::size_t(0));
+    }
+};
+
+QTEST_MAIN(TestStereonet)
+#include "test_stereonet.moc"

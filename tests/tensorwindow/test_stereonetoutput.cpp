@@ -1,0 +1,470 @@
+// The stereonet's SVG, PDF, clipboard and printed output: the SVG parsed back
+// element by element, the PDFs opened and rendered with pdftoppm, and the
+// SVG rendered next to the canvas's own drawing to see both put the net,
+// great circles, poles and axes on the same pixels.
+#include "pdfcheck.h"
+#include "stereonetfixture.h"
+
+#include "tensorwindow/stereonetoutput.h"
+#include "ui/fakeprompter.h"
+#include "ui/services.h"
+
+#include <QMimeData>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <limits>
+#include <memory>
+
+using namespace netfixture;
+
+namespace {
+
+struct Element {
+    QString name;
+    QXmlStreamAttributes attrs;
+    QString text;
+    double num(const char* key) const { return attrs.value(QLatin1String(key)).toDouble(); }
+    QString str(const char* key) const { return attrs.value(QLatin1String(key)).toString(); }
+};
+
+// The elements inside <svg>, in order.
+std::vector<Element> parseSvg(const QByteArray& data, QSizeF* size = nullptr)
+{
+    std::vector<Element> out;
+    QXmlStreamReader r(data);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        if (r.name() == QLatin1String("svg")) {
+            if (size) *size = QSizeF(r.attributes().value("width").toDouble(), r.attributes().value("height").toDouble());
+            continue;
+        }
+        Element e{r.name().toString(), r.attributes(), {}};
+        if (e.name == QLatin1String("text")) e.text = r.readElementText().trimmed();
+        out.push_back(e);
+    }
+    if (r.hasError()) out.push_back({QStringLiteral("XML ERROR ") + r.errorString(), {}, {}});
+    return out;
+}
+
+QByteArray svgOf(const StereonetInputs& in)
+{
+    QByteArray data;
+    QTextStream out(&data);
+    writeStereonetSvg(out, in);
+    out.flush();
+    return data;
+}
+
+QList<QPointF> polylinePoints(const Element& e)
+{
+    QList<QPointF> pts;
+    for (const QString& pair : e.str("points").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList xy = pair.split(QLatin1Char(','));
+        pts << QPointF(xy.value(0).toDouble(), xy.value(1).toDouble());
+    }
+    return pts;
+}
+
+// The bounding box of the dark pixels of a picture.
+QRect darkBox(const QImage& img)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+enum class Ink { None, Dark, Red };
+Ink inkOf(QRgb c)
+{
+    if (qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90) return Ink::Red;
+    if (qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110) return Ink::Dark;
+    return Ink::None;
+}
+
+// Share of the inked pixels of a that have a pixel of the same ink in b
+// within tol pixels.
+double matched(const QImage& a, const QImage& b, int tol)
+{
+    int inked = 0, found = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Ink ink = inkOf(a.pixel(x, y));
+            if (ink == Ink::None) continue;
+            ++inked;
+            bool hit = false;
+            for (int dy = -tol; dy <= tol && !hit; ++dy)
+                for (int dx = -tol; dx <= tol && !hit; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u >= 0 && v >= 0 && u < b.width() && v < b.height() && inkOf(b.pixel(u, v)) == ink)
+                        hit = true;
+                }
+            if (hit) ++found;
+        }
+    return inked ? double(found) / inked : 0;
+}
+
+}  // namespace
+
+class TestStereonetOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void svgNetOnly();
+    void svgPlanesAndAxes();
+    void svgSlipTendencyColours();
+    void svgLeavesOutWhatIsNotANumber();
+    void svgCancelledOrUnwritable();
+    void svgAfterPdfAndPrintKeepsItsOwnNet();
+    void svgMatchesTheCanvas();
+    void savePdf_data();
+    void savePdf();
+    void savePdfFailureIsReported();
+    void copy();
+    void print();
+
+private:
+    StereonetInputs planesState(int w = 270, int h = 270);
+
+    QTemporaryDir dir;
+    FakePrompter* fake = nullptr;
+    std::unique_ptr<QMimeData> clip;
+};
+
+void TestStereonetOutput::init()
+{
+    resetModel();
+    resetServices();
+    fake = &installFakePrompter();
+    clip.reset();
+    services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
+    QVERIFY(dir.isValid());
+}
+
+StereonetInputs TestStereonetOutput::planesState(int w, int h)
+{
+    setAxes();
+    sig[1].axisTrd = 335;
+    sig[1].axisPlg = 20;
+    sig[2].axisTrd = 240;
+    sig[2].axisPlg = -30;
+    sig[3].axisTrd = 70;
+    sig[3].axisPlg = 62;
+    StereonetInputs in = allOn(w, h);
+    addPlane(in, 30, 40);
+    addPlane(in, 120, 70);
+    addPlane(in, 250, 20);
+    for (std::int64_t i = 1; i <= 3; ++i) {
+        plane[std::size_t(i)].shearTrd = 40.0 * i;
+        plane[std::size_t(i)].shearPlg = 10.0 * i;
+        plane[std::size_t(i)].tractionTrd = 100.0 + 30 * i;
+        plane[std::size_t(i)].tractionPlg = -15.0 * i;
+    }
+    return in;
+}
+
+void TestStereonetOutput::svgNetOnly()
+{
+    StereonetInputs in = allOn();
+    addPlane(in, 30, 40);  // no tensor: the net only
+    const QByteArray data = svgOf(in);
+    QVERIFY(data.startsWith("<?xml"));
+    QVERIFY(data.trimmed().endsWith("</svg>"));
+    QSizeF size;
+    const auto els = parseSvg(data, &size);
+    QCOMPARE(size, QSizeF(270, 270));
+    QCOMPARE(els.size(), std::size_t(7));
+    QCOMPARE(els[0].name, QStringLiteral("circle"));
+    QCOMPARE(els[0].num("cx"), 135.0);
+    QCOMPARE(els[0].num("cy"), 135.0);
+    QCOMPARE(els[0].num("r"), 125.0);
+    QVERIFY(els[0].str("style").startsWith(QStringLiteral("fill:none")));
+    for (std::size_t i = 1; i < 7; ++i) QCOMPARE(els[i].name, QStringLiteral("line"));
+    QCOMPARE(els[3].num("x1"), 5.0);
+    QCOMPARE(els[4].num("x2"), 265.0);
+    QCOMPARE(els[5].num("y1"), 5.0);
+    QCOMPARE(els[6].num("y2"), 265.0);
+    // The smaller side decides: 271 × 300 gives R 125.5 about (135.5, 135.5).
+    const auto odd = parseSvg(svgOf(allOn(271, 300)), &size);
+    QCOMPARE(size, QSizeF(271, 300));
+    QCOMPARE(odd[0].num("r"), 125.5);
+    QCOMPARE(odd[0].num("cy"), 135.5);
+}
+
+void TestStereonetOutput::svgPlanesAndAxes()
+{
+    StereonetInputs in = planesState();
+    in.planeChecked[2] = false;  // plane 2's item unchecked: nothing of it
+    const auto els = parseSvg(svgOf(in));
+    // net 7, two planes of 4, three axes of 2
+    QCOMPARE(els.size(), std::size_t(7 + 8 + 6));
+    std::size_t k = 7;
+    for (std::int64_t i : {1, 3}) {
+        const aPlane& p = plane[std::size_t(i)];
+        QCOMPARE(els[k].name, QStringLiteral("polyline"));
+        const QList<QPointF> pts = polylinePoints(els[k]);
+        QCOMPARE(pts.size(), 31);
+        double x = 0, y = 0;
+        project(p.strike, 0, 125, 135, 135, x, y);
+        QVERIFY(near(pts[0].x(), x, 1e-9) && near(pts[0].y(), y, 1e-9));
+        project(p.strike + 90, p.dip, 125, 135, 135, x, y);  // the dip direction, 15th point
+        QVERIFY(near(pts[15].x(), x, 1e-6) && near(pts[15].y(), y, 1e-6));
+        QVERIFY(els[k].str("style").contains(QStringLiteral("fill:none")));
+        // Traction: upward, so at the opposite point, green with a white rim.
+        project(p.tractionTrd + 180, -p.tractionPlg, 125, 135, 135, x, y);
+        QCOMPARE(els[k + 1].name, QStringLiteral("circle"));
+        QVERIFY(near(els[k + 1].num("cx"), x, 1e-9) && near(els[k + 1].num("cy"), y, 1e-9));
+        QCOMPARE(els[k + 1].num("r"), 3.0);
+        QVERIFY(els[k + 1].str("style").startsWith(QStringLiteral("fill:#00ff00")));
+        QVERIFY(els[k + 1].str("style").contains(QStringLiteral("stroke:#ffffff")));
+        // Maximum shear: blue.
+        project(p.shearTrd, p.shearPlg, 125, 135, 135, x, y);
+        QVERIFY(near(els[k + 2].num("cx"), x, 1e-9) && near(els[k + 2].num("cy"), y, 1e-9));
+        QVERIFY(els[k + 2].str("style").startsWith(QStringLiteral("fill:#0000ff")));
+        // Pole: strike − 90, 90 − dip.
+        project(p.strike - 90, 90 - p.dip, 125, 135, 135, x, y);
+        QVERIFY(near(els[k + 3].num("cx"), x, 1e-9) && near(els[k + 3].num("cy"), y, 1e-9));
+        QVERIFY(els[k + 3].str("style").startsWith(QStringLiteral("fill:#000000")));
+        k += 4;
+    }
+    // Axes: a 6 × 6 square centred on the point and the label 5 px off.
+    double x = 0, y = 0;
+    project(335, 20, 125, 135, 135, x, y);
+    QCOMPARE(els[k].name, QStringLiteral("rect"));
+    QVERIFY(near(els[k].num("x"), x - 3, 1e-9) && near(els[k].num("y"), y - 3, 1e-9));
+    QCOMPARE(els[k].num("width"), 6.0);
+    QVERIFY(els[k].str("style").startsWith(QStringLiteral("fill:#ff0000")));
+    QCOMPARE(els[k + 1].name, QStringLiteral("text"));
+    QCOMPARE(els[k + 1].text, QStringLiteral("σ1"));
+    QVERIFY(near(els[k + 1].num("x"), x + 5, 1e-9) && near(els[k + 1].num("y"), y + 5, 1e-9));
+    // σ2 points upwards: hollow, at 60/30.
+    project(60, 30, 125, 135, 135, x, y);
+    QVERIFY(near(els[k + 2].num("x"), x - 3, 1e-9) && near(els[k + 2].num("y"), y - 3, 1e-9));
+    QVERIFY(els[k + 2].str("style").startsWith(QStringLiteral("fill:#ffffff")));
+    QVERIFY(els[k + 2].str("style").contains(QStringLiteral("stroke:#ff0000")));
+    QCOMPARE(els[k + 5].text, QStringLiteral("σ3"));
+}
+
+void TestStereonetOutput::svgSlipTendencyColours()
+{
+    StereonetInputs in = planesState();
+    plotSlipTendancy = true;
+    slideFriction = 0.5;
+    fluidPress.magnitude = 10;
+    plane[1].shear = 24;  // T 1.2
+    plane[1].normal = 50;
+    plane[2].shear = 10;  // T 0.5: ramp 127
+    plane[2].normal = 50;
+    plane[3].shear = 5;   // σn′ 0: not a number, drawn as T ≥ 1
+    plane[3].normal = 10;
+    const auto els = parseSvg(svgOf(in));
+    const char* want[] = {"#ff0000", "#00ff02", "#ff0000"};
+    for (int i = 0; i < 3; ++i) {
+        const Element& poly = els[std::size_t(7 + 4 * i)];
+        const Element& pole = els[std::size_t(7 + 4 * i + 3)];
+        QVERIFY2(poly.str("style").contains(QStringLiteral("stroke:") + want[i]), qPrintable(poly.str("style")));
+        QVERIFY(pole.str("style").startsWith(QStringLiteral("fill:") + want[i]));
+    }
+}
+
+void TestStereonetOutput::svgLeavesOutWhatIsNotANumber()
+{
+    StereonetInputs in = planesState();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    plane[1].shearTrd = nan;
+    plane[2].tractionPlg = std::numeric_limits<double>::infinity();
+    sig[2].axisTrd = nan;
+    const QByteArray data = svgOf(in);
+    QVERIFY(!data.toLower().contains("nan"));
+    QVERIFY(!data.toLower().contains("inf"));
+    QCOMPARE(parseSvg(data).size(), std::size_t(7 + 12 - 2 + 4));
+}
+
+void TestStereonetOutput::svgCancelledOrUnwritable()
+{
+    const StereonetInputs in = planesState();
+    QVERIFY(saveStereonetSvg(in));  // cancelled: nothing, still handled
+    QCOMPARE(fake->calls, QStringList{QStringLiteral("save")});
+    QCOMPARE(fake->defaultNames, QStringList{QStringLiteral("CorvaleStereonet.svg")});
+    QVERIFY(fake->filters.value(0).contains(QStringLiteral("*.svg")));
+    QVERIFY(fake->messages.isEmpty());
+
+    const QString bad = dir.filePath(QStringLiteral("missing/net.svg"));
+    fake->saveAnswers << bad;
+    QVERIFY(saveStereonetSvg(in));
+    QCOMPARE(fake->messages,
+             QStringList{QStringLiteral(
+                 "The file is already in use or you do not have permission to write to that directory")});
+    QVERIFY(!QFile::exists(bad));
+
+    const QString good = dir.filePath(QStringLiteral("net.svg"));
+    fake->saveAnswers << good;
+    QVERIFY(saveStereonetSvg(in));
+    QCOMPARE(fake->messages.size(), 1);
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(parseSvg(f.readAll()).size(), std::size_t(7 + 12 + 6));
+}
+
+// Save PDF and Print put the net on their pages at their own radius; the
+// SVG saved after them still draws every element, great circles included,
+// on the canvas's net.
+void TestStereonetOutput::svgAfterPdfAndPrintKeepsItsOwnNet()
+{
+    const StereonetInputs in = planesState(500, 500);
+    const StereonetGeometry screen = canvasGeometry(500, 500);
+    fake->saveAnswers << dir.filePath(QStringLiteral("a.pdf")) << dir.filePath(QStringLiteral("a.svg"));
+    fake->printAnswers << true;
+    fake->printToPdf = dir.filePath(QStringLiteral("print.pdf"));
+    QVERIFY(saveStereonetPdf(in, screen));
+    QVERIFY(printStereonet(in));
+    QVERIFY(saveStereonetSvg(in));
+    QFile f(dir.filePath(QStringLiteral("a.svg")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const auto els = parseSvg(f.readAll());
+    QCOMPARE(els[0].num("r"), 240.0);
+    const QList<QPointF> pts = polylinePoints(els[7]);
+    double x = 0, y = 0;
+    project(30, 0, 240, 250, 250, x, y);
+    QVERIFY2(near(pts[0].x(), x, 1e-9) && near(pts[0].y(), y, 1e-9),
+             qPrintable(QStringLiteral("%1, %2").arg(pts[0].x()).arg(pts[0].y())));
+    project(120, 40, 240, 250, 250, x, y);
+    QVERIFY(near(pts[15].x(), x, 1e-6) && near(pts[15].y(), y, 1e-6));
+}
+
+void TestStereonetOutput::svgMatchesTheCanvas()
+{
+    StereonetInputs in = planesState(300, 300);
+    in.tractions = in.tmaxOnPlane = false;  // the dots differ in size between the two on purpose
+    QImage canvas(300, 300, QImage::Format_RGB32);
+    {
+        QPainter p(&canvas);
+        PainterSurface g(p);
+        drawStereonet(g, canvasGeometry(300, 300), in);
+        g.flush();
+    }
+    QImage svg(300, 300, QImage::Format_RGB32);
+    svg.fill(Qt::white);
+    {
+        QSvgRenderer renderer(svgOf(in));
+        QVERIFY(renderer.isValid());
+        QPainter p(&svg);
+        renderer.render(&p, QRectF(0, 0, 300, 300));
+    }
+    // Net, great circles, poles and axes: nearly every inked pixel of one
+    // has a pixel of the same ink within 2 px in the other.
+    const double a = matched(canvas, svg, 2), b = matched(svg, canvas, 2);
+    QVERIFY2(a > 0.97 && b > 0.97, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+    // And the comparison can see a shifted drawing.
+    QImage shifted(300, 300, QImage::Format_RGB32);
+    shifted.fill(Qt::white);
+    {
+        QPainter p(&shifted);
+        p.drawImage(QPoint(6, 0), svg);
+    }
+    QVERIFY(matched(canvas, shifted, 2) < 0.8);
+}
+
+void TestStereonetOutput::savePdf_data()
+{
+    QTest::addColumn<int>("canvasWidth");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("canvas 270: the screen's radius") << 270 << 125.0;
+    QTest::newRow("canvas 468: the screen's radius") << 468 << 224.0;
+    QTest::newRow("canvas 469: 224") << 469 << 224.0;
+    QTest::newRow("canvas 600: 224") << 600 << 224.0;
+}
+
+void TestStereonetOutput::savePdf()
+{
+    QFETCH(int, canvasWidth);
+    QFETCH(double, radius);
+    const StereonetInputs in = planesState(canvasWidth, canvasWidth);
+    const StereonetGeometry screen = canvasGeometry(canvasWidth, canvasWidth);
+    const StereonetGeometry page = pdfPageGeometry(canvasWidth, screen);
+    QCOMPARE(page.radius, radius);
+    QCOMPARE(page.cx(), 82 + radius);
+    QCOMPARE(page.cy(), 82 + radius);
+
+    const QString path = dir.filePath(QStringLiteral("My Corvale.pdf"));
+    QVERIFY(!saveStereonetPdf(in, screen));  // cancelled
+    QCOMPARE(fake->defaultNames.value(0), QStringLiteral("My Corvale.pdf"));
+    fake->saveAnswers << path;
+    QVERIFY(saveStereonetPdf(in, screen));
+    QVERIFY(fake->messages.isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QCOMPARE(pdfcheck::mediaBoxes(pdf).value(0), QRectF(0, 0, 612, 792));
+    const QImage img = pdfcheck::render(path);
+    QVERIFY(!img.isNull());
+    // The net with its ticks spans 2·(R + 5) about 82 + R; no background.
+    const QRect box = darkBox(img);
+    QVERIFY2(std::abs(box.left() - (82 - 5)) <= 1 && std::abs(box.top() - (82 - 5)) <= 1,
+             qPrintable(QStringLiteral("%1 %2").arg(box.left()).arg(box.top())));
+    QVERIFY(std::abs(box.width() - (2 * radius + 10)) <= 2);
+    QVERIFY(qGray(img.pixel(int(82 + radius), int(82 + radius))) < 128);  // the cross
+}
+
+void TestStereonetOutput::savePdfFailureIsReported()
+{
+    const StereonetInputs in = planesState();
+    const QString bad = dir.filePath(QStringLiteral("missing/My Corvale.pdf"));
+    fake->saveAnswers << bad;
+    QVERIFY(!saveStereonetPdf(in, canvasGeometry(270, 270)));
+    QCOMPARE(fake->messages.size(), 1);
+    QVERIFY(fake->messages[0].startsWith(QStringLiteral("An error occurred while processing your PDF code.")));
+    QVERIFY(!QFile::exists(bad));
+}
+
+void TestStereonetOutput::copy()
+{
+    const StereonetInputs in = planesState();
+    const StereonetGeometry screen = canvasGeometry(270, 270);
+    QVERIFY(!copyStereonet(in, screen, false));
+    QVERIFY(!clip);
+    QVERIFY(copyStereonet(in, screen, true));
+    QVERIFY(clip);
+    const QByteArray pdf = clip->data(QStringLiteral("com.adobe.pdf"));
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QCOMPARE(clip->data(QStringLiteral("application/pdf")), pdf);
+    QCOMPARE(pdfcheck::mediaBoxes(pdf).value(0), QRectF(0, 0, 270, 270));
+    const QString path = dir.filePath(QStringLiteral("copy.pdf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(pdf);
+    f.close();
+    const QImage img = pdfcheck::render(path);
+    QCOMPARE(img.size(), QSize(270, 270));
+    const QRect box = darkBox(img);
+    QVERIFY2(std::abs(box.left() - 5) <= 1 && std::abs(box.right() - 264) <= 1,
+             qPrintable(QStringLiteral("%1 %2").arg(box.left()).arg(box.right())));
+}
+
+void TestStereonetOutput::print()
+{
+    const StereonetInputs in = planesState();
+    // Dialog cancelled: handled, nothing printed.
+    QVERIFY(printStereonet(in));
+    QVERIFY(fake->calls.contains(QStringLiteral("print")));
+    fake->printAnswers << true;
+    fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QVERIFY(printStereonet(in));
+    const QImage img = pdfcheck::render(fake->printToPdf);
+    QVERIFY(!img.isNull());
+    // Radius 234: the net and ticks span 478 points.
+    const QRect box = darkBox(img);
+    QVERIFY2(std::abs(box.width() - 478) <= 2, qPrintable(QString::number(box.width())));
+    QVERIFY(fake->messages.isEmpty());
+}
+
+QTEST_MAIN(TestStereonetOutput)
+#include "test_stereonetoutput.moc"

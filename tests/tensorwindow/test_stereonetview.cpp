@@ -1,0 +1,263 @@
+// The stereonet canvas driven through real mouse, keyboard and focus events
+// in a stand-in tensor window: hover read-out, drag angle, focus, redraw
+// requests, the five Plot > Stereonet switches and the canvas's pixels.
+#include "stereonetfixture.h"
+
+#include "tensorwindow/stereonetcommands.h"
+#include "tensorwindow/stereonetview.h"
+#include "ui/fakeprompter.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace netfixture;
+
+class TestStereonetView : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void registeredAsTheStereonetCanvas();
+    void hover_data();
+    void hover();
+    void dragMeasuresTheAngle();
+    void pressAloneKeepsTheHoverReadout();
+    void focus();
+    void switchesToggleAndRedraw();
+    void switchesActOnlyForTheirWindow();
+    void pixels();
+
+private:
+    void moveTo(double x, double y, Qt::MouseButtons buttons = Qt::NoButton);
+    int colourCount(QRgb colour) const;
+
+    QWidget* host = nullptr;
+    StereonetView* view = nullptr;
+    QLineEdit* field = nullptr;
+    StereonetInputs in;
+};
+
+void TestStereonetView::init()
+{
+    resetModel();
+    resetServices();
+    installFakePrompter();
+    MainMenuBar::destroy();
+    MainMenuBar::instance();
+    host = new QWidget;
+    host->resize(672, 530);
+    field = new QLineEdit(host);
+    field->setGeometry(20, 20, 100, 22);
+    view = new StereonetView(host);
+    view->setGeometry(382, 144, 270, 270);
+    in = allOn();
+    in.tractions = false;
+    view->inputs = [this] { return in; };
+    registerStereonetCommands(host, view);
+    setStereonetItemDefaults();
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host));
+    setFrontmostWindow(host);
+    services().redrawRequests = {{0, 0}};
+}
+
+void TestStereonetView::cleanup()
+{
+    delete host;
+    host = nullptr;
+    MainMenuBar::destroy();
+    resetModel();
+}
+
+void TestStereonetView::moveTo(double x, double y, Qt::MouseButtons buttons)
+{
+    const QPointF at(x, y);
+    QMouseEvent e(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+}
+
+int TestStereonetView::colourCount(QRgb colour) const
+{
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
+    return n;
+}
+
+void TestStereonetView::registeredAsTheStereonetCanvas()
+{
+    QCOMPARE(services().canvasWidgets[int(Canvas::Stereonet)].data(), static_cast<QWidget*>(view));
+    QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(view->geometry().radius, 125.0);
+    QCOMPARE(view->geometry().cx(), 135.0);
+    view->resize(271, 300);
+    QCOMPARE(view->geometry().radius, 125.5);
+    QCOMPARE(view->geometry().cy(), 135.5);
+    delete view;
+    view = nullptr;
+    QVERIFY(!services().canvasWidgets[int(Canvas::Stereonet)]);
+}
+
+void TestStereonetView::hover_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QString>("text");
+    const double k = 125 * std::sqrt(2.0) * std::sin(rad(30));  // plunge 30: 0.7071 R
+    QTest::newRow("centre") << 135.0 << 135.0 << "T&P= 090, 090";
+    QTest::newRow("east on the primitive") << 260.0 << 135.0 << "T&P= 090, 000";
+    QTest::newRow("180/30") << 135.0 << 135 + k << "T&P= 180, 030";
+    QTest::newRow("outside") << 3.0 << 3.0 << "";
+}
+
+void TestStereonetView::hover()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(QString, text);
+    QSignalSpy spy(view, &StereonetView::readoutChanged);
+    moveTo(x, y);
+    QCOMPARE(view->readoutText(), text);
+    QCOMPARE(spy.size(), text.isEmpty() ? 0 : 1);
+    QCOMPARE(redrawCount(Canvas::Stereonet), 1);
+    QVERIFY(!view->pointer().draggingMouse);
+}
+
+void TestStereonetView::dragMeasuresTheAngle()
+{
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 10));  // 000/00
+    QCOMPARE(redrawCount(Canvas::Stereonet), 0);                               // a press alone repaints nothing
+    moveTo(260, 135, Qt::LeftButton);                                          // 090/00
+    QVERIFY(view->pointer().draggingMouse);
+    QCOMPARE(view->readoutText(), QStringLiteral("angle= 090"));
+    QCOMPARE(redrawCount(Canvas::Stereonet), 1);
+
+    // What the canvas draws: the net, then the arc with both arrowheads and
+    // the angle at the bottom left.
+    RecordingSurface g;
+    view->paintTo(g);
+    const auto ops = g.opsIn(QStringLiteral("readout"));
+    const auto lines = ofKind(ops, Op::Line);
+    QVERIFY(lines.size() > 40);
+    QVERIFY(near(lines.front().x1, 135) && near(lines.front().y1, 10));
+    const auto texts = ofKind(ops, Op::Text);
+    QCOMPARE(texts.size(), std::size_t(1));
+    QCOMPARE(texts[0].text, QStringLiteral("angle= 090"));
+    QCOMPARE(texts[0].y1, 265.0);
+
+    // Back onto the press point: nothing but the net; outside: nothing.
+    moveTo(135, 10, Qt::LeftButton);
+    QCOMPARE(view->readoutText(), QString());
+    moveTo(2, 2, Qt::LeftButton);
+    QCOMPARE(view->readoutText(), QString());
+
+    // The release ends the drag without a repaint and gives the canvas the focus.
+    const int before = redrawCount(Canvas::Stereonet);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QVERIFY(!view->pointer().draggingMouse);
+    QCOMPARE(redrawCount(Canvas::Stereonet), before);
+    QVERIFY(view->stereonetHasFocus());
+    QVERIFY(view->hasFocus());
+}
+
+void TestStereonetView::pressAloneKeepsTheHoverReadout()
+{
+    moveTo(135, 135);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 135));
+    QCOMPARE(view->readoutText(), QStringLiteral("T&P= 090, 090"));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 135));
+    QCOMPARE(view->readoutText(), QStringLiteral("T&P= 090, 090"));
+}
+
+void TestStereonetView::focus()
+{
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(!view->stereonetHasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);  // Tab reaches the canvas
+    QTRY_VERIFY(view->hasFocus());
+    QVERIFY(view->stereonetHasFocus());
+    // The menu bar taking the focus is not the user leaving the canvas.
+    QFocusEvent menu(QEvent::FocusOut, Qt::MenuBarFocusReason);
+    QApplication::sendEvent(view, &menu);
+    QVERIFY(view->stereonetHasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);  // and Tab passes it on
+    QTRY_VERIFY(!view->hasFocus());
+    QVERIFY(!view->stereonetHasFocus());
+}
+
+void TestStereonetView::switchesToggleAndRedraw()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QVERIFY(!bar.checked(QStringLiteral("StereonetTractions")));
+    for (const QString& name : stereonetItemNames()) {
+        const bool was = bar.checked(name);
+        QCOMPARE(was, name != QLatin1String("StereonetTractions"));
+        const int before = redrawCount(Canvas::Stereonet);
+        QVERIFY(bar.choose(name));
+        QCOMPARE(bar.checked(name), !was);
+        QCOMPARE(redrawCount(Canvas::Stereonet), before + 1);
+        QVERIFY(bar.choose(name));
+        QCOMPARE(bar.checked(name), was);
+    }
+    // The drawing follows the marks: "Tractions" once shows the green dots.
+    view->inputs = {};
+    setAxes();
+    StereonetInputs rows = allOn();
+    addPlane(rows, 30, 40);
+    bar.appendPlaneItem(1, true);
+    plane[1].tractionTrd = 100;
+    plane[1].tractionPlg = 30;
+    view->inputs = [rows] {
+        StereonetInputs x = stereonetInputsFromMenus();
+        x.planeRows = rows.planeRows;
+        return x;
+    };
+    QCOMPARE(colourCount(0x00FF00), 0);
+    QVERIFY(bar.choose(QStringLiteral("StereonetTractions")));
+    QVERIFY(colourCount(0x00FF00) > 4);
+    QVERIFY(bar.choose(QStringLiteral("StereonetTractions")));
+    QCOMPARE(colourCount(0x00FF00), 0);
+}
+
+void TestStereonetView::switchesActOnlyForTheirWindow()
+{
+    QWidget other;
+    setFrontmostWindow(&other);
+    MainMenuBar& bar = MainMenuBar::instance();
+    QVERIFY(!bar.route(QStringLiteral("StereonetPlanes")));
+    QVERIFY(bar.checked(QStringLiteral("StereonetPlanes")));
+    QVERIFY(!bar.route(QStringLiteral("WindowPlaneDetail")));
+}
+
+// The canvas itself: white background, the black primitive and cross, the
+// red axis dot where the hand projection puts σ1.
+void TestStereonetView::pixels()
+{
+    setAxes();
+    sig[1].axisTrd = 45;
+    sig[1].axisPlg = 30;
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(img.size(), QSize(270, 270));
+    QCOMPARE(img.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+    QVERIFY(qGray(img.pixel(135, 135)) < 100);  // cross
+    QVERIFY(qGray(img.pixel(135, 10)) < 160);   // primitive, north
+    QVERIFY(qGray(img.pixel(262, 135)) < 100);  // east tick
+    double x = 0, y = 0;
+    project(45, 30, 125, 135, 135, x, y);
+    const QRgb c = img.pixel(int(x), int(y));
+    QVERIFY2(qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60, qPrintable(QString::number(c, 16)));
+}
+
+QTEST_MAIN(TestStereonetView)
+#include "test_stereonetview.moc"
