@@ -385,7 +385,14 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     const bool slipColours = plotSlipTendancy && slideFriction > 0;
 
     std::vector<Overlay> overlay;
-    SurfacePath dot;  // reused for every point
+    std::vector<SurfacePoint> points;
+    SurfacePointStyle pointStyle;
+    pointStyle.radius = f.planeWeight;
+    pointStyle.fillPenWidth = 2;
+    pointStyle.outline = kWhite;
+    pointStyle.outlineWidth = w.savingPDF ? 1 : 2;
+    pointStyle.halo = kHaloYellow;
+    pointStyle.haloWidth = 8;
     const auto upper = static_cast<std::int64_t>(plane.size()) - 1;
     for (std::int64_t i = 1; i <= upper; ++i) {
         const aPlane& pl = plane[static_cast<std::size_t>(i)];
@@ -394,22 +401,13 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
 
         const double x = (pl.normal - pf) / s + oX;
         const double y = oY - pl.shear / s;
-        dot.clear();
-        dot.addCircle(x, y, f.planeWeight);
-
-        if (pl.selected && f.highlightPlane && !w.savingPDF) {
-            g.setPenWidth(8);
-            g.setColor(kHaloYellow);
-            g.strokePath(dot);
-        }
-        g.setPenWidth(2);
-        g.setColor(slipColours ? Module1_GenStructure::slipTendencyColor(
-                                     Module1_GenStructure::slipTendency(pl))
-                               : kRed);
-        g.fillPath(dot);
-        g.setPenWidth(w.savingPDF ? 1 : 2);
-        g.setColor(kWhite);
-        g.strokePath(dot);
+        SurfacePoint pt;
+        pt.x = x;
+        pt.y = y;
+        pt.halo = pl.selected && f.highlightPlane && !w.savingPDF;
+        pt.fill = slipColours ? Module1_GenStructure::slipTendencyColor(Module1_GenStructure::slipTendency(pl))
+                              : kRed;
+        points.push_back(pt);
 
         double endX = 0;
         if (lines && constructionLineEnd(circles, pl, endX)) {
@@ -450,8 +448,10 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
         }
     }
 
-    // Lines, arcs and numbers of all planes over all the points, each with
-    // its own opacity; the surface's transparency is left as it was.
+    // Every point in plane order, then the lines, arcs and numbers of all
+    // planes over them, each with its own opacity; the surface's
+    // transparency is left as it was.
+    g.drawPoints(points, pointStyle);
     if (!overlay.empty()) {
         const double kept = g.transparency();
         g.setFont(QStringLiteral("Helvetica"), 12);

@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace Corvale {
@@ -111,6 +114,71 @@ struct Sprite {
     int pad = 0;  // pixels from the sprite's corner to the circle's pixel
 };
 
+// x·a/255 for the four 8-bit channels of x at once, rounded as the raster
+// engine rounds, so a picture blended here matches one drawn by Qt.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// How much of each pixel of a sprite-sized square a circle's fill (or its
+// outline) covers, 0..255, from one antialiased drawing in white.
+struct Coverage {
+    int kind;
+    double radius, pen;
+    int phaseX, phaseY;
+    int pad;
+    std::vector<std::uint8_t> alpha;
+};
+
+std::vector<std::uint8_t> coverage(int kind, double radius, double pen, int phaseX, int phaseY, int pad)
+{
+    static std::vector<Coverage> known;  // a handful: one per shape and phase
+    for (const Coverage& c : known)
+        if (c.kind == kind && c.radius == radius && c.pen == pen && c.phaseX == phaseX && c.phaseY == phaseY &&
+            c.pad == pad)
+            return c.alpha;
+    if (known.size() >= 4096) known.clear();
+    const int size = 2 * pad + 1;
+    QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QPointF centre(pad + static_cast<double>(phaseX) / kPhases, pad + static_cast<double>(phaseY) / kPhases);
+        if (kind == kFill) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+        } else {
+            QPen outline(Qt::white);
+            outline.setWidthF(pen);
+            outline.setCapStyle(Qt::FlatCap);
+            outline.setJoinStyle(Qt::MiterJoin);
+            p.setPen(outline);
+            p.setBrush(Qt::NoBrush);
+        }
+        p.drawEllipse(centre, radius, radius);
+    }
+    Coverage c{kind, radius, pen, phaseX, phaseY, pad, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size))};
+    for (int y = 0; y < size; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+        for (int x = 0; x < size; ++x) c.alpha[static_cast<std::size_t>(y * size + x)] = static_cast<std::uint8_t>(line[x] >> 24);
+    }
+    known.push_back(std::move(c));
+    return known.back().alpha;
+}
+
+// A circle's picture: its fill in one colour, then its outline in another,
+// composed from the two coverages as the raster engine composes the fill
+// and the outline drawn one after the other. Colouring a coverage costs a
+// few hundred multiplications; drawing each coloured circle anew cost a
+// paint call per colour and phase.
 Sprite renderSprite(const SpriteKey& key)
 {
     Sprite s;
@@ -118,24 +186,21 @@ Sprite renderSprite(const SpriteKey& key)
     s.pad = static_cast<int>(std::ceil(extent)) + 2;
     const int size = 2 * s.pad + 1;
     s.image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
-    s.image.fill(Qt::transparent);
-    QPainter p(&s.image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QPointF centre(s.pad + static_cast<double>(key.phaseX) / kPhases,
-                         s.pad + static_cast<double>(key.phaseY) / kPhases);
-    if (key.kind & kFill) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(qcolor(key.fillColor));
-        p.drawEllipse(centre, key.radius, key.radius);
-    }
-    if (key.kind & kStroke) {
-        QPen pen(qcolor(key.strokeColor));
-        pen.setWidthF(key.pen);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(centre, key.radius, key.radius);
+    const std::uint32_t fill = 0xff000000u | (key.fillColor & 0xffffffu);
+    const std::uint32_t stroke = 0xff000000u | (key.strokeColor & 0xffffffu);
+    const std::vector<std::uint8_t> f =
+        (key.kind & kFill) ? coverage(kFill, key.radius, 0, key.phaseX, key.phaseY, s.pad) : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t> o = (key.kind & kStroke)
+                                            ? coverage(kStroke, key.radius, key.pen, key.phaseX, key.phaseY, s.pad)
+                                            : std::vector<std::uint8_t>();
+    for (int y = 0; y < size; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(s.image.scanLine(y));
+        for (int x = 0; x < size; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * size + x);
+            std::uint32_t px = f.empty() ? 0u : byteMul(fill, f[i]);
+            if (!o.empty()) px = byteMul(stroke, o[i]) + byteMul(px, 255u - o[i]);
+            line[x] = px;
+        }
     }
     return s;
 }
@@ -184,6 +249,12 @@ const Sprite& spriteFor(const SpriteKey& key)
     static SpriteCache cache;
     return cache.get(key);
 }
+
+// A pen width as drawn: one that is negative or not a number draws 1.
+double usableWidth(double w) { return (std::isfinite(w) && w >= 0) ? w : 1.0; }
+
+// Below this many pictures one thread blends them all.
+constexpr std::size_t kParallelBlits = 20000;
 
 }  // namespace
 
@@ -295,6 +366,26 @@ void Surface::fillOval(double x, double y, double w, double h)
 void Surface::drawText(const QString& text, double x, double y)
 {
     if (finite(x, y) && !text.isEmpty()) doText(text, x, y);
+}
+
+void Surface::drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style)
+{
+    SurfacePath dot;
+    for (const SurfacePoint& pt : points) {
+        dot.clear();
+        dot.addCircle(pt.x, pt.y, style.radius);
+        if (pt.halo) {
+            setPenWidth(style.haloWidth);
+            setColor(style.halo);
+            strokePath(dot);
+        }
+        setPenWidth(style.fillPenWidth);
+        setColor(pt.fill);
+        fillPath(dot);
+        setPenWidth(style.outlineWidth);
+        setColor(style.outline);
+        strokePath(dot);
+    }
 }
 
 double Surface::textWidth(const QString& text)
@@ -413,6 +504,200 @@ void PainterSurface::flush()
 {
     drawPending();
     toUserSpace();
+}
+
+void PainterSurface::drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style)
+{
+    if (points.empty()) return;
+    if (opacity() == 1.0 && (sprites_ ? blendPoints(points, style) : dotPoints(points, style))) {
+        setPenWidth(style.outlineWidth);
+        setColor(style.outline);
+        return;
+    }
+    Surface::drawPoints(points, style);
+}
+
+// On an image that only this painter draws on, the points' pictures are
+// blended straight into its pixels, with the arithmetic the raster engine
+// uses for the same pictures: the same picture, without a paint call per
+// point. Large sets are blended by bands of rows in parallel, each thread
+// writing only its own rows, every band in the points' order.
+bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style)
+{
+    QPaintDevice* device = p_.device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return false;
+    // Writing its pixels must not make the image copy them away from the painter.
+    if (!image->isDetached() || p_.hasClipping() ||
+        p_.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    if (!std::isfinite(style.radius)) return false;
+
+    // The same pictures drawCircleSprite would choose, point by point.
+    const double radius = std::fabs(style.radius) * deviceScale_;
+    auto devicePen = [this](double w) {
+        const double u = usableWidth(w);
+        return u > 0 ? u * deviceScale_ : 1.0;  // width 0: one device pixel
+    };
+    const double outlinePen = devicePen(style.outlineWidth), haloPen = devicePen(style.haloWidth);
+    if (radius + outlinePen / 2 > kMaxSpriteExtent || radius + haloPen / 2 > kMaxSpriteExtent) return false;
+
+    struct Blit {
+        int x, y;     // device pixel of the picture's top left corner
+        int picture;  // index into pictures
+    };
+    std::vector<Blit> blits;
+    blits.reserve(points.size());
+    std::vector<QImage> pictures;
+    // Within one batch only the kind, the fill colour and the sub-pixel
+    // phase tell two pictures apart: a small table of those finds each
+    // point's picture without going to the shared cache.
+    struct Slot {
+        std::uint64_t key = ~std::uint64_t(0);
+        int index = -1;
+    };
+    constexpr int kTableBits = 13;
+    std::vector<Slot> table(std::size_t(1) << kTableBits);
+    auto place = [&](int kind, Color fill, Color stroke, double pen, int phaseX, int phaseY, double px,
+                     double py) {
+        const std::uint64_t key = (std::uint64_t(fill) << 16) | (std::uint64_t(kind) << 8) |
+                                  std::uint64_t(phaseX * kPhases + phaseY);
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+        while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (table.size() - 1);
+        if (table[h].index < 0) {
+            if (pictures.size() * 2 >= table.size()) return false;  // too many kinds of point for the table
+            table[h].key = key;
+            table[h].index = static_cast<int>(pictures.size());
+            pictures.push_back(spriteFor({kind, fill, stroke, radius, pen, phaseX, phaseY}).image);
+        }
+        const int index = table[h].index;
+        const int pad = (pictures[static_cast<std::size_t>(index)].width() - 1) / 2;
+        blits.push_back({static_cast<int>(px) - pad, static_cast<int>(py) - pad, index});
+        return true;
+    };
+
+    const double extent = radius + std::max(outlinePen, haloPen) / 2;
+    for (const SurfacePoint& pt : points) {
+        if (!finite(pt.x, pt.y)) continue;
+        const QPointF c = toDevice_.map(QPointF(pt.x, pt.y));
+        if (!(c.x() + extent >= -1 && c.y() + extent >= -1 && c.x() - extent <= deviceWidth_ + 1 &&
+              c.y() - extent <= deviceHeight_ + 1))
+            continue;
+        double px = std::floor(c.x()), py = std::floor(c.y());
+        int phaseX = static_cast<int>(std::lround((c.x() - px) * kPhases));
+        int phaseY = static_cast<int>(std::lround((c.y() - py) * kPhases));
+        if (phaseX == kPhases) phaseX = 0, px += 1;
+        if (phaseY == kPhases) phaseY = 0, py += 1;
+        if (pt.halo && !place(kStroke, 0, style.halo, haloPen, phaseX, phaseY, px, py)) return false;
+        if (!place(kFill | kStroke, pt.fill, style.outline, outlinePen, phaseX, phaseY, px, py)) return false;
+    }
+    drawPending();
+
+    struct Picture {
+        const uchar* bits;
+        qsizetype stride;
+        int size;  // square
+    };
+    std::vector<Picture> pics;
+    pics.reserve(pictures.size());
+    for (const QImage& im : pictures) pics.push_back({im.constBits(), im.bytesPerLine(), im.width()});
+
+    const int width = image->width(), height = image->height();
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    auto blend = [&](const Blit& b, int y0, int y1) {
+        const Picture& s = pics[static_cast<std::size_t>(b.picture)];
+        const int top = std::max(y0, b.y), bottom = std::min(y1, b.y + s.size);
+        const int left = std::max(0, b.x), right = std::min(width, b.x + s.size);
+        if (top >= bottom || left >= right) return;
+        for (int y = top; y < bottom; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(s.bits + (y - b.y) * s.stride) + (left - b.x);
+            auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride) + left;
+            for (int i = 0, n = right - left; i < n; ++i) {
+                const std::uint32_t sp = src[i];
+                if (sp >= 0xff000000u)
+                    dst[i] = sp;
+                else if (sp != 0)
+                    dst[i] = sp + byteMul(dst[i], 255 - (sp >> 24));
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (blits.size() < kParallelBlits || cores < 2) {
+        for (const Blit& b : blits) blend(b, 0, height);
+        return true;
+    }
+    // Bands of rows, each holding its pictures in drawing order; threads
+    // take the bands one after another.
+    constexpr int kBandRows = 16;
+    const int bandCount = (height + kBandRows - 1) / kBandRows;
+    std::vector<std::vector<int>> bands(static_cast<std::size_t>(bandCount));
+    for (int i = 0, n = static_cast<int>(blits.size()); i < n; ++i) {
+        const Blit& b = blits[static_cast<std::size_t>(i)];
+        const int first = std::max(0, b.y / kBandRows);
+        const int last = std::min(bandCount - 1, (b.y + pics[static_cast<std::size_t>(b.picture)].size - 1) / kBandRows);
+        for (int k = first; k <= last; ++k) bands[static_cast<std::size_t>(k)].push_back(i);
+    }
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int k; (k = next.fetch_add(1)) < bandCount;) {
+            const int y0 = k * kBandRows, y1 = std::min(height, y0 + kBandRows);
+            for (int i : bands[static_cast<std::size_t>(k)]) blend(blits[static_cast<std::size_t>(i)], y0, y1);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < std::min(cores, 16u); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return true;
+}
+
+// On a PDF page (a saved file, the clipboard's copy or a printed page) a
+// point is two round dots: a dot of the outline's outer diameter in the
+// outline colour, then one of its inner diameter in the point's colour.
+// That is the picture of the filled and outlined circle, in a fraction of
+// the bytes of two full paths.
+bool PainterSurface::dotPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style)
+{
+    const QPaintEngine* engine = p_.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf) return false;
+    if (!std::isfinite(style.radius) || !(usableWidth(style.outlineWidth) > 0)) return false;
+    const double r = std::fabs(style.radius);
+    const double outline = usableWidth(style.outlineWidth);
+    const double halo = usableWidth(style.haloWidth);
+    for (const SurfacePoint& pt : points)
+        if (pt.halo && !(halo > 0)) return false;  // a cosmetic halo: drawn the long way
+
+    beforeDirectDrawing();
+    p_.setOpacity(1.0);
+    p_.setBrush(Qt::NoBrush);
+    QPen outer(qcolor(style.outline));
+    outer.setWidthF(2 * r + outline);
+    outer.setCapStyle(Qt::RoundCap);
+    QPen inner(outer);
+    inner.setWidthF(2 * r - outline);
+    QPen ring(qcolor(style.halo));
+    ring.setWidthF(halo);
+    ring.setCapStyle(Qt::FlatCap);
+    ring.setJoinStyle(Qt::MiterJoin);
+    for (const SurfacePoint& pt : points) {
+        if (!finite(pt.x, pt.y)) continue;
+        const QPointF c(pt.x, pt.y);
+        if (pt.halo) {
+            p_.setPen(ring);
+            p_.drawEllipse(c, r, r);
+        }
+        p_.setPen(outer);
+        p_.drawLine(c, c);
+        if (2 * r - outline > 0) {
+            inner.setColor(qcolor(pt.fill));
+            p_.setPen(inner);
+            p_.drawLine(c, c);
+        }
+    }
+    return true;
 }
 
 void PainterSurface::applyStroke()

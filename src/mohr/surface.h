@@ -58,6 +58,22 @@ private:
     std::vector<PathOp> ops_;
 };
 
+// A plane point of the diagram: a filled circle outlined in the same
+// circle, drawn over a halo ring when the plane is highlighted.
+struct SurfacePoint {
+    double x = 0, y = 0;  // centre
+    Color fill = 0;
+    bool halo = false;
+};
+struct SurfacePointStyle {
+    double radius = 0;
+    double fillPenWidth = 2;  // the pen width the fill is drawn in
+    Color outline = 0xFFFFFF;
+    double outlineWidth = 1;
+    Color halo = 0;
+    double haloWidth = 8;
+};
+
 struct SurfaceFont {
     QString family = QStringLiteral("Helvetica");
     double size = 12;  // the program's point size, drawn as this many pixels
@@ -88,6 +104,12 @@ public:
     void fillOval(double x, double y, double w, double h);
     // Text whose baseline starts at (x, y).
     void drawText(const QString& text, double x, double y);
+    // Many plane points in order, each as: halo ring (pen haloWidth, colour
+    // halo) when asked, the filled circle (pen fillPenWidth, its colour),
+    // then its outline (pen outlineWidth, colour outline). The surface is
+    // left in the state of the last outline. A surface may draw them all at
+    // once, as long as the picture is the one these steps give.
+    virtual void drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style);
     // Width in pixels of the text in the current font, on this device.
     double textWidth(const QString& text);
 
@@ -135,6 +157,7 @@ public:
     PainterSurface(const PainterSurface&) = delete;
     PainterSurface& operator=(const PainterSurface&) = delete;
     void flush() override;
+    void drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style) override;
 
 protected:
     void doFillRect(double x, double y, double w, double h) override;
@@ -151,6 +174,8 @@ private:
     bool drawCircleSprite(const PathOp& circle, int kind, Color fillColor, Color strokeColor,
                           double penWidth, double opacity);
     void drawPending();
+    bool blendPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style);
+    bool dotPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style);
     void beforeDirectDrawing();  // pending fill drawn, caller's transform back
     void toDeviceSpace();
     void toUserSpace();
