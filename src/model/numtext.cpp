@@ -30,6 +30,15 @@ QString local(double x, const QLocale& locale)
     return l.toString(x, 'g', QLocale::FloatingPointShortest);
 }
 
+QString computed(double x, const QLocale& locale)
+{
+    if (!std::isfinite(x)) return plain(x);
+    if (x == 0) return QStringLiteral("0");
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(x, 'g', 12);
+}
+
 QString display(double x, const QLocale& locale)
 {
     if (!std::isfinite(x)) return plain(x);

@@ -30,6 +30,8 @@ constexpr int kMaxGriffithPoints = 20000;
 
 double W(const DiagramInputs& in) { return static_cast<double>(in.canvasWidth); }
 double H(const DiagramInputs& in) { return static_cast<double>(in.canvasHeight); }
+// The right edge of the surface being drawn on.
+double edgeX(const DiagramInputs& in) { return in.surfaceWidth > 0 ? in.surfaceWidth : W(in); }
 double buf(const MohrDiagramState& w) { return static_cast<double>(w.buffer); }
 
 // A circle of the stress state in pixels: centre c and radius r in stress
@@ -55,7 +57,7 @@ void centreDot(Surface& g, const MohrDiagramState& w, double centre)
     g.strokePath(p);
 }
 
-// Cuts the segment (x0, y0)–(x1, y1) where it leaves the canvas sideways,
+// Cuts the segment (x0, y0)–(x1, y1) where it leaves the surface sideways,
 // so a nearly flat envelope is not sent to the device with a far-away end.
 // The visible part is unchanged.
 void clipToCanvasWidth(double x0, double y0, double& x1, double& y1, double width)
@@ -91,7 +93,7 @@ void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
     if (mu == 0) {
         // A frictionless envelope never reaches the margins: it runs level
         // to the edge of the canvas.
-        xUpEnd = xDownEnd = W(in);
+        xUpEnd = xDownEnd = edgeX(in);
         yUpEnd = yUp;
         yDownEnd = yDown;
     } else {
@@ -99,8 +101,8 @@ void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
         xUpEnd = xDownEnd = w.oX + run;
         yUpEnd = buf(w);
         yDownEnd = H(in) - buf(w);
-        clipToCanvasWidth(x0, yUp, xUpEnd, yUpEnd, W(in));
-        clipToCanvasWidth(x0, yDown, xDownEnd, yDownEnd, W(in));
+        clipToCanvasWidth(x0, yUp, xUpEnd, yUpEnd, edgeX(in));
+        clipToCanvasWidth(x0, yDown, xDownEnd, yDownEnd, edgeX(in));
     }
     SurfacePath p;
     p.moveTo(x0, yUp);

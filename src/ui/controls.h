@@ -94,13 +94,27 @@ namespace Corvale {
 // A pop-up menu: a combo box that shows its chosen row shortened with "…"
 // when the row is wider than the box, and opens a list wide enough for its
 // longest row.
+//
+// Its row changes only when the user opens the list and picks a row: while
+// the list is closed, the mouse wheel, type-ahead and the keys that step
+// through the rows (arrows, Page Up/Down, Home, End) do nothing; the keys
+// that open the list (Space, F4, Alt+Down) still open it. A wheel
+// notch does not take the focus either.
 class PopupMenu : public QComboBox {
     Q_OBJECT
 public:
     explicit PopupMenu(QWidget* parent = nullptr);
     void showPopup() override;
+    // The text the closed box shows: the chosen row, shortened with "…" to
+    // the width of its field.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool listOpen() const;
 };
 }  // namespace Corvale

@@ -657,39 +657,40 @@ void TestInputs::frictionStoredAsCoefficient()
 void TestInputs::frictionUnitSwitch_data()
 {
     // Steps: "type=text" types into the field, "key↑" / "key↓" moves the
-    // selector one row with the keyboard (no mouse press on it).
+    // selector one row with the keyboard (Alt+Down opens its list, the arrow
+    // moves, Return picks; no mouse press on it).
     QTest::addColumn<int>("selector");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("coefficient");
 
     // Expected texts: the conversions with 57.2957795131 degrees per radian,
-    // to 15 significant digits (worked out apart from the program):
-    // atan(0.6) → 30.9637565320831°, tan 30° → 0.57735026918941,
-    // tan 45° → 0.999999999999515, atan(1) → 45.0000000000139°.
+    // to 12 significant digits (worked out apart from the program):
+    // atan(0.6) → 30.9637565321°, tan 30° → 0.577350269189,
+    // tan 45° → 0.999999999999515 → 1, atan(1) → 45.0000000000139° → 45.
     const double tan30 = 1 / std::sqrt(3.0);
 
     // Keyboard switch before any mouse press, coefficient to angle: the
     // field must show atan(0.6) in degrees, not be read as 0.6°.
     QTest::newRow("static, coefficient to angle by keyboard")
-        << 2 << QStringList{"type=0.6", "key↑"} << "30.9637565320831" << 0.6;
+        << 2 << QStringList{"type=0.6", "key↑"} << "30.9637565321" << 0.6;
     QTest::newRow("static, there and back shows 0.6 again")
         << 2 << QStringList{"type=0.6", "key↑", "key↓"} << "0.6" << 0.6;
-    QTest::newRow("internal, angle to coefficient") << 1 << QStringList{"type=30", "key↓"} << "0.57735026918941"
+    QTest::newRow("internal, angle to coefficient") << 1 << QStringList{"type=30", "key↓"} << "0.577350269189"
                                                     << tan30;
     QTest::newRow("internal, back to 30") << 1 << QStringList{"type=30", "key↓", "key↑"} << "30" << tan30;
-    QTest::newRow("internal, 45°") << 1 << QStringList{"type=45", "key↓"} << "0.999999999999515" << 1.0;
+    QTest::newRow("internal, 45°") << 1 << QStringList{"type=45", "key↓"} << "1" << 1.0;
     // The converted number edited: the next switch converts what is shown.
     QTest::newRow("edited after converting") << 1 << QStringList{"type=30", "key↓", "type=1", "key↑"}
-                                             << "45.0000000000139" << 1.0;
+                                             << "45" << 1.0;
     QTest::newRow("empty field converts nothing") << 1 << QStringList{"key↓"} << "" << 0.0;
     // Unit switched while the field is empty, a number typed in the new
     // unit, switched again: converted from the unit the selector showed.
     QTest::newRow("switch while empty, then back") << 2 << QStringList{"key↑", "type=45", "key↓"}
-                                                    << "0.999999999999515" << 1.0;
+                                                    << "1" << 1.0;
     QTest::newRow("emptied between switches")
         << 1 << QStringList{"type=30", "key↓", "type=", "key↑", "type=0.57735026918941", "key↓"}
-        << "0.0100770042070499" << 0.0100770042070499;
+        << "0.010077004207" << 0.0100770042070499;
     QTest::newRow("keyboard at the last row stays") << 2 << QStringList{"type=0.6", "key↓"} << "0.6" << 0.6;
 }
 
@@ -707,7 +708,7 @@ void TestInputs::frictionUnitSwitch()
         } else {
             unit->setFocus(Qt::TabFocusReason);
             settle();
-            QTest::keyClick(unit, s.endsWith(QStringLiteral("↑")) ? Qt::Key_Up : Qt::Key_Down);
+            WindowTest::keyboardChoose(unit, s.endsWith(QStringLiteral("↑")) ? Qt::Key_Up : Qt::Key_Down);
         }
     }
     QCOMPARE(f->text(), shown);
@@ -715,7 +716,9 @@ void TestInputs::frictionUnitSwitch()
     QVERIFY2(std::fabs(stored - coefficient) < 1e-12, qPrintable(QString::number(stored, 'g', 17)));
     if (!steps.last().startsWith(QLatin1String("type=")) && unit->currentIndex() != (selector == 1 ? 0 : 1)) {
         // After a real change the field has the focus with all its text selected.
-        QVERIFY(f->hasFocus());
+        // (The window's focus: the offscreen platform may leave the window
+        // inactive after the list closes.)
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(f));
         QCOMPARE(f->selectedText(), f->text());
     }
 }
@@ -734,19 +737,19 @@ void TestInputs::frictionUnitSwitchThroughTheList()
     };
     type(w->TextField6, QStringLiteral("30"));
     choose(w->PopupMenu1, 1);
-    QCOMPARE(w->TextField6->text(), QStringLiteral("0.57735026918941"));
+    QCOMPARE(w->TextField6->text(), QStringLiteral("0.577350269189"));
     QVERIFY(w->TextField6->hasFocus());
     // Choosing the row already shown converts nothing.
     choose(w->PopupMenu1, 1);
-    QCOMPARE(w->TextField6->text(), QStringLiteral("0.57735026918941"));
+    QCOMPARE(w->TextField6->text(), QStringLiteral("0.577350269189"));
     choose(w->PopupMenu1, 0);
     QCOMPARE(w->TextField6->text(), QStringLiteral("30"));
     QVERIFY(std::fabs(intFriction - 1 / std::sqrt(3.0)) < 1e-12);
     // The other selector keeps its own row: a keyboard switch now converts.
     type(w->TextField7, QStringLiteral("1"));
     w->PopupMenu2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w->PopupMenu2, Qt::Key_Up);
-    QCOMPARE(w->TextField7->text(), QStringLiteral("45.0000000000139"));
+    WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Up);
+    QCOMPARE(w->TextField7->text(), QStringLiteral("45"));
     QVERIFY(std::fabs(slideFriction - 1.0) < 1e-12);
 }
 
@@ -795,10 +798,11 @@ void TestInputs::germanLocaleRoundTrip()
     // The friction units.
     type(w->TextField7, QStringLiteral("0,6"));
     w->PopupMenu2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w->PopupMenu2, Qt::Key_Up);
-    QCOMPARE(w->TextField7->text(), QStringLiteral("30,9637565320831"));
+    WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Up);
+    QCOMPARE(w->TextField7->text(), QStringLiteral("30,9637565321"));
     QVERIFY(std::fabs(slideFriction - 0.6) < 1e-12);
-    QTest::keyClick(w->PopupMenu2, Qt::Key_Down);
+    w->PopupMenu2->setFocus(Qt::TabFocusReason);
+    WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Down);
     QCOMPARE(w->TextField7->text(), QStringLiteral("0,6"));
     QCOMPARE(slideFriction, 0.6);
 }

@@ -215,7 +215,11 @@ void TestPlanes::sigma3Angle_data()
     QTest::newRow("2-D: 30 gives 60") << false << L{0, 90, 0} << "30" << L{60, 90, 30} << "60";
     // cos²20 + cos²30 > 1: σ1 angle limited to 70, σ2 angle becomes 90.
     QTest::newRow("3-D: σ1 angle limited") << false << L{30, 45, 0} << "20" << L{70, 90, 20} << "*";
-    QTest::newRow("3-D: σ2 angle completed") << false << L{60, 0, 0} << "60" << L{60, 45, 60} << "60";
+    QTest::newRow("3-D: σ2 angle completed") << false << L{60, 45, 60} << "45" << L{60, 60, 45} << "60";
+    // Leaving the σ(1) field (chosen, so marked as edited) first completes
+    // 60, 0, 0 to 60, 90, 30 with a σ(2) angle of exactly 90, not
+    // 90.0000000000277: the σ(3) angle then works in the σ1–σ3 plane.
+    QTest::newRow("completed σ(2) angle is exactly 90") << false << L{60, 0, 0} << "60" << L{30, 90, 60} << "30";
     QTest::newRow("German: 67,5 gives 22,5") << true << L{0, 90, 0} << "67,5" << L{22.5, 90, 67.5} << "22,5";
 }
 

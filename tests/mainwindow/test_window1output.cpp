@@ -3,6 +3,7 @@
 #include "mainwindow/diagramcanvas.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -96,8 +97,10 @@ private slots:
 
     void copyOnlyWithDiagramFocus()
     {
+        // Away from the diagram the window declines, leaving Copy to the
+        // focused field.
         w->plotHasFocus = false;
-        QVERIFY(w->_EditCopy_Action());
+        QVERIFY(!w->_EditCopy_Action());
         QVERIFY(!clip);
 
         w->plotHasFocus = true;
@@ -159,6 +162,41 @@ private slots:
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
         QVERIFY(w->_FilePrint_Action());  // no page set-up any more
         QCOMPARE(fake->calls, (QStringList{"pageSetup", "print", "pageSetup", "print", "print"}));
+    }
+
+    void menuCopyActsOnFocusedField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("σ(1) field") << QStringLiteral("TextField1");
+        QTest::newRow("read-only status line") << QStringLiteral("TextField13");
+    }
+    void menuCopyActsOnFocusedField()
+    {
+        // Edit > Copy chosen from the menu with a field focused copies the
+        // field's selection, as Ctrl+C in the field does; no diagram copy.
+        QFETCH(QString, field);
+        auto* f = w->findChild<QLineEdit*>(field);
+        QVERIFY(f);
+        f->setText(QStringLiteral("123.25 copied"));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        f->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(f->hasFocus());
+        f->setSelection(0, 6);
+        QVERIFY(!w->plotHasFocus);
+        MainMenuBar& bar = MainMenuBar::instance();
+        bar.updateEnabling();
+        QVERIFY(bar.item(QStringLiteral("EditCopy"))->isEnabled());
+        QVERIFY(bar.choose(QStringLiteral("EditCopy")));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("123.25"));
+        QVERIFY(!clip);
+        QCOMPARE(f->text(), QStringLiteral("123.25 copied"));  // copied, not cut
+
+        // With the diagram focused the same item copies the diagram.
+        w->Canvas1->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w->plotHasFocus);
+        QVERIFY(bar.choose(QStringLiteral("EditCopy")));
+        QVERIFY(clip);
+        QVERIFY(clip->data(QStringLiteral("com.adobe.pdf")).startsWith("%PDF"));
     }
 
     void reactivationReportCommand()

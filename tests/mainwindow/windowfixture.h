@@ -188,4 +188,16 @@ inline void userChooses(QComboBox* box, int row)
     }
 }
 
+// The user moves the selector one row up or down with the keyboard: Alt+Down
+// opens its list, the arrow moves in it, Return picks the row.
+inline void keyboardChoose(QComboBox* box, Qt::Key arrow)
+{
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, arrow);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+}
+
 }  // namespace WindowTest
