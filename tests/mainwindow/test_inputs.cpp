@@ -18,6 +18,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -82,6 +86,8 @@ private slots:
     void sigma3OrderCheck_data();
     void sigma3OrderCheck();
     void orderChecksSkippedWhileCodeFills();
+    void menusByKeyboardLeaveTheFieldAlone_data();
+    void menusByKeyboardLeaveTheFieldAlone();
     void stepArrows_data();
     void stepArrows();
     void repeatedStepsShowTidyNumbers();
@@ -104,6 +110,8 @@ private slots:
     void frictionUnitSwitch_data();
     void frictionUnitSwitch();
     void frictionUnitSwitchThroughTheList();
+    void frictionUnitsIgnoreWheelAndTypeAhead_data();
+    void frictionUnitsIgnoreWheelAndTypeAhead();
 
     // numbers written by code under a decimal-comma locale
     void germanLocaleRoundTrip();
@@ -319,6 +327,55 @@ void TestInputs::sigma3OrderCheck()
         QCOMPARE(w->TextField3->text(), QString());
         QVERIFY(w->TextField3->hasFocus());
     }
+}
+
+void TestInputs::menusByKeyboardLeaveTheFieldAlone_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("altAlone");  // Alt pressed and released alone first
+    // Alt alone reaches the menu bar where the style navigates by Alt.
+    QTest::newRow("Alt+F") << QString() << false;
+    QTest::newRow("Alt, then Alt+F, Windows style") << QStringLiteral("Windows") << true;
+}
+
+void TestInputs::menusByKeyboardLeaveTheFieldAlone()
+{
+    // σ(3) holds a number above σ(1); reaching the menus with the keyboard
+    // is no leaving of the field: no order message, and File opens.
+    QFETCH(QString, style);
+    QFETCH(bool, altAlone);
+    QStyle* before = QApplication::style();
+    const QString beforeName = before->name();
+    if (!style.isEmpty())
+        QApplication::setStyle(style);
+    type(w->TextField1, QStringLiteral("100"));
+    type(w->TextField3, QStringLiteral("500"));
+    QVERIFY(w->TextField3->hasFocus());
+    QMenuBar* bar = w->menuBar();
+    if (altAlone) {
+        QTest::keyPress(w->TextField3, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(w->TextField3, Qt::Key_Alt, Qt::NoModifier);
+        settle();
+        QVERIFY(bar->hasFocus());  // the menu bar has the keyboard
+        QVERIFY(prompt->messages.isEmpty());
+        QTest::keyClick(bar, Qt::Key_Escape);
+        settle();
+        w->TextField3->setFocus(Qt::OtherFocusReason);
+        settle();
+        QVERIFY(prompt->messages.isEmpty());
+    }
+    QTest::keyClick(w->TextField3, Qt::Key_F, Qt::AltModifier);
+    QMenu* file = MainMenuBar::instance().menu(QStringLiteral("FileMenu"));
+    QVERIFY(file);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(file));
+    settle();
+    QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messages.join('|')));
+    QCOMPARE(w->TextField3->text(), QStringLiteral("500"));
+    file->close();
+    settle();
+    QVERIFY(prompt->messages.isEmpty());
+    if (!style.isEmpty())
+        QApplication::setStyle(beforeName);
 }
 
 void TestInputs::orderChecksSkippedWhileCodeFills()
@@ -751,6 +808,49 @@ void TestInputs::frictionUnitSwitchThroughTheList()
     WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Up);
     QCOMPARE(w->TextField7->text(), QStringLiteral("45"));
     QVERIFY(std::fabs(slideFriction - 1.0) < 1e-12);
+}
+
+void TestInputs::frictionUnitsIgnoreWheelAndTypeAhead_data()
+{
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<QString>("input");  // "wheel+", "wheel-" or keys typed
+    QTest::newRow("internal, wheel down") << 1 << "wheel-";
+    QTest::newRow("internal, wheel up") << 1 << "wheel+";
+    QTest::newRow("internal, type-ahead c") << 1 << "c";
+    QTest::newRow("internal, down arrow") << 1 << "↓";
+    QTest::newRow("static, wheel up") << 2 << "wheel+";
+    QTest::newRow("static, type-ahead a") << 2 << "a";
+    QTest::newRow("static, up arrow") << 2 << "↑";
+}
+
+void TestInputs::frictionUnitsIgnoreWheelAndTypeAhead()
+{
+    // A wheel notch or a key over the closed unit selector converts
+    // nothing: 30° stays 30°.
+    QFETCH(int, selector);
+    QFETCH(QString, input);
+    QComboBox* unit = selector == 1 ? w->PopupMenu1 : w->PopupMenu2;
+    QLineEdit* f = selector == 1 ? w->TextField6 : w->TextField7;
+    const int row = unit->currentIndex();
+    type(f, QStringLiteral("30"));
+    const double stored = selector == 1 ? intFriction : slideFriction;
+    if (input.startsWith(QLatin1String("wheel"))) {
+        const QPointF at(unit->width() / 2.0, unit->height() / 2.0);
+        QWheelEvent e(at, unit->mapToGlobal(at), QPoint(), QPoint(0, input.endsWith('+') ? 120 : -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(unit, &e);
+    } else {
+        unit->setFocus(Qt::TabFocusReason);
+        settle();
+        if (input == QStringLiteral("↓") || input == QStringLiteral("↑"))
+            QTest::keyClick(unit, input == QStringLiteral("↓") ? Qt::Key_Down : Qt::Key_Up);
+        else
+            QTest::keyClicks(unit, input);
+    }
+    settle();
+    QCOMPARE(unit->currentIndex(), row);
+    QCOMPARE(f->text(), QStringLiteral("30"));
+    QCOMPARE(selector == 1 ? intFriction : slideFriction, stored);
 }
 
 // ---------------------------------------------------------------- locale
