@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -143,6 +145,43 @@ private slots:
         QVERIFY(!w->savingPDF);
         QVERIFY(readAll(fake->printToPdf).startsWith("%PDF"));
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
+    }
+
+    void printedSlidingLineReachesThePageEdge()
+    {
+        // A level sliding line (static friction 0) on a printed page runs to
+        // the right edge of the printable area, beyond the canvas's width
+        // (the window at its narrowest).
+        w->resize(Window1::kMinWidth, w->height());
+        QTRY_VERIFY(w->Canvas1->width() < 450);
+        w->TextField14->setText(QStringLiteral("10"));
+        w->TextField7->setText(QStringLiteral("0"));
+        MainMenuBar::instance().setChecked(QStringLiteral("PlotPreexistingFractures"), true);
+        w->fmt.fractureColor = 0x000000;
+        QTemporaryDir dir;
+        fake->pageSetupAnswers << true;
+        fake->printAnswers << true;
+        fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(w->_FilePrint_Action());
+        const QByteArray pdf = readAll(fake->printToPdf);
+        const QSizeF page = pageSize(pdf);
+        const QImage img = pdfcheck::render(fake->printToPdf);
+        QVERIFY(!img.isNull());
+        QCOMPARE(img.width(), qRound(page.width()));
+        // The printable area of the printer's default layout, which the
+        // confirmed page set-up kept.
+        QPrinter defaults;
+        defaults.setOutputFormat(QPrinter::PdfFormat);
+        const QRectF area = defaults.pageLayout().paintRect(QPageLayout::Point);
+        QVERIFY(area.width() > w->Canvas1->width() + 10);
+        // The line τ = 10 in page points, and the rightmost dark pixel near it.
+        const int row = qRound(area.top() + w->oY - 10 / w->theScale);
+        int right = -1;
+        for (int y = row - 1; y <= row + 1; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 140) right = qMax(right, x);
+        QVERIFY2(right >= area.right() - 2 && right <= area.right() + 1,
+                 qPrintable(QStringLiteral("line ends at %1, area right %2").arg(right).arg(area.right())));
     }
 
     void printSequences()
