@@ -1,7 +1,6 @@
 #include "mainwindow/window1.h"
 
 #include "ui/controls.h"
-#include "ui/fieldtext.h"
 #include "ui/menubar.h"
 #include "ui/mainwindowlink.h"
 #include "ui/services.h"

@@ -1,6 +1,6 @@
 // Calculate > Failure by: raise σ1, lower σ3 or raise the pore pressure to
 // failure, and add the failure plane to the plane list.
-#include "ui/fieldtext.h"
+#include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"

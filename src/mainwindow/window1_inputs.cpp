@@ -11,7 +11,6 @@
 #include "mainwindow/window1.h"
 
 #include "ui/controls.h"
-#include "ui/fieldtext.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"

@@ -8,7 +8,7 @@
 // the one selected plane and loads its angles into the fields.
 #include "mainwindow/window1.h"
 
-#include "ui/fieldtext.h"
+#include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"

@@ -835,10 +835,7 @@ void TestInputs::frictionUnitsIgnoreWheelAndTypeAhead()
     type(f, QStringLiteral("30"));
     const double stored = selector == 1 ? intFriction : slideFriction;
     if (input.startsWith(QLatin1String("wheel"))) {
-        const QPointF at(unit->width() / 2.0, unit->height() / 2.0);
-        QWheelEvent e(at, unit->mapToGlobal(at), QPoint(), QPoint(0, input.endsWith('+') ? 120 : -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(unit, &e);
+        WindowTest::wheelNotch(unit, input.endsWith('+') ? 1 : -1);
     } else {
         unit->setFocus(Qt::TabFocusReason);
         settle();

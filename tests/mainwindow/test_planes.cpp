@@ -632,10 +632,7 @@ void TestPlanes::selectorIgnoresWheelAndTypeAhead()
 
     QComboBox* selector = w->PopupMenu3;
     if (input.startsWith(QLatin1String("wheel"))) {
-        const QPointF at(selector->width() / 2.0, selector->height() / 2.0);
-        QWheelEvent e(at, selector->mapToGlobal(at), QPoint(), QPoint(0, input.endsWith('+') ? 120 : -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(selector, &e);
+        wheelNotch(selector, input.endsWith('+') ? 1 : -1);
         // The field keeps the focus through the notch.
         QVERIFY(w->TextField12->hasFocus());
         w->TextField8->setFocus(Qt::MouseFocusReason);

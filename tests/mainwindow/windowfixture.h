@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
+#include <QApplication>
 #include <QMenu>
 #include <QtTest>
 
@@ -186,6 +188,16 @@ inline void userChooses(QComboBox* box, int row)
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
     }
+}
+
+// One notch of the mouse wheel over the middle of a widget (+1 away from
+// the user, −1 towards).
+inline void wheelNotch(QWidget* widget, int notches)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &e);
 }
 
 // The user moves the selector one row up or down with the keyboard: Alt+Down

@@ -693,13 +693,17 @@ private slots:
         w.oY = 272;
         DiagramInputs in = stressInputs();
         in.surfaceWidth = 800;
-        RecordingSurface g;
-        if (coulomb)
-            DrawCoulomb(g, w, in);
-        else
-            DrawPreexisting(g, w, in);
-        QCOMPARE(g.ops().size(), std::size_t(1));
-        const auto& ops = g.ops().front().path.ops();
+        auto drawn = [&] {
+            RecordingSurface g;
+            if (coulomb)
+                DrawCoulomb(g, w, in);
+            else
+                DrawPreexisting(g, w, in);
+            return g.ops();
+        };
+        const std::vector<Op> lines = drawn();
+        QCOMPARE(lines.size(), std::size_t(1));
+        const auto& ops = lines.front().path.ops();
         QCOMPARE(ops.size(), std::size_t(4));
         const double tauTop = 252 * 100.0 / 426;
         for (int end : {1, 3}) {
@@ -717,12 +721,7 @@ private slots:
         }
         // Without a surface width the canvas's edge bounds them as before.
         in.surfaceWidth = 0;
-        RecordingSurface c;
-        if (coulomb)
-            DrawCoulomb(c, w, in);
-        else
-            DrawPreexisting(c, w, in);
-        QVERIFY(c.ops().front().path.ops()[1].x <= 566);
+        QVERIFY(drawn().front().path.ops()[1].x <= 566);
     }
 
     // ------------------------------------------------------------ reactivation radii

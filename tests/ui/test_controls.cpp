@@ -31,6 +31,17 @@ namespace {
 
 const QStringList kSelectorRows = {QStringLiteral("Add plane"), QStringLiteral("Plane 1"), QStringLiteral("Plane 2")};
 
+// A selector of three rows showing row 1, in a shown window.
+PopupMenu* shownSelector(QWidget& window)
+{
+    auto* popup = new PopupMenu(&window);
+    popup->addItems(kSelectorRows);
+    popup->setCurrentIndex(1);
+    popup->setGeometry(10, 10, 120, 20);
+    window.show();
+    return popup;
+}
+
 void sendWheel(QWidget* w, int notches)
 {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -153,11 +164,7 @@ void TestControls::popupMenuIgnoresClosedListInput()
     QFETCH(int, key);
     QFETCH(QString, text);
     QWidget window;
-    auto* popup = new PopupMenu(&window);
-    popup->addItems(kSelectorRows);
-    popup->setCurrentIndex(1);
-    popup->setGeometry(10, 10, 120, 20);
-    window.show();
+    PopupMenu* popup = shownSelector(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy changed(popup, &QComboBox::currentIndexChanged);
     QSignalSpy activated(popup, &QComboBox::activated);
@@ -192,11 +199,7 @@ void TestControls::popupMenuOpensOnItsKeys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QWidget window;
-    auto* popup = new PopupMenu(&window);
-    popup->addItems(kSelectorRows);
-    popup->setCurrentIndex(1);
-    popup->setGeometry(10, 10, 120, 20);
-    window.show();
+    PopupMenu* popup = shownSelector(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     popup->setFocus();
     QTest::keyClick(popup, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
@@ -210,11 +213,7 @@ void TestControls::popupMenuArrowsPickWhileOpen()
 {
     // With the list open the arrows move through it and Return picks.
     QWidget window;
-    auto* popup = new PopupMenu(&window);
-    popup->addItems(kSelectorRows);
-    popup->setCurrentIndex(1);
-    popup->setGeometry(10, 10, 120, 20);
-    window.show();
+    PopupMenu* popup = shownSelector(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     popup->showPopup();
     QTRY_VERIFY(popup->view()->isVisible());
