@@ -30,8 +30,15 @@ constexpr int kMaxGriffithPoints = 20000;
 
 double W(const DiagramInputs& in) { return static_cast<double>(in.canvasWidth); }
 double H(const DiagramInputs& in) { return static_cast<double>(in.canvasHeight); }
-// The right edge of the surface being drawn on.
-double edgeX(const DiagramInputs& in) { return in.surfaceWidth > 0 ? in.surfaceWidth : W(in); }
+// The inputs as the envelope lines see them: the width they run to is that
+// of the surface drawn on (a printed page), not the canvas's.
+DiagramInputs toSurfaceEdge(const DiagramInputs& in)
+{
+    DiagramInputs e = in;
+    if (in.surfaceWidth > 0 && std::isfinite(in.surfaceWidth))
+        e.canvasWidth = static_cast<int>(std::ceil(std::fmin(in.surfaceWidth, 1e9)));
+    return e;
+}
 double buf(const MohrDiagramState& w) { return static_cast<double>(w.buffer); }
 
 // A circle of the stress state in pixels: centre c and radius r in stress
@@ -57,7 +64,7 @@ void centreDot(Surface& g, const MohrDiagramState& w, double centre)
     g.strokePath(p);
 }
 
-// Cuts the segment (x0, y0)–(x1, y1) where it leaves the surface sideways,
+// Cuts the segment (x0, y0)–(x1, y1) where it leaves the canvas sideways,
 // so a nearly flat envelope is not sent to the device with a far-away end.
 // The visible part is unchanged.
 void clipToCanvasWidth(double x0, double y0, double& x1, double& y1, double width)
@@ -93,7 +100,7 @@ void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
     if (mu == 0) {
         // A frictionless envelope never reaches the margins: it runs level
         // to the edge of the canvas.
-        xUpEnd = xDownEnd = edgeX(in);
+        xUpEnd = xDownEnd = W(in);
         yUpEnd = yUp;
         yDownEnd = yDown;
     } else {
@@ -101,8 +108,8 @@ void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
         xUpEnd = xDownEnd = w.oX + run;
         yUpEnd = buf(w);
         yDownEnd = H(in) - buf(w);
-        clipToCanvasWidth(x0, yUp, xUpEnd, yUpEnd, edgeX(in));
-        clipToCanvasWidth(x0, yDown, xDownEnd, yDownEnd, edgeX(in));
+        clipToCanvasWidth(x0, yUp, xUpEnd, yUpEnd, W(in));
+        clipToCanvasWidth(x0, yDown, xDownEnd, yDownEnd, W(in));
     }
     SurfacePath p;
     p.moveTo(x0, yUp);
@@ -426,12 +433,12 @@ void DrawGriffith(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
 
 void DrawCoulomb(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
-    drawEnvelope(g, w, in, cohesion, intFriction, w.fmt.envelopeWeight, w.fmt.envelopeColor, true);
+    drawEnvelope(g, w, toSurfaceEdge(in), cohesion, intFriction, w.fmt.envelopeWeight, w.fmt.envelopeColor, true);
 }
 
 void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
-    drawEnvelope(g, w, in, residCohesion, slideFriction, w.fmt.fractureWeight,
+    drawEnvelope(g, w, toSurfaceEdge(in), residCohesion, slideFriction, w.fmt.fractureWeight,
                  w.fmt.fractureColor, false);
 }
 
