@@ -371,7 +371,9 @@ private slots:
             const PathOp& arc = a[static_cast<std::size_t>(i)].path.ops().front();
             QVERIFY(near(arc.x, 70 + centres[i], 1e-9));
             QVERIFY2(near(arc.rx, radii[i], 1e-6), qPrintable(QString::number(arc.rx)));
-            QVERIFY2(near(arc.start * kToDeg, starts[i], 1e-6),
+            // A start is a direction: 243.43° and −116.57° are the same.
+            const double turn = std::remainder(arc.start * kToDeg - starts[i], 360.0);
+            QVERIFY2(near(turn, 0, 1e-6),
                      qPrintable(QString("arc %1 start %2").arg(i + 1).arg(arc.start * kToDeg)));
             QVERIFY2(near(arc.sweep * kToDeg, sweeps[i], 1e-6),
                      qPrintable(QString("arc %1 sweep %2").arg(i + 1).arg(arc.sweep * kToDeg)));
