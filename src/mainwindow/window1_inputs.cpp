@@ -34,8 +34,8 @@ bool filled(const QLineEdit* field) { return !field->text().isEmpty(); }
 
 bool filledTrimmed(const QLineEdit* field) { return !field->text().trimmed().isEmpty(); }
 
-// A computed value (a stepped stress, a converted friction, a coupled
-// strength) goes into its field with at most 12 significant digits, so that
+// A computed value (a stepped stress, a converted friction) goes into its
+// field with at most 12 significant digits, so that
 // binary noise such as 0.1 + 0.2 = 0.30000000000000004 or the rounding of
 // the degree factor never reaches a field; the field's own handler reads
 // back the number shown.
@@ -137,7 +137,8 @@ void Window1::TextField2_LostFocus()
     const double v = valueOf(TextField2);
     // σ1 ≥ σ2 ≥ σ3 against the stored magnitudes; equal is accepted.
     if (filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
-        setFieldNumber(TextField2, sig[3].magnitude);
+        // σ2 takes σ3's very value.
+        Corvale::writeExactNumber(TextField2, sig[3].magnitude);
         focusAndSelect(TextField2);
         Corvale::prompter().message(QStringLiteral("Sigma 2 must be between sigma 1 and sigma 3"));
     }
@@ -227,15 +228,16 @@ void Window1::TextField5_TextChange()
 void Window1::TextField4_LostFocus()
 {
     // The tensile field follows the cohesion once the user leaves it; its
-    // own handler reads the written text back (T = −C/2).
-    setFieldNumber(TextField5, Corvale::Tensile);
+    // own handler reads the written text back (T = −C/2, exact, so the
+    // cohesion stays what was typed).
+    Corvale::writeExactNumber(TextField5, Corvale::Tensile);
 }
 
 void Window1::TextField5_LostFocus()
 {
-    // The cohesion field follows the tensile strength (C = 2|T|); its
+    // The cohesion field follows the tensile strength (C = 2|T|, exact); its
     // handler then makes the stored tensile strength negative.
-    setFieldNumber(TextField4, Corvale::cohesion);
+    Corvale::writeExactNumber(TextField4, Corvale::cohesion);
 }
 
 void Window1::TextField6_TextChange()

@@ -268,11 +268,12 @@ void Window1::selectPlaneFromSelector(std::int64_t b)
 {
     using namespace Corvale;
     selectedPlanes.clear();
-    // The fields show the plane's angles, and the plane keeps what they show.
-    const std::size_t k = static_cast<std::size_t>(b);
-    plane[k].sig1Angle = Corvale::writeComputedNumber(TextField10, plane[k].sig1Angle);
-    plane[k].sig2Angle = Corvale::writeComputedNumber(TextField11, plane[k].sig2Angle);
-    plane[k].sig3Angle = Corvale::writeComputedNumber(TextField12, plane[k].sig3Angle);
+    // The fields show the plane's angles exactly as stored: choosing a
+    // plane changes none of them.
+    const aPlane p = plane[static_cast<std::size_t>(b)];
+    Corvale::writeExactNumber(TextField10, p.sig1Angle);
+    Corvale::writeExactNumber(TextField11, p.sig2Angle);
+    Corvale::writeExactNumber(TextField12, p.sig3Angle);
     focusAndSelect(TextField10);
     if (TensorWindowVisible && tensorWindow().planeRowCount() > b - 1)
         tensorWindow().setPlaneRowSelected(b - 1, true);

@@ -283,6 +283,8 @@ double writeComputedNumber(QLineEdit* field, double x)
     return NumText::fromLocal(text);
 }
 
+void writeExactNumber(QLineEdit* field, double x) { writeFieldText(field, NumText::local(x)); }
+
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)
 {
     field->setFocus(reason);

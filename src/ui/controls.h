@@ -136,6 +136,11 @@ void writeFieldText(QLineEdit* field, const QString& text);
 // number read back from the text, which is what the model must store.
 double writeComputedNumber(QLineEdit* field, double x);
 
+// Writes a number that is not the result of a computation (a stored value
+// shown again, an exact copy) with the shortest text that reads back to the
+// same double (NumText::local), cursor at the start.
+void writeExactNumber(QLineEdit* field, double x);
+
 // Gives the field the focus and selects all its text, keeping the cursor
 // (and so the view) at the start.
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason = Qt::OtherFocusReason);

@@ -86,6 +86,7 @@ private slots:
     void sigma3OrderCheck_data();
     void sigma3OrderCheck();
     void orderChecksSkippedWhileCodeFills();
+    void copiedValuesStayExact();
     void menusByKeyboardLeaveTheFieldAlone_data();
     void menusByKeyboardLeaveTheFieldAlone();
     void stepArrows_data();
@@ -327,6 +328,28 @@ void TestInputs::sigma3OrderCheck()
         QCOMPARE(w->TextField3->text(), QString());
         QVERIFY(w->TextField3->hasFocus());
     }
+}
+
+void TestInputs::copiedValuesStayExact()
+{
+    // Values that code copies or halves are written in full, not to 12
+    // digits: σ2 refused takes σ3's very value, the tensile strength is
+    // exactly −C/2 and the typed cohesion stays as typed. Each field shows
+    // its start.
+    type(w->TextField1, QStringLiteral("100"));
+    type(w->TextField3, QStringLiteral("2.71828182845905"));
+    type(w->TextField2, QStringLiteral("200"));
+    leave(w->TextField2);
+    QCOMPARE(w->TextField2->text(), QStringLiteral("2.71828182845905"));
+    QCOMPARE(sig[2].magnitude, sig[3].magnitude);
+    QCOMPARE(w->TextField2->cursorPosition(), 0);
+
+    type(w->TextField4, QStringLiteral("1.23456789012345"));
+    leave(w->TextField4);
+    QCOMPARE(w->TextField5->text(), QStringLiteral("-0.617283945061725"));
+    QCOMPARE(w->TextField5->cursorPosition(), 0);
+    QCOMPARE(cohesion, 1.23456789012345);
+    QCOMPARE(Tensile, -0.617283945061725);
 }
 
 void TestInputs::menusByKeyboardLeaveTheFieldAlone_data()
