@@ -35,6 +35,27 @@ constexpr QPoint kGroup1(608, 14);
 constexpr QPoint kGroup2(608, 190);
 constexpr QPoint kGroup3(608, 428);
 
+// Labels and group titles are black, the form's own text colour, whatever
+// the desktop's scheme.
+void setFormTextColour(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    w->setPalette(pal);
+}
+
+// Under a dark desktop scheme the form keeps a light background of its own,
+// so its black texts stay readable; a light scheme's background is kept.
+void keepFormLight(QWidget* form)
+{
+    QPalette pal = form->palette();
+    if (pal.color(QPalette::Window).lightness() >= 128)
+        return;
+    pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    form->setPalette(pal);
+    form->setAutoFillBackground(true);
+}
+
 QLabel* makeLabel(QWidget* parent, const QPoint& origin, int x, int y, int w, int h, const QString& text,
                   bool bold = false)
 {
@@ -45,6 +66,7 @@ QLabel* makeLabel(QWidget* parent, const QPoint& origin, int x, int y, int w, in
     const int needed = l->fontMetrics().horizontalAdvance(text) + 2;
     l->setGeometry(x - origin.x(), y - origin.y(), qMax(w, needed), h);
     l->setAutoFillBackground(false);
+    setFormTextColour(l);
     return l;
 }
 
@@ -80,6 +102,7 @@ QGroupBox* makeGroup(QWidget* parent, const QPoint& at, int w, int h, const QStr
     f.setBold(true);
     g->setFont(f);
     g->setGeometry(at.x(), at.y(), w, h);
+    setFormTextColour(g);
     return g;
 }
 
@@ -160,6 +183,7 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<
     form->setMaximumSize(32000, 32000);
     setCentralWidget(form);
     form->installEventFilter(this);
+    keepFormLight(form);
 
     buildControls();
     placeControls(kDesignWidth, kDesignHeight);
@@ -290,9 +314,11 @@ bool Window1::eventFilter(QObject* watched, QEvent* event)
     // going back and forth between two refused fields).
     if (event->type() == QEvent::FocusOut && !inFocusHandler_) {
         const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-        // Deactivating the window or opening a pop-up is no loss of focus to
-        // the user: the field gets it back.
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
+        // Deactivating the window, opening a pop-up or reaching the menus
+        // with the keyboard (Alt, Alt+F) is no loss of focus to the user: the
+        // field gets it back.
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason &&
+            why != Qt::MenuBarFocusReason) {
             for (const FocusWatch& w : focusWatches_) {
                 if (w.field != watched) continue;
                 std::function<void()> handler = w.handler;
@@ -343,11 +369,7 @@ void Window1::onLostFocus(QLineEdit* field, std::function<void()> handler)
     field->installEventFilter(this);
 }
 
-void Window1::focusAndSelect(QLineEdit* field)
-{
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-}
+void Window1::focusAndSelect(QLineEdit* field) { Corvale::focusAndSelectFromStart(field); }
 
 bool Window1::isFrontmost() const { return Corvale::frontmostWindow() == this; }
 

@@ -110,7 +110,7 @@ public:
     // and give the focus back. Focus changes made while a handler runs are
     // no loss of focus by the user and run no handler.
     void onLostFocus(QLineEdit* field, std::function<void()> handler);
-    // Gives a field the focus and selects all its text.
+    // Gives a field the focus and selects all its text, showing its start.
     static void focusAndSelect(QLineEdit* field);
     // True while this window is the frontmost document window.
     bool isFrontmost() const;

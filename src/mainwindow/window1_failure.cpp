@@ -1,11 +1,11 @@
 // Calculate > Failure by: raise σ1, lower σ3 or raise the pore pressure to
 // failure, and add the failure plane to the plane list.
+#include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
-#include "model/numtext.h"
 #include "mohr/failure.h"
 
 #include <QComboBox>
@@ -37,10 +37,14 @@ bool Window1::failureBy(int command)
     QLineEdit* valueField = cmd == FailureCommand::IncreaseSigma1   ? TextField1
                             : cmd == FailureCommand::DecreaseSigma3 ? TextField3
                                                                     : TextField9;
-    valueField->setText(NumText::local(r.value));
-    TextField10->setText(NumText::local(r.sig1Angle));
-    TextField11->setText(NumText::local(r.sig2Angle));
-    TextField12->setText(NumText::local(r.sig3Angle));
+    // Numbers are written with 12 significant digits, and the plane keeps
+    // the angles its fields show.
+    writeComputedNumber(valueField, r.value);
+    const std::size_t k = static_cast<std::size_t>(n);
+    plane[k].sig1Angle = writeComputedNumber(TextField10, r.sig1Angle);
+    plane[k].sig2Angle = writeComputedNumber(TextField11, r.sig2Angle);
+    plane[k].sig3Angle = writeComputedNumber(TextField12, r.sig3Angle);
+    if (tensorCalculated) planeToGeo(n);
 
     if (TensorWindowVisible && tensorCalculated) {
         tensorWindow().fillPlanesListbox();

@@ -34,19 +34,12 @@ bool filled(const QLineEdit* field) { return !field->text().isEmpty(); }
 
 bool filledTrimmed(const QLineEdit* field) { return !field->text().trimmed().isEmpty(); }
 
-// A computed value (a stepped stress, a converted friction) rounded to 15
-// significant digits, so that binary noise such as 0.1 + 0.2 =
-// 0.30000000000000004 or 30° that comes back as 29.999999999999996 never
-// reaches a field. Rounding only; the text itself is written by
-// NumText::local.
-double tidy(double x)
-{
-    if (!std::isfinite(x) || x == 0)
-        return x;
-    return QString::number(x, 'g', 15).toDouble();
-}
-
-void setFieldNumber(QLineEdit* field, double x) { field->setText(NumText::local(x)); }
+// A computed value (a stepped stress, a converted friction) goes into its
+// field with at most 12 significant digits, so that
+// binary noise such as 0.1 + 0.2 = 0.30000000000000004 or the rounding of
+// the degree factor never reaches a field; the field's own handler reads
+// back the number shown.
+void setFieldNumber(QLineEdit* field, double x) { Corvale::writeComputedNumber(field, x); }
 
 void check(const char* item) { MainMenuBar::instance().setChecked(QString::fromLatin1(item), true); }
 
@@ -144,7 +137,8 @@ void Window1::TextField2_LostFocus()
     const double v = valueOf(TextField2);
     // σ1 ≥ σ2 ≥ σ3 against the stored magnitudes; equal is accepted.
     if (filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
-        setFieldNumber(TextField2, sig[3].magnitude);
+        // σ2 takes σ3's very value.
+        Corvale::writeExactNumber(TextField2, sig[3].magnitude);
         focusAndSelect(TextField2);
         Corvale::prompter().message(QStringLiteral("Sigma 2 must be between sigma 1 and sigma 3"));
     }
@@ -176,22 +170,22 @@ void Window1::TextField3_LostFocus()
 void Window1::UpDownArrows1_Up()
 {
     const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
-    setFieldNumber(TextField9, tidy(valueOf(TextField9) + step));
+    setFieldNumber(TextField9, valueOf(TextField9) + step);
 }
 
 void Window1::UpDownArrows1_Down()
 {
     // The pore pressure may become negative.
     const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
-    setFieldNumber(TextField9, tidy(valueOf(TextField9) - step));
+    setFieldNumber(TextField9, valueOf(TextField9) - step);
 }
 
-void Window1::UpDownArrows2_Up() { setFieldNumber(TextField1, tidy(valueOf(TextField1) + 0.5)); }
+void Window1::UpDownArrows2_Up() { setFieldNumber(TextField1, valueOf(TextField1) + 0.5); }
 
 void Window1::UpDownArrows2_Down()
 {
     // σ1 never steps below the σ3 field's value; σ2 is not looked at.
-    const double next = tidy(valueOf(TextField1) - 0.5);
+    const double next = NumText::fromLocal(NumText::computed(valueOf(TextField1) - 0.5));
     if (next >= valueOf(TextField3))
         setFieldNumber(TextField1, next);
 }
@@ -234,15 +228,16 @@ void Window1::TextField5_TextChange()
 void Window1::TextField4_LostFocus()
 {
     // The tensile field follows the cohesion once the user leaves it; its
-    // own handler reads the written text back (T = −C/2).
-    setFieldNumber(TextField5, Corvale::Tensile);
+    // own handler reads the written text back (T = −C/2, exact, so the
+    // cohesion stays what was typed).
+    Corvale::writeExactNumber(TextField5, Corvale::Tensile);
 }
 
 void Window1::TextField5_LostFocus()
 {
-    // The cohesion field follows the tensile strength (C = 2|T|); its
+    // The cohesion field follows the tensile strength (C = 2|T|, exact); its
     // handler then makes the stored tensile strength negative.
-    setFieldNumber(TextField4, Corvale::cohesion);
+    Corvale::writeExactNumber(TextField4, Corvale::cohesion);
 }
 
 void Window1::TextField6_TextChange()
@@ -287,16 +282,16 @@ void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, Friction
             const QString original = unit.before;
             unit.before.clear();
             unit.written.clear();
-            field->setText(original);
+            Corvale::writeFieldText(field, original);
         } else {
             const double value = valueOf(field);
             const double converted = row == kAngleRow ? std::atan(value) * Module1_GenStructure::kDeg
                                                       : std::tan(value / Module1_GenStructure::kDeg);
             unit.before = field->text();
-            unit.written = NumText::local(tidy(converted));
             // The field's own handler stores the coefficient again in the
             // new unit.
-            field->setText(unit.written);
+            Corvale::writeComputedNumber(field, converted);
+            unit.written = field->text();
         }
     }
     focusAndSelect(field);

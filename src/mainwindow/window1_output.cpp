@@ -63,7 +63,9 @@ bool Window1::_FileSavePDF_Action()
 
 bool Window1::_EditCopy_Action()
 {
-    if (!plotHasFocus) return true;
+    // Without the diagram focused the command is the focused field's own
+    // Copy (the menu bar's edit fallback).
+    if (!plotHasFocus) return false;
     PdfDocument doc(Canvas1->width(), Canvas1->height());
     drawExport(doc);
     const QByteArray data = doc.toData();
@@ -87,9 +89,11 @@ bool Window1::_FilePrint_Action()
     theScale = printPageScale(sig[1].magnitude, sig[3].magnitude, Tensile,
                               !TextField5->text().isEmpty(), buffer);
     QString error;
-    const bool printed = printPage(printer, [this](QPainter& p, const QSizeF&) {
+    const bool printed = printPage(printer, [this](QPainter& p, const QSizeF& page) {
         PainterSurface g(p);
-        const DiagramOutput out = allDraw(g, *this, diagramInputs());
+        DiagramInputs in = diagramInputs();
+        in.surfaceWidth = page.width();  // the envelopes run to the page's edge
+        const DiagramOutput out = allDraw(g, *this, in);
         g.flush();
         takeDiagramOutput(out);
     }, &error);

@@ -8,6 +8,7 @@
 // the one selected plane and loads its angles into the fields.
 #include "mainwindow/window1.h"
 
+#include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
@@ -123,15 +124,13 @@ void Window1::TextField10_LostFocus()
         plane[k].sig1Angle = v;
     } else {
         // A pole at −30° to σ1 is the same line as one at 150°.
-        plane[k].sig1Angle = v + 180;
-        TextField10->setText(NumText::local(plane[k].sig1Angle));
+        plane[k].sig1Angle = Corvale::writeComputedNumber(TextField10, v + 180);
     }
 
     const double a1 = plane[k].sig1Angle;
     if (plane[k].sig2Angle == 90) {
         // Two-dimensional case: the pole lies in the σ1–σ3 plane.
-        plane[k].sig3Angle = std::fabs(90 - a1);
-        TextField12->setText(NumText::local(plane[k].sig3Angle));
+        plane[k].sig3Angle = Corvale::writeComputedNumber(TextField12, std::fabs(90 - a1));
     } else {
         completePlaneAngles(k, 1, 3, 2);
     }
@@ -156,11 +155,11 @@ void Window1::completePlaneAngles(std::size_t k, int typed, int kept, int recomp
     angle(kept) = a2;
     angle(recomputed) = a3;
     // Both partner fields are rewritten, the σ(2) field first, even when
-    // nothing changed.
+    // nothing changed; the plane keeps the angles the fields show.
     const int first = kept == 2 ? kept : recomputed;
     const int second = first == kept ? recomputed : kept;
-    field(first)->setText(NumText::local(angle(first)));
-    field(second)->setText(NumText::local(angle(second)));
+    angle(first) = Corvale::writeComputedNumber(field(first), angle(first));
+    angle(second) = Corvale::writeComputedNumber(field(second), angle(second));
 }
 
 std::int64_t Window1::editedPlane() const
@@ -206,8 +205,7 @@ void Window1::TextField12_LostFocus()
     plane[k].sig3Angle = NumText::fromLocal(TextField12->text());
     const double a1 = plane[k].sig3Angle;
     if (plane[k].sig2Angle == 90) {
-        plane[k].sig1Angle = 90 - a1;
-        TextField10->setText(NumText::local(plane[k].sig1Angle));
+        plane[k].sig1Angle = Corvale::writeComputedNumber(TextField10, 90 - a1);
     } else {
         completePlaneAngles(k, 3, 1, 2);
     }
@@ -270,10 +268,12 @@ void Window1::selectPlaneFromSelector(std::int64_t b)
 {
     using namespace Corvale;
     selectedPlanes.clear();
+    // The fields show the plane's angles exactly as stored: choosing a
+    // plane changes none of them.
     const aPlane p = plane[static_cast<std::size_t>(b)];
-    TextField10->setText(NumText::local(p.sig1Angle));
-    TextField11->setText(NumText::local(p.sig2Angle));
-    TextField12->setText(NumText::local(p.sig3Angle));
+    Corvale::writeExactNumber(TextField10, p.sig1Angle);
+    Corvale::writeExactNumber(TextField11, p.sig2Angle);
+    Corvale::writeExactNumber(TextField12, p.sig3Angle);
     focusAndSelect(TextField10);
     if (TensorWindowVisible && tensorWindow().planeRowCount() > b - 1)
         tensorWindow().setPlaneRowSelected(b - 1, true);

@@ -46,19 +46,26 @@ inline double ZeroTwopi(double angle)
 }
 
 // Direction cosines (north, east, down) to trend and plunge, radians. The
-// vector is not normalised. A north component below 0.001 in size gives
-// trend π/2 (3π/2 when east < 0); north > 0 keeps the arc tangent's
-// -π/2..π/2.
+// vector is not normalised. The trend is the direction of (north, east),
+// from -π/2 up to 3π/2: a positive north component keeps -π/2..π/2, a
+// negative one gives π/2..3π/2; every line, however steep or however small
+// its north component, keeps its own trend. Only a vertical line (both
+// horizontal components below 1e-9, the rounding of the degree factor in an
+// angle of 90) takes the conventional trend π/2, and a line with no north
+// component exactly π/2 or 3π/2 (east < 0).
 inline void cartTOpolar(double north, double east, double down, double& trend, double& plunge)
 {
     plunge = safeAsin(down);
-    if (std::fabs(north) < 0.001) {
+    if (std::fabs(north) < 1e-9 && std::fabs(east) < 1e-9) {
+        trend = kHalfPi;
+        return;
+    }
+    if (north == 0) {
         trend = east < 0 ? kThreeHalfPi : kHalfPi;
         return;
     }
-    // For north < 0, π + arctan lies within π/2..3π/2, where ZeroTwopi
-    // changes nothing: a select keeps this free of unpredictable branches.
-    trend = std::atan(east / north) + (north < 0 ? kPi : 0.0);
+    const double t = std::atan2(east, north);  // -π..π
+    trend = t < -kHalfPiExact ? t + kTwoPi : t;
 }
 // Trend/plunge of a line (isPlane == 0) or strike/dip of a plane (its pole)
 // to north, east, down direction cosines; radians in.

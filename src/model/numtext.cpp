@@ -30,14 +30,23 @@ QString local(double x, const QLocale& locale)
     return l.toString(x, 'g', QLocale::FloatingPointShortest);
 }
 
-QString display(double x, const QLocale& locale)
+namespace {
+
+// Locale-aware text with at most the given significant digits.
+QString localDigits(double x, const QLocale& locale, int digits)
 {
     if (!std::isfinite(x)) return plain(x);
     if (x == 0) return QStringLiteral("0");
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(x, 'g', 7);
+    return l.toString(x, 'g', digits);
 }
+
+}  // namespace
+
+QString computed(double x, const QLocale& locale) { return localDigits(x, locale, 12); }
+
+QString display(double x, const QLocale& locale) { return localDigits(x, locale, 7); }
 
 namespace {
 

@@ -22,6 +22,11 @@ QString local(double x, const QLocale& locale = QLocale());
 // Reads a field the way the fields do: the number at the start of the text
 // in the given locale (group separators not accepted), 0 when there is none.
 double fromLocal(const QString& text, const QLocale& locale = QLocale());
+// Locale-aware text of a number that code computed for a field (a converted
+// unit, a completed angle, a stepped value): at most 12 significant digits,
+// so the noise of a constant such as 57.2957795131 never shows (45, not
+// 45.0000000000139). fromLocal reads back the value the text shows.
+QString computed(double x, const QLocale& locale = QLocale());
 
 // Locale-aware text for numbers only shown, never read back (the status
 // line): at most 7 significant digits, so 60.00000000001939 reads "60" and

@@ -28,6 +28,15 @@ constexpr int kMaxGriffithPoints = 20000;
 
 double W(const DiagramInputs& in) { return static_cast<double>(in.canvasWidth); }
 double H(const DiagramInputs& in) { return static_cast<double>(in.canvasHeight); }
+// The inputs as the envelope lines see them: the width they run to is that
+// of the surface drawn on (a printed page), not the canvas's.
+DiagramInputs toSurfaceEdge(const DiagramInputs& in)
+{
+    DiagramInputs e = in;
+    if (in.surfaceWidth > 0 && std::isfinite(in.surfaceWidth))
+        e.canvasWidth = static_cast<int>(std::ceil(std::fmin(in.surfaceWidth, 1e9)));
+    return e;
+}
 double buf(const MohrDiagramState& w) { return static_cast<double>(w.buffer); }
 
 // A circle of the stress state in pixels: centre c and radius r in stress
@@ -359,12 +368,12 @@ void DrawGriffith(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
 
 void DrawCoulomb(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
-    drawEnvelope(g, w, in, cohesion, intFriction, w.fmt.envelopeWeight, w.fmt.envelopeColor, true);
+    drawEnvelope(g, w, toSurfaceEdge(in), cohesion, intFriction, w.fmt.envelopeWeight, w.fmt.envelopeColor, true);
 }
 
 void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
 {
-    drawEnvelope(g, w, in, residCohesion, slideFriction, w.fmt.fractureWeight,
+    drawEnvelope(g, w, toSurfaceEdge(in), residCohesion, slideFriction, w.fmt.fractureWeight,
                  w.fmt.fractureColor, false);
 }
 

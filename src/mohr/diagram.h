@@ -28,6 +28,10 @@ struct DiagramInputs {
     // Size of the main canvas Canvas1 in pixels (W, H).
     int canvasWidth = 566;
     int canvasHeight = 544;
+    // Width of the surface drawn on when it is not the canvas (a printed
+    // page, in its units): the Coulomb and sliding lines run to its edge.
+    // 0: the canvas itself.
+    double surfaceWidth = 0;
 
     bool sig1Filled = false;            // TextField1, σ(1)
     bool sig2Filled = false;            // TextField2, σ(2)

@@ -72,9 +72,15 @@ void CalcStressOnPlane()
         const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
         // |n| held at 1 at most (and a zero length taken as 1)
         const double L = (nn >= 1 || nn == 0) ? 1.0 : std::sqrt(nn);
-        const double t[3] = {s1 * n[0], s2 * n[1], s3 * n[2]};
+        // The traction is worked with divided by its largest component, so
+        // squares neither overflow nor underflow for stresses near the
+        // limits of a double; lengths are scaled back at the end.
+        const double raw[3] = {s1 * n[0], s2 * n[1], s3 * n[2]};
+        double scale = std::fmax(std::fabs(raw[0]), std::fmax(std::fabs(raw[1]), std::fabs(raw[2])));
+        if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+        const double t[3] = {raw[0] / scale, raw[1] / scale, raw[2] / scale};
         const double tt = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
-        const double tLen = std::sqrt(tt);
+        const double tLen = std::sqrt(tt) * scale;
         pl.traction = (t[0] + t[1] + t[2] >= 0) ? tLen : -tLen;
 
         const double b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2],
@@ -84,7 +90,7 @@ void CalcStressOnPlane()
         const double bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
         const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
 
-        pl.normal = (n[0] * t[0] + n[1] * t[1] + n[2] * t[2]) / L;
+        pl.normal = (n[0] * t[0] + n[1] * t[1] + n[2] * t[2]) / L * scale;
 
         // Traction parallel to the pole (or no traction at all): no shear.
         // The tolerance is relative, so rounding in n × t of a hydrostatic
@@ -98,7 +104,7 @@ void CalcStressOnPlane()
             const bool keep = (inRange(pl.sig1Angle) == inRange(pl.sig3Angle)) == tensorSignConv;
             shear = r3 * (keep ? 1.0 : -1.0);
         }
-        pl.shear = shear;
+        pl.shear = shear * scale;
 
         // Geographic directions: g = TransMatGeoᵀ·t and s = TransMatGeoᵀ·c,
         // divided by the signed traction and shear. A zero traction or shear
@@ -116,7 +122,9 @@ void CalcStressOnPlane()
             if (noTraction) std::copy(pole, pole + 3, g);
             if (noShear) std::copy(pole, pole + 3, s);
         }
-        directionOf(g, noTraction ? 1.0 : pl.traction, pl.tractionTrd, pl.tractionPlg);
+        // g and s are of the scaled traction, so they are divided by the
+        // scaled traction and shear.
+        directionOf(g, noTraction ? 1.0 : pl.traction / scale, pl.tractionTrd, pl.tractionPlg);
         directionOf(s, noShear ? 1.0 : shear, pl.shearTrd, pl.shearPlg);
     }
 }

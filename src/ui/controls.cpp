@@ -183,12 +183,65 @@ QFont formFont(double points, bool bold)
 }  // namespace Corvale
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QStyleOptionComboBox>
+#include <QWheelEvent>
 #include <QStylePainter>
 
 namespace Corvale {
 
-PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent) {}
+PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent)
+{
+    // Not Qt::WheelFocus: a wheel notch over the box leaves the focus where
+    // it is, so no field is left by it.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool PopupMenu::listOpen() const { return view() && view()->isVisible(); }
+
+void PopupMenu::wheelEvent(QWheelEvent* e)
+{
+    if (listOpen()) {
+        QComboBox::wheelEvent(e);
+        return;
+    }
+    e->ignore();
+}
+
+void PopupMenu::keyPressEvent(QKeyEvent* e)
+{
+    if (listOpen()) {
+        QComboBox::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Down:
+        if (e->modifiers() & Qt::AltModifier) {
+            showPopup();
+            return;
+        }
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_F4:
+    case Qt::Key_Select:
+        // The keys that open the list.
+        QComboBox::keyPressEvent(e);
+        return;
+    default:
+        break;
+    }
+    // Type-ahead and stepping keys change nothing; the key goes on to the
+    // window (Return to a dialog's default button, Escape to its cancel).
+    e->ignore();
+}
+
+QString PopupMenu::shownText() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
+}
 
 void PopupMenu::showPopup()
 {
@@ -205,9 +258,39 @@ void PopupMenu::paintEvent(QPaintEvent*)
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
+    opt.currentText = shownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+}  // namespace Corvale
+
+#include "model/numtext.h"
+
+#include <QLineEdit>
+
+namespace Corvale {
+
+void writeFieldText(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
+double writeComputedNumber(QLineEdit* field, double x)
+{
+    const QString text = NumText::computed(x);
+    writeFieldText(field, text);
+    return NumText::fromLocal(text);
+}
+
+void writeExactNumber(QLineEdit* field, double x) { writeFieldText(field, NumText::local(x)); }
+
+void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)
+{
+    field->setFocus(reason);
+    // Selected from the end back to the start: the cursor ends at 0.
+    const int n = static_cast<int>(field->text().size());
+    field->setSelection(n, -n);
 }
 
 }  // namespace Corvale

@@ -94,13 +94,54 @@ namespace Corvale {
 // A pop-up menu: a combo box that shows its chosen row shortened with "…"
 // when the row is wider than the box, and opens a list wide enough for its
 // longest row.
+//
+// Its row changes only when the user opens the list and picks a row: while
+// the list is closed, the mouse wheel, type-ahead and the keys that step
+// through the rows (arrows, Page Up/Down, Home, End) do nothing; the keys
+// that open the list (Space, F4, Alt+Down) still open it. A wheel
+// notch does not take the focus either.
 class PopupMenu : public QComboBox {
     Q_OBJECT
 public:
     explicit PopupMenu(QWidget* parent = nullptr);
     void showPopup() override;
+    // The text the closed box shows: the chosen row, shortened with "…" to
+    // the width of its field.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool listOpen() const;
 };
+}  // namespace Corvale
+
+class QLineEdit;
+
+namespace Corvale {
+// Writing into a text field from code: the field shows the beginning of
+// what was written (a long number shows its sign and integer part, not its
+// tail), and a number that code computed shows at most 12 significant
+// digits, read back by the field exactly as shown.
+
+// Sets the field's text (raising its change handler, as typing does) with
+// the cursor at the start.
+void writeFieldText(QLineEdit* field, const QString& text);
+
+// Writes a computed number (NumText::computed, in the current locale) with
+// the cursor at the start, and returns the value the field now holds: the
+// number read back from the text, which is what the model must store.
+double writeComputedNumber(QLineEdit* field, double x);
+
+// Writes a number that is not the result of a computation (a stored value
+// shown again, an exact copy) with the shortest text that reads back to the
+// same double (NumText::local), cursor at the start.
+void writeExactNumber(QLineEdit* field, double x);
+
+// Gives the field the focus and selects all its text, keeping the cursor
+// (and so the view) at the start.
+void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason = Qt::OtherFocusReason);
 }  // namespace Corvale

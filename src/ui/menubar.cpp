@@ -112,10 +112,12 @@ bool isCommandKind(MenuKind k)
            k == MenuKind::ApplicationMenu;
 }
 
-// The edit items that no window handles; a focused text field serves them.
+// The edit items that a focused text field serves when no window handles
+// them (or the window's handler declines, as Copy does away from a diagram).
 bool isTextEditItem(const QString& name)
 {
     return name == QLatin1String("EditUndo") || name == QLatin1String("EditCut") ||
+           name == QLatin1String("EditCopy") ||
            name == QLatin1String("EditPaste") || name == QLatin1String("EditClear") ||
            name == QLatin1String("EditSelectAll");
 }
@@ -363,6 +365,13 @@ bool MainMenuBar::editFallback(const QString& name, bool run)
                 line->selectAll();
             return true;
         }
+        if (name == QLatin1String("EditCopy")) {
+            // Copies the selection, from a read-only field too; a password
+            // field copies nothing, as with Ctrl+C.
+            if (run)
+                line->copy();
+            return true;
+        }
         if (!editable)
             return false;
         if (run) {
@@ -381,6 +390,11 @@ bool MainMenuBar::editFallback(const QString& name, bool run)
         if (name == QLatin1String("EditSelectAll")) {
             if (run)
                 text->selectAll();
+            return true;
+        }
+        if (name == QLatin1String("EditCopy")) {
+            if (run)
+                text->copy();
             return true;
         }
         return false;

@@ -6,6 +6,8 @@
 #include "mohr/stressonplane.h"
 #include "windowfixture.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 using namespace Corvale;
@@ -14,6 +16,16 @@ using namespace WindowTest;
 namespace {
 
 // C = 10, T = −5, φ = 30° typed as the user does.
+// Digits of a number's text from its first non-zero digit to its last
+// digit (exponent left out).
+int significantDigits(const QString& text)
+{
+    QString mantissa = text.section(QRegularExpression(QStringLiteral("[eE]")), 0, 0);
+    mantissa.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    while (mantissa.startsWith('0')) mantissa.remove(0, 1);
+    return static_cast<int>(mantissa.size());
+}
+
 void typeStrength(Window1* w, const QString& friction = QStringLiteral("30"))
 {
     w->TextField4->setText(QStringLiteral("10"));
@@ -92,6 +104,19 @@ private slots:
         QVERIFY(std::fabs(plane[1].sig1Angle + plane[1].sig3Angle - 90) < 1e-9);
         QVERIFY(std::fabs(NumText::fromLocal(w->TextField10->text()) - angle1) < 1e-6);
         QVERIFY(plane[1].selected);
+
+        // Every field written shows its start (sign and integer part, not
+        // the tail of a long number), at most 12 significant digits, and
+        // the model holds what it shows.
+        const double angles[] = {plane[1].sig1Angle, plane[1].sig2Angle, plane[1].sig3Angle};
+        QLineEdit* const written[] = {f, w->TextField10, w->TextField11, w->TextField12};
+        for (int i = 0; i < 4; ++i) {
+            QLineEdit* g = written[i];
+            QCOMPARE(g->cursorPosition(), 0);
+            QVERIFY2(significantDigits(g->text()) <= 12, qPrintable(g->text()));
+            if (i > 0)
+                QCOMPARE(angles[i - 1], NumText::fromLocal(g->text()));
+        }
 
         // A Coulomb failure plane lies on the envelope it failed by; a
         // tensile one is normal to σ3 and carries no shear.

@@ -18,6 +18,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -82,6 +86,9 @@ private slots:
     void sigma3OrderCheck_data();
     void sigma3OrderCheck();
     void orderChecksSkippedWhileCodeFills();
+    void copiedValuesStayExact();
+    void menusByKeyboardLeaveTheFieldAlone_data();
+    void menusByKeyboardLeaveTheFieldAlone();
     void stepArrows_data();
     void stepArrows();
     void repeatedStepsShowTidyNumbers();
@@ -104,6 +111,8 @@ private slots:
     void frictionUnitSwitch_data();
     void frictionUnitSwitch();
     void frictionUnitSwitchThroughTheList();
+    void frictionUnitsIgnoreWheelAndTypeAhead_data();
+    void frictionUnitsIgnoreWheelAndTypeAhead();
 
     // numbers written by code under a decimal-comma locale
     void germanLocaleRoundTrip();
@@ -319,6 +328,77 @@ void TestInputs::sigma3OrderCheck()
         QCOMPARE(w->TextField3->text(), QString());
         QVERIFY(w->TextField3->hasFocus());
     }
+}
+
+void TestInputs::copiedValuesStayExact()
+{
+    // Values that code copies or halves are written in full, not to 12
+    // digits: σ2 refused takes σ3's very value, the tensile strength is
+    // exactly −C/2 and the typed cohesion stays as typed. Each field shows
+    // its start.
+    type(w->TextField1, QStringLiteral("100"));
+    type(w->TextField3, QStringLiteral("2.71828182845905"));
+    type(w->TextField2, QStringLiteral("200"));
+    leave(w->TextField2);
+    QCOMPARE(w->TextField2->text(), QStringLiteral("2.71828182845905"));
+    QCOMPARE(sig[2].magnitude, sig[3].magnitude);
+    QCOMPARE(w->TextField2->cursorPosition(), 0);
+
+    type(w->TextField4, QStringLiteral("1.23456789012345"));
+    leave(w->TextField4);
+    QCOMPARE(w->TextField5->text(), QStringLiteral("-0.617283945061725"));
+    QCOMPARE(w->TextField5->cursorPosition(), 0);
+    QCOMPARE(cohesion, 1.23456789012345);
+    QCOMPARE(Tensile, -0.617283945061725);
+}
+
+void TestInputs::menusByKeyboardLeaveTheFieldAlone_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("altAlone");  // Alt pressed and released alone first
+    // Alt alone reaches the menu bar where the style navigates by Alt.
+    QTest::newRow("Alt+F") << QString() << false;
+    QTest::newRow("Alt, then Alt+F, Windows style") << QStringLiteral("Windows") << true;
+}
+
+void TestInputs::menusByKeyboardLeaveTheFieldAlone()
+{
+    // σ(3) holds a number above σ(1); reaching the menus with the keyboard
+    // is no leaving of the field: no order message, and File opens.
+    QFETCH(QString, style);
+    QFETCH(bool, altAlone);
+    QStyle* before = QApplication::style();
+    const QString beforeName = before->name();
+    if (!style.isEmpty())
+        QApplication::setStyle(style);
+    type(w->TextField1, QStringLiteral("100"));
+    type(w->TextField3, QStringLiteral("500"));
+    QVERIFY(w->TextField3->hasFocus());
+    QMenuBar* bar = w->menuBar();
+    if (altAlone) {
+        QTest::keyPress(w->TextField3, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(w->TextField3, Qt::Key_Alt, Qt::NoModifier);
+        settle();
+        QVERIFY(bar->hasFocus());  // the menu bar has the keyboard
+        QVERIFY(prompt->messages.isEmpty());
+        QTest::keyClick(bar, Qt::Key_Escape);
+        settle();
+        w->TextField3->setFocus(Qt::OtherFocusReason);
+        settle();
+        QVERIFY(prompt->messages.isEmpty());
+    }
+    QTest::keyClick(w->TextField3, Qt::Key_F, Qt::AltModifier);
+    QMenu* file = MainMenuBar::instance().menu(QStringLiteral("FileMenu"));
+    QVERIFY(file);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(file));
+    settle();
+    QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messages.join('|')));
+    QCOMPARE(w->TextField3->text(), QStringLiteral("500"));
+    file->close();
+    settle();
+    QVERIFY(prompt->messages.isEmpty());
+    if (!style.isEmpty())
+        QApplication::setStyle(beforeName);
 }
 
 void TestInputs::orderChecksSkippedWhileCodeFills()
@@ -657,39 +737,40 @@ void TestInputs::frictionStoredAsCoefficient()
 void TestInputs::frictionUnitSwitch_data()
 {
     // Steps: "type=text" types into the field, "key↑" / "key↓" moves the
-    // selector one row with the keyboard (no mouse press on it).
+    // selector one row with the keyboard (Alt+Down opens its list, the arrow
+    // moves, Return picks; no mouse press on it).
     QTest::addColumn<int>("selector");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("coefficient");
 
     // Expected texts: the conversions with 57.2957795131 degrees per radian,
-    // to 15 significant digits (worked out apart from the program):
-    // atan(0.6) → 30.9637565320831°, tan 30° → 0.57735026918941,
-    // tan 45° → 0.999999999999515, atan(1) → 45.0000000000139°.
+    // to 12 significant digits (worked out apart from the program):
+    // atan(0.6) → 30.9637565321°, tan 30° → 0.577350269189,
+    // tan 45° → 0.999999999999515 → 1, atan(1) → 45.0000000000139° → 45.
     const double tan30 = 1 / std::sqrt(3.0);
 
     // Keyboard switch before any mouse press, coefficient to angle: the
     // field must show atan(0.6) in degrees, not be read as 0.6°.
     QTest::newRow("static, coefficient to angle by keyboard")
-        << 2 << QStringList{"type=0.6", "key↑"} << "30.9637565320831" << 0.6;
+        << 2 << QStringList{"type=0.6", "key↑"} << "30.9637565321" << 0.6;
     QTest::newRow("static, there and back shows 0.6 again")
         << 2 << QStringList{"type=0.6", "key↑", "key↓"} << "0.6" << 0.6;
-    QTest::newRow("internal, angle to coefficient") << 1 << QStringList{"type=30", "key↓"} << "0.57735026918941"
+    QTest::newRow("internal, angle to coefficient") << 1 << QStringList{"type=30", "key↓"} << "0.577350269189"
                                                     << tan30;
     QTest::newRow("internal, back to 30") << 1 << QStringList{"type=30", "key↓", "key↑"} << "30" << tan30;
-    QTest::newRow("internal, 45°") << 1 << QStringList{"type=45", "key↓"} << "0.999999999999515" << 1.0;
+    QTest::newRow("internal, 45°") << 1 << QStringList{"type=45", "key↓"} << "1" << 1.0;
     // The converted number edited: the next switch converts what is shown.
     QTest::newRow("edited after converting") << 1 << QStringList{"type=30", "key↓", "type=1", "key↑"}
-                                             << "45.0000000000139" << 1.0;
+                                             << "45" << 1.0;
     QTest::newRow("empty field converts nothing") << 1 << QStringList{"key↓"} << "" << 0.0;
     // Unit switched while the field is empty, a number typed in the new
     // unit, switched again: converted from the unit the selector showed.
     QTest::newRow("switch while empty, then back") << 2 << QStringList{"key↑", "type=45", "key↓"}
-                                                    << "0.999999999999515" << 1.0;
+                                                    << "1" << 1.0;
     QTest::newRow("emptied between switches")
         << 1 << QStringList{"type=30", "key↓", "type=", "key↑", "type=0.57735026918941", "key↓"}
-        << "0.0100770042070499" << 0.0100770042070499;
+        << "0.010077004207" << 0.0100770042070499;
     QTest::newRow("keyboard at the last row stays") << 2 << QStringList{"type=0.6", "key↓"} << "0.6" << 0.6;
 }
 
@@ -707,7 +788,7 @@ void TestInputs::frictionUnitSwitch()
         } else {
             unit->setFocus(Qt::TabFocusReason);
             settle();
-            QTest::keyClick(unit, s.endsWith(QStringLiteral("↑")) ? Qt::Key_Up : Qt::Key_Down);
+            WindowTest::keyboardChoose(unit, s.endsWith(QStringLiteral("↑")) ? Qt::Key_Up : Qt::Key_Down);
         }
     }
     QCOMPARE(f->text(), shown);
@@ -715,7 +796,9 @@ void TestInputs::frictionUnitSwitch()
     QVERIFY2(std::fabs(stored - coefficient) < 1e-12, qPrintable(QString::number(stored, 'g', 17)));
     if (!steps.last().startsWith(QLatin1String("type=")) && unit->currentIndex() != (selector == 1 ? 0 : 1)) {
         // After a real change the field has the focus with all its text selected.
-        QVERIFY(f->hasFocus());
+        // (The window's focus: the offscreen platform may leave the window
+        // inactive after the list closes.)
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(f));
         QCOMPARE(f->selectedText(), f->text());
     }
 }
@@ -734,20 +817,60 @@ void TestInputs::frictionUnitSwitchThroughTheList()
     };
     type(w->TextField6, QStringLiteral("30"));
     choose(w->PopupMenu1, 1);
-    QCOMPARE(w->TextField6->text(), QStringLiteral("0.57735026918941"));
+    QCOMPARE(w->TextField6->text(), QStringLiteral("0.577350269189"));
     QVERIFY(w->TextField6->hasFocus());
     // Choosing the row already shown converts nothing.
     choose(w->PopupMenu1, 1);
-    QCOMPARE(w->TextField6->text(), QStringLiteral("0.57735026918941"));
+    QCOMPARE(w->TextField6->text(), QStringLiteral("0.577350269189"));
     choose(w->PopupMenu1, 0);
     QCOMPARE(w->TextField6->text(), QStringLiteral("30"));
     QVERIFY(std::fabs(intFriction - 1 / std::sqrt(3.0)) < 1e-12);
     // The other selector keeps its own row: a keyboard switch now converts.
     type(w->TextField7, QStringLiteral("1"));
     w->PopupMenu2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w->PopupMenu2, Qt::Key_Up);
-    QCOMPARE(w->TextField7->text(), QStringLiteral("45.0000000000139"));
+    WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Up);
+    QCOMPARE(w->TextField7->text(), QStringLiteral("45"));
     QVERIFY(std::fabs(slideFriction - 1.0) < 1e-12);
+}
+
+void TestInputs::frictionUnitsIgnoreWheelAndTypeAhead_data()
+{
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<QString>("input");  // "wheel+", "wheel-" or keys typed
+    QTest::newRow("internal, wheel down") << 1 << "wheel-";
+    QTest::newRow("internal, wheel up") << 1 << "wheel+";
+    QTest::newRow("internal, type-ahead c") << 1 << "c";
+    QTest::newRow("internal, down arrow") << 1 << "↓";
+    QTest::newRow("static, wheel up") << 2 << "wheel+";
+    QTest::newRow("static, type-ahead a") << 2 << "a";
+    QTest::newRow("static, up arrow") << 2 << "↑";
+}
+
+void TestInputs::frictionUnitsIgnoreWheelAndTypeAhead()
+{
+    // A wheel notch or a key over the closed unit selector converts
+    // nothing: 30° stays 30°.
+    QFETCH(int, selector);
+    QFETCH(QString, input);
+    QComboBox* unit = selector == 1 ? w->PopupMenu1 : w->PopupMenu2;
+    QLineEdit* f = selector == 1 ? w->TextField6 : w->TextField7;
+    const int row = unit->currentIndex();
+    type(f, QStringLiteral("30"));
+    const double stored = selector == 1 ? intFriction : slideFriction;
+    if (input.startsWith(QLatin1String("wheel"))) {
+        WindowTest::wheelNotch(unit, input.endsWith('+') ? 1 : -1);
+    } else {
+        unit->setFocus(Qt::TabFocusReason);
+        settle();
+        if (input == QStringLiteral("↓") || input == QStringLiteral("↑"))
+            QTest::keyClick(unit, input == QStringLiteral("↓") ? Qt::Key_Down : Qt::Key_Up);
+        else
+            QTest::keyClicks(unit, input);
+    }
+    settle();
+    QCOMPARE(unit->currentIndex(), row);
+    QCOMPARE(f->text(), QStringLiteral("30"));
+    QCOMPARE(selector == 1 ? intFriction : slideFriction, stored);
 }
 
 // ---------------------------------------------------------------- locale
@@ -795,10 +918,11 @@ void TestInputs::germanLocaleRoundTrip()
     // The friction units.
     type(w->TextField7, QStringLiteral("0,6"));
     w->PopupMenu2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w->PopupMenu2, Qt::Key_Up);
-    QCOMPARE(w->TextField7->text(), QStringLiteral("30,9637565320831"));
+    WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Up);
+    QCOMPARE(w->TextField7->text(), QStringLiteral("30,9637565321"));
     QVERIFY(std::fabs(slideFriction - 0.6) < 1e-12);
-    QTest::keyClick(w->PopupMenu2, Qt::Key_Down);
+    w->PopupMenu2->setFocus(Qt::TabFocusReason);
+    WindowTest::keyboardChoose(w->PopupMenu2, Qt::Key_Down);
     QCOMPARE(w->TextField7->text(), QStringLiteral("0,6"));
     QCOMPARE(slideFriction, 0.6);
 }

@@ -7,6 +7,7 @@
 
 #include "model/numtext.h"
 
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -42,6 +43,8 @@ private slots:
     void chosenAnglesRoundTripInGermanLocale();
     void clearingFlagSuppressesOneAdd();
     void selectorIgnoredWhileAnotherWindowInFront();
+    void selectorIgnoresWheelAndTypeAhead_data();
+    void selectorIgnoresWheelAndTypeAhead();
 
 private:
     // n planes made through the selector's "Add plane" row.
@@ -215,7 +218,11 @@ void TestPlanes::sigma3Angle_data()
     QTest::newRow("2-D: 30 gives 60") << false << L{0, 90, 0} << "30" << L{60, 90, 30} << "60";
     // cos²20 + cos²30 > 1: σ1 angle limited to 70, σ2 angle becomes 90.
     QTest::newRow("3-D: σ1 angle limited") << false << L{30, 45, 0} << "20" << L{70, 90, 20} << "*";
-    QTest::newRow("3-D: σ2 angle completed") << false << L{60, 0, 0} << "60" << L{60, 45, 60} << "60";
+    QTest::newRow("3-D: σ2 angle completed") << false << L{60, 45, 60} << "45" << L{60, 60, 45} << "60";
+    // Leaving the σ(1) field (chosen, so marked as edited) first completes
+    // 60, 0, 0 to 60, 90, 30 with a σ(2) angle of exactly 90, not
+    // 90.0000000000277: the σ(3) angle then works in the σ1–σ3 plane.
+    QTest::newRow("completed σ(2) angle is exactly 90") << false << L{60, 0, 0} << "60" << L{30, 90, 60} << "30";
     QTest::newRow("German: 67,5 gives 22,5") << true << L{0, 90, 0} << "67,5" << L{22.5, 90, 67.5} << "22,5";
 }
 
@@ -592,6 +599,59 @@ void TestPlanes::selectorIgnoredWhileAnotherWindowInFront()
     QCOMPARE(nPlanes, std::int64_t(2));
     QVERIFY(w->clearingPlanes);
     QCOMPARE(redrawCount(Canvas::Mohr), redraws);
+}
+
+void TestPlanes::selectorIgnoresWheelAndTypeAhead_data()
+{
+    QTest::addColumn<QString>("input");  // "wheel+", "wheel-", an arrow or keys typed
+    QTest::newRow("wheel up") << "wheel+";
+    QTest::newRow("wheel down") << "wheel-";
+    QTest::newRow("type-ahead a") << "a";
+    QTest::newRow("type-ahead p") << "p";
+    QTest::newRow("up arrow") << "↑";
+    QTest::newRow("down arrow") << "↓";
+}
+
+void TestPlanes::selectorIgnoresWheelAndTypeAhead()
+{
+    // Two planes, plane 1 chosen, an angle typed into the σ(3) field. A
+    // wheel notch or a key over the closed selector neither adds a plane
+    // nor chooses another: the typed angle goes to plane 1 when the field
+    // is left, and plane 2 keeps its own angles.
+    QFETCH(QString, input);
+    addPlanes(2);
+    setAngles(1, 30, 90, 60);
+    setAngles(2, 45, 90, 45);
+    userChooses(w->PopupMenu3, 1);
+    settle();
+    QCOMPARE(w->PopupMenu3->currentIndex(), 1);
+    w->TextField12->setFocus(Qt::MouseFocusReason);
+    settle();
+    w->TextField12->selectAll();
+    QTest::keyClicks(w->TextField12, QStringLiteral("50"));
+
+    QComboBox* selector = w->PopupMenu3;
+    if (input.startsWith(QLatin1String("wheel"))) {
+        wheelNotch(selector, input.endsWith('+') ? 1 : -1);
+        // The field keeps the focus through the notch.
+        QVERIFY(w->TextField12->hasFocus());
+        w->TextField8->setFocus(Qt::MouseFocusReason);
+    } else {
+        selector->setFocus(Qt::TabFocusReason);
+        settle();
+        if (input == QStringLiteral("↑") || input == QStringLiteral("↓"))
+            QTest::keyClick(selector, input == QStringLiteral("↑") ? Qt::Key_Up : Qt::Key_Down);
+        else
+            QTest::keyClicks(selector, input);
+    }
+    settle();
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QCOMPARE(selector->currentIndex(), 1);
+    QCOMPARE(planeListViolation(*w, nullptr), QString());
+    // The σ(3) angle typed went to plane 1 (2-D: σ(1) angle 40).
+    expectAngles(1, 40, 90, 50);
+    QCOMPARE(plane[2].sig1Angle, 45.0);
+    QCOMPARE(plane[2].sig3Angle, 45.0);
 }
 
 QTEST_MAIN(TestPlanes)

@@ -15,7 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QApplication>
+#include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QtTest>
 
 using namespace Corvale;
@@ -42,6 +45,7 @@ private slots:
     void shortcutEnabledByTypedInput();
     void activationSetsSaveSvgCaption();
     void canvasHooksAndRedraws();
+    void formColoursUnderDarkScheme();
 
 private:
     void registerStandIns();
@@ -489,6 +493,47 @@ void TestWindow1::canvasHooksAndRedraws()
     QCOMPARE(redrawCount(Canvas::Mohr), 2);
     QCOMPARE(redrawCount(Canvas::Stereonet), 0);
     QCOMPARE(services().canvasWidgets[0].data(), static_cast<QWidget*>(w->Canvas1));
+}
+
+void TestWindow1::formColoursUnderDarkScheme()
+{
+    // On a desktop with a dark scheme the labels and group titles stay
+    // black on a light form, readable, like the white fields beside them.
+    destroyWindow1();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+    dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+    QApplication::setPalette(dark);
+    w = &window1();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    for (QLabel* l : w->centralWidget()->findChildren<QLabel*>())
+        QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::black));
+    for (QGroupBox* g : {w->GroupBox1, w->GroupBox2, w->GroupBox3})
+        QCOMPARE(g->palette().color(QPalette::WindowText), QColor(Qt::black));
+    // As drawn: the label's own pixels are black text on a light ground.
+    const QImage shot = w->Label1->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            darkest = qMin(darkest, qGray(shot.pixel(x, y)));
+    QVERIFY2(qGray(shot.pixel(shot.width() - 1, 0)) > 160, qPrintable(QString::number(qGray(shot.pixel(shot.width() - 1, 0)))));
+    QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
+
+    // Under a light scheme the form keeps the platform's own background.
+    destroyWindow1();
+    QApplication::setPalette(light);
+    w = &window1();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->centralWidget()->palette().color(QPalette::Window), light.color(QPalette::Window));
+    QCOMPARE(w->Label1->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
 QTEST_MAIN(TestWindow1)

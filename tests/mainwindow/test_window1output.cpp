@@ -3,9 +3,12 @@
 #include "mainwindow/diagramcanvas.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -96,8 +99,10 @@ private slots:
 
     void copyOnlyWithDiagramFocus()
     {
+        // Away from the diagram the window declines, leaving Copy to the
+        // focused field.
         w->plotHasFocus = false;
-        QVERIFY(w->_EditCopy_Action());
+        QVERIFY(!w->_EditCopy_Action());
         QVERIFY(!clip);
 
         w->plotHasFocus = true;
@@ -142,6 +147,43 @@ private slots:
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
     }
 
+    void printedSlidingLineReachesThePageEdge()
+    {
+        // A level sliding line (static friction 0) on a printed page runs to
+        // the right edge of the printable area, beyond the canvas's width
+        // (the window at its narrowest).
+        w->resize(Window1::kMinWidth, w->height());
+        QTRY_VERIFY(w->Canvas1->width() < 450);
+        w->TextField14->setText(QStringLiteral("10"));
+        w->TextField7->setText(QStringLiteral("0"));
+        MainMenuBar::instance().setChecked(QStringLiteral("PlotPreexistingFractures"), true);
+        w->fmt.fractureColor = 0x000000;
+        QTemporaryDir dir;
+        fake->pageSetupAnswers << true;
+        fake->printAnswers << true;
+        fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(w->_FilePrint_Action());
+        const QByteArray pdf = readAll(fake->printToPdf);
+        const QSizeF page = pageSize(pdf);
+        const QImage img = pdfcheck::render(fake->printToPdf);
+        QVERIFY(!img.isNull());
+        QCOMPARE(img.width(), qRound(page.width()));
+        // The printable area of the printer's default layout, which the
+        // confirmed page set-up kept.
+        QPrinter defaults;
+        defaults.setOutputFormat(QPrinter::PdfFormat);
+        const QRectF area = defaults.pageLayout().paintRect(QPageLayout::Point);
+        QVERIFY(area.width() > w->Canvas1->width() + 10);
+        // The line τ = 10 in page points, and the rightmost dark pixel near it.
+        const int row = qRound(area.top() + w->oY - 10 / w->theScale);
+        int right = -1;
+        for (int y = row - 1; y <= row + 1; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 140) right = qMax(right, x);
+        QVERIFY2(right >= area.right() - 2 && right <= area.right() + 1,
+                 qPrintable(QStringLiteral("line ends at %1, area right %2").arg(right).arg(area.right())));
+    }
+
     void printSequences()
     {
         // First print: page set-up cancelled, print confirmed → printed with
@@ -159,6 +201,41 @@ private slots:
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
         QVERIFY(w->_FilePrint_Action());  // no page set-up any more
         QCOMPARE(fake->calls, (QStringList{"pageSetup", "print", "pageSetup", "print", "print"}));
+    }
+
+    void menuCopyActsOnFocusedField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("σ(1) field") << QStringLiteral("TextField1");
+        QTest::newRow("read-only status line") << QStringLiteral("TextField13");
+    }
+    void menuCopyActsOnFocusedField()
+    {
+        // Edit > Copy chosen from the menu with a field focused copies the
+        // field's selection, as Ctrl+C in the field does; no diagram copy.
+        QFETCH(QString, field);
+        auto* f = w->findChild<QLineEdit*>(field);
+        QVERIFY(f);
+        f->setText(QStringLiteral("123.25 copied"));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        f->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(f->hasFocus());
+        f->setSelection(0, 6);
+        QVERIFY(!w->plotHasFocus);
+        MainMenuBar& bar = MainMenuBar::instance();
+        bar.updateEnabling();
+        QVERIFY(bar.item(QStringLiteral("EditCopy"))->isEnabled());
+        QVERIFY(bar.choose(QStringLiteral("EditCopy")));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("123.25"));
+        QVERIFY(!clip);
+        QCOMPARE(f->text(), QStringLiteral("123.25 copied"));  // copied, not cut
+
+        // With the diagram focused the same item copies the diagram.
+        w->Canvas1->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w->plotHasFocus);
+        QVERIFY(bar.choose(QStringLiteral("EditCopy")));
+        QVERIFY(clip);
+        QVERIFY(clip->data(QStringLiteral("com.adobe.pdf")).startsWith("%PDF"));
     }
 
     void reactivationReportCommand()

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
+#include <QApplication>
 #include <QMenu>
 #include <QtTest>
 
@@ -186,6 +188,28 @@ inline void userChooses(QComboBox* box, int row)
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
     }
+}
+
+// One notch of the mouse wheel over the middle of a widget (+1 away from
+// the user, −1 towards).
+inline void wheelNotch(QWidget* widget, int notches)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &e);
+}
+
+// The user moves the selector one row up or down with the keyboard: Alt+Down
+// opens its list, the arrow moves in it, Return picks the row.
+inline void keyboardChoose(QComboBox* box, Qt::Key arrow)
+{
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, arrow);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
 }
 
 }  // namespace WindowTest

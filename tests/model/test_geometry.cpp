@@ -35,7 +35,14 @@ private slots:
         QTest::addColumn<double>("plunge");
         const double h = std::sqrt(0.5);
         QTest::newRow("vertical down") << 0.0 << 0.0 << 1.0 << kHalfPi << kPiExact / 2;
-        QTest::newRow("north below 0.001, east -1") << 0.0005 << -1.0 << 0.0 << kThreeHalfPi << 0.0;
+        QTest::newRow("no north, east -1") << 0.0 << -1.0 << 0.0 << kThreeHalfPi << 0.0;
+        QTest::newRow("no north, east 1") << -0.0 << 1.0 << 0.0 << kHalfPi << 0.0;
+        // A small north component is a trend of its own, not east or west.
+        QTest::newRow("north 0.0005, east -1") << 0.0005 << -1.0 << 0.0 << -std::atan(1 / 0.0005) << 0.0;
+        QTest::newRow("north -0.0005, east -1") << -0.0005 << -1.0 << 0.0 << kPiExact + std::atan(1 / 0.0005)
+                                                << 0.0;
+        QTest::newRow("SW") << -h << -h << 0.0 << 5 * kPiExact / 4 << 0.0;
+        QTest::newRow("vertical up, rounding noise") << 8e-13 << -3e-13 << -1.0 << kHalfPi << -kPiExact / 2;
         QTest::newRow("NW keeps negative trend") << h << -h << 0.0 << -kPiExact / 4 << 0.0;
         QTest::newRow("south") << -1.0 << 0.0 << 0.0 << kPiExact << 0.0;
         QTest::newRow("SE") << -h << h << 0.0 << 3 * kPiExact / 4 << 0.0;
@@ -53,6 +60,54 @@ private slots:
         Module1_GenStructure::cartTOpolar(n, e, d, t, p);
         QVERIFY2(near(t, trend, 1e-12), qPrintable(QString::number(t, 'g', 17)));
         QVERIFY2(near(p, plunge, 1e-12), qPrintable(QString::number(p, 'g', 17)));
+    }
+
+    // Strike of a gently dipping plane from its pole, through cartTOpolar:
+    // the pole of the plane (strike s, dip δ, dipping to the right) trends
+    // s − 90 and plunges 90 − δ, so its north component is sin δ·sin s. Each
+    // plane below has a north component under 0.001 and a strike of its own.
+    void gentleDipStrike_data()
+    {
+        QTest::addColumn<double>("strike");
+        QTest::addColumn<double>("dip");
+        // sin 1°·sin 176.75° = 0.000989: pole trend 86.75, not 90.
+        QTest::newRow("dip 1") << 176.75 << 1.0;
+        QTest::newRow("dip 0.5") << 173.5 << 0.5;
+        QTest::newRow("dip 2") << 178.4 << 2.0;
+        QTest::newRow("dip 20") << 179.85 << 20.0;
+        // Pole to the west of north, north component 0.00053.
+        QTest::newRow("dip 0.5, pole trend 273.5") << 3.5 << 0.5;
+        // Pole to the south, north component -0.00061.
+        QTest::newRow("dip 1, pole trend 92") << 182.0 << 1.0;
+    }
+    void gentleDipStrike()
+    {
+        QFETCH(double, strike);
+        QFETCH(double, dip);
+        const double s = strike * kPiExact / 180, d = dip * kPiExact / 180;
+        // Pole of the plane, lower hemisphere, worked out by hand.
+        const double north = std::sin(d) * std::sin(s), east = -std::sin(d) * std::cos(s), down = std::cos(d);
+        QVERIFY(std::fabs(north) < 0.001);
+        double t = 0, p = 0;
+        Module1_GenStructure::cartTOpolar(north, east, down, t, p);
+        const double got = Zero360(t * 180 / kPiExact + 90);
+        QVERIFY2(near(got, strike, 1e-9), qPrintable(QString::number(got, 'g', 17)));
+        QVERIFY(near(p * 180 / kPiExact, 90 - dip, 1e-9));
+
+        // The same plane from its pole angles to the principal axes, with
+        // σ1 north, σ2 east and σ3 down: the strike the tensor window shows.
+        Corvale::TransMatGeo[1][1] = 1;
+        Corvale::TransMatGeo[2][2] = 1;
+        Corvale::TransMatGeo[3][3] = 1;
+        double angles[4] = {0, std::acos(north) * kDeg, std::acos(east) * kDeg, std::acos(down) * kDeg};
+        double cosines[4] = {};
+        double poleTrd, polePlg, geoStrike, geoDip;
+        Corvale::StressToGeoCoords(angles, cosines, poleTrd, polePlg, geoStrike, geoDip);
+        // The angles pass through the degree factor 57.2957795131, whose
+        // rounding moves the pole by about 1e-11°; the snapped trend was
+        // wrong by 0.17° to 6.5°.
+        QVERIFY2(near(geoStrike, strike, 1e-6), qPrintable(QString::number(geoStrike, 'g', 17)));
+        QVERIFY(near(geoDip, dip, 1e-6));
     }
 
     void polarTOcart()
@@ -112,8 +167,8 @@ private slots:
         CrossProduct(0, 0, 90, 0, t, p);
         QVERIFY(near(p, 90, 1e-9));
         QVERIFY(near(t, 90, 1e-9));
-        // Lines in the plane striking 0 dipping 45 east: pole trend 270 plunge 45,
-        // which cartTOpolar reports as -90 (north component below 0.001 → 270).
+        // Lines in the plane striking 0 dipping 45 east: pole trend 270 plunge 45
+        // (no north component at all: exactly 3π/2).
         CrossProduct(0, 0, 90, 45, t, p);
         QVERIFY(near(p, 45, 1e-9));
         QVERIFY(near(t, 270, 1e-9));

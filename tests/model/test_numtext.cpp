@@ -59,6 +59,33 @@ private slots:
         QCOMPARE(NumText::display(-0.0, QLocale::c()), QStringLiteral("0"));
     }
 
+    void computed_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        // atan(1) through the degree factor 57.2957795131, and 45° to a
+        // coefficient and back through it.
+        QTest::newRow("atan(1) in degrees") << std::atan(1.0) * 57.2957795131 << "C" << "45";
+        QTest::newRow("tan(45°) by the factor") << std::tan(45 / 57.2957795131) << "C" << "1";
+        QTest::newRow("completed right angle") << 90.0000000000277 << "C" << "90";
+        QTest::newRow("12 digits kept") << 21.786327949551097 << "C" << "21.7863279496";
+        QTest::newRow("decimal comma") << -2.6794919243112 << "de_DE" << "-2,67949192431";
+        QTest::newRow("small") << 0.000123456789012345 << "C" << "0.000123456789012";
+        QTest::newRow("large, no group separator") << 1234567.891 << "de_DE" << "1234567,891";
+        QTest::newRow("negative zero") << -0.0 << "C" << "0";
+    }
+    void computed()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale l(locale);
+        QCOMPARE(NumText::computed(x, l), text);
+        // The field reads back the very number it shows.
+        QCOMPARE(NumText::fromLocal(text, l), QLocale::c().toDouble(QString(text).replace(',', '.')));
+    }
+
     void leading_data()
     {
         QTest::addColumn<QString>("text");

@@ -664,6 +664,66 @@ private slots:
         QVERIFY(allFinite(g.ops()));
     }
 
+    // On a surface wider than the canvas (a printed page) the Coulomb and
+    // sliding lines run on to that surface's edge; a line that reaches the
+    // margin first still ends there.
+    void envelopesRunToTheSurfaceEdge_data()
+    {
+        QTest::addColumn<bool>("coulomb");
+        QTest::addColumn<double>("mu");
+        QTest::addColumn<double>("endX");  // -1: ends on the margin
+        // Level line at τ = 10: to the right edge, 800.
+        QTest::newRow("frictionless sliding") << false << 0.0 << 800.0;
+        // μ 0.01 reaches the margin (τ 59.2) only 4923 stress units on:
+        // cut at the edge, 800, not at the canvas's 566.
+        QTest::newRow("flat sliding") << false << 0.01 << 800.0;
+        QTest::newRow("flat Coulomb") << true << 0.01 << 800.0;
+        // μ 0.6 meets the margin at x ≈ 348, inside both widths.
+        QTest::newRow("steep Coulomb") << true << 0.6 << -1.0;
+    }
+    void envelopesRunToTheSurfaceEdge()
+    {
+        QFETCH(bool, coulomb);
+        QFETCH(double, mu);
+        QFETCH(double, endX);
+        cohesion = residCohesion = 10;
+        intFriction = slideFriction = mu;
+        w.theScale = 100.0 / 426;
+        w.oX = 70;
+        w.oY = 272;
+        DiagramInputs in = stressInputs();
+        in.surfaceWidth = 800;
+        auto drawn = [&] {
+            RecordingSurface g;
+            if (coulomb)
+                DrawCoulomb(g, w, in);
+            else
+                DrawPreexisting(g, w, in);
+            return g.ops();
+        };
+        const std::vector<Op> lines = drawn();
+        QCOMPARE(lines.size(), std::size_t(1));
+        const auto& ops = lines.front().path.ops();
+        QCOMPARE(ops.size(), std::size_t(4));
+        const double tauTop = 252 * 100.0 / 426;
+        for (int end : {1, 3}) {
+            const double sign = end == 1 ? 1 : -1;  // upper, lower line
+            if (endX < 0) {
+                QVERIFY(near(ops[end].x, 70 + (tauTop - 10) / mu * 4.26, 1e-9));
+                QVERIFY(ops[end].x < 566);
+            } else {
+                QCOMPARE(ops[end].x, endX);
+                // Still on the line τ = ±(10 + μσ).
+                const double sigma = (endX - 70) / 4.26;
+                QVERIFY2(near(ops[end].y, 272 - sign * (10 + mu * sigma) * 4.26, 1e-6),
+                         qPrintable(QString::number(ops[end].y)));
+            }
+        }
+        // Without a surface width the canvas's edge bounds them as before.
+        in.surfaceWidth = 0;
+        QVERIFY(drawn().front().path.ops()[1].x <= 566);
+    }
+
     // ------------------------------------------------------------ reactivation radii
 
     void reactivationRadii_data()

@@ -4,6 +4,7 @@
 #include "diagramfixture.h"
 
 #include "model/genstructure.h"
+#include "mohr/stressonplane.h"
 
 #include <QtTest>
 
@@ -327,6 +328,66 @@ private slots:
         }
     }
 
+    // A negative σ(1) angle: α −60/60/−45 (the completion of −60 and 60)
+    // has the cosines of 60/60/45 but other starts. Worked by hand with
+    // σ 100/50/0: arc 1 (centre 50, d √1875) has A = B = 30°, start B;
+    // arc 2 (centre 75, d √3125) A = 26.57°, B = 63.43°, start sgn·180° − B;
+    // arc 3 (centre 25, d √1875) A = 30°, B = 90°, start A; every start and
+    // sweep then times sgn. Both classes are "outside", so the shear is +τ
+    // (sgn +1), or −τ in the force-balance convention (sgn −1). The arcs lie
+    // on the other side of the σ axis from the point, through its mirror
+    // image (σn, −τ).
+    void constructionArcsForNegativeSigma1Angle_data()
+    {
+        QTest::addColumn<bool>("tensorConv");
+        QTest::addColumn<QList<double>>("starts");
+        QTest::addColumn<QList<double>>("sweeps");
+        const double b2 = std::atan(2.0) * kToDeg;  // 63.43°
+        const double s2 = 2 * b2 - 90;               // 36.87°
+        QTest::newRow("shear +τ") << false << QList<double>{30, 180 - b2, 30} << QList<double>{120, s2, 60};
+        QTest::newRow("shear −τ") << true << QList<double>{-30, 180 + b2, -30} << QList<double>{-120, -s2, -60};
+    }
+    void constructionArcsForNegativeSigma1Angle()
+    {
+        QFETCH(bool, tensorConv);
+        QFETCH(QList<double>, starts);
+        QFETCH(QList<double>, sweeps);
+        tensorSignConv = tensorConv;
+        w.fmt.showConstructionLines = true;
+        in.sig2AngleText = "60";
+        double a2 = 60, a3 = 0;
+        CalcOrthoAngle(-60, a2, a3);
+        QVERIFY(near(a3, -45, 1e-6));
+        addPlane(in, -60, a2, a3);
+        const auto ops = draw();
+        const auto a = arcs(ops);
+        QCOMPARE(a.size(), std::size_t(3));
+        const CircleInfo pt = circleOf(pointFills(ops)[0].path);
+        const double tau = std::sqrt(1718.75);
+        QVERIFY(near(pt.y, 272 + (tensorConv ? 1 : -1) * tau, 1e-6));
+        const double centres[3] = {50, 75, 25};
+        const double radii[3] = {std::sqrt(1875.0), std::sqrt(3125.0), std::sqrt(1875.0)};
+        for (int i = 0; i < 3; ++i) {
+            const PathOp& arc = a[static_cast<std::size_t>(i)].path.ops().front();
+            QVERIFY(near(arc.x, 70 + centres[i], 1e-9));
+            QVERIFY2(near(arc.rx, radii[i], 1e-6), qPrintable(QString::number(arc.rx)));
+            // A start is a direction: 243.43° and −116.57° are the same.
+            const double turn = std::remainder(arc.start * kToDeg - starts[i], 360.0);
+            QVERIFY2(near(turn, 0, 1e-6),
+                     qPrintable(QString("arc %1 start %2").arg(i + 1).arg(arc.start * kToDeg)));
+            QVERIFY2(near(arc.sweep * kToDeg, sweeps[i], 1e-6),
+                     qPrintable(QString("arc %1 sweep %2").arg(i + 1).arg(arc.sweep * kToDeg)));
+            // Through the mirror image of the point.
+            const double mx = pt.x - arc.x, my = 2 * 272 - pt.y - arc.y;
+            double at = std::atan2(my, mx);
+            const double lo = std::min(arc.start, arc.start + arc.sweep);
+            const double hi = std::max(arc.start, arc.start + arc.sweep);
+            if (at < lo - 1e-9) at += 2 * kPi;
+            if (at > hi + 1e-9) at -= 2 * kPi;
+            QVERIFY2(at >= lo - 1e-9 && at <= hi + 1e-9, qPrintable(QString("arc %1").arg(i + 1)));
+        }
+    }
+
     void overlayOverAllPointsInPlaneOrder()
     {
         w.fmt.showConstructionLines = true;
@@ -421,6 +482,55 @@ private slots:
             QVERIFY(near(parts[1].toDouble(), std::sqrt(1718.75), 5e-5));  // shown to 7 digits
         }
         if (planes == 0) QVERIFY(selectedPlanes.empty());
+    }
+
+    // Several planes selected: the status line reports the first one in
+    // the selection's order. Worked by hand on σ 100/50/0: plane 1 (α
+    // 60/60/45) σn 37.5, τ √1718.75; plane 2 (30/90/60) σn 75, τ √1875;
+    // plane 3 (90/0/90) σn 50, τ 0.
+    void statusReportsTheFirstSelectedPlane_data()
+    {
+        QTest::addColumn<QVector<qint64>>("selection");
+        QTest::addColumn<double>("normal");
+        QTest::addColumn<double>("shear");
+        QTest::newRow("2, 3, 1") << QVector<qint64>{2, 3, 1} << 75.0 << std::sqrt(1875.0);
+        QTest::newRow("3, 1") << QVector<qint64>{3, 1} << 50.0 << 0.0;
+        QTest::newRow("1, 2") << QVector<qint64>{1, 2} << 37.5 << std::sqrt(1718.75);
+    }
+    void statusReportsTheFirstSelectedPlane()
+    {
+        QFETCH(QVector<qint64>, selection);
+        QFETCH(double, normal);
+        QFETCH(double, shear);
+        addPlane(in, 60, 60, 45);
+        addPlane(in, 30, 90, 60);
+        addPlane(in, 90, 0, 90);
+        in.angle1Filled = in.angle3Filled = true;
+        selectedPlanes.assign(selection.begin(), selection.end());
+        draw();
+        const QString text = writeStatus(in);
+        const QString head = QStringLiteral("R = 0.5; stress on Plane: σ(n) = ");
+        QVERIFY2(text.startsWith(head), qPrintable(text));
+        const QStringList parts = text.mid(head.size()).split("; τ = ");
+        QCOMPARE(parts.size(), 2);
+        QVERIFY2(near(parts[0].toDouble(), normal, 1e-9), qPrintable(text));
+        QVERIFY2(near(std::fabs(parts[1].toDouble()), shear, 5e-5), qPrintable(text));  // shown to 7 digits
+    }
+
+    void statusForHugeStresses()
+    {
+        // σ1 = 1e308 as typed: the plane at 60° to σ1 and 30° to σ3 has
+        // σn = 2.5e307 and τ = 1e308/2 · sin 120° = 4.330127e307, not 0.
+        setStress(1e308, 5e307, 0);
+        addPlane(in, 60, 90, 30);
+        in.angle1Filled = in.angle3Filled = true;
+        selectedPlanes = {1};
+        draw();
+        const QString text = writeStatus(in);
+        const int at = static_cast<int>(text.indexOf(QStringLiteral("τ = ")));
+        QVERIFY2(at > 0, qPrintable(text));
+        const double tau = text.mid(at + 4).toDouble();
+        QVERIFY2(std::fabs(tau - 4.330127e307) < 1e301, qPrintable(text));
     }
 
     void statusWithoutRatio()

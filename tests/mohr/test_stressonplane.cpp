@@ -132,7 +132,7 @@ private slots:
         QTest::newRow("both in") << 30.0 << 60.0 << 1;
         QTest::newRow("both out") << 150.0 << 120.0 << 1;
         QTest::newRow("negative s1 angle") << -30.0 << 60.0 << -1;
-        QTest::newRow("s3 angle 90 is in") << 0.5 << 90.0 << 1;
+        QTest::newRow("s3 angle 89.5 after completion") << 0.5 << 90.0 << 1;
         QTest::newRow("s3 out") << 30.0 << 120.0 << -1;
     }
     void shearSignClasses()
@@ -146,6 +146,129 @@ private slots:
         addPlane(a1, 90, a3);
         CalcStressOnPlane();
         QVERIFY(plane[1].shear * sign > 0);
+    }
+
+    // The class of an angle (0 to 90 inclusive, or outside) sets the sign
+    // of the shear; angles exactly on 0 and 90 belong to the inside class.
+    // With the same class for the σ1 and σ3 angles the shear is +τ (and −τ
+    // in the force-balance convention); τ from the closed form.
+    void shearSignAtClassBoundaries_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a2");
+        QTest::addColumn<double>("a3");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("σ3 angle exactly 90, σ1 in") << 30.0 << 60.0 << 90.0 << 1;
+        QTest::newRow("σ3 angle exactly 90, σ1 out") << 150.0 << 120.0 << 90.0 << -1;
+        QTest::newRow("σ1 angle exactly 90, σ3 in") << 90.0 << 30.0 << 60.0 << 1;
+        QTest::newRow("σ1 angle exactly 90, σ3 out") << 90.0 << 30.0 << 120.0 << -1;
+        QTest::newRow("σ3 angle just past 90") << 30.0 << 60.0 << 90.000001 << -1;
+        // Typed angles need not form a unit pole: σ1 angle exactly 0.
+        QTest::newRow("σ1 angle exactly 0, σ3 in") << 0.0 << 60.0 << 60.0 << 1;
+        QTest::newRow("σ1 angle exactly 0, σ3 out") << 0.0 << 60.0 << 120.0 << -1;
+        QTest::newRow("σ1 angle just below 0") << -0.000001 << 60.0 << 60.0 << -1;
+    }
+    void shearSignAtClassBoundaries()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a2);
+        QFETCH(double, a3);
+        QFETCH(int, sign);
+        for (bool tensorConv : {false, true}) {
+            resetModel();
+            setStress(100, 50, 20);
+            tensorSignConv = tensorConv;
+            addPlane(a1, a2, a3);
+            CalcStressOnPlane();
+            // τ of the pole (cos a1, cos a2, cos a3), whose length may exceed 1
+            // (the normal stress is then not divided by it).
+            const double l[3] = {std::cos(a1 / kDeg), std::cos(a2 / kDeg), std::cos(a3 / kDeg)};
+            const double s[3] = {100, 50, 20};
+            const double nn = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
+            double t2 = 0, nt = 0;
+            for (int i = 0; i < 3; ++i) {
+                t2 += s[i] * s[i] * l[i] * l[i];
+                nt += s[i] * l[i] * l[i];
+            }
+            const double tau = std::sqrt(t2 - nt * nt / nn);
+            const double want = sign * (tensorConv ? -1 : 1) * tau;
+            QVERIFY2(near(plane[1].shear, want, 1e-6),
+                     qPrintable(QStringLiteral("%1 %2").arg(plane[1].shear).arg(want)));
+        }
+    }
+
+    // Stresses near the limits of a double: σ = 1e160, 5e159, 2e159 and
+    // σ1 = 1e308 give the values of the same state scaled down, worked out
+    // by hand for the pole at 60° to σ1 and 30° to σ3:
+    // σn = σ1/4 + 3σ3/4, τ = (σ1 − σ3)/2 · sin 120°, |t| = √(σ1²/4 + 3σ3²/4).
+    void extremeStressesStayFinite_data()
+    {
+        QTest::addColumn<double>("unit");
+        QTest::addColumn<double>("r1");  // σ1 / unit
+        QTest::addColumn<double>("r3");  // σ3 / unit
+        QTest::newRow("1e160/5e159/2e159") << 1e159 << 10.0 << 2.0;
+        QTest::newRow("σ1 1e308") << 1e307 << 10.0 << 2.0;
+        QTest::newRow("σ1 1e308, σ3 0") << 1e307 << 10.0 << 0.0;
+        QTest::newRow("tiny 1e-160") << 1e-161 << 10.0 << 2.0;
+        QTest::newRow("subnormal 1e-310") << 1e-311 << 10.0 << 2.0;
+    }
+    void extremeStressesStayFinite()
+    {
+        QFETCH(double, unit);
+        QFETCH(double, r1);
+        QFETCH(double, r3);
+        setStress(r1 * unit, 5 * unit, r3 * unit);
+        identityAxes();
+        addPlane(60, 90, 30);
+        CalcStressOnPlane();
+        const double sn = (r1 / 4 + 3 * r3 / 4) * unit;
+        const double tau = (r1 - r3) / 2 * std::sqrt(3.0) / 2 * unit;
+        const double tr = std::sqrt(r1 * r1 / 4 + 3 * r3 * r3 / 4) * unit;
+        QVERIFY(allFinite(plane[1]));
+        auto rel = [](double got, double want) { return std::fabs(got - want) <= 1e-9 * std::fabs(want); };
+        QVERIFY2(rel(plane[1].normal, sn), qPrintable(QString::number(plane[1].normal)));
+        QVERIFY2(rel(plane[1].shear, tau), qPrintable(QString::number(plane[1].shear)));
+        QVERIFY2(rel(plane[1].traction, tr), qPrintable(QString::number(plane[1].traction)));
+        // The directions do not depend on the size of the stresses.
+        setStress(r1, 5, r3);
+        CalcStressOnPlane();
+        const double trd = plane[1].tractionTrd, plg = plane[1].tractionPlg;
+        const double strd = plane[1].shearTrd, splg = plane[1].shearPlg;
+        setStress(r1 * unit, 5 * unit, r3 * unit);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].tractionTrd, trd, 1e-9) && near(plane[1].tractionPlg, plg, 1e-9));
+        QVERIFY(near(plane[1].shearTrd, strd, 1e-9) && near(plane[1].shearPlg, splg, 1e-9));
+    }
+
+    // The sense of the stored shear direction, worked out by hand: σ1 north,
+    // σ2 east, σ3 down, σ = 100/50/20, pole at 30° to σ1 and 60° to σ3, so
+    // n = (cos 30, 0, cos 60) and t = (86.60, 0, 10). The shear traction
+    // t − (n·t)n = (17.32, 0, −30) points north and up. The stored
+    // direction is c/shear with c = (n·t)n − t = (−17.32, 0, 30): for a
+    // positive shear it points south and down (trend 180, plunge 60), for a
+    // negative shear (force-balance convention) north and up (trend 0,
+    // plunge −60).
+    void shearDirectionSense_data()
+    {
+        QTest::addColumn<bool>("tensorConv");
+        QTest::addColumn<double>("trend");
+        QTest::addColumn<double>("plunge");
+        QTest::newRow("positive shear") << false << 180.0 << 60.0;
+        QTest::newRow("force-balance convention") << true << 0.0 << -60.0;
+    }
+    void shearDirectionSense()
+    {
+        QFETCH(bool, tensorConv);
+        QFETCH(double, trend);
+        QFETCH(double, plunge);
+        setStress(100, 50, 20);
+        identityAxes();
+        tensorSignConv = tensorConv;
+        addPlane(30, 90, 60);
+        CalcStressOnPlane();
+        QVERIFY2(near(plane[1].shearTrd, trend, 1e-6) || near(plane[1].shearTrd, trend + 360, 1e-6),
+                 qPrintable(QString::number(plane[1].shearTrd, 'g', 17)));
+        QVERIFY2(near(plane[1].shearPlg, plunge, 1e-6), qPrintable(QString::number(plane[1].shearPlg, 'g', 17)));
     }
 
     void traction_direction()

@@ -2,7 +2,10 @@
 // well and the pop-up menu that shortens its shown row.
 #include "ui/controls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,7 +20,37 @@ private slots:
     void disclosureTriangle();
     void imageWellPassesClicks();
     void popupMenuShortensShownRow();
+    void popupMenuIgnoresClosedListInput_data();
+    void popupMenuIgnoresClosedListInput();
+    void popupMenuOpensOnItsKeys_data();
+    void popupMenuOpensOnItsKeys();
+    void popupMenuArrowsPickWhileOpen();
 };
+
+namespace {
+
+const QStringList kSelectorRows = {QStringLiteral("Add plane"), QStringLiteral("Plane 1"), QStringLiteral("Plane 2")};
+
+// A selector of three rows showing row 1, in a shown window.
+PopupMenu* shownSelector(QWidget& window)
+{
+    auto* popup = new PopupMenu(&window);
+    popup->addItems(kSelectorRows);
+    popup->setCurrentIndex(1);
+    popup->setGeometry(10, 10, 120, 20);
+    window.show();
+    return popup;
+}
+
+void sendWheel(QWidget* w, int notches)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
 
 void TestControls::arrowsStepByHalf_data()
 {
@@ -90,12 +123,104 @@ void TestControls::imageWellPassesClicks()
 
 void TestControls::popupMenuShortensShownRow()
 {
+    const QString whole = QStringLiteral("Coefficient static friction");
     PopupMenu popup;
-    popup.addItems({QStringLiteral("Coefficient static friction"), QStringLiteral("Angle")});
+    popup.addItems({whole, QStringLiteral("Angle")});
     popup.resize(80, 18);
-    // The rows keep their whole texts; only the drawing shortens them.
-    QCOMPARE(popup.currentText(), QStringLiteral("Coefficient static friction"));
-    QVERIFY(!popup.grab().isNull());
+    // The rows keep their whole texts; the box shows the start of the row
+    // and "…", no wider than the box.
+    QCOMPARE(popup.currentText(), whole);
+    const QString shown = popup.shownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.size() > 1 && whole.startsWith(shown.chopped(1)), qPrintable(shown));
+    QVERIFY(popup.fontMetrics().horizontalAdvance(shown) < 80);
+    // A row that fits is shown whole.
+    popup.setCurrentIndex(1);
+    QCOMPARE(popup.shownText(), QStringLiteral("Angle"));
+    popup.setCurrentIndex(0);
+    popup.resize(popup.fontMetrics().horizontalAdvance(whole) + 80, 18);
+    QCOMPARE(popup.shownText(), whole);
+}
+
+void TestControls::popupMenuIgnoresClosedListInput_data()
+{
+    QTest::addColumn<int>("wheel");  // notches, 0 for a key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("wheel up") << 1 << 0 << QString();
+    QTest::newRow("wheel down") << -1 << 0 << QString();
+    QTest::newRow("type-ahead a") << 0 << int(Qt::Key_A) << QStringLiteral("a");
+    QTest::newRow("type-ahead p") << 0 << int(Qt::Key_P) << QStringLiteral("p");
+    QTest::newRow("down arrow") << 0 << int(Qt::Key_Down) << QString();
+    QTest::newRow("up arrow") << 0 << int(Qt::Key_Up) << QString();
+    QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << QString();
+    QTest::newRow("home") << 0 << int(Qt::Key_Home) << QString();
+    QTest::newRow("end") << 0 << int(Qt::Key_End) << QString();
+}
+
+void TestControls::popupMenuIgnoresClosedListInput()
+{
+    QFETCH(int, wheel);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QWidget window;
+    PopupMenu* popup = shownSelector(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy changed(popup, &QComboBox::currentIndexChanged);
+    QSignalSpy activated(popup, &QComboBox::activated);
+    if (wheel != 0) {
+        // A notch over the box does not take the focus from a field either
+        // (Qt gives it only to a box whose policy includes the wheel).
+        QVERIFY((popup->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+        sendWheel(popup, wheel);
+    } else {
+        popup->setFocus();
+        QTest::keyClick(popup, static_cast<Qt::Key>(key), Qt::NoModifier);
+        if (!text.isEmpty())
+            QTest::keyClicks(popup, text);
+    }
+    QCOMPARE(popup->currentIndex(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(activated.count(), 0);
+    QVERIFY(!popup->view()->isVisible());
+}
+
+void TestControls::popupMenuOpensOnItsKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+void TestControls::popupMenuOpensOnItsKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QWidget window;
+    PopupMenu* popup = shownSelector(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    popup->setFocus();
+    QTest::keyClick(popup, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QTRY_VERIFY(popup->view()->isVisible());
+    QCOMPARE(popup->currentIndex(), 1);
+    popup->hidePopup();
+    QTRY_VERIFY(!popup->view()->isVisible());
+}
+
+void TestControls::popupMenuArrowsPickWhileOpen()
+{
+    // With the list open the arrows move through it and Return picks.
+    QWidget window;
+    PopupMenu* popup = shownSelector(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    popup->showPopup();
+    QTRY_VERIFY(popup->view()->isVisible());
+    QTest::keyClick(popup->view(), Qt::Key_Down);
+    QTest::keyClick(popup->view(), Qt::Key_Return);
+    QTRY_VERIFY(!popup->view()->isVisible());
+    QCOMPARE(popup->currentIndex(), 2);
 }
 
 QTEST_MAIN(TestControls)
