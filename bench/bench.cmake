@@ -10,3 +10,4 @@ endfunction()
 
 corvale_add_bench(bench_stressonplane CORE ${CMAKE_CURRENT_LIST_DIR}/bench_stressonplane.cpp)
 corvale_add_bench(bench_paint GUI ${CMAKE_CURRENT_LIST_DIR}/bench_paint.cpp)
+corvale_add_bench(bench_files GUI ${CMAKE_CURRENT_LIST_DIR}/bench_files.cpp)

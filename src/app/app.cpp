@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/aboutwindow.h"
+#include "app/analysiscommands.h"
 #include "ui/menubar.h"
 #include "app/plotoptions.h"
 #include "app/planecommands.h"
@@ -119,6 +120,7 @@ void _ApplicationAddMenuHandlers()
     bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
     Corvale::registerPlotOptionCommands();
     PlaneCommands::registerHandlers();
+    AnalysisCommands::registerHandlers();
     // The application's other commands (Inspector and the analysis files)
     // register here as they arrive.
 }

@@ -1,1 +1,2 @@
 corvale_ui_sources(appmain.cpp app.cpp aboutwindow.cpp plotoptions.cpp planecommands.cpp)
+corvale_ui_sources(analysiscommands.cpp)
