@@ -5,6 +5,7 @@
 // time, and either a refusal with the model exactly as before or a model
 // that keeps its invariants with every number finite.
 #include "files/analysisfile.h"
+#include "files/modelsnapshot.h"
 #include "files/planeimport.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
@@ -40,42 +41,12 @@ void earlierModel()
     selectedPlanes = {2};
 }
 
-// Every number of the model, in a fixed order, with the flags and sizes.
-QList<double> modelNumbers()
-{
-    QList<double> v;
-    auto addStress = [&v](const stress& s) {
-        v << s.magnitude << s.circleWeight << s.circleFillOpacity << s.withoutFluidOpacity << s.axisTrd << s.axisPlg
-          << s.axisAlpha << s.axisBeta << s.axisGamma;
-    };
-    for (const stress& s : sig) addStress(s);
-    addStress(fluidPress);
-    v << cohesion << intFriction << residCohesion << slideFriction << Tensile;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) v << TransMatGeo[i][j];
-    v << double(tensorCalculated) << double(interactiveUpdate) << double(nPlanes) << double(plane.size());
-    for (const aPlane& p : plane)
-        v << p.alpha << p.beta << p.gamma << p.poleTrd << p.polePlg << p.strike << p.dip << double(p.selected)
-          << p.sig1Angle << p.sig2Angle << p.sig3Angle << p.normal << p.shear << p.shearTrd << p.shearPlg
-          << p.traction << p.tractionTrd << p.tractionPlg;
-    for (std::int64_t s : selectedPlanes) v << double(s);
-    return v;
-}
-
-bool sameNumbers(const QList<double>& a, const QList<double>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
-    return true;
-}
-
 // Empty when the model keeps its invariants, else what is wrong.
 QString invariantViolation()
 {
     if (static_cast<std::int64_t>(plane.size()) != nPlanes + 1)
         return QStringLiteral("%1 plane records for %2 planes").arg(plane.size()).arg(nPlanes);
-    const QList<double> v = modelNumbers();
+    const QList<double> v = ModelSnapshot::numbers();
     for (qsizetype i = 0; i < v.size(); ++i)
         if (!std::isfinite(v[i])) return QStringLiteral("number %1 is %2").arg(i).arg(v[i]);
     for (std::int64_t s : selectedPlanes)
@@ -207,7 +178,7 @@ private slots:
         for (int c = 0; c < kAnalysisCases; ++c) {
             const QByteArray text = m.mutate(seeds[c % 4]);
             earlierModel();
-            const QList<double> before = modelNumbers();
+            const QList<double> before = ModelSnapshot::numbers();
             QElapsedTimer timer;
             timer.start();
             AnalysisFile::Contents contents;
@@ -216,7 +187,7 @@ private slots:
             const qint64 ms = timer.elapsed();
             QVERIFY2(ms < kMaxMsPerFile, qPrintable(QStringLiteral("case %1 took %2 ms").arg(c).arg(ms)));
             if (!ok) {
-                QVERIFY2(sameNumbers(modelNumbers(), before), qPrintable(QStringLiteral("case %1 refused but changed the model").arg(c)));
+                QVERIFY2(ModelSnapshot::same(ModelSnapshot::numbers(), before), qPrintable(QStringLiteral("case %1 refused but changed the model").arg(c)));
                 continue;
             }
             ++accepted;
