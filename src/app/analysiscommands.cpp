@@ -99,24 +99,31 @@ void storeFileValues(const AnalysisFile::Contents& c)
     slideFriction = c.stress[13];
 }
 
+// A field written by code shows the beginning of its text.
+void setField(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 void writeFields(Window1& w)
 {
     using namespace Corvale;
-    w.TextField1->setText(NumText::local(sig[1].magnitude));
+    setField(w.TextField1, NumText::local(sig[1].magnitude));
     // A two-dimensional analysis (σ2 left empty, kept as 0) keeps its σ2
     // field empty: a σ2 of 0 outside σ3..σ1 was never typed.
     const double s2 = sig[2].magnitude;
     const bool twoDimensional = s2 == 0 && (s2 > sig[1].magnitude || s2 < sig[3].magnitude);
-    w.TextField2->setText(twoDimensional ? QString() : NumText::local(s2));
-    w.TextField3->setText(NumText::local(sig[3].magnitude));
+    setField(w.TextField2, twoDimensional ? QString() : NumText::local(s2));
+    setField(w.TextField3, NumText::local(sig[3].magnitude));
     // Every value that is not 0 is shown, so a negative pore pressure or
     // friction reopens as saved.
-    w.TextField9->setText(textUnlessZero(fluidPress.magnitude));
-    w.TextField4->setText(cohesion > 0 ? NumText::local(cohesion) : QString());
-    w.TextField5->setText(Tensile < 0 ? NumText::local(Tensile) : QString());
-    w.TextField6->setText(intFriction != 0 ? frictionText(w.PopupMenu1, intFriction) : QString());
-    w.TextField7->setText(slideFriction != 0 ? frictionText(w.PopupMenu2, slideFriction) : QString());
-    w.TextField14->setText(NumText::local(residCohesion));
+    setField(w.TextField9, textUnlessZero(fluidPress.magnitude));
+    setField(w.TextField4, cohesion > 0 ? NumText::local(cohesion) : QString());
+    setField(w.TextField5, Tensile < 0 ? NumText::local(Tensile) : QString());
+    setField(w.TextField6, intFriction != 0 ? frictionText(w.PopupMenu1, intFriction) : QString());
+    setField(w.TextField7, slideFriction != 0 ? frictionText(w.PopupMenu2, slideFriction) : QString());
+    setField(w.TextField14, NumText::local(residCohesion));
 }
 
 void redrawBoth()

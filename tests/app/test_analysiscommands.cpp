@@ -276,6 +276,9 @@ void TestAnalysisCommands::roundTripRestoresEveryValue()
     QCOMPARE(w->TextField4->text().isEmpty(), cohesion <= 0);
     QCOMPARE(w->TextField7->text().isEmpty(), staticFriction == 0);
     if (german) QCOMPARE(w->TextField1->text(), QStringLiteral("123,456789012345"));
+    // Long numbers show their beginning.
+    QCOMPARE(w->TextField1->cursorPosition(), 0);
+    QCOMPARE(w->TextField6->cursorPosition(), 0);
     if (unitRow == 0) {
         // arctan(1/3) = 18.4349488229°
         QVERIFY(near(value(w->TextField6), 18.4349488229, 1e-6));
