@@ -251,12 +251,7 @@ void TestAnalysisCommands::roundTripRestoresEveryValue()
     for (int i = 1; i <= planes; ++i) {
         const aPlane& p = plane[i];
         const aPlane& q = saved[i];
-        const double got[] = {p.strike, p.dip,      p.traction, p.tractionTrd, p.tractionPlg, p.normal,   p.poleTrd,
-                              p.polePlg, p.shear,   p.shearTrd, p.shearPlg,    p.sig1Angle,   p.sig2Angle, p.sig3Angle};
-        const double want[] = {q.strike, q.dip,     q.traction, q.tractionTrd, q.tractionPlg, q.normal,   q.poleTrd,
-                               q.polePlg, q.shear,  q.shearTrd, q.shearPlg,    q.sig1Angle,   q.sig2Angle, q.sig3Angle};
-        for (int f = 0; f < 14; ++f)
-            QVERIFY2(got[f] == want[f], qPrintable(QStringLiteral("plane %1 column %2").arg(i).arg(f + 1)));
+        QCOMPARE(ModelSnapshot::savedColumnsDiffer(p, q), QString());
         // The pole's angles to north, east and down follow strike and dip.
         const double st = q.strike / kDeg, d = q.dip / kDeg;
         QVERIFY(near(p.alpha, std::acos(std::sin(d) * std::sin(st)) * kDeg, 1e-7));

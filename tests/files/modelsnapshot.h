@@ -5,6 +5,7 @@
 #include "model/corvale.h"
 
 #include <QList>
+#include <QString>
 
 #include <cmath>
 
@@ -40,6 +41,20 @@ inline bool same(const QList<double>& a, const QList<double>& b)
     for (qsizetype i = 0; i < a.size(); ++i)
         if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
     return true;
+}
+
+// Empty when the plane records a and b hold the same saved columns (strike
+// to the angle to σ3) bit for bit; else the first column that differs.
+inline QString savedColumnsDiffer(const aPlane& p, const aPlane& q)
+{
+    const double got[] = {p.strike, p.dip,   p.traction, p.tractionTrd, p.tractionPlg, p.normal,    p.poleTrd,
+                          p.polePlg, p.shear, p.shearTrd, p.shearPlg,    p.sig1Angle,   p.sig2Angle, p.sig3Angle};
+    const double want[] = {q.strike, q.dip,   q.traction, q.tractionTrd, q.tractionPlg, q.normal,    q.poleTrd,
+                           q.polePlg, q.shear, q.shearTrd, q.shearPlg,    q.sig1Angle,   q.sig2Angle, q.sig3Angle};
+    for (int f = 0; f < 14; ++f)
+        if (!(got[f] == want[f] && std::signbit(got[f]) == std::signbit(want[f])))
+            return QStringLiteral("column %1: %2 for %3").arg(f + 1).arg(got[f]).arg(want[f]);
+    return QString();
 }
 
 }  // namespace ModelSnapshot

@@ -3,6 +3,7 @@
 // into the model (tensile strength, the principal axes' frame, the planes'
 // pole angles).
 #include "files/analysisfile.h"
+#include "files/modelsnapshot.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "model/principalaxes.h"
@@ -122,16 +123,8 @@ private slots:
         QVERIFY(same(slideFriction, mu));
         QVERIFY(same(cohesion, c));
         QCOMPARE(nPlanes, 2);
-        for (std::size_t k = 1; k <= 2; ++k) {
-            const aPlane& p = plane[k];
-            const aPlane& q = before[k];
-            const double got[] = {p.strike, p.dip, p.traction, p.tractionTrd, p.tractionPlg, p.normal, p.poleTrd,
-                                  p.polePlg, p.shear, p.shearTrd, p.shearPlg, p.sig1Angle, p.sig2Angle, p.sig3Angle};
-            const double want[] = {q.strike, q.dip, q.traction, q.tractionTrd, q.tractionPlg, q.normal, q.poleTrd,
-                                   q.polePlg, q.shear, q.shearTrd, q.shearPlg, q.sig1Angle, q.sig2Angle, q.sig3Angle};
-            for (int f = 0; f < 14; ++f)
-                QVERIFY2(same(got[f], want[f]), qPrintable(QStringLiteral("plane %1 column %2").arg(k).arg(f + 1)));
-        }
+        for (std::size_t k = 1; k <= 2; ++k)
+            QCOMPARE(ModelSnapshot::savedColumnsDiffer(plane[k], before[k]), QString());
     }
 
     void reads_data()
