@@ -1,6 +1,8 @@
 // Save Analysis, Open Analysis and Import Planes of a 10^5-plane analysis,
 // each run as the menu command with the main window open (the plane list's
-// views included), the dialogs answered by the test prompter. Prints
+// views included), the dialogs answered by the test prompter. The program
+// holds the 10^5 planes already, as after making and saving them, so Open
+// and Import replace a list of the same length. Prints
 // "file_ms save|open|import PLANES MILLISECONDS", the median of several runs.
 #include "app/app.h"
 #include "ui/fakeprompter.h"
