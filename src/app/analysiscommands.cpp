@@ -144,11 +144,10 @@ bool _FileSaveAnalysis_Action()
     Corvale::CalcStressOnPlane();
     const QByteArray data = AnalysisFile::write();
 
+    // Written beside the old file and renamed over it once complete; a
+    // failure leaves no half-written file and any old one as it was.
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) ok = file.write(data) == data.size();
-    if (ok) ok = file.commit();
-    else file.cancelWriting();
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
     if (!ok) {
         Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be written: %2")
                                         .arg(fileName(path), file.errorString()));

@@ -187,7 +187,8 @@ private slots:
             const qint64 ms = timer.elapsed();
             QVERIFY2(ms < kMaxMsPerFile, qPrintable(QStringLiteral("case %1 took %2 ms").arg(c).arg(ms)));
             if (!ok) {
-                QVERIFY2(ModelSnapshot::same(ModelSnapshot::numbers(), before), qPrintable(QStringLiteral("case %1 refused but changed the model").arg(c)));
+                QVERIFY2(ModelSnapshot::same(ModelSnapshot::numbers(), before),
+                         qPrintable(QStringLiteral("case %1 refused but changed the model").arg(c)));
                 continue;
             }
             ++accepted;
