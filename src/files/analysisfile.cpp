@@ -121,6 +121,8 @@ bool read(const QByteArray& data, Contents& contents)
 {
     Contents c;
     Lines lines{data};
+    // A text editor may have put a UTF-8 byte-order mark in front.
+    if (data.startsWith("\xEF\xBB\xBF")) lines.pos = 3;
     if (lines.atEnd()) return false;
     const QString first = QString::fromLatin1(lines.next()).trimmed();
     if (first != stressHeader()) return false;

@@ -53,7 +53,8 @@ struct Contents {
 // count is negative, or a plane row has fewer than 14 fields. Numbers are
 // the leading number of each field (0 when there is none). Plane rows are
 // read up to the count, an empty line or the end of the file, whichever
-// comes first; lines may end in CR LF.
+// comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
+// stand in front.
 bool read(const QByteArray& data, Contents& contents);
 
 // Puts what a file holds into the model: the stresses, axes, pore pressure

@@ -156,6 +156,7 @@ private slots:
         QTest::newRow("count with no header line") << head("3").chopped(AnalysisFile::planeHeader().size() + 1) << 0;
         QTest::newRow("count 0") << head("0") << 0;
         QTest::newRow("count not a number") << head("many") + rows(1, 2) << 0;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + head("2") + rows(1, 2)) << 2;
         QTest::newRow("CR LF line ends") << QByteArray(head("2") + rows(1, 2)).replace("\n", "\r\n") << 2;
         QTest::newRow("blank row ends the table") << head("4") + rows(1, 2) + "  \r\n" + rows(3, 4) << 2;
     }
