@@ -12,3 +12,4 @@ corvale_add_bench(bench_stressonplane CORE ${CMAKE_CURRENT_LIST_DIR}/bench_stres
 corvale_add_bench(bench_paint GUI ${CMAKE_CURRENT_LIST_DIR}/bench_paint.cpp)
 corvale_add_bench(bench_svg GUI ${CMAKE_CURRENT_LIST_DIR}/bench_svg.cpp)
 corvale_add_bench(bench_stereonet GUI ${CMAKE_CURRENT_LIST_DIR}/bench_stereonet.cpp)
+corvale_add_bench(bench_files GUI ${CMAKE_CURRENT_LIST_DIR}/bench_files.cpp)

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/aboutwindow.h"
+#include "app/analysiscommands.h"
 #include "ui/menubar.h"
 #include "app/plotoptions.h"
 #include "app/planecommands.h"
@@ -127,6 +128,7 @@ void _ApplicationAddMenuHandlers()
     // the sheet through this.
     Corvale::setPlanesSheetOpener([] { showPrinStress2PlanesWindow(); });
     TensorCommands::registerHandlers();
+    AnalysisCommands::registerHandlers();
     // The application's other commands (Inspector and the analysis files)
     // register here as they arrive.
 }

@@ -1,6 +1,8 @@
 #include "model/numtext.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace NumText {
 
@@ -50,25 +52,29 @@ QString display(double x, const QLocale& locale) { return localDigits(x, locale,
 
 namespace {
 
+bool asciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool asciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Length of the longest prefix of text that looks like a number with the
 // given decimal point and exponent characters.
-int numberPrefix(const QString& t, int start, QChar point)
+template <typename Text, typename Char>
+qsizetype numberPrefix(const Text& t, qsizetype start, Char point)
 {
-    int i = start;
-    const int n = t.size();
+    qsizetype i = start;
+    const qsizetype n = t.size();
     if (i < n && (t[i] == '-' || t[i] == '+')) ++i;
     int digits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    while (i < n && asciiDigit(t[i])) ++i, ++digits;
     if (i < n && t[i] == point) {
         ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+        while (i < n && asciiDigit(t[i])) ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        int j = i + 1;
+        qsizetype j = i + 1;
         if (j < n && (t[j] == '-' || t[j] == '+')) ++j;
         int ed = 0;
-        while (j < n && t[j].isDigit() && t[j].unicode() < 128) ++j, ++ed;
+        while (j < n && asciiDigit(t[j])) ++j, ++ed;
         if (ed > 0) i = j;
     }
     return i - start;
@@ -93,6 +99,21 @@ double readPrefix(const QString& text, const QLocale& locale)
 double fromLocal(const QString& text, const QLocale& locale) { return readPrefix(text, locale); }
 
 double leading(const QString& text) { return readPrefix(text, QLocale::c()); }
+
+double leading(QByteArrayView text)
+{
+    // The same number as leading(QString::fromLatin1(text)), read without
+    // making a string: files hold many of them.
+    qsizetype start = 0;
+    while (start < text.size() && QChar::isSpace(static_cast<uchar>(text[start]))) ++start;
+    const qsizetype len = numberPrefix(text, start, '.');
+    if (len == 0) return 0;
+    const char* first = text.data() + start;
+    if (*first == '+') ++first;
+    double v = 0;
+    const auto r = std::from_chars(first, text.data() + start + len, v);
+    return r.ec == std::errc() ? v : 0;
+}
 
 QString format(double x, const QString& mask)
 {

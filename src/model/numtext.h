@@ -7,6 +7,7 @@
 // Format masks such as "-0.####" live here too.
 #pragma once
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 
@@ -35,6 +36,8 @@ QString display(double x, const QLocale& locale = QLocale());
 
 // 3. The number at the start of the text, locale-free; 0 when there is none.
 double leading(const QString& text);
+// The same for a field of a file's bytes (Latin-1), without making a string.
+double leading(QByteArrayView text);
 
 // Format mask: '0' a digit always shown, '#' a digit shown when needed,
 // '-' a minus sign shown only for negative values, '.' the decimal point;

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace Corvale {
 
 const std::vector<MenuItemRow>& menuBarTable()
@@ -503,6 +505,26 @@ void MainMenuBar::removeAllPlaneItems()
 {
     for (int i = planeItemCount(); i >= 1; --i)
         removePlaneItem(i);
+}
+
+void MainMenuBar::setPlaneItems(std::int64_t n)
+{
+    // A QMenu searches its whole action list on every insertion and removal;
+    // reusing the items keeps a long plane list from costing that per plane.
+    const QList<QAction*> kids = planes_->actions();
+    const std::int64_t had = kids.size() > 3 ? kids.size() - 3 : 0;
+    for (std::int64_t i = 1; i <= std::min(had, n); ++i) {
+        QAction* a = kids.at(static_cast<qsizetype>(i + 2));
+        a->setText(QStringLiteral("Plane ") + QString::number(i));
+        a->setChecked(true);
+    }
+    for (std::int64_t i = had; i > n; --i) {
+        QAction* a = kids.at(static_cast<qsizetype>(i + 2));
+        planes_->removeAction(a);
+        delete a;
+    }
+    for (std::int64_t i = had + 1; i <= n; ++i)
+        appendPlaneItem(i, true);
 }
 
 void MainMenuBar::renumberPlaneItems()

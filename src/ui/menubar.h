@@ -133,6 +133,10 @@ public:
     void removeAllPlaneItems();
     // Gives every plane item the text "Plane i" for its position i.
     void renumberPlaneItems();
+    // Makes the submenu hold exactly n plane items, "Plane 1" to "Plane n",
+    // each with its check mark set. The items already there are reused, so
+    // replacing a list by one of the same length adds and removes nothing.
+    void setPlaneItems(std::int64_t n);
 
 signals:
     // After a command ran: its item name (a plane item reports

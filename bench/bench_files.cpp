@@ -1,0 +1,135 @@
+// Save Analysis, Open Analysis and Import Planes of a 10^5-plane analysis,
+// each run as the menu command with the main window open (the plane list's
+// views included), the dialogs answered by the test prompter. The program
+// holds the 10^5 planes already, as after making and saving them, so Open
+// and Import replace a list of the same length. Prints
+// "file_ms save|open|import PLANES MILLISECONDS", the median of several runs.
+#include "app/app.h"
+#include "ui/fakeprompter.h"
+#include "ui/filetypes.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/principalaxes.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace Corvale;
+
+namespace {
+
+constexpr int kPlanes = 100000;
+constexpr int kRuns = 5;
+
+void setUpAnalysis()
+{
+    using Module1_GenStructure::kDeg;
+    sig[1].magnitude = 100;
+    sig[2].magnitude = 50;
+    sig[3].magnitude = 20;
+    sig[1].axisTrd = 30, sig[1].axisPlg = 60;
+    sig[2].axisTrd = 120, sig[2].axisPlg = 0;
+    sig[3].axisTrd = 210, sig[3].axisPlg = 30;
+    setPrincipalAxesFromTrendPlunge();
+    tensorCalculated = true;
+    fluidPress.magnitude = 10;
+    cohesion = 10;
+    intFriction = 0.6;
+    slideFriction = 0.6;
+    std::mt19937 rng(12345);
+    std::normal_distribution<double> nd(0, 1);
+    setPlaneCount(kPlanes);
+    for (int i = 1; i <= kPlanes; ++i) {
+        const double v[3] = {nd(rng), nd(rng), nd(rng)};
+        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        plane[i].sig1Angle = std::acos(v[0] / len) * kDeg;
+        plane[i].sig2Angle = std::acos(v[1] / len) * kDeg;
+        plane[i].sig3Angle = std::acos(v[2] / len) * kDeg;
+        planeToGeo(i);
+    }
+}
+
+template <typename F>
+double medianMs(F&& f)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < kRuns; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!f()) {
+            std::fprintf(stderr, "command failed\n");
+            std::exit(1);
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    resetModel();
+    QApplication qapp(argc, argv);
+    FileTypes1::_Initialize();
+    _NewAppInstance();
+    _ApplicationAddMenuHandlers();
+    FakePrompter& prompter = installFakePrompter();
+    Window1& w = window1();
+    w.show();
+    setFrontmostWindow(&w);
+
+    QTemporaryDir dir;
+    const QString analysis = dir.filePath(QStringLiteral("bench analysis.txt"));
+    const QString list = dir.filePath(QStringLiteral("bench planes.txt"));
+
+    setUpAnalysis();
+    // The views hold the planes, as after the user made them.
+    MainMenuBar& bar = MainMenuBar::instance();
+    for (int i = 1; i <= kPlanes; ++i) bar.appendPlaneItem(i, true);
+    w.fillPlaneSelector(-1);
+
+    {
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        QByteArray text = "Strike\tDip\n";
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> strike(0, 360), dip(0, 90);
+        for (int i = 0; i < kPlanes; ++i)
+            text += QByteArray::number(strike(rng), 'f', 1) + '\t' + QByteArray::number(dip(rng), 'f', 1) + '\n';
+        f.write(text);
+    }
+
+    auto choose = [&bar](const char* name) { return bar.route(QString::fromLatin1(name)); };
+    const double save = medianMs([&] {
+        prompter.saveAnswers << analysis;
+        return choose("FileSaveAnalysis");
+    });
+    std::printf("file_ms save %d %.1f\n", kPlanes, save);
+    const double open = medianMs([&] {
+        prompter.openAnswers << analysis;
+        return choose("FileOpenAnalysis") && nPlanes == kPlanes;
+    });
+    std::printf("file_ms open %d %.1f\n", kPlanes, open);
+    const double import = medianMs([&] {
+        prompter.openAnswers << list;
+        return choose("FileImportPlanes") && nPlanes == kPlanes;
+    });
+    std::printf("file_ms import %d %.1f\n", kPlanes, import);
+
+    destroyWindow1();
+    MainMenuBar::destroy();
+    destroyApp();
+    return 0;
+}

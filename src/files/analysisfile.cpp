@@ -1,0 +1,203 @@
+#include "files/analysisfile.h"
+
+#include "files/planeimport.h"
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+#include "model/principalaxes.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace AnalysisFile {
+
+namespace {
+
+const char* const kStressTitles[14] = {
+    "S1 magn",  "S1 Trend", "S1 Plunge", "S2 magn",  "S2 Trend",           "S2 Plunge",       "S3 magn",
+    "S3 Trend", "S3 Plunge", "P(fluid)", "Cohesion", "Int. Friction coeff", "Resid. Cohesion", "Static Friction Coeff.",
+};
+
+const char* const kPlaneTitles[15] = {
+    "Strike",      "Dip",          "Traction Magn", "Traction Trend", "Traction Plunge",
+    "Normal Magn", "Normal Trend", "Normal Plunge", "Shear Magn",     "Shear Trend",
+    "Shear Plunge", "Pole/\\S1",   "Pole/\\S2",     "Pole/\\S3",      "Slip Tendency",
+};
+
+QString joinTitles(const char* const* titles, int n)
+{
+    QStringList parts;
+    for (int i = 0; i < n; ++i) parts << QString::fromLatin1(titles[i]);
+    return parts.join(QLatin1Char('\t'));
+}
+
+void appendNumber(QByteArray& out, double x) { out += NumText::plain(x).toLatin1(); }
+
+// One line of the file, without its line end (and without a CR before it).
+struct Lines {
+    const QByteArray& data;
+    qsizetype pos = 0;
+
+    bool atEnd() const { return pos >= data.size(); }
+    QByteArrayView next()
+    {
+        const qsizetype start = pos;
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0) end = data.size();
+        pos = end + 1;
+        qsizetype len = end - start;
+        if (len > 0 && data[start + len - 1] == '\r') --len;
+        return QByteArrayView(data.constData() + start, len);
+    }
+};
+
+// Reads the leading numbers of the first `count` TAB-separated fields of a
+// line into out; false when the line has fewer fields.
+bool readFields(QByteArrayView line, double* out, int count)
+{
+    qsizetype start = 0;
+    for (int i = 0; i < count; ++i) {
+        if (start > line.size()) return false;
+        qsizetype tab = line.indexOf('\t', start);
+        if (tab < 0) tab = line.size();
+        out[i] = NumText::leading(line.sliced(start, tab - start));
+        start = tab + 1;
+    }
+    return true;
+}
+
+bool blank(QByteArrayView line) { return line.trimmed().isEmpty(); }
+
+}  // namespace
+
+QString stressHeader() { return joinTitles(kStressTitles, 14); }
+QString planeHeader() { return joinTitles(kPlaneTitles, 15); }
+QString countTitle() { return QStringLiteral("Number of planes = "); }
+
+QString wrongFormatMessage() { return QStringLiteral("File does not appear to be in the correct format!"); }
+
+QByteArray write()
+{
+    using namespace Corvale;
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(plane.size()) * 300 + 600);
+    out += stressHeader().toLatin1();
+    out += '\n';
+    const double values[14] = {
+        sig[1].magnitude, sig[1].axisTrd, sig[1].axisPlg, sig[2].magnitude, sig[2].axisTrd,
+        sig[2].axisPlg,   sig[3].magnitude, sig[3].axisTrd, sig[3].axisPlg, fluidPress.magnitude,
+        cohesion,         intFriction,      residCohesion,  slideFriction,
+    };
+    for (int i = 0; i < 14; ++i) {
+        if (i) out += '\t';
+        appendNumber(out, values[i]);
+    }
+    out += "\n\n";
+    const std::int64_t n = static_cast<std::int64_t>(plane.size()) - 1;
+    out += countTitle().toLatin1();
+    out += '\t';
+    out += QByteArray::number(static_cast<qlonglong>(n));
+    out += '\n';
+    out += planeHeader().toLatin1();
+    out += '\n';
+    for (std::size_t i = 1; i < plane.size(); ++i) {
+        const aPlane& p = plane[i];
+        const double row[15] = {
+            p.strike, p.dip,      p.traction, p.tractionTrd, p.tractionPlg, p.normal,    p.poleTrd,
+            p.polePlg, p.shear,   p.shearTrd, p.shearPlg,    p.sig1Angle,   p.sig2Angle, p.sig3Angle,
+            Module1_GenStructure::slipTendency(p),
+        };
+        for (int c = 0; c < 15; ++c) {
+            if (c) out += '\t';
+            appendNumber(out, row[c]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool read(const QByteArray& data, Contents& contents)
+{
+    Contents c;
+    Lines lines{data};
+    // A text editor may have put a UTF-8 byte-order mark in front.
+    if (data.startsWith("\xEF\xBB\xBF")) lines.pos = 3;
+    if (lines.atEnd()) return false;
+    const QString first = QString::fromLatin1(lines.next()).trimmed();
+    if (first != stressHeader()) return false;
+
+    if (lines.atEnd() || !readFields(lines.next(), c.stress.data(), 14)) return false;
+    if (lines.atEnd()) return false;
+    lines.next();  // line 3, whatever it holds
+    if (lines.atEnd()) return false;
+    double count = 0;
+    {
+        const QByteArrayView line4 = lines.next();
+        const qsizetype tab = line4.indexOf('\t');
+        if (tab < 0) return false;
+        if (!readFields(line4.sliced(tab + 1), &count, 1)) return false;
+    }
+    count = std::trunc(count);
+    if (count < 0) return false;
+
+    if (count >= 1 && !lines.atEnd()) {
+        lines.next();  // the plane-table header
+        // Rows are counted as they are read: the count is only an upper bound.
+        while (static_cast<double>(c.planes.size()) < count && !lines.atEnd()) {
+            const QByteArrayView line = lines.next();
+            if (blank(line)) break;
+            std::array<double, 14> row{};
+            if (!readFields(line, row.data(), 14)) return false;
+            c.planes.push_back(row);
+        }
+    }
+    contents = std::move(c);
+    return true;
+}
+
+void apply(const Contents& c)
+{
+    using namespace Corvale;
+    const auto& v = c.stress;
+    for (int k = 1; k <= 3; ++k) {
+        stress& s = sig[static_cast<std::size_t>(k)];
+        s.magnitude = v[static_cast<std::size_t>(3 * (k - 1))];
+        s.axisTrd = v[static_cast<std::size_t>(3 * (k - 1) + 1)];
+        s.axisPlg = v[static_cast<std::size_t>(3 * (k - 1) + 2)];
+    }
+    fluidPress.magnitude = v[9];
+    cohesion = v[10];
+    intFriction = v[11];
+    residCohesion = v[12];
+    slideFriction = v[13];
+    if (cohesion >= 0) Tensile = -0.5 * cohesion;
+    // Axes that span no frame leave the known frame (or none) as it was.
+    if (setPrincipalAxesFromTrendPlunge()) tensorCalculated = true;
+
+    plane.assign(c.planes.size() + 1, aPlane{});
+    for (std::size_t i = 0; i < c.planes.size(); ++i) {
+        const auto& r = c.planes[i];
+        aPlane& p = plane[i + 1];
+        p.strike = r[0];
+        p.dip = r[1];
+        p.traction = r[2];
+        p.tractionTrd = r[3];
+        p.tractionPlg = r[4];
+        p.normal = r[5];
+        p.poleTrd = r[6];
+        p.polePlg = r[7];
+        p.shear = r[8];
+        p.shearTrd = r[9];
+        p.shearPlg = r[10];
+        p.sig1Angle = r[11];
+        p.sig2Angle = r[12];
+        p.sig3Angle = r[13];
+        p.selected = false;
+        PlaneImport::setPoleAngles(p);
+    }
+    nPlanes = static_cast<std::int64_t>(c.planes.size());
+    selectedPlanes.clear();
+}
+
+}  // namespace AnalysisFile

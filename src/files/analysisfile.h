@@ -1,0 +1,69 @@
+// The analysis file: a tab-separated text that holds the principal stresses
+// with their axes, the pore pressure, the strengths and every plane with
+// the stresses resolved on it.
+//
+//   line 1   14 stress titles
+//   line 2   14 numbers in the order of the titles
+//   line 3   empty
+//   line 4   "Number of planes = ", TAB, the count
+//   line 5   15 plane titles
+//   then     one row of 15 numbers per plane, plane 1 first
+//
+// Fields are separated by single TABs; numbers are written locale-free with
+// the shortest text that reads back to the same double, so a saved file
+// reopens to exactly the values saved.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace AnalysisFile {
+
+// Lines 1 and 5: the titles joined by TABs.
+QString stressHeader();
+QString planeHeader();
+// The text that begins line 4.
+QString countTitle();
+
+// The message for a file that is not an analysis file, or a damaged one.
+QString wrongFormatMessage();
+
+// The whole file for the model as it stands. The plane rows hold the
+// stresses stored in the plane records (resolve them first) and the slip
+// tendency of those stresses.
+QByteArray write();
+
+// What a file holds, read whole before the model is touched.
+struct Contents {
+    // Line 2: σ1 magnitude, trend, plunge, σ2 …, σ3 …, pore pressure,
+    // cohesion, internal friction, residual cohesion, static friction.
+    std::array<double, 14> stress{};
+    // The plane rows read: strike, dip, traction magnitude, trend, plunge,
+    // normal, pole trend, pole plunge, shear magnitude, trend, plunge, and
+    // the angles to σ1, σ2, σ3 (the slip tendency is not kept).
+    std::vector<std::array<double, 14>> planes;
+};
+
+// Reads a whole file into contents. False when it does not have the
+// format: line 1 (trimmed) is not the stress header, line 2 has fewer than
+// 14 fields, the file ends before line 4, line 4 has no count field, the
+// count is negative, or a plane row has fewer than 14 fields. Numbers are
+// the leading number of each field (0 when there is none). Plane rows are
+// read up to the count, an empty line or the end of the file, whichever
+// comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
+// stand in front.
+bool read(const QByteArray& data, Contents& contents);
+
+// Puts what a file holds into the model: the stresses, axes, pore pressure
+// and strengths; the tensile strength −cohesion/2 when the cohesion is not
+// negative; the frame of the principal axes (TransMatGeo, the axes' angles
+// to north, east and down, tensorCalculated) when the three axes are
+// perpendicular, else the frame stays as it was; and the plane records,
+// which replace the old ones, none selected, with their pole's angles to
+// north, east and down from strike and dip. selectedPlanes is emptied.
+void apply(const Contents& contents);
+
+}  // namespace AnalysisFile

@@ -1,0 +1,1 @@
+corvale_core_sources(analysisfile.cpp planeimport.cpp)

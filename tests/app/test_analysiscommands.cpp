@@ -1,0 +1,626 @@
+// File > Save Analysis, Open Analysis and Import Planes with the main
+// window open, the dialogs answered by the test prompter: a save → open
+// round trip that restores every value exactly (also under a decimal-comma
+// locale), damaged files that change nothing, what an opened or imported
+// plane list leaves in every view and in the selection, and the failures a
+// file system can give.
+#include "mainwindow/windowfixture.h"
+
+#include "files/analysisfile.h"
+#include "files/modelsnapshot.h"
+#include "ui/filetypes.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+#include "model/principalaxes.h"
+#include "mohr/stressonplane.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <random>
+
+using namespace Corvale;
+using namespace WindowTest;
+using Module1_GenStructure::kDeg;
+
+namespace {
+
+// What the main window shows and holds besides the model.
+QStringList windowState(const Window1& w)
+{
+    QStringList s;
+    for (const QLineEdit* f : {w.TextField1, w.TextField2, w.TextField3, w.TextField4, w.TextField5, w.TextField6,
+                               w.TextField7, w.TextField9, w.TextField10, w.TextField11, w.TextField12, w.TextField14})
+        s << f->text();
+    s << QString::number(w.PopupMenu3->count()) << QString::number(w.PopupMenu3->currentIndex()) << planeChecks()
+      << QString::number(w.fmt.showConstructionLines);
+    return s;
+}
+
+bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
+QByteArray stressLines(const QByteArray& values, const char* count)
+{
+    return AnalysisFile::stressHeader().toLatin1() + '\n' + values + "\n\nNumber of planes = \t" + count + '\n' +
+           AnalysisFile::planeHeader().toLatin1() + '\n';
+}
+// σ1 vertical, σ2 north, σ3 east; 100, 50, 20.
+const char kVerticalSigma1[] = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0.5";
+
+// Row i: strike 10·i, dip 5·i, angles to σ1, σ2, σ3 of 30, 90, 60 (+ i/10).
+QByteArray planeRows(int n)
+{
+    QByteArray t;
+    for (int i = 1; i <= n; ++i)
+        t += QByteArray::number(10 * i) + '\t' + QByteArray::number(5 * i) +
+             "\t1\t2\t3\t4\t5\t6\t7\t8\t9\t" + QByteArray::number(30 + i / 10.0) + "\t90\t" +
+             QByteArray::number(60 - i / 10.0) + "\t0.5\n";
+    return t;
+}
+
+}  // namespace
+
+class TestAnalysisCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cleanupTestCase() { tearDown(); }
+
+    void roundTripRestoresEveryValue_data();
+    void roundTripRestoresEveryValue();
+    void saveWritesTheStressesOfNow();
+    void saveCancelledOrNotWritten();
+    void saveReplacesAnOldFile();
+
+    void damagedFilesChangeNothing_data();
+    void damagedFilesChangeNothing();
+    void acceptedPlaneTables_data();
+    void acceptedPlaneTables();
+    void openBehindTheTensorWindow();
+    void constructionLines_data();
+    void constructionLines();
+    void frictionShownAsAngle();
+    void twoDimensionalAnalysis_data();
+    void twoDimensionalAnalysis();
+    void axesThatSpanNoFrame();
+
+    void openThenImportMatchesATensorSolve();
+    void importReplacesThePlanes();
+    void importHeaderOnlyAddsAPlane();
+    void importBehindTheTensorWindow();
+    void importUnreadableChangesNothing();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes);
+    bool choose(const char* name) { return MainMenuBar::instance().choose(QString::fromLatin1(name)); }
+    bool save(const QString& path)
+    {
+        fp->saveAnswers << path;
+        return choose("FileSaveAnalysis");
+    }
+    bool open(const QString& path)
+    {
+        fp->openAnswers << path;
+        return choose("FileOpenAnalysis");
+    }
+    bool importList(const QString& path)
+    {
+        fp->openAnswers << path;
+        return choose("FileImportPlanes");
+    }
+    void newWindow();
+    void addPlanes(int n);
+
+    Window1* w = nullptr;
+    FakePrompter* fp = nullptr;
+    QWidget* tensorFront = nullptr;
+    RecordingTensorLink* link = nullptr;
+    QTemporaryDir* dir = nullptr;
+    QLocale locale;
+};
+
+void TestAnalysisCommands::newWindow()
+{
+    w = freshWindow();
+    QVERIFY(w);
+    fp = dynamic_cast<FakePrompter*>(services().prompter.get());
+    QVERIFY(fp);
+    setTensorWindowLink(link);
+}
+
+void TestAnalysisCommands::init()
+{
+    locale = QLocale();
+    tensorFront = new QWidget;
+    link = new RecordingTensorLink;
+    dir = new QTemporaryDir;
+    newWindow();
+}
+
+void TestAnalysisCommands::cleanup()
+{
+    QLocale::setDefault(locale);
+    setTensorWindowLink(nullptr);
+    delete link;
+    link = nullptr;
+    delete tensorFront;
+    tensorFront = nullptr;
+    delete dir;
+    dir = nullptr;
+}
+
+QString TestAnalysisCommands::file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+void TestAnalysisCommands::addPlanes(int n)
+{
+    for (int i = 0; i < n; ++i) QVERIFY(choose("CalculateAddPlane"));
+    settle();
+}
+
+// ---------------------------------------------------------------- save → open
+
+void TestAnalysisCommands::roundTripRestoresEveryValue_data()
+{
+    QTest::addColumn<int>("unitRow");  // 0 angle, 1 coefficient, for both frictions
+    QTest::addColumn<double>("cohesion");
+    QTest::addColumn<double>("pf");
+    QTest::addColumn<double>("staticFriction");
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("german");
+
+    QTest::newRow("angles, 2 planes") << 0 << 12.5 << 5.0 << 0.6 << 2 << false;
+    QTest::newRow("coefficients, cohesion 0, negative Pf, 3 planes") << 1 << 0.0 << -3.75 << 0.45 << 3 << false;
+    QTest::newRow("angles, no planes") << 0 << 7.0 << 0.0 << 0.3 << 0 << false;
+    QTest::newRow("friction 0, negative friction") << 1 << 4.0 << 2.0 << -0.2 << 2 << false;
+    QTest::newRow("German, angles, negative Pf") << 0 << 3.3 << -1.1 << 0.6 << 3 << true;
+    QTest::newRow("German, coefficients, no planes") << 1 << 0.0 << 2.2 << 0.0 << 0 << true;
+}
+
+void TestAnalysisCommands::roundTripRestoresEveryValue()
+{
+    QFETCH(int, unitRow);
+    QFETCH(double, cohesion);
+    QFETCH(double, pf);
+    QFETCH(double, staticFriction);
+    QFETCH(int, planes);
+    QFETCH(bool, german);
+    if (german) QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    w->PopupMenu1->setCurrentIndex(unitRow);
+    w->PopupMenu2->setCurrentIndex(unitRow);
+    addPlanes(planes);
+    sig[1].magnitude = 123.456789012345, sig[2].magnitude = 0.1 + 0.2, sig[3].magnitude = -7.25;
+    sig[1].axisTrd = 30, sig[1].axisPlg = 60, sig[2].axisTrd = 120, sig[2].axisPlg = 0;
+    sig[3].axisTrd = 210, sig[3].axisPlg = 30;
+    QVERIFY(setPrincipalAxesFromTrendPlunge());
+    tensorCalculated = true;
+    fluidPress.magnitude = pf;
+    Corvale::cohesion = cohesion;
+    intFriction = 1.0 / 3.0;
+    residCohesion = 0.7;
+    slideFriction = staticFriction;
+    std::mt19937 rng(planes);
+    std::normal_distribution<double> nd;
+    for (int i = 1; i <= planes; ++i) {
+        const double v[3] = {nd(rng), nd(rng), nd(rng)};
+        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        plane[i].sig1Angle = std::acos(v[0] / len) * kDeg;
+        plane[i].sig2Angle = std::acos(v[1] / len) * kDeg;
+        plane[i].sig3Angle = std::acos(v[2] / len) * kDeg;
+        planeToGeo(i);
+    }
+    const QString path = dir->filePath(QStringLiteral("round trip.txt"));
+    QVERIFY(save(path));
+    QVERIFY(fp->messages.isEmpty());
+    const std::vector<aPlane> saved = plane;  // stresses as Save resolved them
+    const stress s1 = sig[1], s2 = sig[2], s3 = sig[3];
+
+    // Another window with other values; the friction units as before.
+    newWindow();
+    w->PopupMenu1->setCurrentIndex(unitRow);
+    w->PopupMenu2->setCurrentIndex(unitRow);
+    addPlanes(4);
+    w->TextField1->setText(QStringLiteral("1"));
+    w->TextField9->setText(QStringLiteral("9"));
+    QVERIFY(open(path));
+    QVERIFY2(fp->messages.isEmpty(), qPrintable(fp->messages.join(QLatin1Char('|'))));
+    QVERIFY(interactiveUpdate);
+
+    for (int k = 1; k <= 3; ++k) {
+        const stress& want = k == 1 ? s1 : k == 2 ? s2 : s3;
+        QVERIFY(sig[k].magnitude == want.magnitude);
+        QVERIFY(sig[k].axisTrd == want.axisTrd);
+        QVERIFY(sig[k].axisPlg == want.axisPlg);
+    }
+    QVERIFY(fluidPress.magnitude == pf);
+    QVERIFY(Corvale::cohesion == cohesion);
+    QVERIFY(Tensile == -0.5 * cohesion);
+    QVERIFY(intFriction == 1.0 / 3.0);
+    QVERIFY(residCohesion == 0.7);
+    QVERIFY(slideFriction == staticFriction);
+    QCOMPARE(nPlanes, std::int64_t(planes));
+    for (int i = 1; i <= planes; ++i) {
+        const aPlane& p = plane[i];
+        const aPlane& q = saved[i];
+        QCOMPARE(ModelSnapshot::savedColumnsDiffer(p, q), QString());
+        // The pole's angles to north, east and down follow strike and dip.
+        const double st = q.strike / kDeg, d = q.dip / kDeg;
+        QVERIFY(near(p.alpha, std::acos(std::sin(d) * std::sin(st)) * kDeg, 1e-7));
+        QVERIFY(near(p.beta, std::acos(-std::sin(d) * std::cos(st)) * kDeg, 1e-7));
+        QVERIFY(near(p.gamma, std::acos(std::cos(d)) * kDeg, 1e-7));
+    }
+    QCOMPARE(planeListViolation(*w, link), QString());
+    QCOMPARE(planeChecks(), QString(planes, QLatin1Char('1')));
+
+    // Each field reads back, through its own conversion, the value it shows.
+    auto value = [](const QLineEdit* f) { return NumText::fromLocal(f->text()); };
+    QVERIFY(value(w->TextField1) == s1.magnitude);
+    QVERIFY(value(w->TextField2) == s2.magnitude);
+    QVERIFY(value(w->TextField3) == s3.magnitude);
+    QVERIFY(value(w->TextField9) == pf);
+    QVERIFY(value(w->TextField14) == 0.7);
+    QCOMPARE(w->TextField4->text().isEmpty(), cohesion <= 0);
+    QCOMPARE(w->TextField7->text().isEmpty(), staticFriction == 0);
+    if (german) QCOMPARE(w->TextField1->text(), QStringLiteral("123,456789012345"));
+    // Long numbers show their beginning.
+    QCOMPARE(w->TextField1->cursorPosition(), 0);
+    QCOMPARE(w->TextField6->cursorPosition(), 0);
+    if (unitRow == 0) {
+        // arctan(1/3) = 18.4349488229°
+        QVERIFY(near(value(w->TextField6), 18.4349488229, 1e-6));
+    } else {
+        QVERIFY(value(w->TextField6) == 1.0 / 3.0);
+        QVERIFY(value(w->TextField7) == staticFriction);
+    }
+}
+
+void TestAnalysisCommands::saveWritesTheStressesOfNow()
+{
+    // σ1 = 100, σ3 = 20, a plane at 60° to σ1 and 30° to σ3 in the σ1–σ3
+    // plane: σn = 100·cos²60 + 20·cos²30 = 40, τ = 80·sin60·cos60 = 34.641.
+    addPlanes(1);
+    w->TextField1->setText(QStringLiteral("100"));
+    w->TextField3->setText(QStringLiteral("20"));
+    plane[1].sig1Angle = 60, plane[1].sig2Angle = 90, plane[1].sig3Angle = 30;
+    plane[1].normal = 999, plane[1].shear = 999;  // stale: no redraw since the change
+    const QString path = dir->filePath(QStringLiteral("now.txt"));
+    QVERIFY(save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 7);
+    const QList<QByteArray> row = lines[5].split('\t');
+    QCOMPARE(row.size(), 15);
+    QVERIFY2(near(row[5].toDouble(), 40, 1e-6), row[5].constData());
+    QVERIFY2(near(std::fabs(row[8].toDouble()), 34.6410161514, 1e-6), row[8].constData());
+}
+
+void TestAnalysisCommands::saveCancelledOrNotWritten()
+{
+    QVERIFY(!save(QString()));  // cancelled
+    QVERIFY(fp->messages.isEmpty());
+    QCOMPARE(fp->filters.value(0), FileTypes1::Text().filter());
+
+    const QString missing = dir->filePath(QStringLiteral("no such folder/analysis.txt"));
+    QVERIFY(!save(missing));
+    QCOMPARE(fp->messages.size(), 1);
+    QVERIFY2(fp->messages[0].startsWith(QStringLiteral("The file \"analysis.txt\" could not be written")),
+             qPrintable(fp->messages[0]));
+    QVERIFY(!QFile::exists(missing));
+
+    QVERIFY(!save(dir->path()));  // a folder is no file
+    QCOMPARE(fp->messages.size(), 2);
+}
+
+void TestAnalysisCommands::saveReplacesAnOldFile()
+{
+    const QString path = file(QStringLiteral("old.txt"), QByteArray(100000, 'x'));
+    QVERIFY(save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.startsWith(AnalysisFile::stressHeader().toLatin1() + '\n'));
+    QVERIFY(!text.contains('x'));
+}
+
+// ---------------------------------------------------------------- open
+
+void TestAnalysisCommands::damagedFilesChangeNothing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("message");
+
+    const QString format = AnalysisFile::wrongFormatMessage();
+    const QByteArray good = stressLines(kVerticalSigma1, "2") + planeRows(2);
+    QTest::newRow("empty file") << QByteArray() << true << format;
+    QTest::newRow("a plane list") << QByteArray("Strike\tDip\n30\t60\n") << true << format;
+    QTest::newRow("a title changed") << QByteArray(good).replace("Cohesion", "cohesion") << true << format;
+    QTest::newRow("short line 2") << QByteArray(good).replace("\t0.6\t0\t0.5\n", "\n") << true << format;
+    QTest::newRow("short line 4") << QByteArray(good).replace("= \t2", "= 2") << true << format;
+    QTest::newRow("short plane row") << stressLines(kVerticalSigma1, "3") + planeRows(1) + "10\t20\t30\n" << true
+                                     << format;
+    QTest::newRow("negative count") << stressLines(kVerticalSigma1, "-2") + planeRows(2) << true << format;
+    QTest::newRow("ends after line 2") << good.left(good.indexOf("\n\n") + 1) << true << format;
+    QTest::newRow("no such file") << QByteArray() << false << QStringLiteral("The file \"damaged.txt\" could not be read");
+}
+
+void TestAnalysisCommands::damagedFilesChangeNothing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, exists);
+    QFETCH(QString, message);
+    addPlanes(2);
+    w->TextField1->setText(QStringLiteral("80"));
+    w->TextField4->setText(QStringLiteral("6"));
+    w->TextField9->setText(QStringLiteral("-1.5"));
+    settle();
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+
+    const QString path = exists ? file(QStringLiteral("damaged.txt"), text) : dir->filePath(QStringLiteral("damaged.txt"));
+    QVERIFY(!open(path));
+    QCOMPARE(fp->messages.size(), 1);
+    QVERIFY2(fp->messages[0].startsWith(message), qPrintable(fp->messages[0]));
+    QVERIFY(interactiveUpdate);
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+    QCOMPARE(windowState(*w), shown);
+    // The strength fields still work.
+    w->TextField4->setText(QStringLiteral("10"));
+    QCOMPARE(Corvale::cohesion, 10.0);
+    QCOMPARE(Tensile, -5.0);
+}
+
+void TestAnalysisCommands::acceptedPlaneTables_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("planes");
+
+    QTest::newRow("written by Save") << stressLines(kVerticalSigma1, "3") + planeRows(3) << 3;
+    QTest::newRow("blanks around the header") << " " + stressLines(kVerticalSigma1, "1").replace("\n100", "  \n100") +
+                                                     planeRows(1)
+                                              << 1;
+    QTest::newRow("count 5, three rows, empty line") << stressLines(kVerticalSigma1, "5") + planeRows(3) + "\n" +
+                                                            planeRows(2)
+                                                     << 3;
+    QTest::newRow("count 5, ends after three rows") << stressLines(kVerticalSigma1, "5") + planeRows(3) << 3;
+    QTest::newRow("count 2, four rows") << stressLines(kVerticalSigma1, "2") + planeRows(4) << 2;
+    QTest::newRow("huge count, two rows") << stressLines(kVerticalSigma1, "99999999999999") + planeRows(2) << 2;
+    QTest::newRow("count 3, no rows: no plane added") << stressLines(kVerticalSigma1, "3") << 0;
+    QTest::newRow("count 0") << stressLines(kVerticalSigma1, "0") << 0;
+}
+
+void TestAnalysisCommands::acceptedPlaneTables()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, planes);
+    addPlanes(4);
+    w->TextField10->setText(QStringLiteral("33"));
+    QVERIFY(open(file(QStringLiteral("planes.txt"), text)));
+    QVERIFY(fp->messages.isEmpty());
+    QVERIFY(interactiveUpdate);
+    QCOMPARE(nPlanes, std::int64_t(planes));
+    QCOMPARE(planeListViolation(*w, link), QString());
+    QCOMPARE(planeChecks(), QString(planes, QLatin1Char('1')));
+    if (planes == 0) {
+        QCOMPARE(w->PopupMenu3->currentIndex(), -1);
+        QVERIFY(selectedPlanes.empty());
+        QCOMPARE(w->TextField10->text(), QStringLiteral("33"));  // the angle fields keep their texts
+        return;
+    }
+    // The last plane is chosen, selected and shown.
+    QCOMPARE(w->PopupMenu3->currentIndex(), planes);
+    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{planes});
+    QCOMPARE(planeSelection(), QString(planes - 1, QLatin1Char('0')) + QLatin1Char('1'));
+    QCOMPARE(NumText::fromLocal(w->TextField10->text()), 30 + planes / 10.0);
+    QCOMPARE(plane[planes].strike, 10.0 * planes);
+    QVERIFY(tensorCalculated);
+}
+
+void TestAnalysisCommands::openBehindTheTensorWindow()
+{
+    addPlanes(5);
+    TensorWindowVisible = true;
+    link->fillPlanesListbox();
+    setFrontmostWindow(tensorFront);
+    selectedPlanes = {5, 4};
+    plane[5].selected = true;
+    QVERIFY(open(file(QStringLiteral("two.txt"), stressLines(kVerticalSigma1, "2") + planeRows(2))));
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
+    QCOMPARE(planeSelection(), QStringLiteral("01"));
+    QCOMPARE(link->selectedRows(), QStringLiteral("01"));
+    QCOMPARE(planeListViolation(*w, link), QString());
+    QVERIFY(link->stereonetRedraws > 0);
+}
+
+void TestAnalysisCommands::constructionLines_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("three planes switch them off") << 3 << true << false;
+    QTest::newRow("two planes keep them on") << 2 << true << true;
+    QTest::newRow("two planes keep them off") << 2 << false << false;
+}
+
+void TestAnalysisCommands::constructionLines()
+{
+    QFETCH(int, planes);
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    w->fmt.showConstructionLines = before;
+    w->PlotShowConstructionLines()->setChecked(!before);  // the mark is set to match
+    QVERIFY(open(file(QStringLiteral("c.txt"), stressLines(kVerticalSigma1, "9") + planeRows(planes))));
+    QCOMPARE(w->fmt.showConstructionLines, after);
+    QCOMPARE(w->PlotShowConstructionLines()->isChecked(), after);
+}
+
+void TestAnalysisCommands::frictionShownAsAngle()
+{
+    // Coefficient 1 is 45° as an angle, 1 as a coefficient.
+    QByteArray values = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t1\t0\t1";
+    w->PopupMenu1->setCurrentIndex(0);
+    w->PopupMenu2->setCurrentIndex(1);
+    QVERIFY(open(file(QStringLiteral("f.txt"), stressLines(values, "0"))));
+    QCOMPARE(w->TextField6->text(), QStringLiteral("45"));
+    QCOMPARE(w->TextField7->text(), QStringLiteral("1"));
+    QVERIFY(intFriction == 1.0);
+    QVERIFY(slideFriction == 1.0);
+}
+
+void TestAnalysisCommands::twoDimensionalAnalysis_data()
+{
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<QString>("sigma2");
+    QTest::newRow("0 below σ3: left empty") << QByteArray("50\t0\t90\t0\t0\t0\t10\t90\t0\t0\t0\t0\t0\t0") << QString();
+    QTest::newRow("0 above σ1: left empty") << QByteArray("-1\t0\t90\t0\t0\t0\t-5\t90\t0\t0\t0\t0\t0\t0") << QString();
+    QTest::newRow("0 between σ3 and σ1") << QByteArray("50\t0\t90\t0\t0\t0\t-5\t90\t0\t0\t0\t0\t0\t0")
+                                         << QStringLiteral("0");
+}
+
+void TestAnalysisCommands::twoDimensionalAnalysis()
+{
+    QFETCH(QByteArray, values);
+    QFETCH(QString, sigma2);
+    w->TextField2->setText(QStringLiteral("30"));
+    QVERIFY(open(file(QStringLiteral("2d.txt"), stressLines(values, "0"))));
+    QCOMPARE(w->TextField2->text(), sigma2);
+    QCOMPARE(sig[2].magnitude, 0.0);
+}
+
+void TestAnalysisCommands::axesThatSpanNoFrame()
+{
+    // A file saved before any tensor was known: every trend and plunge 0.
+    QByteArray values = "100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t0\t0\t0\t0";
+    QVERIFY(open(file(QStringLiteral("flat.txt"), stressLines(values, "1") + planeRows(1))));
+    QVERIFY(!tensorCalculated);
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], 0.0);
+    MainMenuBar::instance().updateEnabling();
+    QVERIFY(!MainMenuBar::instance().enabled(QStringLiteral("FileImportPlanes")));
+
+    QVERIFY(open(file(QStringLiteral("upright.txt"), stressLines(kVerticalSigma1, "0"))));
+    QVERIFY(tensorCalculated);
+    MainMenuBar::instance().updateEnabling();
+    QVERIFY(MainMenuBar::instance().enabled(QStringLiteral("FileImportPlanes")));
+}
+
+// ---------------------------------------------------------------- import
+
+void TestAnalysisCommands::openThenImportMatchesATensorSolve()
+{
+    const QString list = file(QStringLiteral("list.txt"), "Strike\tDip\n30\t60\n120\t45\n200\t10\n");
+    // Axes at trend/plunge 10/10, 100/0, 190/80 as a tensor solve leaves
+    // them: each row's direction cosines and their arc cosines.
+    const double tp[4][2] = {{}, {10, 10}, {100, 0}, {190, 80}};
+    for (int k = 1; k <= 3; ++k) {
+        const double t = tp[k][0] / kDeg, p = tp[k][1] / kDeg;
+        const double row[3] = {std::cos(p) * std::cos(t), std::cos(p) * std::sin(t), std::sin(p)};
+        for (int j = 0; j < 3; ++j) TransMatGeo[k][j + 1] = row[j];
+        sig[k].axisAlpha = std::acos(row[0]) * kDeg;
+        sig[k].axisBeta = std::acos(row[1]) * kDeg;
+        sig[k].axisGamma = std::acos(row[2]) * kDeg;
+    }
+    tensorCalculated = true;
+    QVERIFY(importList(list));
+    const std::vector<aPlane> solved = plane;
+
+    // The same axes from a file, over stale axis angles.
+    newWindow();
+    tensorCalculated = true;
+    for (int k = 1; k <= 3; ++k) sig[k].axisAlpha = sig[k].axisBeta = sig[k].axisGamma = 0;
+    QVERIFY(open(file(QStringLiteral("axes.txt"),
+                      stressLines("100\t10\t10\t50\t100\t0\t20\t190\t80\t0\t0\t0\t0\t0", "0"))));
+    QVERIFY(importList(list));
+    QCOMPARE(nPlanes, std::int64_t(3));
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(near(plane[i].sig1Angle, solved[i].sig1Angle, 1e-9));
+        QVERIFY(near(plane[i].sig2Angle, solved[i].sig2Angle, 1e-9));
+        QVERIFY(near(plane[i].sig3Angle, solved[i].sig3Angle, 1e-9));
+    }
+    // Each pole's three angles describe one unit vector.
+    for (int i = 1; i <= 3; ++i) {
+        double sum = 0;
+        for (double a : {plane[i].sig1Angle, plane[i].sig2Angle, plane[i].sig3Angle}) sum += std::pow(std::cos(a / kDeg), 2);
+        QVERIFY(near(sum, 1, 1e-9));
+    }
+}
+
+void TestAnalysisCommands::importReplacesThePlanes()
+{
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "0"))));
+    addPlanes(5);
+    const QString list = file(QStringLiteral("two.txt"), "Strike\tDip\n30\t60\n\n 120\t45\tnamed\n");
+    QVERIFY(importList(list));
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QCOMPARE(planeListViolation(*w, link), QString());
+    QCOMPARE(planeChecks(), QStringLiteral("11"));
+    QCOMPARE(w->PopupMenu3->currentIndex(), 2);
+    QCOMPARE(w->PopupMenu3->currentText(), QStringLiteral("Plane 2"));
+    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
+    // Plane 1 (30/60) against σ1 down, σ2 north, σ3 east: 60°, 64.34°, 138.59°.
+    QVERIFY(near(plane[1].sig1Angle, 60, 1e-6));
+    QVERIFY(near(plane[1].sig2Angle, 64.341, 1e-3));
+    QVERIFY(near(plane[1].sig3Angle, 138.590, 1e-3));
+    QCOMPARE(NumText::fromLocal(w->TextField10->text()), plane[2].sig1Angle);
+    QCOMPARE(NumText::fromLocal(w->TextField12->text()), plane[2].sig3Angle);
+}
+
+void TestAnalysisCommands::importHeaderOnlyAddsAPlane()
+{
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    QVERIFY(importList(file(QStringLiteral("none.txt"), "Strike\tDip\n")));
+    // "Add plane" is chosen and, with the main window in front, adds one.
+    QCOMPARE(nPlanes, std::int64_t(1));
+    QCOMPARE(plane[1].sig2Angle, 90.0);
+    QCOMPARE(planeListViolation(*w, link), QString());
+    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{1});
+}
+
+void TestAnalysisCommands::importBehindTheTensorWindow()
+{
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "5") + planeRows(5))));
+    TensorWindowVisible = true;
+    link->fillPlanesListbox();
+    setFrontmostWindow(tensorFront);
+    selectedPlanes = {5, 3};
+    QVERIFY(importList(file(QStringLiteral("two.txt"), "h\n30\t60\n120\t45\n")));
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
+    QCOMPARE(planeSelection(), QStringLiteral("01"));
+    QCOMPARE(link->selectedRows(), QStringLiteral("01"));
+    QCOMPARE(planeListViolation(*w, link), QString());
+
+    // No plane read behind the tensor window: nothing is added or selected.
+    QVERIFY(importList(file(QStringLiteral("none.txt"), "h\n")));
+    QCOMPARE(nPlanes, std::int64_t(0));
+    QVERIFY(selectedPlanes.empty());
+    QCOMPARE(planeListViolation(*w, link), QString());
+}
+
+void TestAnalysisCommands::importUnreadableChangesNothing()
+{
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+    QVERIFY(!importList(dir->filePath(QStringLiteral("gone.txt"))));
+    QCOMPARE(fp->messages.size(), 1);
+    QVERIFY(fp->messages[0].startsWith(QStringLiteral("The file \"gone.txt\" could not be read")));
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+    QCOMPARE(windowState(*w), shown);
+    QVERIFY(!importList(QString()));  // cancelled
+    QCOMPARE(fp->messages.size(), 1);
+}
+
+QTEST_MAIN(TestAnalysisCommands)
+#include "test_analysiscommands.moc"

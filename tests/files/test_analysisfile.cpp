@@ -1,0 +1,328 @@
+// The analysis file without a window: the exact text written for a known
+// state, what the reader accepts and refuses, and what an opened file puts
+// into the model (tensile strength, the principal axes' frame, the planes'
+// pole angles).
+#include "files/analysisfile.h"
+#include "files/modelsnapshot.h"
+#include "model/corvale.h"
+#include "model/numtext.h"
+#include "model/principalaxes.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Corvale;
+
+namespace {
+
+// A small known state: σ axes at trend/plunge 30/60, 120/0, 210/30 and two
+// planes whose stored stresses make slip tendencies of 20/32.5 and ∞.
+void knownState()
+{
+    resetModel();
+    sig[1] = stress{};
+    sig[1].magnitude = 100, sig[1].axisTrd = 30, sig[1].axisPlg = 60;
+    sig[2].magnitude = 50.5, sig[2].axisTrd = 120, sig[2].axisPlg = 0;
+    sig[3].magnitude = 20, sig[3].axisTrd = 210, sig[3].axisPlg = 30;
+    fluidPress.magnitude = -2.5;
+    cohesion = 10;
+    intFriction = 0.6;
+    residCohesion = 2;
+    slideFriction = 0.5;
+    setPlaneCount(2);
+    aPlane& a = plane[1];
+    a.strike = 30, a.dip = 60, a.traction = 45.25, a.tractionTrd = 300.5, a.tractionPlg = 12;
+    a.normal = 30, a.poleTrd = 300, a.polePlg = 30, a.shear = 12, a.shearTrd = 10, a.shearPlg = 0.125;
+    a.sig1Angle = 60, a.sig2Angle = 64.3, a.sig3Angle = 139.1;
+    aPlane& b = plane[2];
+    b.strike = 0, b.dip = 0, b.traction = 1e-7, b.tractionTrd = 0, b.tractionPlg = 90;
+    b.normal = -2.5, b.poleTrd = 270, b.polePlg = 90, b.shear = -6, b.shearTrd = 0, b.shearPlg = 0;
+    b.sig1Angle = 90, b.sig2Angle = 90, b.sig3Angle = 0;
+}
+
+const char kGolden[] =
+    "S1 magn\tS1 Trend\tS1 Plunge\tS2 magn\tS2 Trend\tS2 Plunge\tS3 magn\tS3 Trend\tS3 Plunge\tP(fluid)\t"
+    "Cohesion\tInt. Friction coeff\tResid. Cohesion\tStatic Friction Coeff.\n"
+    "100\t30\t60\t50.5\t120\t0\t20\t210\t30\t-2.5\t10\t0.6\t2\t0.5\n"
+    "\n"
+    "Number of planes = \t2\n"
+    "Strike\tDip\tTraction Magn\tTraction Trend\tTraction Plunge\tNormal Magn\tNormal Trend\tNormal Plunge\t"
+    "Shear Magn\tShear Trend\tShear Plunge\tPole/\\S1\tPole/\\S2\tPole/\\S3\tSlip Tendency\n"
+    "30\t60\t45.25\t300.5\t12\t30\t300\t30\t12\t10\t0.125\t60\t64.3\t139.1\t0.6153846153846154\n"
+    "0\t0\t1e-07\t0\t90\t-2.5\t270\t90\t-6\t0\t0\t90\t90\t0\tINF\n";
+
+// Plane rows of the golden file after the header lines, for building
+// variants.
+QByteArray head(const char* count)
+{
+    QByteArray t = AnalysisFile::stressHeader().toLatin1() + "\n" +
+                   "100\t30\t60\t50.5\t120\t0\t20\t210\t30\t-2.5\t10\t0.6\t2\t0.5\n\nNumber of planes = \t" +
+                   count + "\n" + AnalysisFile::planeHeader().toLatin1() + "\n";
+    return t;
+}
+QByteArray row(int i)
+{
+    // strike = 10·i, dip = i, the rest i + column / 100
+    QByteArray r = QByteArray::number(10 * i) + '\t' + QByteArray::number(i);
+    for (int c = 3; c <= 14; ++c) r += '\t' + QByteArray::number(i + c / 100.0);
+    return r + "\t0.5\n";
+}
+QByteArray rows(int from, int to)
+{
+    QByteArray t;
+    for (int i = from; i <= to; ++i) t += row(i);
+    return t;
+}
+
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+class TestAnalysisFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { resetModel(); }
+
+    void writesTheExactText()
+    {
+        knownState();
+        QCOMPARE(AnalysisFile::write(), QByteArray(kGolden));
+    }
+
+    void writesNoPlaneTableRowsWithoutPlanes()
+    {
+        knownState();
+        setPlaneCount(0);
+        const QList<QByteArray> lines = AnalysisFile::write().split('\n');
+        // Five lines and the end of the last one.
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[3], QByteArray("Number of planes = \t0"));
+        QCOMPARE(lines[4].split('\t').size(), 15);
+        QVERIFY(lines[5].isEmpty());
+    }
+
+    void readsBackEveryNumberExactly()
+    {
+        // Awkward doubles: each must come back bit for bit.
+        knownState();
+        const double awkward[] = {0.1 + 0.2, 1.0 / 3.0, -2.0 / 7.0, 1e-300, 6.02214076e23, 5e-324, -0.0, 123456.789};
+        double* const targets[] = {&sig[1].magnitude, &fluidPress.magnitude, &slideFriction, &plane[1].normal,
+                                   &plane[2].sig1Angle, &plane[1].shearTrd, &cohesion, &plane[2].strike};
+        for (int i = 0; i < 8; ++i) *targets[i] = awkward[i];
+        const QByteArray text = AnalysisFile::write();
+        const std::vector<aPlane> before = plane;
+        const double s1 = sig[1].magnitude, pf = fluidPress.magnitude, mu = slideFriction, c = cohesion;
+
+        resetModel();
+        AnalysisFile::Contents contents;
+        QVERIFY(AnalysisFile::read(text, contents));
+        AnalysisFile::apply(contents);
+        QVERIFY(same(sig[1].magnitude, s1));
+        QVERIFY(same(fluidPress.magnitude, pf));
+        QVERIFY(same(slideFriction, mu));
+        QVERIFY(same(cohesion, c));
+        QCOMPARE(nPlanes, 2);
+        for (std::size_t k = 1; k <= 2; ++k)
+            QCOMPARE(ModelSnapshot::savedColumnsDiffer(plane[k], before[k]), QString());
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("planes");  // -1: refused
+
+        const QByteArray header = AnalysisFile::stressHeader().toLatin1();
+        QTest::newRow("golden") << QByteArray(kGolden) << 2;
+        QTest::newRow("blanks around the header") << QByteArray(head("2") + rows(1, 2)).insert(header.size(), "  \t").prepend(" \t ")
+                                               << 2;
+        QTest::newRow("one title spelled differently") << QByteArray(kGolden).replace("S1 magn", "S1 Magn") << -1;
+        QTest::newRow("empty file") << QByteArray() << -1;
+        QTest::newRow("a plane list") << QByteArray("Strike\tDip\n30\t60\n") << -1;
+        QTest::newRow("header only") << header + "\n" << -1;
+        QTest::newRow("line 2 with 13 fields")
+            << header + "\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\n\nNumber of planes = \t0\n" << -1;
+        QTest::newRow("ends after line 2") << header + "\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n" << -1;
+        QTest::newRow("ends after line 3") << header + "\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n\n" << -1;
+        QTest::newRow("line 4 without its count") << head("2").replace("= \t2", "= 2") + rows(1, 2) << -1;
+        QTest::newRow("negative count") << head("-1") + rows(1, 2) << -1;
+        QTest::newRow("short plane row") << head("3") + rows(1, 1) + "10\t20\t30\n" + rows(3, 3) << -1;
+        QTest::newRow("count 5, three rows, empty line") << head("5") + rows(1, 3) + "\n" + rows(4, 5) << 3;
+        QTest::newRow("count 5, file ends after three rows") << head("5") + rows(1, 3) << 3;
+        QTest::newRow("count 2, four rows") << head("2") + rows(1, 4) << 2;
+        QTest::newRow("count 2.9 is 2") << head("2.9") + rows(1, 4) << 2;
+        QTest::newRow("huge count, two rows") << head("1e18") + rows(1, 2) << 2;
+        QTest::newRow("count with no rows") << head("3") << 0;
+        QTest::newRow("count with no header line") << head("3").chopped(AnalysisFile::planeHeader().size() + 1) << 0;
+        QTest::newRow("count 0") << head("0") << 0;
+        QTest::newRow("count not a number") << head("many") + rows(1, 2) << 0;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + head("2") + rows(1, 2)) << 2;
+        QTest::newRow("CR LF line ends") << QByteArray(head("2") + rows(1, 2)).replace("\n", "\r\n") << 2;
+        QTest::newRow("blank row ends the table") << head("4") + rows(1, 2) + "  \r\n" + rows(3, 4) << 2;
+    }
+
+    void reads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, planes);
+        AnalysisFile::Contents contents;
+        contents.planes.resize(7);  // a refused file leaves the contents alone
+        const bool ok = AnalysisFile::read(text, contents);
+        QCOMPARE(ok, planes >= 0);
+        if (!ok) {
+            QCOMPARE(contents.planes.size(), std::size_t(7));
+            return;
+        }
+        QCOMPARE(contents.planes.size(), std::size_t(planes));
+        QCOMPARE(contents.stress[0], 100.0);
+        QCOMPARE(contents.stress[13], 0.5);
+        if (planes >= 2 && text != QByteArray(kGolden)) {
+            // Row 2 of the generated tables: strike 20, dip 2, then 2 + column / 100.
+            QCOMPARE(contents.planes[1][0], 20.0);
+            QCOMPARE(contents.planes[1][1], 2.0);
+            QCOMPARE(contents.planes[1][5], 2.06);
+            QCOMPARE(contents.planes[1][13], 2.14);
+        }
+    }
+
+    void fieldsAreLeadingNumbers()
+    {
+        QByteArray text = head("1");
+        text += "12abc\tx\t-.5\t+3\t 7\tNaN\tINF\t1e999\t2e-3xyz\t5.\t\t1,5\t0x10\t-1e-400\tjunk\n";
+        AnalysisFile::Contents c;
+        QVERIFY(AnalysisFile::read(text, c));
+        QCOMPARE(c.planes.size(), std::size_t(1));
+        const double want[14] = {12, 0, -0.5, 3, 7, 0, 0, 0, 0.002, 5, 0, 1, 0, 0};
+        for (int i = 0; i < 14; ++i)
+            QVERIFY2(c.planes[0][i] == want[i], qPrintable(QStringLiteral("field %1: %2").arg(i + 1).arg(c.planes[0][i])));
+    }
+
+    void tensileFollowsCohesion_data()
+    {
+        QTest::addColumn<double>("cohesion");
+        QTest::addColumn<double>("tensile");
+        QTest::newRow("positive") << 10.0 << -5.0;
+        QTest::newRow("zero") << 0.0 << 0.0;
+        QTest::newRow("negative keeps the old value") << -4.0 << -7.0;
+    }
+
+    void tensileFollowsCohesion()
+    {
+        QFETCH(double, cohesion);
+        QFETCH(double, tensile);
+        AnalysisFile::Contents c;
+        c.stress[10] = cohesion;
+        Tensile = -7;
+        AnalysisFile::apply(c);
+        QCOMPARE(Corvale::cohesion, cohesion);
+        QCOMPARE(Tensile, tensile);
+    }
+
+    void openedAxesMakeTheFrame()
+    {
+        // σ1 vertical, σ2 north, σ3 east.
+        AnalysisFile::Contents c;
+        c.stress = {100, 0, 90, 50, 0, 0, 20, 90, 0, 0, 0, 0, 0, 0};
+        AnalysisFile::apply(c);
+        QVERIFY(tensorCalculated);
+        const double rows[4][3] = {{}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+        const double angles[4][3] = {{}, {90, 90, 0}, {0, 90, 90}, {90, 0, 90}};
+        for (int k = 1; k <= 3; ++k) {
+            for (int j = 1; j <= 3; ++j) QVERIFY(std::fabs(TransMatGeo[k][j] - rows[k][j - 1]) < 1e-12);
+            QVERIFY(std::fabs(sig[k].axisAlpha - angles[k][0]) < 1e-9);
+            QVERIFY(std::fabs(sig[k].axisBeta - angles[k][1]) < 1e-9);
+            QVERIFY(std::fabs(sig[k].axisGamma - angles[k][2]) < 1e-9);
+        }
+    }
+
+    void axesThatSpanNoFrameChangeNothing_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::newRow("no frame known before") << false;
+        QTest::newRow("a frame known before") << true;
+    }
+
+    void axesThatSpanNoFrameChangeNothing()
+    {
+        QFETCH(bool, known);
+        tensorCalculated = known;
+        for (int k = 1; k <= 3; ++k) {
+            TransMatGeo[k][k] = 1;
+            sig[k].axisAlpha = 11 * k;
+        }
+        AnalysisFile::Contents c;  // every trend and plunge 0
+        c.stress[0] = 100;
+        AnalysisFile::apply(c);
+        QCOMPARE(tensorCalculated, known);
+        QCOMPARE(sig[1].magnitude, 100.0);
+        for (int k = 1; k <= 3; ++k) {
+            for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], k == j ? 1.0 : 0.0);
+            QCOMPARE(sig[k].axisAlpha, 11.0 * k);
+        }
+        // Two axes 2° apart are no frame either.
+        c.stress = {100, 0, 0, 50, 2, 0, 20, 0, 90, 0, 0, 0, 0, 0};
+        AnalysisFile::apply(c);
+        QCOMPARE(tensorCalculated, known);
+        QCOMPARE(TransMatGeo[2][2], 1.0);
+    }
+
+    void principalAxesFromTrendPlunge()
+    {
+        // σ1 trend 30 plunge 60: north cos60·cos30, east cos60·sin30, down sin60.
+        sig[1].axisTrd = 30, sig[1].axisPlg = 60;
+        sig[2].axisTrd = 120, sig[2].axisPlg = 0;
+        sig[3].axisTrd = 210, sig[3].axisPlg = 30;
+        QVERIFY(setPrincipalAxesFromTrendPlunge());
+        const double r3 = std::sqrt(3.0);
+        const double want[4][3] = {{}, {r3 / 4, 0.25, r3 / 2}, {-0.5, r3 / 2, 0}, {-0.75, -r3 / 4, 0.5}};
+        for (int k = 1; k <= 3; ++k)
+            for (int j = 1; j <= 3; ++j)
+                QVERIFY2(std::fabs(TransMatGeo[k][j] - want[k][j - 1]) < 1e-10, qPrintable(QStringLiteral("%1,%2").arg(k).arg(j)));
+        // acos(√3/4) = 64.3411°, acos(1/4) = 75.5225°, acos(√3/2) = 30°.
+        QVERIFY(std::fabs(sig[1].axisAlpha - 64.3410937268) < 1e-7);
+        QVERIFY(std::fabs(sig[1].axisBeta - 75.5224878141) < 1e-7);
+        QVERIFY(std::fabs(sig[1].axisGamma - 30) < 1e-7);
+        QVERIFY(std::fabs(sig[3].axisAlpha - 138.5903778907) < 1e-7);
+    }
+
+    void planesGetTheirPoleAnglesAndNoSelection()
+    {
+        setPlaneCount(3);
+        plane[2].selected = true;
+        selectedPlanes = {2};
+        AnalysisFile::Contents c;
+        QVERIFY(AnalysisFile::read(QByteArray(kGolden), c));
+        AnalysisFile::apply(c);
+        QCOMPARE(nPlanes, 2);
+        QCOMPARE(plane.size(), std::size_t(3));
+        QVERIFY(selectedPlanes.empty());
+        QVERIFY(!plane[1].selected && !plane[2].selected);
+        // Strike 30, dip 60: pole cosines 0.433, −0.75, 0.5.
+        QVERIFY(std::fabs(plane[1].alpha - 64.3410937268) < 1e-6);
+        QVERIFY(std::fabs(plane[1].beta - 138.5903778907) < 1e-6);
+        QVERIFY(std::fabs(plane[1].gamma - 60) < 1e-6);
+        // The file's pole trend and plunge are kept as written.
+        QCOMPARE(plane[1].poleTrd, 300.0);
+        QCOMPARE(plane[2].polePlg, 90.0);
+        QCOMPARE(plane[2].gamma, 0.0);
+    }
+
+    void byteFieldsReadAsTheirText()
+    {
+        // The file reader's leading number is the same as the text one's.
+        const char* const samples[] = {"12", "-3.5e2", "+.5", "5.", ".", "-", "e5", "1e", "1e+", " \t 42x", "1e999",
+                                       "-1e-400", "4.9e-324", "0.1.2", "1,5", "\xa0" "7", "\x85" "8", "0007",
+                                       "1234567890123456789012345678901234567890", "-0", "+-1", "--1", "1E-2"};
+        for (const char* s : samples) {
+            const QByteArray b(s);
+            const double fromText = NumText::leading(QString::fromLatin1(b));
+            const double fromBytes = NumText::leading(QByteArrayView(b));
+            QVERIFY2(same(fromText, fromBytes), s);
+            QVERIFY2(std::signbit(fromText) == std::signbit(fromBytes), s);
+        }
+        QCOMPARE(NumText::leading(QByteArrayView("-3.5e2")), -350.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnalysisFile)
+#include "test_analysisfile.moc"
