@@ -61,12 +61,6 @@ void storeAxis(int k, const Vec3& v, double trend, double plunge)
     s.axisGamma = safeAcos(v[2]) * kDeg;
 }
 
-void storeAxisFromTrendPlunge(int k, double trendDeg, double plungeDeg)
-{
-    const double t = trendDeg / kDeg, p = plungeDeg / kDeg;
-    storeAxis(k, lineVector(t, p), t, p);
-}
-
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
 {
     EigenSolution out;

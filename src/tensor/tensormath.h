@@ -24,8 +24,8 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 // into 0..2π by one step, the plunge kept negative for an upward axis), and
 // axisAlpha/axisBeta/axisGamma as the arc cosines of v's components.
 void storeAxis(int k, const Vec3& v, double trend, double plunge);
-// The same from a trend and plunge in degrees, as stored in sig(k).
-void storeAxisFromTrendPlunge(int k, double trendDeg, double plungeDeg);
+// (The frame from stored trends and plunges alone, as an analysis file
+// gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)
 
 // Direction cosines (north, east, down) of a line of given trend and plunge.
 Vec3 lineVector(double trend, double plunge);

@@ -4,6 +4,7 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/principalaxes.h"
 
 #include <QtTest>
 
@@ -256,9 +257,13 @@ private slots:
     void planesKeepTheirPoles()
     {
         using namespace Corvale;
-        storeAxisFromTrendPlunge(1, 0, 0);
-        storeAxisFromTrendPlunge(2, 90, 0);
-        storeAxisFromTrendPlunge(3, 0, 90);
+        sig[1].axisTrd = 0;
+        sig[1].axisPlg = 0;
+        sig[2].axisTrd = 90;
+        sig[2].axisPlg = 0;
+        sig[3].axisTrd = 0;
+        sig[3].axisPlg = 90;
+        QVERIFY(setPrincipalAxesFromTrendPlunge());
         setPlaneCount(2);
         plane[1].strike = 0;
         plane[1].dip = 90;
@@ -313,9 +318,13 @@ private slots:
     void keepAnglesRule()
     {
         using namespace Corvale;
-        storeAxisFromTrendPlunge(1, 0, 0);
-        storeAxisFromTrendPlunge(2, 90, 0);
-        storeAxisFromTrendPlunge(3, 0, 90);
+        sig[1].axisTrd = 0;
+        sig[1].axisPlg = 0;
+        sig[2].axisTrd = 90;
+        sig[2].axisPlg = 0;
+        sig[3].axisTrd = 0;
+        sig[3].axisPlg = 90;
+        QVERIFY(setPrincipalAxesFromTrendPlunge());
         tensorCalculated = true;
         setPlaneCount(2);
         // Pole at 60° to σ1 (north), 90° to σ2, 30° to σ3 (down): trend 000,
@@ -350,9 +359,13 @@ private slots:
 
         // With axes σ1 down, σ2 north, σ3 east taken from TransMatGeo.
         tensorCalculated = true;
-        storeAxisFromTrendPlunge(1, 0, 90);
-        storeAxisFromTrendPlunge(2, 0, 0);
-        storeAxisFromTrendPlunge(3, 90, 0);
+        sig[1].axisTrd = 0;
+        sig[1].axisPlg = 90;
+        sig[2].axisTrd = 0;
+        sig[2].axisPlg = 0;
+        sig[3].axisTrd = 90;
+        sig[3].axisPlg = 0;
+        QVERIFY(setPrincipalAxesFromTrendPlunge());
         applyStrikeDip(1, 30, 60, c);
         QVERIFY(near(plane[1].sig1Angle, 60, 1e-9));
         QVERIFY(near(plane[1].sig2Angle, plane[1].alpha, 1e-9));
