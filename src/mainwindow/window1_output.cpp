@@ -75,30 +75,21 @@ bool Window1::_EditCopy_Action()
 
 bool Window1::_FilePrint_Action()
 {
-    QPrinter printer;
-    switch (beginPrint(printer)) {
-    case PrintStart::Abort:
-        return false;
-    case PrintStart::Cancelled:
-        return true;
-    case PrintStart::Print:
-        break;
-    }
-    // A print always fits the diagram's span into 328 points, in its screen
-    // form.
-    theScale = printPageScale(sig[1].magnitude, sig[3].magnitude, Tensile,
-                              !TextField5->text().isEmpty(), buffer);
-    QString error;
-    const bool printed = printPage(printer, [this](QPainter& p, const QSizeF& page) {
-        PainterSurface g(p);
-        DiagramInputs in = diagramInputs();
-        in.surfaceWidth = page.width();  // the envelopes run to the page's edge
-        const DiagramOutput out = allDraw(g, *this, in);
-        g.flush();
-        takeDiagramOutput(out);
-    }, &error);
-    if (!printed && !error.isEmpty()) prompter().message(error);
-    return true;
+    return runPrintCommand(
+        [this] {
+            // A print always fits the diagram's span into 328 points, in its
+            // screen form.
+            theScale = printPageScale(sig[1].magnitude, sig[3].magnitude, Tensile,
+                                      !TextField5->text().isEmpty(), buffer);
+        },
+        [this](QPainter& p, const QSizeF& page) {
+            PainterSurface g(p);
+            DiagramInputs in = diagramInputs();
+            in.surfaceWidth = page.width();  // the envelopes run to the page's edge
+            const DiagramOutput out = allDraw(g, *this, in);
+            g.flush();
+            takeDiagramOutput(out);
+        });
 }
 
 bool Window1::_CalculateReactivationAngles_Action()

@@ -200,24 +200,11 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 
 bool printStereonet(const StereonetInputs& in)
 {
-    QPrinter printer;
-    switch (beginPrint(printer)) {
-    case PrintStart::Abort:
-        return false;
-    case PrintStart::Cancelled:
-        return true;
-    case PrintStart::Print:
-        break;
-    }
-    const StereonetGeometry geo = printPageGeometry();
-    QString error;
-    const bool printed = printPage(printer, [&](QPainter& p, const QSizeF&) {
+    return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF&) {
         PainterSurface g(p);
-        drawStereonet(g, geo, in, StereonetTarget::Screen);
+        drawStereonet(g, printPageGeometry(), in, StereonetTarget::Screen);
         g.flush();
-    }, &error);
-    if (!printed && !error.isEmpty()) prompter().message(error);
-    return true;
+    });
 }
 
 }  // namespace Corvale

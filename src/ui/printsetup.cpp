@@ -1,5 +1,6 @@
 #include "ui/printsetup.h"
 
+#include "ui/pdfdocument.h"
 #include "ui/services.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
@@ -177,6 +178,24 @@ PrintStart beginPrint(QPrinter& printer)
     if (!preparePrinter(printer))
         return PrintStart::Abort;
     return prompter().print(printer) ? PrintStart::Print : PrintStart::Cancelled;
+}
+
+bool runPrintCommand(const std::function<void()>& ready,
+                     const std::function<void(QPainter&, const QSizeF&)>& draw)
+{
+    QPrinter printer;
+    switch (beginPrint(printer)) {
+    case PrintStart::Abort:
+        return false;
+    case PrintStart::Cancelled:
+        return true;
+    case PrintStart::Print:
+        break;
+    }
+    if (ready) ready();
+    QString error;
+    if (!printPage(printer, draw, &error) && !error.isEmpty()) prompter().message(error);
+    return true;
 }
 
 }  // namespace Corvale

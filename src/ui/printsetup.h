@@ -8,8 +8,12 @@
 #pragma once
 
 #include <QPageLayout>
+#include <QSizeF>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
 class QPrinter;
 
 namespace Corvale {
@@ -39,5 +43,12 @@ enum class PrintStart {
 };
 // preparePrinter, then the print dialog.
 PrintStart beginPrint(QPrinter& printer);
+
+// A Print command from start to end: beginPrint; when the dialog was
+// confirmed, `ready`, then one page drawn by `draw` (painter in points, the
+// printable area's size); a printing error is shown in a message. Returns
+// the command's result: false only when it had to abort.
+bool runPrintCommand(const std::function<void()>& ready,
+                     const std::function<void(QPainter&, const QSizeF&)>& draw);
 
 }  // namespace Corvale
