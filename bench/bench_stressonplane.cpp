@@ -1,5 +1,6 @@
-// Times the stress resolution on 10^6 planes with random unit poles.
-// Prints "planes_per_second N" as its last line.
+// Times the stress resolution (every output) on 10^6 planes with random
+// unit poles. Prints "planes_per_second N" with the machine's cores and
+// "planes_per_second_1core N" on one thread.
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "mohr/stressonplane.h"
@@ -43,19 +44,24 @@ int main()
         plane[i].sig3Angle = std::acos(v[2] / len) * kDeg;
     }
 
-    std::vector<double> seconds;
     double checksum = 0;
-    for (int run = 0; run < 7; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        CalcStressOnPlane();
-        const auto t1 = std::chrono::steady_clock::now();
-        seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-        checksum += plane[kPlanes / 2].shear;
-    }
-    std::sort(seconds.begin(), seconds.end());
-    const double median = seconds[seconds.size() / 2];
+    auto median = [&](int threads) {
+        setResolutionOptions({threads, true});
+        std::vector<double> seconds;
+        for (int run = 0; run < 7; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            CalcStressOnPlane();
+            const auto t1 = std::chrono::steady_clock::now();
+            seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+            checksum += plane[kPlanes / 2].shear;
+        }
+        std::sort(seconds.begin(), seconds.end());
+        return seconds[seconds.size() / 2];
+    };
+    const double all = median(0);
+    const double one = median(1);
     std::printf("checksum %.6f\n", checksum);
-    std::printf("median_seconds %.6f\n", median);
-    std::printf("planes_per_second %.0f\n", kPlanes / median);
+    std::printf("planes_per_second %.0f\n", kPlanes / all);
+    std::printf("planes_per_second_1core %.0f\n", kPlanes / one);
     return 0;
 }

@@ -5,36 +5,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
+
+#if defined(CORVALE_VECTOR_MATH)
+// The vector library (libmvec) has arc tangents and arc sines of 2 or 4
+// values at once; declared so, a loop under "omp simd" calls them.
+extern "C" {
+#pragma omp declare simd notinbranch
+double atan2(double, double) noexcept;
+#pragma omp declare simd notinbranch
+double asin(double) noexcept;
+}
+#endif
 
 namespace Corvale {
 
 namespace {
 
 inline bool inRange(double angle) { return (angle >= 0) & (angle <= 90); }
-
-// Trend (0..360) and plunge in degrees of v / divisor.
-inline void directionOf(const double v[3], double divisor, double& trd, double& plg)
-{
-    using namespace Module1_GenStructure;
-    double t = 0, p = 0;
-    const double inv = 1 / divisor;
-    cartTOpolar(v[0] * inv, v[1] * inv, v[2] * inv, t, p);
-    const double deg = t * kDeg;  // -90..270: one step of Zero360 at most
-    trd = deg + (deg < 0 ? 360.0 : 0.0);
-    if (trd >= 360) trd -= 360;
-    plg = p * kDeg;
-}
-
-// The plane's pole in geographic coordinates, as a unit vector (zero while
-// TransMatGeo is all zero).
-inline void geoPole(const double (&m)[4][4], const double n[3], double pole[3])
-{
-    for (int j = 1; j <= 3; ++j) pole[j - 1] = m[1][j] * n[0] + m[2][j] * n[1] + m[3][j] * n[2];
-    const double len = std::sqrt(pole[0] * pole[0] + pole[1] * pole[1] + pole[2] * pole[2]);
-    if (len > 0)
-        for (int j = 0; j < 3; ++j) pole[j] /= len;
-}
 
 // The pole's principal-frame cosines of each plane, remembered with the
 // angles they came from: a redraw after a change of stress (the usual case,
@@ -46,87 +36,291 @@ struct PoleCosines {
 };
 std::vector<PoleCosines> poleCache;
 
+ResolutionOptions options;
+
+// Planes are resolved in blocks: first the stresses and the two direction
+// vectors of every plane of the block, then the arc tangents and arc sines
+// of all of them in one loop, then the trends and plunges.
+constexpr int kBlock = 256;
+// One thread resolves at least this many planes; smaller sets stay on the
+// calling thread.
+constexpr std::int64_t kPlanesPerThread = 32768;
+
+struct Frame {
+    double s1, s2, s3;
+    double m[4][4];  // TransMatGeo
+};
+
+struct Block {
+    // In: each plane's pole cosines in the principal frame and the sign
+    // its shear takes (+1 or -1).
+    alignas(64) double n1[kBlock];
+    alignas(64) double n2[kBlock];
+    alignas(64) double n3[kBlock];
+    alignas(64) double sign[kBlock];
+    // Out: the stresses.
+    alignas(64) double normal[kBlock];
+    alignas(64) double shear[kBlock];
+    alignas(64) double traction[kBlock];
+    // 0..kBlock-1 traction directions, kBlock..2·kBlock-1 shear directions;
+    // north, east and down of each, as cartTOpolar takes them.
+    alignas(64) double north[2 * kBlock];
+    alignas(64) double east[2 * kBlock];
+    alignas(64) double down[2 * kBlock];
+    alignas(64) double atanOf[2 * kBlock];  // atan2(east, north)
+    alignas(64) double asinOf[2 * kBlock];  // asin of down, limited to ±1
+};
+
+// |x| finite, written so that a vector loop can take it.
+inline bool finiteNumber(double x) { return std::fabs(x) <= 1.7976931348623157e308; }
+// The larger of two numbers, as a select. (Where a component is not a
+// number every result is not a number, whichever one this picks.)
+inline double larger(double a, double b) { return a > b ? a : b; }
+
+// The stresses and the two direction vectors of count planes of a block.
+// Every step is a select rather than a branch, so the loop runs on vectors.
+#define CORVALE_STRESS_LOOP(PRAGMA)                                                                     \
+    const double s1 = f.s1, s2 = f.s2, s3 = f.s3;                                                      \
+    const double(&m)[4][4] = f.m;                                                                      \
+    PRAGMA for (int i = 0; i < count; ++i)                                                             \
+    {                                                                                                  \
+        const double n0 = b.n1[i], n1 = b.n2[i], n2 = b.n3[i];                                         \
+        const double nn = n0 * n0 + n1 * n1 + n2 * n2;                                                 \
+        /* |n| held at 1 at most (and a zero length taken as 1) */                                     \
+        const double rootN = std::sqrt(nn);                                                            \
+        const double L = ((nn >= 1) | (nn == 0)) ? 1.0 : rootN;                                        \
+        /* the traction divided by its largest component: squares neither */                          \
+        /* overflow nor underflow near the limits of a double */                                       \
+        const double r0 = s1 * n0, r1 = s2 * n1, r2 = s3 * n2;                                         \
+        double scale = larger(std::fabs(r0), larger(std::fabs(r1), std::fabs(r2)));              \
+        scale = ((scale > 0) & finiteNumber(scale)) ? scale : 1.0;                                      \
+        const double t0 = r0 / scale, t1 = r1 / scale, t2 = r2 / scale;                                \
+        const double tt = t0 * t0 + t1 * t1 + t2 * t2;                                                 \
+        const double tLen = std::sqrt(tt) * scale;                                                     \
+        const double traction = (t0 + t1 + t2 >= 0) ? tLen : -tLen;                                    \
+        const double b0 = n1 * t2 - n2 * t1, b1 = n2 * t0 - n0 * t2, b2 = n0 * t1 - n1 * t0;           \
+        const double c0 = n1 * b2 - n2 * b1, c1 = n2 * b0 - n0 * b2, c2 = n0 * b1 - n1 * b0;           \
+        const double bb = b0 * b0 + b1 * b1 + b2 * b2;                                                 \
+        const double cc = c0 * c0 + c1 * c1 + c2 * c2;                                                 \
+        b.normal[i] = (n0 * t0 + n1 * t1 + n2 * t2) / L * scale;                                       \
+        /* traction parallel to the pole (or none): no shear; the tolerance */                        \
+        /* is relative, so rounding of a hydrostatic state counts too */                               \
+        const bool parallel = !(bb > 1e-26 * nn * tt) | !(cc > 0);                                    \
+        const double r3 = (c0 * t0 + c1 * t1 + c2 * t2) / std::sqrt(parallel ? 1.0 : cc);              \
+        /* 0 when parallel, as a product so that vector loops take it */                             \
+        const double shear = r3 * b.sign[i] * (parallel ? 0.0 : 1.0) + 0.0;                            \
+        b.shear[i] = shear * scale;                                                                    \
+        b.traction[i] = traction;                                                                      \
+        /* geographic directions: g = TransMatGeo^T t and s = TransMatGeo^T c, */                      \
+        /* divided by the signed traction and shear; a zero traction or */                             \
+        /* shear takes the pole's direction */                                                         \
+        double g0 = m[1][1] * t0 + m[2][1] * t1 + m[3][1] * t2;                                        \
+        double g1 = m[1][2] * t0 + m[2][2] * t1 + m[3][2] * t2;                                        \
+        double g2 = m[1][3] * t0 + m[2][3] * t1 + m[3][3] * t2;                                        \
+        double v0 = m[1][1] * c0 + m[2][1] * c1 + m[3][1] * c2;                                        \
+        double v1 = m[1][2] * c0 + m[2][2] * c1 + m[3][2] * c2;                                        \
+        double v2 = m[1][3] * c0 + m[2][3] * c1 + m[3][3] * c2;                                        \
+        const bool noTraction = !(std::fabs(traction) > 0) | !finiteNumber(traction);                 \
+        const bool noShear = !(std::fabs(shear) > 0) | !finiteNumber(shear); /* parallel: shear 0 */              \
+        double p0 = m[1][1] * n0 + m[2][1] * n1 + m[3][1] * n2;                                        \
+        double p1 = m[1][2] * n0 + m[2][2] * n1 + m[3][2] * n2;                                        \
+        double p2 = m[1][3] * n0 + m[2][3] * n1 + m[3][3] * n2;                                        \
+        const double pLen = std::sqrt(p0 * p0 + p1 * p1 + p2 * p2);                                    \
+        const double pDiv = pLen > 0 ? pLen : 1.0;                                                     \
+        p0 /= pDiv;                                                                                    \
+        p1 /= pDiv;                                                                                    \
+        p2 /= pDiv;                                                                                    \
+        g0 = noTraction ? p0 : g0;                                                                     \
+        g1 = noTraction ? p1 : g1;                                                                     \
+        g2 = noTraction ? p2 : g2;                                                                     \
+        v0 = noShear ? p0 : v0;                                                                        \
+        v1 = noShear ? p1 : v1;                                                                        \
+        v2 = noShear ? p2 : v2;                                                                        \
+        /* g and s are of the scaled traction: divided by the scaled */                                \
+        /* traction and shear */                                                                       \
+        const double tracScaled = traction / scale;                                                    \
+        const double gInv = 1 / (noTraction ? 1.0 : tracScaled);                                       \
+        const double sInv = 1 / (noShear ? 1.0 : shear);                                               \
+        b.north[i] = g0 * gInv;                                                                        \
+        b.east[i] = g1 * gInv;                                                                         \
+        b.down[i] = g2 * gInv;                                                                         \
+        b.north[kBlock + i] = v0 * sInv;                                                               \
+        b.east[kBlock + i] = v1 * sInv;                                                                \
+        b.down[kBlock + i] = v2 * sInv;                                                                \
+    }
+
+void stressesPlain(Block& b, int count, const Frame& f) { CORVALE_STRESS_LOOP() }
+
+
+// t = atan2(e, n) and p = asin(d) limited to ±1, for count values.
+void polarPlain(const double* n, const double* e, const double* d, double* t, double* p, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        t[i] = std::atan2(e[i], n[i]);
+        p[i] = std::asin(Module1_GenStructure::clampUnit(d[i]));
+    }
+}
+
+#if defined(CORVALE_VECTOR_MATH)
+#define CORVALE_POLAR_LOOP                                      \
+    _Pragma("omp simd") for (int i = 0; i < count; ++i)         \
+    {                                                           \
+        t[i] = atan2(e[i], n[i]);                               \
+        const double x = d[i];                                  \
+        p[i] = asin(x > 1 ? 1.0 : (x < -1 ? -1.0 : x));         \
+    }
+
+void polarVector(const double* __restrict n, const double* __restrict e, const double* __restrict d,
+                 double* __restrict t, double* __restrict p, int count)
+{
+    CORVALE_POLAR_LOOP
+}
+
+__attribute__((target("avx2,fma"))) void polarVectorAvx2(const double* __restrict n, const double* __restrict e,
+                                                         const double* __restrict d, double* __restrict t,
+                                                         double* __restrict p, int count)
+{
+    CORVALE_POLAR_LOOP
+}
+#undef CORVALE_POLAR_LOOP
+
+void stressesVector(Block& b, int count, const Frame& f) { CORVALE_STRESS_LOOP(_Pragma("omp simd")) }
+
+__attribute__((target("avx2,fma"))) void stressesVectorAvx2(Block& b, int count, const Frame& f)
+{
+    CORVALE_STRESS_LOOP(_Pragma("omp simd"))
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+#endif
+
+void stresses(Block& b, int count, const Frame& f)
+{
+#if defined(CORVALE_VECTOR_MATH)
+    if (options.vectorised) {
+        if (hasAvx2())
+            stressesVectorAvx2(b, count, f);
+        else
+            stressesVector(b, count, f);
+        return;
+    }
+#endif
+    stressesPlain(b, count, f);
+}
+
+void polar(const double* n, const double* e, const double* d, double* t, double* p, int count)
+{
+#if defined(CORVALE_VECTOR_MATH)
+    if (options.vectorised) {
+        if (hasAvx2())
+            polarVectorAvx2(n, e, d, t, p, count);
+        else
+            polarVector(n, e, d, t, p, count);
+        return;
+    }
+#endif
+    polarPlain(n, e, d, t, p, count);
+}
+
+// Trend (0..360) and plunge in degrees from cartTOpolar's rules, with the
+// arc tangent and arc sine already taken.
+inline void trendPlunge(double north, double east, double atanOf, double asinOf, double& trd, double& plg)
+{
+    using namespace Module1_GenStructure;
+    double t;
+    if (std::fabs(north) < 1e-9 && std::fabs(east) < 1e-9)
+        t = kHalfPi;  // a vertical line
+    else if (north == 0)
+        t = east < 0 ? kThreeHalfPi : kHalfPi;
+    else
+        t = atanOf < -kHalfPiExact ? atanOf + kTwoPi : atanOf;
+    const double deg = t * kDeg;  // -90..270: one step of Zero360 at most
+    trd = deg + (deg < 0 ? 360.0 : 0.0);
+    if (trd >= 360) trd -= 360;
+    plg = asinOf * kDeg;
+}
+
+// Resolves planes first..last (inclusive); touches only their records and
+// their cached cosines.
+void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool signConv)
+{
+    using namespace Module1_GenStructure;
+    Block b;
+    for (std::int64_t start = first; start <= last; start += kBlock) {
+        const int count = static_cast<int>(std::min<std::int64_t>(kBlock, last - start + 1));
+        for (int k = 0; k < count; ++k) {
+            const aPlane& pl = plane[static_cast<std::size_t>(start + k)];
+            PoleCosines& pc = poleCache[static_cast<std::size_t>(start + k)];
+            if (!(pc.a1 == pl.sig1Angle && pc.a2 == pl.sig2Angle && pc.a3 == pl.sig3Angle)) {
+                pc = {pl.sig1Angle, pl.sig2Angle, pl.sig3Angle, std::cos(pl.sig1Angle / kDeg),
+                      std::cos(pl.sig2Angle / kDeg), std::cos(pl.sig3Angle / kDeg)};
+            }
+            b.n1[k] = pc.n1;
+            b.n2[k] = pc.n2;
+            b.n3[k] = pc.n3;
+            // Same range class for the σ1 and σ3 angles keeps the sign, the
+            // force-balance convention then flips it.
+            const bool keep = (inRange(pl.sig1Angle) == inRange(pl.sig3Angle)) == signConv;
+            b.sign[k] = keep ? 1.0 : -1.0;
+        }
+        stresses(b, count, f);
+        // Both halves in one go when the block is full, else each half.
+        if (count == kBlock) {
+            polar(b.north, b.east, b.down, b.atanOf, b.asinOf, 2 * kBlock);
+        } else {
+            polar(b.north, b.east, b.down, b.atanOf, b.asinOf, count);
+            polar(b.north + kBlock, b.east + kBlock, b.down + kBlock, b.atanOf + kBlock, b.asinOf + kBlock, count);
+        }
+        for (int k = 0; k < count; ++k) {
+            aPlane& pl = plane[static_cast<std::size_t>(start + k)];
+            pl.normal = b.normal[k];
+            pl.shear = b.shear[k];
+            pl.traction = b.traction[k];
+            trendPlunge(b.north[k], b.east[k], b.atanOf[k], b.asinOf[k], pl.tractionTrd, pl.tractionPlg);
+            trendPlunge(b.north[kBlock + k], b.east[kBlock + k], b.atanOf[kBlock + k], b.asinOf[kBlock + k],
+                        pl.shearTrd, pl.shearPlg);
+        }
+    }
+}
+
 }  // namespace
+
+void setResolutionOptions(const ResolutionOptions& o) { options = o; }
 
 void CalcStressOnPlane()
 {
-    using namespace Module1_GenStructure;
-    const double s1 = sig[1].magnitude, s2 = sig[2].magnitude, s3 = sig[3].magnitude;
-    const double (&m)[4][4] = TransMatGeo;
+    Frame f{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude, {}};
+    std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &f.m[0][0]);
+    const bool signConv = tensorSignConv;
     const std::int64_t count = nPlanes < static_cast<std::int64_t>(plane.size()) - 1
                                    ? nPlanes
                                    : static_cast<std::int64_t>(plane.size()) - 1;
-
+    if (count < 1) return;
     if (poleCache.size() < static_cast<std::size_t>(count) + 1)
-        poleCache.resize(static_cast<std::size_t>(count) + 1,
-                         PoleCosines{std::nan(""), 0, 0, 0, 0, 0});
+        poleCache.resize(static_cast<std::size_t>(count) + 1, PoleCosines{std::nan(""), 0, 0, 0, 0, 0});
 
-    for (std::int64_t i = 1; i <= count; ++i) {
-        aPlane& pl = plane[static_cast<std::size_t>(i)];
-        PoleCosines& pc = poleCache[static_cast<std::size_t>(i)];
-        if (!(pc.a1 == pl.sig1Angle && pc.a2 == pl.sig2Angle && pc.a3 == pl.sig3Angle)) {
-            pc = {pl.sig1Angle, pl.sig2Angle, pl.sig3Angle, std::cos(pl.sig1Angle / kDeg),
-                  std::cos(pl.sig2Angle / kDeg), std::cos(pl.sig3Angle / kDeg)};
-        }
-        const double n[3] = {pc.n1, pc.n2, pc.n3};
-        const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        // |n| held at 1 at most (and a zero length taken as 1)
-        const double L = (nn >= 1 || nn == 0) ? 1.0 : std::sqrt(nn);
-        // The traction is worked with divided by its largest component, so
-        // squares neither overflow nor underflow for stresses near the
-        // limits of a double; lengths are scaled back at the end.
-        const double raw[3] = {s1 * n[0], s2 * n[1], s3 * n[2]};
-        double scale = std::fmax(std::fabs(raw[0]), std::fmax(std::fabs(raw[1]), std::fabs(raw[2])));
-        if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
-        const double t[3] = {raw[0] / scale, raw[1] / scale, raw[2] / scale};
-        const double tt = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
-        const double tLen = std::sqrt(tt) * scale;
-        pl.traction = (t[0] + t[1] + t[2] >= 0) ? tLen : -tLen;
-
-        const double b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2],
-                             n[0] * t[1] - n[1] * t[0]};
-        const double c[3] = {n[1] * b[2] - n[2] * b[1], n[2] * b[0] - n[0] * b[2],
-                             n[0] * b[1] - n[1] * b[0]};
-        const double bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
-        const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-
-        pl.normal = (n[0] * t[0] + n[1] * t[1] + n[2] * t[2]) / L * scale;
-
-        // Traction parallel to the pole (or no traction at all): no shear.
-        // The tolerance is relative, so rounding in n × t of a hydrostatic
-        // state counts as parallel too.
-        const bool parallel = !(bb > 1e-26 * nn * tt) || !(cc > 0);
-        double shear = 0;
-        if (!parallel) {
-            const double r3 = (c[0] * t[0] + c[1] * t[1] + c[2] * t[2]) / std::sqrt(cc);
-            // Same range class for the σ1 and σ3 angles keeps r3's sign, the
-            // force-balance convention then flips it.
-            const bool keep = (inRange(pl.sig1Angle) == inRange(pl.sig3Angle)) == tensorSignConv;
-            shear = r3 * (keep ? 1.0 : -1.0);
-        }
-        pl.shear = shear * scale;
-
-        // Geographic directions: g = TransMatGeoᵀ·t and s = TransMatGeoᵀ·c,
-        // divided by the signed traction and shear. A zero traction or shear
-        // has no direction of its own and takes the pole's.
-        double g[3], s[3];
-        for (int j = 1; j <= 3; ++j) {
-            g[j - 1] = m[1][j] * t[0] + m[2][j] * t[1] + m[3][j] * t[2];
-            s[j - 1] = m[1][j] * c[0] + m[2][j] * c[1] + m[3][j] * c[2];
-        }
-        const bool noTraction = !(std::fabs(pl.traction) > 0) || !std::isfinite(pl.traction);
-        const bool noShear = parallel || !(std::fabs(shear) > 0) || !std::isfinite(shear);
-        if (noTraction || noShear) {
-            double pole[3];
-            geoPole(m, n, pole);
-            if (noTraction) std::copy(pole, pole + 3, g);
-            if (noShear) std::copy(pole, pole + 3, s);
-        }
-        // g and s are of the scaled traction, so they are divided by the
-        // scaled traction and shear.
-        directionOf(g, noTraction ? 1.0 : pl.traction / scale, pl.tractionTrd, pl.tractionPlg);
-        directionOf(s, noShear ? 1.0 : shear, pl.shearTrd, pl.shearPlg);
+    // Large sets in chunks over the cores; while they run nothing else
+    // touches the model, and each thread writes only its own planes.
+    const unsigned cores = options.threads > 0 ? static_cast<unsigned>(options.threads)
+                                               : std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t threads =
+        std::min<std::int64_t>({static_cast<std::int64_t>(cores), 32, count / kPlanesPerThread});
+    if (threads <= 1) {
+        resolveRange(1, count, f, signConv);
+        return;
     }
+    std::vector<std::thread> workers;
+    const std::int64_t chunk = (count + threads - 1) / threads;
+    for (std::int64_t k = 1; k < threads; ++k) {
+        const std::int64_t first = 1 + k * chunk, last = std::min(count, (k + 1) * chunk);
+        if (first <= last) workers.emplace_back(resolveRange, first, last, std::cref(f), signConv);
+    }
+    resolveRange(1, std::min(count, chunk), f, signConv);
+    for (std::thread& w : workers) w.join();
 }
 
 void CalcOrthoAngle(double a1, double& a2, double& a3)
