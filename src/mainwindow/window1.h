@@ -6,6 +6,7 @@
 #include "mohr/diagramstate.h"
 #include "mohr/diagram.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
@@ -118,8 +119,13 @@ public:
     // ---- the Mohr diagram
     // What the drawing reads of the fields and menus, now.
     Corvale::DiagramInputs diagramInputs() const;
-    // Paint handler of Canvas1: the diagram, then the drag overlay.
+    // Paint handler of Canvas1: the diagram, then the drag overlay. The
+    // diagram is painted into an image and shown from it; while an angle
+    // is measured and nothing else asked for a redraw, the image is shown
+    // again as it is and only the drag line is new.
     void Canvas1_Paint(QPainter& p);
+    // Asks for a redraw in which only the drag overlay changed.
+    void requestOverlayRedraw();
     // Does what a drawing of the diagram asks of the window: the status
     // line, and the static-friction message once each time it arises.
     void takeDiagramOutput(const Corvale::DiagramOutput& out);
@@ -260,6 +266,14 @@ private:
     std::vector<FocusWatch> focusWatches_;
     Corvale::MessageOnce staticFrictionGate_;
     bool inFocusHandler_ = false;
+    // The last painted diagram, the redraw requests it answered (those for
+    // the overlay not counted) and the pen its last layer left.
+    QImage diagramImage_;
+    int diagramImageRequests_ = -1;
+    int overlayRequests_ = 0;
+    Corvale::Color overlayColor_ = 0;
+    double overlayPenWidth_ = 1;
+    double overlayTransparency_ = 0;
 
     bool failureBy(int command);
     void registerFailureCommands();

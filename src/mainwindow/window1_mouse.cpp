@@ -140,7 +140,7 @@ void Window1::Canvas1_MouseDrag(int X, int Y)
         t = 0;  // a drag to the left along the row reads 0, not −0
     theta = t;
     TextField8->setText(angleReadout());
-    Corvale::requestRedraw(Corvale::Canvas::Mohr);
+    requestOverlayRedraw();
 }
 
 QString Window1::angleReadout() const

@@ -47,18 +47,47 @@ DiagramInputs Window1::diagramInputs() const
 
 void Window1::Canvas1_Paint(QPainter& p)
 {
-    PainterSurface g(p);
-    const DiagramOutput out = paintDiagram(g, *this, diagramInputs());
+    const qreal dpr = Canvas1->devicePixelRatioF();
+    const QSize pixels(qRound(Canvas1->width() * dpr), qRound(Canvas1->height() * dpr));
+    const int fullRequests = redrawCount(Canvas::Mohr) - overlayRequests_;
+    const bool reuse = draggingMouse && fullRequests == diagramImageRequests_ && diagramImage_.size() == pixels &&
+                       diagramImage_.devicePixelRatio() == dpr;
+    DiagramOutput out;
+    if (!reuse) {
+        if (diagramImage_.size() != pixels || diagramImage_.devicePixelRatio() != dpr) {
+            diagramImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            diagramImage_.setDevicePixelRatio(dpr);
+        }
+        QPainter ip(&diagramImage_);
+        PainterSurface g(ip);
+        out = paintDiagram(g, *this, diagramInputs());
+        g.flush();
+        overlayColor_ = g.color();
+        overlayPenWidth_ = g.penWidth();
+        overlayTransparency_ = g.transparency();
+        diagramImageRequests_ = fullRequests;
+    }
+    p.drawImage(QPointF(0, 0), diagramImage_);
 
     if (draggingMouse) {
         // The angle being measured, over the diagram, in the pen the last
         // layer left.
         TextField8->setText(angleReadout());
+        PainterSurface g(p);
+        g.setColor(overlayColor_);
+        g.setPenWidth(overlayPenWidth_);
+        g.setTransparency(overlayTransparency_);
         g.drawLine(static_cast<double>(xDown), static_cast<double>(yDown), static_cast<double>(xNow),
                    static_cast<double>(yNow));
+        g.flush();
     }
-    g.flush();
-    takeDiagramOutput(out);
+    if (!reuse) takeDiagramOutput(out);
+}
+
+void Window1::requestOverlayRedraw()
+{
+    ++overlayRequests_;
+    requestRedraw(Canvas::Mohr);
 }
 
 void Window1::takeDiagramOutput(const DiagramOutput& out)

@@ -5,8 +5,11 @@
 #include "mohr/reactivation.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QtTest>
 
 using namespace Corvale;
 
@@ -83,6 +86,51 @@ private slots:
         int darkest = 255;
         for (int dx = -1; dx <= 1; ++dx) darkest = qMin(darkest, qGray(img.pixel(150 + dx, 150)));
         QVERIFY2(darkest < 200, qPrintable(QString::number(darkest)));
+    }
+
+    // While an angle is measured the drag moves only the line: the diagram
+    // under it is shown as it was painted (a change behind the window's back
+    // does not show), until something asks for a real redraw.
+    void dragMovesOnlyTheLine()
+    {
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField2->setText(QStringLiteral("50"));
+        w->TextField3->setText(QStringLiteral("20"));
+        MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesSig13"), true);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QPoint down(60, 400);
+        QTest::mousePress(w->Canvas1, Qt::LeftButton, Qt::NoModifier, down);
+        w->Canvas1->repaint();
+        const double scale = w->theScale;
+        auto circleTop = [&] { return QPoint(qRound(w->oX + 60 / scale), qRound(w->oY - 40 / scale)); };
+        auto darkNear = [](const QImage& img, QPoint p) {
+            for (int dy = -2; dy <= 2; ++dy)
+                if (qGray(img.pixel(p.x(), p.y() + dy)) < 128) return true;
+            return false;
+        };
+        const QPoint top = circleTop();
+
+        // σ1 changes without a redraw request: the drag still shows the
+        // circle as painted, with the line over it.
+        sig[1].magnitude = 300;
+        QMouseEvent move(QEvent::MouseMove, QPointF(260, 300), w->Canvas1->mapToGlobal(QPointF(260, 300)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->Canvas1, &move);
+        QVERIFY(w->draggingMouse);
+        w->Canvas1->repaint();
+        QImage img = w->Canvas1->grab().toImage();
+        QVERIFY2(darkNear(img, top), "the painted diagram is not shown under the drag");
+        QCOMPARE(w->theScale, scale);  // nothing was redrawn
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx) darkest = qMin(darkest, qGray(img.pixel(160 + dx, 350)));
+        QVERIFY2(darkest < 200, "no drag line");
+
+        // A real request redraws the diagram with the new σ1.
+        requestRedraw(Canvas::Mohr);
+        w->Canvas1->repaint();
+        QVERIFY(w->theScale != scale);
+        QTest::mouseRelease(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(260, 300));
     }
 
 private:
