@@ -236,7 +236,7 @@ void Eigsrt(Vector& d, Matrix& v, int n, int /*np*/)
     }
 }
 
-double slipTendency(Corvale::aPlane p)
+double slipTendency(const Corvale::aPlane& p)
 {
     const double sign = p.shear > 0 ? 1.0 : (p.shear < 0 ? -1.0 : 0.0);
     const double num = p.shear - sign * Corvale::residCohesion;

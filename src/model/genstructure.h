@@ -109,7 +109,7 @@ void Eigsrt(Vector& d, Matrix& v, int n, int np);
 
 // Slip tendency of a plane from its stored stresses, the fracture strength
 // and the pore pressure. A zero denominator gives +infinity (or NaN for 0/0).
-double slipTendency(Corvale::aPlane p);
+double slipTendency(const Corvale::aPlane& p);
 // Blue → cyan → green → yellow → red for 0..255.
 Corvale::Color BGRramp(std::int64_t i);
 // The colour a drawing gives a plane of slip tendency t (needs

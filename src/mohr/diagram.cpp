@@ -395,6 +395,7 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
 
     std::vector<Overlay> overlay;
     std::vector<SurfacePoint> points;
+    points.reserve(plane.size());
     SurfacePointStyle pointStyle;
     pointStyle.radius = f.planeWeight;
     pointStyle.fillPenWidth = 2;

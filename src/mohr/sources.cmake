@@ -7,3 +7,5 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_
     COMPILE_OPTIONS "-fopenmp-simd;-fno-trapping-math" COMPILE_DEFINITIONS CORVALE_VECTOR_MATH)
   set(CORVALE_CORE_LIBS ${CORVALE_CORE_LIBS} mvec)
 endif()
+# The plane points' pictures are blended on vectors.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/surface.cpp PROPERTIES COMPILE_OPTIONS "-fopenmp-simd")

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,12 @@ struct SpriteKeyHash {
 struct Sprite {
     QImage image;
     int pad = 0;  // pixels from the sprite's corner to the circle's pixel
+    // Where the picture has any ink: [top, bottom) × [left, right).
+    int top = 0, bottom = 0, left = 0, right = 0;
+    // That box alone, each row padded with clear pixels to a multiple of 8
+    // (inkStride pixels), so rows blend in whole blocks of 8.
+    std::vector<std::uint32_t> ink;
+    int inkStride = 0;
 };
 
 // x·a/255 for the four 8-bit channels of x at once, rounded as the raster
@@ -202,11 +209,32 @@ Sprite renderSprite(const SpriteKey& key)
             line[x] = px;
         }
     }
+    s.top = size;
+    s.left = size;
+    for (int y = 0; y < size; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(s.image.constScanLine(y));
+        for (int x = 0; x < size; ++x) {
+            if (line[x] == 0) continue;
+            s.top = std::min(s.top, y);
+            s.bottom = std::max(s.bottom, y + 1);
+            s.left = std::min(s.left, x);
+            s.right = std::max(s.right, x + 1);
+        }
+    }
+    if (s.bottom > s.top) {
+        s.inkStride = (s.right - s.left + 7) & ~7;
+        s.ink.assign(static_cast<std::size_t>(s.inkStride * (s.bottom - s.top)), 0u);
+        for (int y = s.top; y < s.bottom; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(s.image.constScanLine(y));
+            std::copy(line + s.left, line + s.right, s.ink.begin() + (y - s.top) * s.inkStride);
+        }
+    }
     return s;
 }
 
 // Open-addressing table of sprites: one probe sequence over a flat array,
-// at most half full; emptied when it would fill further.
+// at most half full; emptied when it would fill further. Sprites keep their
+// place until the table is emptied.
 class SpriteCache {
 public:
     const Sprite& get(const SpriteKey& key)
@@ -228,6 +256,12 @@ public:
         slots_[h].index = static_cast<int>(sprites_.size() - 1);
         return sprites_.back();
     }
+    // Makes room for n more sprites, so that none of those taken from now
+    // on moves while n or fewer are added.
+    void reserve(std::size_t n)
+    {
+        if (sprites_.size() + n > kMaxSprites) clear();
+    }
 
 private:
     static constexpr std::size_t kSlots = 2 * kMaxSprites;  // a power of two
@@ -241,17 +275,51 @@ private:
         sprites_.clear();
     }
     std::vector<Slot> slots_;
-    std::vector<Sprite> sprites_;
+    std::deque<Sprite> sprites_;
 };
 
-const Sprite& spriteFor(const SpriteKey& key)
+SpriteCache& spriteCache()
 {
     static SpriteCache cache;
-    return cache.get(key);
+    return cache;
 }
+
+const Sprite& spriteFor(const SpriteKey& key) { return spriteCache().get(key); }
 
 // A pen width as drawn: one that is negative or not a number draws 1.
 double usableWidth(double w) { return (std::isfinite(w) && w >= 0) ? w : 1.0; }
+
+// Premultiplied source over destination for n pixels, with no test per
+// pixel: an opaque source pixel gives byteMul(dst, 0) = 0 and a clear one
+// byteMul(dst, 255) = dst, so the one formula serves every pixel.
+#define CORVALE_BLEND_ROW                                                  \
+    _Pragma("omp simd") for (int i = 0; i < n; ++i)                        \
+    {                                                                      \
+        const std::uint32_t sp = src[i];                                   \
+        dst[i] = sp + byteMul(dst[i], 255u - (sp >> 24));                  \
+    }
+void blendRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n) { CORVALE_BLEND_ROW }
+__attribute__((target("avx2"))) void blendRowAvx2(std::uint32_t* __restrict dst,
+                                                  const std::uint32_t* __restrict src, int n)
+{
+    CORVALE_BLEND_ROW
+}
+// The same over whole blocks of 8 pixels.
+__attribute__((target("avx2"))) void blendBlocksAvx2(std::uint32_t* __restrict dst,
+                                                     const std::uint32_t* __restrict src, int blocks)
+{
+    for (int k = 0; k < blocks; ++k, dst += 8, src += 8) {
+        constexpr int n = 8;
+        CORVALE_BLEND_ROW
+    }
+}
+#undef CORVALE_BLEND_ROW
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
 
 // Below this many pictures one thread blends them all.
 constexpr std::size_t kParallelBlits = 20000;
@@ -550,7 +618,15 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     };
     std::vector<Blit> blits;
     blits.reserve(points.size());
-    std::vector<QImage> pictures;
+    // Each picture by the rows and columns where it has any ink: the clear
+    // border around a circle costs nothing to leave out.
+    struct Picture {
+        const std::uint32_t* ink;  // the sprite's inked box, rows of inkStride pixels
+        int inkStride;
+        int pad;
+        int top, bottom, left, right;
+    };
+    std::vector<Picture> pics;
     // Within one batch only the kind, the fill colour and the sub-pixel
     // phase tell two pictures apart: a small table of those finds each
     // point's picture without going to the shared cache.
@@ -560,6 +636,9 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     };
     constexpr int kTableBits = 13;
     std::vector<Slot> table(std::size_t(1) << kTableBits);
+    // No sprite the batch takes moves while it runs: it takes at most half
+    // as many as the table has slots.
+    spriteCache().reserve(table.size() / 2);
     auto place = [&](int kind, Color fill, Color stroke, double pen, int phaseX, int phaseY, double px,
                      double py) {
         const std::uint64_t key = (std::uint64_t(fill) << 16) | (std::uint64_t(kind) << 8) |
@@ -567,27 +646,30 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
         while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (table.size() - 1);
         if (table[h].index < 0) {
-            if (pictures.size() * 2 >= table.size()) return false;  // too many kinds of point for the table
+            if (pics.size() * 2 >= table.size()) return false;  // too many kinds of point for the table
             table[h].key = key;
-            table[h].index = static_cast<int>(pictures.size());
-            pictures.push_back(spriteFor({kind, fill, stroke, radius, pen, phaseX, phaseY}).image);
+            table[h].index = static_cast<int>(pics.size());
+            const Sprite& sp = spriteFor({kind, fill, stroke, radius, pen, phaseX, phaseY});
+            pics.push_back({sp.ink.data(), sp.inkStride, sp.pad, sp.top, sp.bottom, sp.left, sp.right});
         }
         const int index = table[h].index;
-        const int pad = (pictures[static_cast<std::size_t>(index)].width() - 1) / 2;
+        const int pad = pics[static_cast<std::size_t>(index)].pad;
         blits.push_back({static_cast<int>(px) - pad, static_cast<int>(py) - pad, index});
         return true;
     };
 
     const double extent = radius + std::max(outlinePen, haloPen) / 2;
+    const double m11 = toDevice_.m11(), m22 = toDevice_.m22(), dx = toDevice_.dx(), dy = toDevice_.dy();
     for (const SurfacePoint& pt : points) {
         if (!finite(pt.x, pt.y)) continue;
-        const QPointF c = toDevice_.map(QPointF(pt.x, pt.y));
-        if (!(c.x() + extent >= -1 && c.y() + extent >= -1 && c.x() - extent <= deviceWidth_ + 1 &&
-              c.y() - extent <= deviceHeight_ + 1))
+        // The device transform scales and moves at most (see the constructor).
+        const double cx = m11 * pt.x + dx, cy = m22 * pt.y + dy;
+        if (!(cx + extent >= -1 && cy + extent >= -1 && cx - extent <= deviceWidth_ + 1 &&
+              cy - extent <= deviceHeight_ + 1))
             continue;
-        double px = std::floor(c.x()), py = std::floor(c.y());
-        int phaseX = static_cast<int>(std::lround((c.x() - px) * kPhases));
-        int phaseY = static_cast<int>(std::lround((c.y() - py) * kPhases));
+        double px = std::floor(cx), py = std::floor(cy);
+        int phaseX = static_cast<int>(std::lround((cx - px) * kPhases));
+        int phaseY = static_cast<int>(std::lround((cy - py) * kPhases));
         if (phaseX == kPhases) phaseX = 0, px += 1;
         if (phaseY == kPhases) phaseY = 0, py += 1;
         if (pt.halo && !place(kStroke, 0, style.halo, haloPen, phaseX, phaseY, px, py)) return false;
@@ -595,33 +677,27 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     }
     drawPending();
 
-    struct Picture {
-        const uchar* bits;
-        qsizetype stride;
-        int size;  // square
-    };
-    std::vector<Picture> pics;
-    pics.reserve(pictures.size());
-    for (const QImage& im : pictures) pics.push_back({im.constBits(), im.bytesPerLine(), im.width()});
-
     const int width = image->width(), height = image->height();
     uchar* const bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
+    const bool avx2 = hasAvx2();
     auto blend = [&](const Blit& b, int y0, int y1) {
         const Picture& s = pics[static_cast<std::size_t>(b.picture)];
-        const int top = std::max(y0, b.y), bottom = std::min(y1, b.y + s.size);
-        const int left = std::max(0, b.x), right = std::min(width, b.x + s.size);
+        const int top = std::max(y0, b.y + s.top), bottom = std::min(y1, b.y + s.bottom);
+        const int boxLeft = b.x + s.left;
+        const int left = std::max(0, boxLeft), right = std::min(width, b.x + s.right);
         if (top >= bottom || left >= right) return;
+        // Whole blocks when the padded box lies inside the image.
+        const bool blocks = avx2 && boxLeft >= 0 && boxLeft + s.inkStride <= width;
         for (int y = top; y < bottom; ++y) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(s.bits + (y - b.y) * s.stride) + (left - b.x);
-            auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride) + left;
-            for (int i = 0, n = right - left; i < n; ++i) {
-                const std::uint32_t sp = src[i];
-                if (sp >= 0xff000000u)
-                    dst[i] = sp;
-                else if (sp != 0)
-                    dst[i] = sp + byteMul(dst[i], 255 - (sp >> 24));
-            }
+            const std::uint32_t* src = s.ink + (y - b.y - s.top) * s.inkStride;
+            auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+            if (blocks)
+                blendBlocksAvx2(dst + boxLeft, src, s.inkStride / 8);
+            else if (avx2)
+                blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
+            else
+                blendRow(dst + left, src + (left - boxLeft), right - left);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -633,18 +709,31 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     // take the bands one after another.
     constexpr int kBandRows = 16;
     const int bandCount = (height + kBandRows - 1) / kBandRows;
-    std::vector<std::vector<int>> bands(static_cast<std::size_t>(bandCount));
+    auto bandsOf = [&](const Blit& b, int& first, int& last) {
+        const Picture& pic = pics[static_cast<std::size_t>(b.picture)];
+        first = std::max(0, (b.y + pic.top) / kBandRows);
+        last = std::min(bandCount - 1, (b.y + pic.bottom - 1) / kBandRows);
+    };
+    // The pictures of each band, in drawing order, in one array.
+    std::vector<int> bandStart(static_cast<std::size_t>(bandCount) + 1, 0);
+    int first = 0, last = 0;
+    for (const Blit& b : blits) {
+        bandsOf(b, first, last);
+        for (int k = first; k <= last; ++k) ++bandStart[static_cast<std::size_t>(k) + 1];
+    }
+    for (int k = 0; k < bandCount; ++k) bandStart[static_cast<std::size_t>(k) + 1] += bandStart[static_cast<std::size_t>(k)];
+    std::vector<int> order(static_cast<std::size_t>(bandStart.back()));
+    std::vector<int> fill(bandStart.begin(), bandStart.end() - 1);
     for (int i = 0, n = static_cast<int>(blits.size()); i < n; ++i) {
-        const Blit& b = blits[static_cast<std::size_t>(i)];
-        const int first = std::max(0, b.y / kBandRows);
-        const int last = std::min(bandCount - 1, (b.y + pics[static_cast<std::size_t>(b.picture)].size - 1) / kBandRows);
-        for (int k = first; k <= last; ++k) bands[static_cast<std::size_t>(k)].push_back(i);
+        bandsOf(blits[static_cast<std::size_t>(i)], first, last);
+        for (int k = first; k <= last; ++k) order[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = i;
     }
     std::atomic<int> next{0};
     auto work = [&] {
         for (int k; (k = next.fetch_add(1)) < bandCount;) {
             const int y0 = k * kBandRows, y1 = std::min(height, y0 + kBandRows);
-            for (int i : bands[static_cast<std::size_t>(k)]) blend(blits[static_cast<std::size_t>(i)], y0, y1);
+            for (int j = bandStart[static_cast<std::size_t>(k)]; j < bandStart[static_cast<std::size_t>(k) + 1]; ++j)
+                blend(blits[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])], y0, y1);
         }
     };
     std::vector<std::thread> threads;

@@ -1,0 +1,135 @@
+// How the Mohr diagram keeps up with large plane sets:
+//   first_paint_ms PLANES MS  the first paint of a new plane set (new
+//                             orientations) into a 1200 × 900 image
+//   redraw_ms PLANES MS       resolution and full paint after a typed σ1
+//   drag_frame_ms PLANES MS   one frame of an angle drag in the main window
+//   pdf_ms PLANES MS          Save PDF of the diagram (the document written)
+//   pdf_bytes PLANES BYTES    the size of that PDF
+// Medians of several runs, for 10^5 and 10^6 planes (PDF: 10^5).
+#include "app/app.h"
+#include "mainwindow/diagramcanvas.h"
+#include "mainwindow/window1.h"
+#include "mohr/surface.h"
+#include "ui/menubar.h"
+#include "ui/pdfdocument.h"
+#include "benchdiagram.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Corvale;
+
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(int runs, const std::function<void()>& step)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        ms.push_back(msSince(t0));
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void paintInto(QImage& image, MohrDiagramState& w, const DiagramInputs& in)
+{
+    QPainter p(&image);
+    PainterSurface g(p);
+    paintDiagram(g, w, in);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QImage image(1200, 900, QImage::Format_ARGB32_Premultiplied);
+
+    for (int planes : {100000, 1000000}) {
+        const DiagramInputs in = benchdiagram::setUp(planes);
+        MohrDiagramState w;
+        benchdiagram::openWindow(w);
+        auto t0 = std::chrono::steady_clock::now();
+        paintInto(image, w, in);
+        std::printf("first_paint_ms %d %.2f\n", planes, msSince(t0));
+
+        double s1 = 100;
+        const double redraw = median(planes >= 1000000 ? 7 : 11, [&] {
+            s1 += 0.5;  // a typed σ1: every plane resolved anew, then painted
+            sig[1].magnitude = s1;
+            paintInto(image, w, in);
+        });
+        std::printf("redraw_ms %d %.2f\n", planes, redraw);
+
+        if (planes == 100000) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("My Corvale.pdf"));
+            const double pdf = median(5, [&] {
+                PdfDocument doc(in.canvasWidth, in.canvasHeight);
+                w.savingPDF = true;
+                PainterSurface g(*doc.painter());
+                allDraw(g, w, in);
+                g.flush();
+                w.savingPDF = false;
+                doc.save(path);
+            });
+            std::printf("pdf_ms %d %.2f\n", planes, pdf);
+            std::printf("pdf_bytes %d %lld\n", planes, static_cast<long long>(QFile(path).size()));
+        }
+    }
+
+    // A drag in the main window holding 10^6 planes (resolved on every full
+    // paint; their points are not drawn, as no plane item exists for them in
+    // the menu): each frame shows the diagram as painted and draws the line.
+    {
+        _NewAppInstance();
+        _ApplicationAddMenuHandlers();
+        Window1& window = window1();
+        benchdiagram::setUp(1000000);
+        window.TextField1->setText(QStringLiteral("100"));
+        window.TextField2->setText(QStringLiteral("50"));
+        window.TextField3->setText(QStringLiteral("20"));
+        MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesAllThree"), true);
+        window.resize(1200, 900);
+        window.show();
+        QApplication::processEvents();
+        DiagramCanvas* canvas = window.Canvas1;
+        {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 400), canvas->mapToGlobal(QPointF(100, 400)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &press);
+        }
+        canvas->repaint();
+        int x = 110;
+        const double frame = median(41, [&] {
+            x += 3;
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, 300), canvas->mapToGlobal(QPointF(x, 300)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            canvas->repaint();
+        });
+        std::printf("drag_frame_ms %d %.2f\n", 1000000, frame);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 300), canvas->mapToGlobal(QPointF(x, 300)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &release);
+    }
+    return 0;
+}
