@@ -71,7 +71,7 @@ QPainterPath toQt(const SurfacePath& path)
 
 constexpr double kMaxSpriteExtent = 40;  // device pixels from centre to outer edge
 constexpr int kPhases = 4;               // sub-pixel positions per pixel and axis
-constexpr std::size_t kMaxSprites = 8192;  // enough for every slip-tendency colour at every phase
+constexpr std::size_t kMaxSprites = 16384;  // every slip-tendency colour at every phase, twice over
 
 struct SpriteKey {
     int kind;           // kFill, kStroke or both: filled, then outlined
@@ -634,7 +634,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         std::uint64_t key = ~std::uint64_t(0);
         int index = -1;
     };
-    constexpr int kTableBits = 13;
+    constexpr int kTableBits = 14;
     std::vector<Slot> table(std::size_t(1) << kTableBits);
     // No sprite the batch takes moves while it runs: it takes at most half
     // as many as the table has slots.

@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace Corvale;
 
@@ -31,6 +34,74 @@ bool isWhite(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250
 class TestSurface : public QObject {
     Q_OBJECT
 private slots:
+    // Many points at once on an image blend the same pixels as the points
+    // drawn one by one (a clipped painter draws them one by one): order,
+    // halos, colours, sub-pixel places and the image's edges included.
+    void pointBatchMatchesPointByPoint_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("dpr");
+        QTest::newRow("few points, one thread") << 400 << 1.0;
+        QTest::newRow("many points, bands in parallel") << 30000 << 1.0;
+        QTest::newRow("high-density image") << 30000 << 2.0;
+    }
+    void pointBatchMatchesPointByPoint()
+    {
+        QFETCH(int, count);
+        QFETCH(double, dpr);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> x(-10, 310), y(-10, 210);
+        // As many colours as the slip-tendency ramp has.
+        std::uniform_int_distribution<int> colour(0, 255);
+        std::vector<SurfacePoint> points;
+        for (int i = 0; i < count; ++i) {
+            SurfacePoint p;
+            p.x = x(rng);
+            p.y = y(rng);
+            p.fill = static_cast<Color>(colour(rng) << 16 | 0x8040);
+            p.halo = i % 97 == 0;
+            points.push_back(p);
+        }
+        points.push_back({std::nan(""), 50, 0xFF0000, false});  // left out
+        SurfacePointStyle style;
+        style.radius = 4;
+        style.outline = 0xFFFFFF;
+        style.outlineWidth = 2;
+        style.halo = 0xFFFF00;
+        Color leftColour = 0;
+        double leftPen = 0;
+        auto draw = [&](bool clipped) -> QImage {
+            QImage img(static_cast<int>(300 * dpr), static_cast<int>(200 * dpr), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            if (clipped) p.setClipRect(QRectF(0, 0, 300, 200));
+            PainterSurface g(p);
+            g.drawPoints(points, style);
+            leftColour = g.color();
+            leftPen = g.penWidth();
+            g.flush();
+            p.end();
+            return img;
+        };
+        const QImage batch = draw(false);
+        QCOMPARE(leftColour, style.outline);  // the state the last outline leaves
+        QCOMPARE(leftPen, style.outlineWidth);
+        const QImage oneByOne = draw(true);
+        QCOMPARE(batch.size(), oneByOne.size());
+        int worst = 0;
+        for (int yy = 0; yy < batch.height(); ++yy)
+            for (int xx = 0; xx < batch.width(); ++xx) {
+                const QRgb a = batch.pixel(xx, yy), b = oneByOne.pixel(xx, yy);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        // Not a blank picture that matches another blank one.
+        QVERIFY(!isWhite(batch.pixel(static_cast<int>(points[0].x * dpr), static_cast<int>(points[0].y * dpr))) ||
+                points[0].x < 0 || points[0].y < 0);
+    }
+
     // A quarter arc from angle 0 through +π/2 turns clockwise on the
     // screen: from the right of the centre down to below it.
     void arcsTurnClockwiseOnScreen_data()
