@@ -3,6 +3,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 #include "mohr/construction.h"
 #include "mohr/reactivation.h"
 #include "mohr/stressonplane.h"
@@ -404,19 +405,30 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     pointStyle.halo = kHaloYellow;
     pointStyle.haloWidth = 8;
     const auto upper = static_cast<std::int64_t>(plane.size()) - 1;
+    // Each plane's point (place, colour, halo), for large sets over the
+    // cores; a plane outside σ3..σ1 or unchecked gets none.
+    std::vector<SurfacePoint> candidate(static_cast<std::size_t>(std::max<std::int64_t>(upper, 0)) + 1);
+    std::vector<char> drawn(candidate.size(), 0);
+    parallelChunks(upper, 32768, 0, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) {
+            const aPlane& pl = plane[static_cast<std::size_t>(i)];
+            if (!(s3 <= pl.normal && pl.normal <= s1)) continue;
+            if (!in.planeIsChecked(i)) continue;
+            SurfacePoint& pt = candidate[static_cast<std::size_t>(i)];
+            pt.x = (pl.normal - pf) / s + oX;
+            pt.y = oY - pl.shear / s;
+            pt.halo = pl.selected && f.highlightPlane && !w.savingPDF;
+            pt.fill = slipColours
+                          ? Module1_GenStructure::slipTendencyColor(Module1_GenStructure::slipTendency(pl))
+                          : kRed;
+            drawn[static_cast<std::size_t>(i)] = 1;
+        }
+    });
     for (std::int64_t i = 1; i <= upper; ++i) {
+        if (!drawn[static_cast<std::size_t>(i)]) continue;
         const aPlane& pl = plane[static_cast<std::size_t>(i)];
-        if (!(s3 <= pl.normal && pl.normal <= s1)) continue;
-        if (!in.planeIsChecked(i)) continue;
-
-        const double x = (pl.normal - pf) / s + oX;
-        const double y = oY - pl.shear / s;
-        SurfacePoint pt;
-        pt.x = x;
-        pt.y = y;
-        pt.halo = pl.selected && f.highlightPlane && !w.savingPDF;
-        pt.fill = slipColours ? Module1_GenStructure::slipTendencyColor(Module1_GenStructure::slipTendency(pl))
-                              : kRed;
+        const SurfacePoint& pt = candidate[static_cast<std::size_t>(i)];
+        const double x = pt.x, y = pt.y;
         points.push_back(pt);
 
         double endX = 0;

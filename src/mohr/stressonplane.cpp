@@ -2,6 +2,7 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,22 +306,8 @@ void CalcStressOnPlane()
 
     // Large sets in chunks over the cores; while they run nothing else
     // touches the model, and each thread writes only its own planes.
-    const unsigned cores = options.threads > 0 ? static_cast<unsigned>(options.threads)
-                                               : std::max(1u, std::thread::hardware_concurrency());
-    const std::int64_t threads =
-        std::min<std::int64_t>({static_cast<std::int64_t>(cores), 32, count / kPlanesPerThread});
-    if (threads <= 1) {
-        resolveRange(1, count, f, signConv);
-        return;
-    }
-    std::vector<std::thread> workers;
-    const std::int64_t chunk = (count + threads - 1) / threads;
-    for (std::int64_t k = 1; k < threads; ++k) {
-        const std::int64_t first = 1 + k * chunk, last = std::min(count, (k + 1) * chunk);
-        if (first <= last) workers.emplace_back(resolveRange, first, last, std::cref(f), signConv);
-    }
-    resolveRange(1, std::min(count, chunk), f, signConv);
-    for (std::thread& w : workers) w.join();
+    parallelChunks(count, kPlanesPerThread, options.threads,
+                   [&](std::int64_t first, std::int64_t last) { resolveRange(first, last, f, signConv); });
 }
 
 void CalcOrthoAngle(double a1, double& a2, double& a3)
