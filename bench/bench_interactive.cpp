@@ -1,6 +1,7 @@
 // How the Mohr diagram keeps up with large plane sets:
 //   first_paint_ms PLANES MS  the first paint of a new plane set (new
-//                             orientations) into a 1200 × 900 image
+//                             orientations, new point colours) into a
+//                             1200 × 900 image
 //   redraw_ms PLANES MS       resolution and full paint after a typed σ1
 //   drag_frame_ms PLANES MS   one frame of an angle drag in the main window
 //   pdf_ms PLANES MS          Save PDF of the diagram (the document written)
@@ -63,10 +64,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QImage image(1200, 900, QImage::Format_ARGB32_Premultiplied);
 
+    {
+        // The program has drawn another diagram before: fonts, and the
+        // pictures of the colours points take, are there once per run.
+        const DiagramInputs warm = benchdiagram::setUp(20000);
+        MohrDiagramState w;
+        benchdiagram::openWindow(w);
+        paintInto(image, w, warm);
+    }
     for (int planes : {100000, 1000000}) {
         const DiagramInputs in = benchdiagram::setUp(planes);
         MohrDiagramState w;
         benchdiagram::openWindow(w);
+        // A new set: orientations never resolved before.
+        for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].sig1Angle += 1e-9;
         auto t0 = std::chrono::steady_clock::now();
         paintInto(image, w, in);
         std::printf("first_paint_ms %d %.2f\n", planes, msSince(t0));

@@ -18,6 +18,8 @@ extern "C" {
 double atan2(double, double) noexcept;
 #pragma omp declare simd notinbranch
 double asin(double) noexcept;
+#pragma omp declare simd notinbranch
+double cos(double) noexcept;
 }
 #endif
 
@@ -27,15 +29,6 @@ namespace {
 
 inline bool inRange(double angle) { return (angle >= 0) & (angle <= 90); }
 
-// The pole's principal-frame cosines of each plane, remembered with the
-// angles they came from: a redraw after a change of stress (the usual case,
-// every keystroke in a σ field) needs no new cosines. Any writer of the
-// angles is caught by comparing them.
-struct PoleCosines {
-    double a1, a2, a3;
-    double n1, n2, n3;
-};
-std::vector<PoleCosines> poleCache;
 
 ResolutionOptions options;
 
@@ -199,6 +192,38 @@ bool hasAvx2()
 }
 #endif
 
+// Angles in degrees to their cosines, in place.
+void cosinesPlain(double* a, int count)
+{
+    for (int i = 0; i < count; ++i) a[i] = std::cos(a[i] / Module1_GenStructure::kDeg);
+}
+#if defined(CORVALE_VECTOR_MATH)
+void cosinesVector(double* __restrict a, int count)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) a[i] = cos(a[i] / Module1_GenStructure::kDeg);
+}
+__attribute__((target("avx2,fma"))) void cosinesVectorAvx2(double* __restrict a, int count)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) a[i] = cos(a[i] / Module1_GenStructure::kDeg);
+}
+#endif
+
+void cosines(double* a, int count)
+{
+#if defined(CORVALE_VECTOR_MATH)
+    if (options.vectorised) {
+        if (hasAvx2())
+            cosinesVectorAvx2(a, count);
+        else
+            cosinesVector(a, count);
+        return;
+    }
+#endif
+    cosinesPlain(a, count);
+}
+
 void stresses(Block& b, int count, const Frame& f)
 {
 #if defined(CORVALE_VECTOR_MATH)
@@ -255,19 +280,18 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
         const int count = static_cast<int>(std::min<std::int64_t>(kBlock, last - start + 1));
         for (int k = 0; k < count; ++k) {
             const aPlane& pl = plane[static_cast<std::size_t>(start + k)];
-            PoleCosines& pc = poleCache[static_cast<std::size_t>(start + k)];
-            if (!(pc.a1 == pl.sig1Angle && pc.a2 == pl.sig2Angle && pc.a3 == pl.sig3Angle)) {
-                pc = {pl.sig1Angle, pl.sig2Angle, pl.sig3Angle, std::cos(pl.sig1Angle / kDeg),
-                      std::cos(pl.sig2Angle / kDeg), std::cos(pl.sig3Angle / kDeg)};
-            }
-            b.n1[k] = pc.n1;
-            b.n2[k] = pc.n2;
-            b.n3[k] = pc.n3;
+            b.n1[k] = pl.sig1Angle;
+            b.n2[k] = pl.sig2Angle;
+            b.n3[k] = pl.sig3Angle;
             // Same range class for the σ1 and σ3 angles keeps the sign, the
             // force-balance convention then flips it.
             const bool keep = (inRange(pl.sig1Angle) == inRange(pl.sig3Angle)) == signConv;
             b.sign[k] = keep ? 1.0 : -1.0;
         }
+        // The pole's cosines in the principal frame, from its angles.
+        cosines(b.n1, count);
+        cosines(b.n2, count);
+        cosines(b.n3, count);
         stresses(b, count, f);
         // Both halves in one go when the block is full, else each half.
         if (count == kBlock) {
@@ -301,8 +325,6 @@ void CalcStressOnPlane()
                                    ? nPlanes
                                    : static_cast<std::int64_t>(plane.size()) - 1;
     if (count < 1) return;
-    if (poleCache.size() < static_cast<std::size_t>(count) + 1)
-        poleCache.resize(static_cast<std::size_t>(count) + 1, PoleCosines{std::nan(""), 0, 0, 0, 0, 0});
 
     // Large sets in chunks over the cores; while they run nothing else
     // touches the model, and each thread writes only its own planes.
