@@ -54,13 +54,13 @@ StereonetInputs StereonetView::currentInputs() const
     return in;
 }
 
-StereonetGeometry StereonetView::geometry() const { return canvasGeometry(width(), height()); }
+StereonetGeometry StereonetView::netGeometry() const { return canvasGeometry(width(), height()); }
 
-QString StereonetView::readoutText() const { return stereonetReadout(geometry(), pointer_).text; }
+QString StereonetView::readoutText() const { return stereonetReadout(netGeometry(), pointer_).text; }
 
 void StereonetView::paintTo(Surface& g) const
 {
-    const StereonetGeometry geo = geometry();
+    const StereonetGeometry geo = netGeometry();
     drawStereonet(g, geo, currentInputs(), StereonetTarget::Screen);
     drawStereonetReadout(g, stereonetReadout(geo, pointer_), height());
 }

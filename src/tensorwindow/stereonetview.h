@@ -41,7 +41,7 @@ public:
     StereonetInputs currentInputs() const;
     // The net of this canvas's size: the geometry the screen shows, which
     // Copy puts on its page.
-    StereonetGeometry geometry() const;
+    StereonetGeometry netGeometry() const;
 
     const StereonetPointer& pointer() const { return pointer_; }
     // The canvas has the keyboard focus (set by a release and by gaining
