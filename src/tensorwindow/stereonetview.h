@@ -14,6 +14,7 @@
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/stereonet.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -70,6 +71,7 @@ private:
     void pointerMoved(const QPointF& at);
 
     StereonetPointer pointer_;
+    QImage buffer_;  // the canvas's pixels, painted before they are shown
     bool pressed_ = false;
     bool hasFocus_ = false;
     QString lastReadout_;
