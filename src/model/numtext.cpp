@@ -87,6 +87,20 @@ double readPrefix(const QString& text, const QLocale& locale)
     while (start < text.size() && text[start].isSpace()) ++start;
     const int len = numberPrefix(text, start, point);
     if (len == 0) return 0;
+    // The prefix is ASCII but for the decimal point: read it locale-free
+    // straight from characters, else (out of range) as Qt reads it.
+    char chars[64];
+    if (len < static_cast<int>(sizeof chars)) {
+        int n = 0;
+        for (int i = start; i < start + len; ++i) {
+            const QChar c = text[i];
+            if (n == 0 && c == '+') continue;  // from_chars takes no plus sign
+            chars[n++] = c == point ? '.' : static_cast<char>(c.unicode());
+        }
+        double v = 0;
+        const auto r = std::from_chars(chars, chars + n, v, std::chars_format::general);
+        if (r.ec == std::errc() && r.ptr == chars + n) return v;
+    }
     QString num = text.mid(start, len);
     if (point != '.') num.replace(point, QChar('.'));
     bool ok = false;

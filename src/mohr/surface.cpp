@@ -456,6 +456,32 @@ void Surface::drawPoints(const std::vector<SurfacePoint>& points, const SurfaceP
     }
 }
 
+void Surface::strokePolyline(const double* xy, std::size_t count)
+{
+    if (!xy || count < 2) return;
+    for (std::size_t k = 0; k < 2 * count; ++k)
+        if (!std::isfinite(xy[k])) return;
+    doPolyline(xy, count);
+}
+
+void Surface::fillDot(double x, double y, double d)
+{
+    if (finite(x, y) && std::isfinite(d)) doDot(x, y, d, true);
+}
+
+void Surface::strokeDot(double x, double y, double d)
+{
+    if (finite(x, y) && std::isfinite(d)) doDot(x, y, d, false);
+}
+
+void Surface::doPolyline(const double* xy, std::size_t count)
+{
+    SurfacePath path;
+    path.moveTo(xy[0], xy[1]);
+    for (std::size_t k = 1; k < count; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+    doPath(path, false);
+}
+
 double Surface::textWidth(const QString& text)
 {
     if (text.isEmpty()) return 0;
@@ -493,6 +519,16 @@ PainterSurface::PainterSurface(QPainter& painter) : p_(painter)
           check.type() <= QTransform::TxScale))
         return;
     sprites_ = true;
+    // A QImage addressed without scaling: lines may be written into its pixels.
+    if (device->devType() == QInternal::Image && toDevice.type() <= QTransform::TxTranslate) {
+        auto* image = static_cast<QImage*>(const_cast<QPaintDevice*>(device));
+        if ((image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32) &&
+            image->isDetached()) {
+            pixels_ = image;
+            pixelDx_ = toDevice.dx();
+            pixelDy_ = toDevice.dy();
+        }
+    }
     toDevice_ = toDevice;
     deviceScale_ = toDevice.m11();
     deviceWidth_ = device->width() * device->devicePixelRatioF();
@@ -836,41 +872,51 @@ void PainterSurface::doLine(double x1, double y1, double x2, double y2)
     p_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
+bool PainterSurface::circleFromPicture(const PathOp& c, bool fill)
+{
+    if (!sprites_) return false;
+    // A point's fill followed by the outline of the same circle goes to
+    // the device as one picture: the fill waits for the next shape.
+    const bool opaque = opacity() == 1.0;
+    if (!fill && pending_.active && opaque && c.x == pending_.circle.x && c.y == pending_.circle.y &&
+        c.rx == pending_.circle.rx && c.ry == pending_.circle.ry &&
+        drawCircleSprite(c, kFill | kStroke, pending_.color, color(), usablePenWidth(), 1.0)) {
+        pending_.active = false;
+        return true;
+    }
+    drawPending();
+    if (fill && opaque && c.rx == c.ry) {
+        pending_.active = true;
+        pending_.circle = c;
+        pending_.color = color();
+        return true;
+    }
+    return drawCircleSprite(c, fill ? kFill : kStroke, color(), color(), usablePenWidth(), opacity());
+}
+
+void PainterSurface::ellipse(const PathOp& a, bool fill)
+{
+    beforeDirectDrawing();
+    if (fill)
+        applyFill();
+    else
+        applyStroke();
+    p_.drawEllipse(QPointF(a.x, a.y), std::fabs(a.rx), std::fabs(a.ry));
+}
+
 void PainterSurface::doPath(const SurfacePath& path, bool fill)
 {
-    if (path.isFullEllipse() && sprites_) {
-        // A point's fill followed by the outline of the same circle goes to
-        // the device as one picture: the fill waits for the next shape.
+    if (path.isFullEllipse()) {
+        // A circle: a picture on a raster device, else an ellipse.
         const PathOp& c = path.ops().front();
-        const bool opaque = opacity() == 1.0;
-        if (!fill && pending_.active && opaque && c.x == pending_.circle.x &&
-            c.y == pending_.circle.y && c.rx == pending_.circle.rx && c.ry == pending_.circle.ry &&
-            drawCircleSprite(c, kFill | kStroke, pending_.color, color(), usablePenWidth(), 1.0)) {
-            pending_.active = false;
-            return;
-        }
-        drawPending();
-        if (fill && opaque && c.rx == c.ry) {
-            pending_.active = true;
-            pending_.circle = c;
-            pending_.color = color();
-            return;
-        }
-        if (drawCircleSprite(c, fill ? kFill : kStroke, color(), color(), usablePenWidth(), opacity()))
-            return;
+        if (!circleFromPicture(c, fill)) ellipse(c, fill);
+        return;
     }
     beforeDirectDrawing();
     if (fill)
         applyFill();
     else
         applyStroke();
-    if (path.isFullEllipse()) {
-        // A circle goes to the device as an ellipse.
-        const PathOp& a = path.ops().front();
-        const double rx = std::fabs(a.rx), ry = std::fabs(a.ry);
-        p_.drawEllipse(QPointF(a.x, a.y), rx, ry);
-        return;
-    }
     p_.drawPath(toQt(path));
 }
 
@@ -898,6 +944,149 @@ double PainterSurface::doTextWidth(const QString& text)
     applyFont();
     const QFontMetricsF fm(p_.font(), p_.device());
     return fm.horizontalAdvance(text);
+}
+
+// Widest pen whose lines are written straight into an image's pixels.
+constexpr double kMaxBandWidth = 8;
+
+QImage* PainterSurface::lineTarget() const
+{
+    const double w = usablePenWidth();
+    if (!pixels_ || !(w >= 1 && w <= kMaxBandWidth) || opacity() != 1.0 || p_.hasClipping() ||
+        p_.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return pixels_;
+}
+
+namespace {
+
+// Source-over of an opaque colour at coverage a (0..255) onto a premultiplied
+// pixel: colour·a + pixel·(255 − a), each channel divided by 255 rounded.
+inline void blendPixel(quint32& px, quint32 colour, quint32 a)
+{
+    if (px == colour) return;  // already the colour: stays so
+    const quint32 ia = 255 - a;
+    quint32 rb = (colour & 0xff00ff) * a + (px & 0xff00ff) * ia;
+    quint32 ag = ((colour >> 8) & 0xff00ff) * a + ((px >> 8) & 0xff00ff) * ia;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    px = ag | rb;
+}
+
+// The pixels of a 32-bit image and its size.
+struct PixelGrid {
+    uchar* bits;
+    qsizetype stride;  // bytes per row
+    int width, height;
+    quint32* row(int y) const { return reinterpret_cast<quint32*>(bits + stride * y); }
+};
+
+// A band of the pen's width along the segment, in pixel coordinates (pixel
+// (i, j) covers [i, i + 1) × [j, j + 1)). Along the longer axis every pixel
+// whose centre lies in [start, end) is visited once, so consecutive
+// segments meet without drawing their shared point twice; across it each
+// pixel gets the part of its side that the band covers. A one-pixel pen is
+// one pixel across, as Qt's hairlines; a wider pen is its width measured
+// square to the line.
+void band(const PixelGrid& g, double x0, double y0, double x1, double y1, quint32 colour, double width)
+{
+    const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 == x1) return;
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int along = steep ? g.height : g.width;
+    const int across = steep ? g.width : g.height;
+    const double first = std::max(std::ceil(x0 - 0.5), 0.0);
+    const double last = std::min(std::ceil(x1 - 0.5), static_cast<double>(along));
+    if (!(first < last)) return;
+    const double slope = (y1 - y0) / (x1 - x0);
+    const int i0 = static_cast<int>(first);
+    const int i1 = static_cast<int>(last);
+    // Pixel (i, j), i along the longer axis and j across it.
+    const qsizetype alongStep = steep ? g.stride : 4;
+    const qsizetype acrossStep = steep ? 4 : g.stride;
+    const auto pixel = [&](int i, int j) {
+        return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
+    };
+    // Top of the band at a pixel's centre, in pixels across.
+    const auto topAt = [&](double i) { return y0 + (i + 0.5 - x0) * slope - 0.5; };
+    const double topFirst = topAt(first), topLast = topAt(last - 1);
+    if (width != 1) {
+        const double half = 0.5 * width * std::sqrt(1 + slope * slope);
+        for (int i = i0; i < i1; ++i) {
+            const double centre = topAt(i) + 0.5;
+            const double lo = std::max(centre - half, 0.0);
+            const double hi = std::min(centre + half, static_cast<double>(across));
+            if (!(lo < hi)) continue;
+            for (int j = static_cast<int>(lo); j < across && j < hi; ++j) {
+                const double cover = std::min(hi, j + 1.0) - std::max(lo, static_cast<double>(j));
+                const quint32 a = static_cast<quint32>(cover * 255.0 + 0.5);
+                if (a) blendPixel(*pixel(i, j), colour, std::min(a, 255u));
+            }
+        }
+        return;
+    }
+    // 16.16 fixed point, one step per pixel, while the band stays a margin
+    // inside the image (the steps' rounding drifts less than 1/8 pixel).
+    constexpr double kMargin = 0.25;
+    if (i1 - i0 <= 16384 && across <= 30000 && topFirst >= kMargin && topLast >= kMargin &&
+        topFirst <= across - 1 - kMargin && topLast <= across - 1 - kMargin) {
+        constexpr double kOne = 65536.0;
+        std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
+        const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
+        for (int i = i0; i < i1; ++i, top += step) {
+            const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
+            quint32* p = pixel(i, top >> 16);
+            blendPixel(p[0], colour, 255 - lower);
+            if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+        }
+        return;
+    }
+    for (int i = i0; i < i1; ++i) {
+        const double top = topAt(i);
+        if (!(top > -1.0 && top < across)) continue;
+        const double fj = std::floor(top);
+        const int j = static_cast<int>(fj);
+        const quint32 lower = static_cast<quint32>((top - fj) * 255.0 + 0.5);
+        if (j >= 0 && lower < 255) blendPixel(*pixel(i, j), colour, 255 - lower);
+        if (j + 1 < across && lower) blendPixel(*pixel(i, j + 1), colour, lower);
+    }
+}
+
+}  // namespace
+
+void PainterSurface::doPolyline(const double* xy, std::size_t count)
+{
+    QImage* image = lineTarget();
+    if (!image) {
+        Surface::doPolyline(xy, count);
+        return;
+    }
+    drawPending();  // the painter is not used: its transform may stay as it is
+    const PixelGrid g{image->bits(), image->bytesPerLine(), image->width(), image->height()};
+    const quint32 colour = 0xff000000u | (color() & 0xffffff);
+    const double width = usablePenWidth();
+    for (std::size_t k = 1; k < count; ++k)
+        band(g, xy[2 * k - 2] + pixelDx_, xy[2 * k - 1] + pixelDy_, xy[2 * k] + pixelDx_, xy[2 * k + 1] + pixelDy_,
+             colour, width);
+}
+
+void PainterSurface::doDot(double x, double y, double d, bool fill)
+{
+    // Drawn as a circle path is: a picture on a raster device, else an ellipse.
+    PathOp c;
+    c.kind = PathOp::Arc;
+    c.x = x + d / 2;
+    c.y = y + d / 2;
+    c.rx = c.ry = d / 2;
+    c.sweep = kTwoPi;
+    if (!circleFromPicture(c, fill)) ellipse(c, fill);
 }
 
 // ---------------------------------------------------------------- RecordingSurface

@@ -18,8 +18,10 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstddef>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace Corvale {
@@ -110,6 +112,15 @@ public:
     // left in the state of the last outline. A surface may draw them all at
     // once, as long as the picture is the one these steps give.
     virtual void drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style);
+    // An open chain of straight lines through `count` points given as
+    // x, y pairs: the picture of strokePath over the same chain, which a
+    // surface may draw faster. Skipped when a coordinate is not finite.
+    void strokePolyline(const double* xy, std::size_t count);
+    // A small round mark, the circle inscribed in the square (x, y, d, d):
+    // the picture of fillOval / strokeOval of that square, which a raster
+    // surface may draw from a cached picture of the same circle.
+    void fillDot(double x, double y, double d);
+    void strokeDot(double x, double y, double d);
     // Width in pixels of the text in the current font, on this device.
     double textWidth(const QString& text);
 
@@ -127,6 +138,9 @@ protected:
     virtual void doOval(double x, double y, double w, double h, bool fill) = 0;
     virtual void doText(const QString& text, double x, double y) = 0;
     virtual double doTextWidth(const QString& text) = 0;
+    // By default a path of the chain, and an oval.
+    virtual void doPolyline(const double* xy, std::size_t count);
+    virtual void doDot(double x, double y, double d, bool fill) { doOval(x, y, d, d, fill); }
 
     // The pen width actually used: a non-finite or negative width draws 1.
     double usablePenWidth() const;
@@ -148,8 +162,13 @@ private:
 // centre dots) are blitted from cached pictures of the same circle rendered
 // at the circle's sub-pixel position (to a quarter pixel), which is many times
 // faster than stroking each one; a point's fill and the outline of the same
-// circle that follows it become one picture. Vector devices always get real
-// ellipses.
+// circle that follows it become one picture. Dots go the same way.
+//
+// On a QImage of 32-bit pixels drawn at scale 1 without a clip, polylines of
+// an opaque pen 1 to 8 pixels wide are written straight into the pixels as
+// antialiased bands (each pixel gets the part the band covers), instead of
+// going through Qt's stroker, many times faster for thousands of lines. Vector devices always get real
+// ellipses and paths.
 class PainterSurface : public Surface {
 public:
     explicit PainterSurface(QPainter& painter);
@@ -166,11 +185,19 @@ protected:
     void doOval(double x, double y, double w, double h, bool fill) override;
     void doText(const QString& text, double x, double y) override;
     double doTextWidth(const QString& text) override;
+    void doPolyline(const double* xy, std::size_t count) override;
+    void doDot(double x, double y, double d, bool fill) override;
 
 private:
+    // The image whose pixels a line of the current pen may be written to
+    // now, else nullptr.
+    QImage* lineTarget() const;
     void applyStroke();
     void applyFill();
     void applyFont();
+    // A full circle from a cached picture; false when it must be drawn.
+    bool circleFromPicture(const PathOp& circle, bool fill);
+    void ellipse(const PathOp& circle, bool fill);
     bool drawCircleSprite(const PathOp& circle, int kind, Color fillColor, Color strokeColor,
                           double penWidth, double opacity);
     void drawPending();
@@ -193,6 +220,8 @@ private:
     bool inDeviceSpace_ = false;
     double deviceScale_ = 1;
     double deviceWidth_ = 0, deviceHeight_ = 0;  // device pixels
+    QImage* pixels_ = nullptr;    // the device, when lines may be written into its pixels
+    double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
 };
 
 // Records every shape with the state it was drawn in. Text width is a fixed

@@ -21,20 +21,6 @@ bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip
 
 namespace {
 
-SurfacePath chain(const PointList& p, double dx = 0, double dy = 0)
-{
-    SurfacePath path;
-    const std::size_t n = pointCount(p);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double x = p[2 * k + 1] + dx, y = p[2 * k + 2] + dy;
-        if (k == 0)
-            path.moveTo(x, y);
-        else
-            path.lineTo(x, y);
-    }
-    return path;
-}
-
 // A coloured dot of a direction with its white outline.
 void directionDot(Surface& g, double trend, double plunge, const StereonetGeometry& geo, Color fill,
                   bool wideOutline)
@@ -42,12 +28,12 @@ void directionDot(Surface& g, double trend, double plunge, const StereonetGeomet
     double x = 0, y = 0;
     if (!projectDirection(trend, plunge, geo, x, y)) return;
     g.setColor(fill);
-    g.fillOval(x - 2, y - 2, 5, 5);
+    g.fillDot(x - 2, y - 2, 5);
     g.setColor(White);
     if (wideOutline)
-        g.strokeOval(x - 3, y - 3, 7, 7);
+        g.strokeDot(x - 3, y - 3, 7);
     else
-        g.strokeOval(x - 2, y - 2, 5, 5);
+        g.strokeDot(x - 2, y - 2, 5);
 }
 
 void drawNet(Surface& g, const StereonetGeometry& geo)
@@ -82,13 +68,16 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
         if (in.planes) {
             const PointList pts = LoadGCPoly(strike, dip, geo);
             if (halo && !pdf) {
+                // The chain 1 px left and up, 5 px wide.
+                PointList shifted = pts;
+                for (std::size_t k = 1; k < shifted.size(); ++k) shifted[k] -= 1;
                 g.setColor(Halo);
                 g.setPenWidth(5);
-                g.strokePath(chain(pts, -1, -1));
+                g.strokePolyline(shifted.data() + 1, pointCount(shifted));
             }
             g.setPenWidth(1);
             g.setColor(colour);
-            g.strokePath(chain(pts));
+            g.strokePolyline(pts.data() + 1, pointCount(pts));
         }
         if (in.tmaxOnPlane) directionDot(g, p.shearTrd, p.shearPlg, geo, Blue, !pdf);
         if (in.tractions) directionDot(g, p.tractionTrd, p.tractionPlg, geo, Green, false);
@@ -97,10 +86,10 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
             if (projectPole(strike, dip, geo, x, y)) {
                 if (halo) {
                     g.setColor(Halo);
-                    g.fillOval(x - 5, y - 5, 11, 11);
+                    g.fillDot(x - 5, y - 5, 11);
                 }
                 g.setColor(colour);
-                g.fillOval(x - 2, y - 2, 5, 5);
+                g.fillDot(x - 2, y - 2, 5);
             }
         }
     }

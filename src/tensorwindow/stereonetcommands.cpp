@@ -46,11 +46,11 @@ void registerStereonetCommands(QWidget* window, StereonetView* view)
     });
     bar.registerWindowHandler(window, QStringLiteral("FileSavePDF"), [v] {
         if (!v) return false;
-        return saveStereonetPdf(v->currentInputs(), v->geometry());
+        return saveStereonetPdf(v->currentInputs(), v->netGeometry());
     });
     bar.registerWindowHandler(window, QStringLiteral("EditCopy"), [v] {
         if (!v) return false;
-        return copyStereonet(v->currentInputs(), v->geometry(), v->stereonetHasFocus());
+        return copyStereonet(v->currentInputs(), v->netGeometry(), v->stereonetHasFocus());
     });
     bar.registerWindowHandler(window, QStringLiteral("FilePrint"), [v] {
         if (!v) return false;

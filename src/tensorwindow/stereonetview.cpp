@@ -7,6 +7,7 @@
 #include "ui/menubar.h"
 #include "ui/services.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -54,23 +55,33 @@ StereonetInputs StereonetView::currentInputs() const
     return in;
 }
 
-StereonetGeometry StereonetView::geometry() const { return canvasGeometry(width(), height()); }
+StereonetGeometry StereonetView::netGeometry() const { return canvasGeometry(width(), height()); }
 
-QString StereonetView::readoutText() const { return stereonetReadout(geometry(), pointer_).text; }
+QString StereonetView::readoutText() const { return stereonetReadout(netGeometry(), pointer_).text; }
 
 void StereonetView::paintTo(Surface& g) const
 {
-    const StereonetGeometry geo = geometry();
+    const StereonetGeometry geo = netGeometry();
     drawStereonet(g, geo, currentInputs(), StereonetTarget::Screen);
     drawStereonetReadout(g, stereonetReadout(geo, pointer_), height());
 }
 
 void StereonetView::paintEvent(QPaintEvent*)
 {
+    // Drawn into an image of the canvas's pixels first: there the surface
+    // writes the great circles straight into the pixels.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+    if (buffer_.size() != pixels) buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    buffer_.setDevicePixelRatio(dpr);
+    {
+        QPainter ip(&buffer_);
+        PainterSurface g(ip);
+        paintTo(g);
+        g.flush();
+    }
     QPainter p(this);
-    PainterSurface g(p);
-    paintTo(g);
-    g.flush();
+    p.drawImage(QPointF(0, 0), buffer_);
 }
 
 void StereonetView::pointerMoved(const QPointF& at)

@@ -14,6 +14,7 @@
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/stereonet.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -41,7 +42,7 @@ public:
     StereonetInputs currentInputs() const;
     // The net of this canvas's size: the geometry the screen shows, which
     // Copy puts on its page.
-    StereonetGeometry geometry() const;
+    StereonetGeometry netGeometry() const;
 
     const StereonetPointer& pointer() const { return pointer_; }
     // The canvas has the keyboard focus (set by a release and by gaining
@@ -70,6 +71,7 @@ private:
     void pointerMoved(const QPointF& at);
 
     StereonetPointer pointer_;
+    QImage buffer_;  // the canvas's pixels, painted before they are shown
     bool pressed_ = false;
     bool hasFocus_ = false;
     QString lastReadout_;

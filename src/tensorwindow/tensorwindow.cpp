@@ -1,5 +1,8 @@
 #include "tensorwindow/tensorwindow.h"
 
+#include "tensorwindow/stereonetcommands.h"
+#include "tensorwindow/stereonetview.h"
+
 #include "ui/controls.h"
 #include "ui/filetypes.h"
 #include "ui/mainwindowlink.h"
@@ -37,7 +40,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -341,8 +343,6 @@ TensorWindow::TensorWindow(QWidget* parent) : QMainWindow(parent), link_(std::ma
 TensorWindow::~TensorWindow()
 {
     if (Corvale::installedTensorWindowLink() == link_.get()) Corvale::setTensorWindowLink(nullptr);
-    if (Corvale::services().canvasWidgets[static_cast<int>(Corvale::Canvas::Stereonet)] == Canvas1)
-        Corvale::setCanvasWidget(Corvale::Canvas::Stereonet, nullptr);
     if (g_tensor == this) g_tensor = nullptr;
 }
 
@@ -378,18 +378,9 @@ void TensorWindow::buildControls()
     Label2 = makeLabel(form, 20, 248, 100, 20, QStringLiteral("Principal Axes:"), 12, true);
     Separator1 = new Corvale::Separator(form, Qt::Horizontal);
 
-    Canvas1 = new QWidget(form);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setFocusPolicy(Qt::ClickFocus);
-    Canvas1->setAutoFillBackground(true);
-    {
-        QPalette pal = Canvas1->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        Canvas1->setPalette(pal);
-        auto* lay = new QVBoxLayout(Canvas1);
-        lay->setContentsMargins(0, 0, 0, 0);
-    }
-    Corvale::setCanvasWidget(Corvale::Canvas::Stereonet, Canvas1);
+    // Registers itself as the stereonet canvas; draws what inputs gives.
+    Canvas1 = new Corvale::StereonetView(form);
+    Canvas1->inputs = [this] { return stereonetInputs(); };
 
     GroupBox2 = new QGroupBox(QStringLiteral("Coordinate System of Tensor"), form);
     GroupBox2->setFont(Corvale::formFont(12, true));
@@ -514,11 +505,19 @@ void TensorWindow::fitColumns()
     setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18});
 }
 
-void TensorWindow::setStereonetView(QWidget* view)
+Corvale::StereonetInputs TensorWindow::stereonetInputs() const
 {
-    if (!view) return;
-    Canvas1->layout()->addWidget(view);
-    Corvale::setCanvasWidget(Corvale::Canvas::Stereonet, view);
+    Corvale::StereonetInputs in = Corvale::stereonetInputsFromMenus();
+    const QWidget* form = centralWidget();
+    in.windowWidth = form->width();
+    in.windowHeight = form->height();
+    in.planeRows.reserve(static_cast<std::size_t>(Listbox2->rowCount()));
+    for (int r = 0; r < Listbox2->rowCount(); ++r) {
+        const QTableWidgetItem* strike = Listbox2->item(r, 1);
+        const QTableWidgetItem* dip = Listbox2->item(r, 2);
+        in.planeRows.push_back({strike ? strike->text() : QString(), dip ? dip->text() : QString()});
+    }
+    return in;
 }
 
 // ---------------------------------------------------------------- wiring
@@ -575,6 +574,9 @@ void TensorWindow::registerMenuHandlers()
 {
     MainMenuBar::instance().registerWindowHandler(this, QStringLiteral("FilesaveText"),
                                                   [this] { return _FilesaveText_Action(); });
+    // The five Plot > Stereonet switches, Save SVG, Save PDF, Copy, Print
+    // and Window > Plane Detail act on this window's stereonet.
+    Corvale::registerStereonetCommands(this, Canvas1);
 }
 
 bool TensorWindow::isFrontmost() const { return Corvale::frontmostWindow() == this; }
@@ -730,12 +732,7 @@ void TensorWindow::Event_Open()
     interactiveUpdate = true;
     orientationChanged = false;
 
-    MainMenuBar& bar = MainMenuBar::instance();
-    bar.setChecked(QStringLiteral("StereonetTractions"), false);
-    bar.setChecked(QStringLiteral("StereonetTmaxonplane"), true);
-    bar.setChecked(QStringLiteral("StereonetPoles"), true);
-    bar.setChecked(QStringLiteral("StereonetPlanes"), true);
-    bar.setChecked(QStringLiteral("StereonetPrincipalStresses"), true);
+    Corvale::setStereonetItemDefaults();
     opened_ = true;
 }
 

@@ -26,6 +26,8 @@ namespace Corvale {
 class DisclosureTriangle;
 class PopupMenu;
 class Separator;
+class StereonetView;
+struct StereonetInputs;
 class TensorWindowLink;
 }  // namespace Corvale
 
@@ -47,7 +49,7 @@ public:
     QTableWidget* Listbox1 = nullptr;    // the eigen table
     QLabel* Label2 = nullptr;
     Corvale::Separator* Separator1 = nullptr;  // grip between Listbox1 and TextArea1
-    QWidget* Canvas1 = nullptr;                // holds the stereonet view
+    Corvale::StereonetView* Canvas1 = nullptr;  // the stereonet
     QGroupBox* GroupBox2 = nullptr;
     QRadioButton* RadioButton1 = nullptr;  // N-E-D
     QRadioButton* RadioButton2 = nullptr;  // E-N-U
@@ -115,9 +117,9 @@ public:
     // Opens the editor of a cell of the plane table.
     void editCell(int row, int column);
 
-    // Puts the stereonet view into the canvas area and registers it as the
-    // stereonet canvas.
-    void setStereonetView(QWidget* view);
+    // What the stereonet draws: the Plot menu's marks, the highlight flag,
+    // the strike and dip cells of the plane table as shown, this window's size.
+    Corvale::StereonetInputs stereonetInputs() const;
 
     // True while this window is the frontmost document window.
     bool isFrontmost() const;

@@ -99,6 +99,11 @@ private slots:
         QTest::newRow("empty") << "" << 0.0;
         QTest::newRow("dot first") << ".5" << 0.5;
         QTest::newRow("comma is not a point") << "2,5" << 2.0;
+        QTest::newRow("plus sign") << "+7.25°" << 7.25;
+        QTest::newRow("point last") << "5." << 5.0;
+        QTest::newRow("table cell") << "-045.0" << -45.0;
+        QTest::newRow("beyond a double") << "1e999" << 0.0;
+        QTest::newRow("long") << "1234567890123456789012345678901234567890123456789012345678901234567890e-60" << 1234567890.123456789;
     }
     void leading()
     {

@@ -401,6 +401,180 @@ private slots:
         QCOMPARE(img, whiteImage());
     }
 
+    // Lines written into an image's pixels: a one-pixel band along the line,
+    // each pixel getting the part of it that the band covers.
+    void polylineCoverage_data()
+    {
+        QTest::addColumn<double>("y");       // of a horizontal line
+        QTest::addColumn<double>("width");   // pen
+        QTest::addColumn<QString>("rows");   // gray of rows 14..26 at x = 30, '#' black, '+' half, '.' white
+        QTest::newRow("centred on a row") << 20.5 << 1.0 << QStringLiteral("......#......");
+        QTest::newRow("between two rows") << 20.0 << 1.0 << QStringLiteral(".....++......");
+        QTest::newRow("5 px, centred") << 20.5 << 5.0 << QStringLiteral("....#####....");
+        QTest::newRow("5 px, between") << 20.0 << 5.0 << QStringLiteral("...+####+....");
+    }
+    void polylineCoverage()
+    {
+        QFETCH(double, y);
+        QFETCH(double, width);
+        QFETCH(QString, rows);
+        // The chain runs through a shared point in the middle: drawn once.
+        const double xy[] = {5, y, 30.2, y, 60, y};
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.setPenWidth(width);
+            g.strokePolyline(xy, 3);
+        }
+        for (int x : {10, 29, 30, 55}) {
+            QString seen;
+            for (int r = 14; r <= 26; ++r) {
+                const int gray = qGray(img.pixel(x, r));
+                seen += gray < 8 ? QLatin1Char('#') : gray > 247 ? QLatin1Char('.')
+                        : std::abs(gray - 128) <= 3 ? QLatin1Char('+') : QLatin1Char('?');
+            }
+            QCOMPARE(seen, rows);
+        }
+        // The ends stop at the first and last point.
+        QCOMPARE(img.pixel(3, 20), qRgb(255, 255, 255));
+        QCOMPARE(img.pixel(61, 20), qRgb(255, 255, 255));
+    }
+
+    // A slanted line: every column (or row, when steep) holds one pixel's
+    // worth of ink whose centre lies on the line.
+    void polylineFollowsTheLine_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::newRow("shallow") << QPointF(2.5, 10.2) << QPointF(90.5, 47.3);
+        QTest::newRow("steep, upwards") << QPointF(70.2, 95.5) << QPointF(40.9, 3.5);
+        QTest::newRow("diagonal") << QPointF(0, 0) << QPointF(100, 100);
+    }
+    void polylineFollowsTheLine()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            const double xy[] = {from.x(), from.y(), to.x(), to.y()};
+            g.strokePolyline(xy, 2);
+        }
+        const bool steep = std::fabs(to.y() - from.y()) > std::fabs(to.x() - from.x());
+        const double a0 = steep ? from.y() : from.x(), a1 = steep ? to.y() : to.x();
+        const double b0 = steep ? from.x() : from.y(), b1 = steep ? to.x() : to.y();
+        for (int i = static_cast<int>(std::min(a0, a1)) + 2; i < static_cast<int>(std::max(a0, a1)) - 2; ++i) {
+            double ink = 0, moment = 0;
+            for (int j = 0; j < 100; ++j) {
+                const double v = (255 - qGray(steep ? img.pixel(j, i) : img.pixel(i, j))) / 255.0;
+                ink += v;
+                moment += v * (j + 0.5);
+            }
+            const double expected = b0 + (i + 0.5 - a0) * (b1 - b0) / (a1 - a0);
+            QVERIFY2(std::fabs(ink - 1) < 0.02, qPrintable(QStringLiteral("%1: %2").arg(i).arg(ink)));
+            QVERIFY2(std::fabs(moment / ink - expected) < 0.02,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(moment / ink).arg(expected)));
+        }
+    }
+
+    // Where the pixels cannot be written directly (a clip, transparency, a
+    // scaled painter) the line still goes through Qt, the clip holds, and
+    // the picture is the same line.
+    void polylineKeepsClipAndTransparency()
+    {
+        const double xy[] = {10, 50.5, 90, 50.5};
+        QImage img = whiteImage();
+        {
+            QPainter p(&img);
+            p.setClipRect(0, 0, 50, 100);
+            PainterSurface g(p);
+            g.strokePolyline(xy, 2);
+        }
+        QVERIFY(qGray(img.pixel(30, 50)) < 100);
+        QCOMPARE(img.pixel(70, 50), qRgb(255, 255, 255));
+
+        img = whiteImage();
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.setTransparency(50);
+            g.strokePolyline(xy, 2);
+        }
+        QVERIFY(std::abs(qGray(img.pixel(30, 50)) - 128) < 10);
+    }
+
+    // Lines reaching out of the image, or far beyond it, touch only its
+    // pixels; a chain with a coordinate that is not a number is skipped.
+    void polylineOutsideTheImage()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QImage img = whiteImage(60, 40);
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            const double across[] = {-500, -3, 30, 20, 1e12, 5e11};
+            g.strokePolyline(across, 3);
+            const double steep[] = {-0.7, -50, 59.6, 90};
+            g.strokePolyline(steep, 2);
+            const double wide[] = {-20, 0.2, 80, 39.9, 1e15, -1e15};
+            g.setPenWidth(5);
+            g.strokePolyline(wide, 3);
+            const double bad[] = {10, 30, nan, 35, 50, 30};
+            g.setPenWidth(1);
+            g.setColor(0xFF0000);
+            g.strokePolyline(bad, 3);
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) QVERIFY(!isRedish(img.pixel(x, y)));
+        QVERIFY(qGray(img.pixel(30, 20)) < 200);
+    }
+
+    // Dots: the picture of the same ovals; the recording keeps them as ovals.
+    void dotsAreOvals()
+    {
+        QImage dots = whiteImage(), ovals = whiteImage();
+        const QPointF at[] = {{10.3, 12.9}, {40, 40}, {71.62, 20.5}};
+        {
+            QPainter p(&dots);
+            PainterSurface g(p);
+            for (const QPointF& c : at) {
+                g.setColor(0x0000FF);
+                g.fillDot(c.x(), c.y(), 5);
+                g.setColor(0x000000);
+                g.strokeDot(c.x() - 1, c.y() - 1, 7);
+            }
+        }
+        {
+            QPainter p(&ovals);
+            PainterSurface g(p);
+            for (const QPointF& c : at) {
+                g.setColor(0x0000FF);
+                g.fillOval(c.x(), c.y(), 5, 5);
+                g.setColor(0x000000);
+                g.strokeOval(c.x() - 1, c.y() - 1, 7, 7);
+            }
+        }
+        int worst = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb a = dots.pixel(x, y), b = ovals.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 64, qPrintable(QString::number(worst)));
+        QCOMPARE(dots.pixel(42, 42), qRgb(0, 0, 255));
+
+        RecordingSurface r;
+        r.fillDot(1, 2, 5);
+        r.strokeDot(3, 4, 7);
+        QCOMPARE(r.ops().size(), std::size_t(2));
+        QCOMPARE(r.ops()[0].kind, RecordingSurface::Op::FillOval);
+        QCOMPARE(r.ops()[1].kind, RecordingSurface::Op::StrokeOval);
+        QCOMPARE(r.ops()[1].x2, 7.0);
+    }
+
     void recordingKeepsStateAndLayer()
     {
         RecordingSurface rec;

@@ -124,6 +124,7 @@ private slots:
     void svgCancelledOrUnwritable();
     void svgAfterPdfAndPrintKeepsItsOwnNet();
     void svgMatchesTheCanvas();
+    void canvasPixelsMatchQtStroking();
     void savePdf_data();
     void savePdf();
     void savePdfFailureIsReported();
@@ -370,6 +371,42 @@ void TestStereonetOutput::svgMatchesTheCanvas()
         p.drawImage(QPoint(6, 0), svg);
     }
     QVERIFY(matched(canvas, shifted, 2) < 0.8);
+}
+
+// The canvas writes its great circles and halos straight into the pixels of
+// a 32-bit image; a page (here an image of another pixel format) gets them
+// stroked by Qt. Both show the same picture.
+void TestStereonetOutput::canvasPixelsMatchQtStroking()
+{
+    const auto yellowish = [](QRgb c) { return qRed(c) > 220 && qGreen(c) > 190 && qBlue(c) < 100; };
+    StereonetInputs in = planesState(300, 300);
+    plane[2].selected = true;
+    const auto paint = [&](QImage::Format format) {
+        QImage img(300, 300, format);
+        QPainter p(&img);
+        PainterSurface g(p);
+        drawStereonet(g, canvasGeometry(300, 300), in);
+        g.flush();
+        p.end();
+        return img.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage direct = paint(QImage::Format_ARGB32_Premultiplied);
+    const QImage stroked = paint(QImage::Format_RGB888);
+    // Nearly every inked pixel of one has the same ink on the same pixel
+    // of the other, and the grays differ by a fraction of a level on average.
+    const double a = matched(direct, stroked, 0), b = matched(stroked, direct, 0);
+    QVERIFY2(a > 0.97 && b > 0.97, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+    double total = 0;
+    int halo = 0, haloStroked = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) {
+            total += std::abs(qGray(direct.pixel(x, y)) - qGray(stroked.pixel(x, y)));
+            halo += yellowish(direct.pixel(x, y));
+            haloStroked += yellowish(stroked.pixel(x, y));
+        }
+    QVERIFY2(total / (300 * 300) < 0.5, qPrintable(QString::number(total / (300 * 300))));
+    QVERIFY(halo > 0);
+    QVERIFY2(std::abs(halo - haloStroked) < haloStroked / 10, qPrintable(QStringLiteral("%1 %2").arg(halo).arg(haloStroked)));
 }
 
 void TestStereonetOutput::savePdf_data()

@@ -98,11 +98,11 @@ void TestStereonetView::registeredAsTheStereonetCanvas()
 {
     QCOMPARE(services().canvasWidgets[int(Canvas::Stereonet)].data(), static_cast<QWidget*>(view));
     QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(view->geometry().radius, 125.0);
-    QCOMPARE(view->geometry().cx(), 135.0);
+    QCOMPARE(view->netGeometry().radius, 125.0);
+    QCOMPARE(view->netGeometry().cx(), 135.0);
     view->resize(271, 300);
-    QCOMPARE(view->geometry().radius, 125.5);
-    QCOMPARE(view->geometry().cy(), 135.5);
+    QCOMPARE(view->netGeometry().radius, 125.5);
+    QCOMPARE(view->netGeometry().cy(), 135.5);
     delete view;
     view = nullptr;
     QVERIFY(!services().canvasWidgets[int(Canvas::Stereonet)]);

@@ -6,3 +6,4 @@ corvale_add_test(test_stereonetoutput GUI tensorwindow/test_stereonetoutput.cpp 
 find_package(Qt6 REQUIRED COMPONENTS Svg)
 target_link_libraries(test_stereonetoutput PRIVATE Qt6::Svg)
 corvale_add_test(test_planesdetail GUI tensorwindow/test_planesdetail.cpp tensorwindow/stereonetfixture.h)
+corvale_add_test(test_tensorstereonet GUI tensorwindow/test_tensorstereonet.cpp tensorwindow/stereonetfixture.h mainwindow/windowfixture.h)
