@@ -168,12 +168,18 @@ int missingIndex(int row1, int row2, int row3)
     return result;
 }
 
+bool hasGeography(const Corvale::aPlane& p) { return !(p.alpha == 0 && p.beta == 0 && p.gamma == 0); }
+
 void planesKeepGeography()
 {
     using namespace Corvale;
     const Vec3 ax[3] = {axisCosines(1), axisCosines(2), axisCosines(3)};
     for (std::int64_t i = 1; i <= nPlanes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
+        if (!hasGeography(p)) {
+            planeToGeo(i);
+            continue;
+        }
         double n = 0, e = 0, d = 0;
         polarTOcart(n, e, d, p.strike / kDeg, p.dip / kDeg, 1);
         const Vec3 pole{n, e, d};
@@ -188,6 +194,10 @@ void planesKeepPoleLines()
     using namespace Corvale;
     for (std::int64_t i = 1; i <= nPlanes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
+        if (!hasGeography(p)) {
+            planeToGeo(i);
+            continue;
+        }
         p.sig1Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg);
         p.sig2Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg);
         p.sig3Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg);

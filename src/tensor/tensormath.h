@@ -7,6 +7,8 @@
 // Angles are radians unless a name says degrees.
 #pragma once
 
+#include "model/corvale.h"
+
 #include <QString>
 
 #include <array>
@@ -79,6 +81,12 @@ int missingIndex(int row1, int row2, int row3);
 
 // ---- planes and new axes (read the axes from sig(k).axisAlpha/Beta/Gamma)
 
+// A plane added before any axes were known has no geography yet (its pole's
+// angles to north, east and down are all 0, which no real pole has): where
+// the rules below keep a plane's geography, such a plane keeps its angles
+// to the axes instead and gets its geography from them, rather than every
+// such plane turning horizontal.
+bool hasGeography(const Corvale::aPlane& p);
 // Every plane keeps its geographic pole (from strike and dip) and gets new
 // angles to the principal axes.
 void planesKeepGeography();

@@ -269,10 +269,16 @@ private slots:
         plane[1].dip = 90;
         plane[1].poleTrd = 270;
         plane[1].polePlg = 0;
+        plane[1].alpha = 90;  // the pole's angles to north, east and down
+        plane[1].beta = 180;
+        plane[1].gamma = 90;
         plane[2].strike = 90;  // horizontal plane: pole straight down, along σ3
         plane[2].dip = 0;
         plane[2].poleTrd = 0;
         plane[2].polePlg = 90;
+        plane[2].alpha = 90;
+        plane[2].beta = 90;
+        plane[2].gamma = 0;
         planesKeepGeography();
         QVERIFY(near(plane[1].sig1Angle, 90, 1e-9) && near(plane[1].sig2Angle, 180, 1e-9) &&
                 near(plane[1].sig3Angle, 90, 1e-9));
@@ -282,6 +288,41 @@ private slots:
         plane[1].sig1Angle = plane[1].sig2Angle = plane[1].sig3Angle = 0;
         planesKeepPoleLines();
         QVERIFY(near(plane[1].sig1Angle, 90, 1e-9) && near(plane[1].sig2Angle, 180, 1e-9));
+    }
+
+    // Planes typed before any axes were known have no geography: the first
+    // axes give them one from their angles, whichever rule keeps geography.
+    // A pole 30° from σ1 (north) toward σ3 (down) plunges 30° north: the
+    // plane strikes 090 and dips 60°.
+    void planesWithoutGeographyKeepTheirAngles()
+    {
+        using namespace Corvale;
+        for (bool byPoleLines : {false, true}) {
+            resetModel();
+            sig[1].axisTrd = 0;
+            sig[1].axisPlg = 0;
+            sig[2].axisTrd = 90;
+            sig[2].axisPlg = 0;
+            sig[3].axisTrd = 0;
+            sig[3].axisPlg = 90;
+            QVERIFY(setPrincipalAxesFromTrendPlunge());
+            setPlaneCount(2);
+            plane[1].sig1Angle = 30;
+            plane[1].sig2Angle = 90;
+            plane[1].sig3Angle = 60;
+            plane[2].sig1Angle = 60;
+            plane[2].sig2Angle = 90;
+            plane[2].sig3Angle = 30;
+            if (byPoleLines)
+                planesKeepPoleLines();
+            else
+                planesKeepGeography();
+            QCOMPARE(plane[1].sig1Angle, 30.0);
+            QCOMPARE(plane[1].sig3Angle, 60.0);
+            QVERIFY2(near(plane[1].strike, 90, 1e-6) && near(plane[1].dip, 60, 1e-6),
+                     qPrintable(QString("%1/%2").arg(plane[1].strike).arg(plane[1].dip)));
+            QVERIFY(near(plane[2].strike, 90, 1e-6) && near(plane[2].dip, 30, 1e-6));
+        }
     }
 
     // A pole exactly along a tilted axis: rounding puts the cosine sums at or
