@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -61,10 +62,11 @@ void setUpAnalysis()
 }
 
 template <typename F>
-double medianMs(F&& f)
+double medianMs(F&& f, const std::function<void()>& before = {})
 {
     std::vector<double> ms;
     for (int r = 0; r < kRuns; ++r) {
+        if (before) before();  // not timed
         const auto t0 = std::chrono::steady_clock::now();
         if (!f()) {
             std::fprintf(stderr, "command failed\n");
@@ -122,6 +124,15 @@ int main(int argc, char** argv)
         return choose("FileOpenAnalysis") && nPlanes == kPlanes;
     });
     std::printf("file_ms open %d %.1f\n", kPlanes, open);
+    // The same file opened into a program that holds no planes: every plane
+    // item, selector row and record is made anew.
+    const double openEmpty = medianMs(
+        [&] {
+            prompter.openAnswers << analysis;
+            return choose("FileOpenAnalysis") && nPlanes == kPlanes;
+        },
+        [&] { choose("CalculateClearPlanes"); });
+    std::printf("file_ms open_into_empty %d %.1f\n", kPlanes, openEmpty);
     const double import = medianMs([&] {
         prompter.openAnswers << list;
         return choose("FileImportPlanes") && nPlanes == kPlanes;

@@ -161,6 +161,10 @@ MainMenuBar::~MainMenuBar()
     // submenus (their parent) and every action.
     for (QMenu* m : menus_)
         delete m;
+    // The plane items have no parent (a parent searches its children on
+    // every removal); they are ours to delete.
+    for (QAction* a : planeItems_)
+        delete a;
 }
 
 void MainMenuBar::build()
@@ -204,6 +208,7 @@ void MainMenuBar::build()
         kinds_.insert(name, row.kind);
     }
     planes_ = menuOf_.value(QStringLiteral("PlotStressonaPlane"));
+    if (planes_) connect(planes_, &QMenu::aboutToShow, this, [this] { syncPlanesMenu(); });
 }
 
 QAction* MainMenuBar::item(const QString& name) const { return items_.value(name, nullptr); }
@@ -429,11 +434,7 @@ void MainMenuBar::updateEnabling()
                         editFallback(name, false);
         items_.value(name)->setEnabled(on);
     }
-    if (planes_) {
-        const QList<QAction*> kids = planes_->actions();
-        for (int i = 3; i < kids.size(); ++i)
-            kids[i]->setEnabled(true);
-    }
+    for (QAction* a : planeItems_) a->setEnabled(true);
     if (appEnabler_)
         appEnabler_();
     if (front) {
@@ -453,32 +454,42 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- plane items
 
-QMenu* MainMenuBar::planesMenu() const { return planes_; }
+QMenu* MainMenuBar::planesMenu() const
+{
+    syncPlanesMenu();
+    return planes_;
+}
+
+void MainMenuBar::syncPlanesMenu() const
+{
+    if (planesMenuSynced_ || !planes_) return;
+    planesMenuSynced_ = true;
+    const QList<QAction*> kids = planes_->actions();
+    for (qsizetype i = kids.size() - 1; i >= 3; --i) planes_->removeAction(kids.at(i));
+    for (QAction* a : planeItems_) planes_->addAction(a);
+}
 
 QAction* MainMenuBar::appendPlaneItem(std::int64_t number, bool checked)
 {
-    auto* action = new QAction(QStringLiteral("Plane ") + QString::number(number), planes_);
+    auto* action = new QAction(QStringLiteral("Plane ") + QString::number(number));
     action->setObjectName(QStringLiteral("PlanesMenuItem"));
     action->setProperty(kPlaneProperty, true);
     action->setCheckable(true);
     action->setChecked(checked);
     action->setMenuRole(QAction::NoRole);
     connect(action, &QAction::triggered, this, [this, action] { onTriggered(action); });
-    planes_->addAction(action);
+    planeItems_.push_back(action);
+    planesMenuSynced_ = false;
     return action;
 }
 
-int MainMenuBar::planeItemCount() const
-{
-    const int n = static_cast<int>(planes_->actions().size()) - 3;
-    return n > 0 ? n : 0;
-}
+int MainMenuBar::planeItemCount() const { return static_cast<int>(planeItems_.size()); }
 
 QAction* MainMenuBar::planeItem(std::int64_t i) const
 {
     if (i < 1 || i > planeItemCount())
         return nullptr;
-    return planes_->actions().at(static_cast<int>(i) + 2);
+    return planeItems_[static_cast<std::size_t>(i - 1)];
 }
 
 bool MainMenuBar::planeChecked(std::int64_t i) const
@@ -496,31 +507,25 @@ void MainMenuBar::setPlaneChecked(std::int64_t i, bool on)
 void MainMenuBar::removePlaneItem(std::int64_t i)
 {
     if (QAction* a = planeItem(i)) {
-        planes_->removeAction(a);
-        delete a;
+        planeItems_.erase(planeItems_.begin() + (i - 1));
+        delete a;  // leaves any menu it is in
     }
 }
 
-void MainMenuBar::removeAllPlaneItems()
-{
-    for (int i = planeItemCount(); i >= 1; --i)
-        removePlaneItem(i);
-}
+void MainMenuBar::removeAllPlaneItems() { setPlaneItems(0); }
 
 void MainMenuBar::setPlaneItems(std::int64_t n)
 {
-    // A QMenu searches its whole action list on every insertion and removal;
-    // reusing the items keeps a long plane list from costing that per plane.
-    const QList<QAction*> kids = planes_->actions();
-    const std::int64_t had = kids.size() > 3 ? kids.size() - 3 : 0;
+    if (n < 0) n = 0;
+    const auto had = static_cast<std::int64_t>(planeItems_.size());
     for (std::int64_t i = 1; i <= std::min(had, n); ++i) {
-        QAction* a = kids.at(static_cast<qsizetype>(i + 2));
+        QAction* a = planeItems_[static_cast<std::size_t>(i - 1)];
         a->setText(QStringLiteral("Plane ") + QString::number(i));
         a->setChecked(true);
     }
     for (std::int64_t i = had; i > n; --i) {
-        QAction* a = kids.at(static_cast<qsizetype>(i + 2));
-        planes_->removeAction(a);
+        QAction* a = planeItems_.back();
+        planeItems_.pop_back();
         delete a;
     }
     for (std::int64_t i = had + 1; i <= n; ++i)

@@ -118,11 +118,15 @@ public:
     void updateEnabling();
 
     // ---- per-plane items of Plot > "Stress on a Plane"
+    // The items are kept here and put into the submenu when it is about to
+    // show (and when planesMenu() is asked for): a QMenu searches its whole
+    // list on every insertion and removal, so a list of 10^5 planes would
+    // otherwise cost seconds on every Open, Import or Clear.
     QMenu* planesMenu() const;
     // Appends the item "Plane <number>" with its check mark; it becomes the
     // last child of the submenu.
     QAction* appendPlaneItem(std::int64_t number, bool checked = true);
-    // Number of plane items (the submenu's children beyond the first three).
+    // Number of plane items.
     int planeItemCount() const;
     // The item of plane i (1-based), nullptr when there is none.
     QAction* planeItem(std::int64_t i) const;
@@ -151,6 +155,8 @@ private:
     void build();
     void onTriggered(QAction* action);
     void runPlaneItem(QAction* action);
+    // Makes the submenu list the plane items after its three fixed children.
+    void syncPlanesMenu() const;
     bool editFallback(const QString& name, bool run);
 
     QList<QMenu*> menus_;
@@ -158,6 +164,8 @@ private:
     QHash<QString, QMenu*> menuOf_;
     QHash<QString, MenuKind> kinds_;
     QMenu* planes_ = nullptr;
+    std::vector<QAction*> planeItems_;  // plane i at i − 1
+    mutable bool planesMenuSynced_ = true;
     QHash<QString, Handler> appHandlers_;
     QHash<QObject*, QHash<QString, Handler>> windowHandlers_;
     Enabler appEnabler_;

@@ -513,7 +513,8 @@ void TestMenuBar::planeItems()
         bar.appendPlaneItem(i);
     bar.setPlaneChecked(3, false);
     QCOMPARE(bar.planeItemCount(), 4);
-    // Child i + 2 belongs to plane i.
+    // Child i + 2 belongs to plane i once the submenu is about to show.
+    emit sub->aboutToShow();
     for (int i = 1; i <= 4; ++i) {
         QCOMPARE(sub->actions().at(i + 2), bar.planeItem(i));
         QCOMPARE(bar.planeItem(i)->text(), QStringLiteral("Plane %1").arg(i));
