@@ -107,9 +107,8 @@ int main(int argc, char** argv)
         }
     }
 
-    // A drag in the main window holding 10^6 planes (resolved on every full
-    // paint; their points are not drawn, as no plane item exists for them in
-    // the menu): each frame shows the diagram as painted and draws the line.
+    // A drag in the main window holding 10^6 planes, every one drawn: each
+    // frame shows the diagram as painted and draws the line.
     {
         _NewAppInstance();
         _ApplicationAddMenuHandlers();
@@ -119,6 +118,7 @@ int main(int argc, char** argv)
         window.TextField2->setText(QStringLiteral("50"));
         window.TextField3->setText(QStringLiteral("20"));
         MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesAllThree"), true);
+        MainMenuBar::instance().setPlaneItems(nPlanes);
         window.resize(1200, 900);
         window.show();
         QApplication::processEvents();
