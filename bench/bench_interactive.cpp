@@ -76,11 +76,18 @@ int main(int argc, char** argv)
         const DiagramInputs in = benchdiagram::setUp(planes);
         MohrDiagramState w;
         benchdiagram::openWindow(w);
-        // A new set: orientations never resolved before.
-        for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].sig1Angle += 1e-9;
-        auto t0 = std::chrono::steady_clock::now();
-        paintInto(image, w, in);
-        std::printf("first_paint_ms %d %.2f\n", planes, msSince(t0));
+        // Each run a new set: orientations never resolved before.
+        double nudge = 0;
+        std::vector<double> firstMs;
+        for (int r = 0; r < 5; ++r) {
+            nudge += 1e-9;
+            for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].sig1Angle += nudge;
+            const auto t0 = std::chrono::steady_clock::now();
+            paintInto(image, w, in);
+            firstMs.push_back(msSince(t0));
+        }
+        std::sort(firstMs.begin(), firstMs.end());
+        std::printf("first_paint_ms %d %.2f\n", planes, firstMs[firstMs.size() / 2]);
 
         double s1 = 100;
         const double redraw = median(planes >= 1000000 ? 7 : 11, [&] {
