@@ -1,2 +1,2 @@
-corvale_ui_sources(tensorwindow.cpp)
+corvale_ui_sources(tensorwindow.cpp tensorwindow_entries.cpp tensorwindow_planes.cpp tensorwindowcells.cpp)
 corvale_ui_sources(stereonet.cpp stereonetview.cpp stereonetoutput.cpp planesdetail.cpp stereonetcommands.cpp)

@@ -1,0 +1,347 @@
+#include "tensorwindow/tensorwindow.h"
+
+#include "tensorwindow/stereonetcommands.h"
+#include "tensorwindow/stereonetview.h"
+#include "tensorwindow/tensorwindowcells.h"
+
+#include "ui/controls.h"
+#include "ui/filetypes.h"
+#include "ui/mainwindowlink.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+#include "ui/tensorlink.h"
+#include "tensor/tensormath.h"
+#include "mohr/stressonplane.h"
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+
+using Corvale::MainMenuBar;
+using Module1_GenStructure::kDeg;
+using TensorMath::Mat3;
+using TensorMath::Vec3;
+
+using namespace TensorWindowCells;
+
+// ---------------------------------------------------------------- entries
+
+void TensorWindow::TabPanel1_Change()
+{
+    focusAndSelect(TabPanel1->currentIndex() == 0 ? TextField[1] : TextField[12]);
+}
+
+void TensorWindow::TextField11_LostFocus() { TextField[19]->setVisible(TextField[11]->text() == QLatin1String("0")); }
+
+int TensorWindow::MissingIndex() const
+{
+    return TensorMath::missingIndex(PopupMenu1->currentIndex(), PopupMenu2->currentIndex(),
+                                    PopupMenu3->currentIndex());
+}
+
+void TensorWindow::PopupMenu1_Change()
+{
+    switch (PopupMenu1->currentIndex()) {
+    case 0:
+        PopupMenu2->setCurrentIndex(1);
+        PopupMenu3->setCurrentIndex(2);
+        break;
+    case 1:
+        PopupMenu2->setCurrentIndex(0);
+        PopupMenu3->setCurrentIndex(2);
+        break;
+    case 2:
+        PopupMenu2->setCurrentIndex(0);
+        PopupMenu3->setCurrentIndex(1);
+        break;
+    default: break;
+    }
+}
+
+void TensorWindow::PopupMenu2_Change()
+{
+    if (PopupMenu2->currentIndex() == PopupMenu1->currentIndex()) PopupMenu1->setCurrentIndex(MissingIndex());
+    if (PopupMenu2->currentIndex() == PopupMenu3->currentIndex()) PopupMenu3->setCurrentIndex(MissingIndex());
+}
+
+void TensorWindow::PopupMenu3_Change()
+{
+    if (PopupMenu3->currentIndex() == PopupMenu1->currentIndex()) PopupMenu1->setCurrentIndex(MissingIndex());
+    if (PopupMenu3->currentIndex() == PopupMenu2->currentIndex()) PopupMenu2->setCurrentIndex(MissingIndex());
+}
+
+// ---------------------------------------------------------------- writers
+
+void TensorWindow::fillEigenTable()
+{
+    using namespace Corvale;
+    Listbox1->setRowCount(0);
+    for (int k = 1; k <= 3; ++k) {
+        const int row = k - 1;
+        Listbox1->insertRow(row);
+        setCell(Listbox1, row, 0, QString::number(k));
+        // Seven significant digits fit the column; the tooltip has them all.
+        setCell(Listbox1, row, 1, QString::number(sig[k].magnitude, 'g', 7));
+        cell(Listbox1, row, 1)->setToolTip(plainText(sig[k].magnitude));
+        for (int j = 1; j <= 3; ++j)
+            setCell(Listbox1, row, 1 + j, NumText::format(TransMatGeo[k][j], QStringLiteral("-0.####")));
+        setCell(Listbox1, row, 5, NumText::format(sig[k].axisTrd, QStringLiteral("-000.##")));
+        setCell(Listbox1, row, 6, NumText::format(sig[k].axisPlg, QStringLiteral("-000.##")));
+    }
+    fitColumns();
+}
+
+void TensorWindow::writePrincipalStressFields()
+{
+    using namespace Corvale;
+    const int k1 = PopupMenu1->currentIndex() + 1;
+    const int k2 = PopupMenu2->currentIndex() + 1;
+    const int k3 = PopupMenu3->currentIndex() + 1;
+    const auto magnitude = [](int k) { return k >= 1 && k <= 3 ? sig[k].magnitude : 0.0; };
+    writeField(TextField[10], plainText(magnitude(k1)));
+    writeField(TextField[13], plainText(magnitude(k2)));
+    writeField(TextField[18], plainText(magnitude(k3)));
+    if (k1 >= 1 && k1 <= 3) {
+        writeField(TextField[12], plainText(sig[k1].axisTrd));
+        writeField(TextField[11], plainText(sig[k1].axisPlg));
+    }
+    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], plainText(sig[k2].axisTrd));
+}
+
+void TensorWindow::writeMainSigmaFields()
+{
+    using namespace Corvale;
+    for (int k = 1; k <= 3; ++k)
+        if (QLineEdit* f = mainWindow().sigmaField(k)) writeField(f, localText(sig[k].magnitude));
+}
+
+void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
+{
+    // Entries that are rounding noise beside the largest one show as 0.
+    double largest = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) largest = qMax(largest, std::fabs(s[i][j]));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double x = std::fabs(s[i][j]) <= largest * 1e-12 ? 0.0 : s[i][j];
+            writeField(TextField[i * 3 + j + 1], localText(x));
+        }
+}
+
+void TensorWindow::writeMainAngleFields()
+{
+    using namespace Corvale;
+    QComboBox* selector = mainWindow().planeSelector();
+    if (!selector) return;
+    const std::int64_t m = selector->currentIndex();
+    if (m < 1 || m > nPlanes) return;
+    const aPlane& p = plane[static_cast<std::size_t>(m)];
+    const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
+    for (int k = 1; k <= 3; ++k)
+        if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
+}
+
+// ---------------------------------------------------------------- calculations
+
+void TensorWindow::CalcEigens()
+{
+    using namespace Corvale;
+    interactiveUpdate = false;
+    Listbox1->setColumnHidden(5, false);
+    Listbox1->setColumnHidden(6, false);
+    Listbox1->horizontalHeaderItem(5)->setText(QStringLiteral("Trend"));
+    Listbox1->horizontalHeaderItem(6)->setText(QStringLiteral("Plunge"));
+
+    const auto text = [this](int i, int j) { return TextField[(i - 1) * 3 + j]->text(); };
+    if (text(1, 1).isEmpty() || text(1, 2).isEmpty() || text(2, 1).isEmpty() || text(2, 2).isEmpty()) {
+        prompter().message(QStringLiteral("There are not enough entries to do a calculation. Nothing was changed"));
+        interactiveUpdate = true;
+        return;
+    }
+    if (text(1, 3).isEmpty() || text(2, 3).isEmpty() || text(3, 1).isEmpty() || text(3, 2).isEmpty() ||
+        text(3, 3).isEmpty())
+        // The missing entries count as 0: a plane stress state.
+        prompter().message(
+            QStringLiteral("Assuming a 2x2 matrix is being entered because entries are missing for a 3x3 matrix"));
+
+    Mat3 a{};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) a[i - 1][j - 1] = NumText::fromLocal(text(i, j));
+    Mat3 stored{};
+    for (int i = 1; i <= 3; ++i)
+        stored[i - 1] = {std::cos(sig[i].axisAlpha / kDeg), std::cos(sig[i].axisBeta / kDeg),
+                         std::cos(sig[i].axisGamma / kDeg)};
+    const TensorMath::EigenSolution s = TensorMath::solveTensor(a, NED, stored);
+    bool finite = std::isfinite(s.I1) && std::isfinite(s.I2) && std::isfinite(s.I3);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(s.axes[i][k]);
+    if (!finite) {
+        prompter().message(QStringLiteral("The tensor entries are too large to be solved. Nothing was changed"));
+        interactiveUpdate = true;
+        return;
+    }
+
+    const double largest = qMax(qMax(std::fabs(s.lambda[0]), std::fabs(s.lambda[1])), std::fabs(s.lambda[2]));
+    for (int i = 1; i <= 3; ++i) {
+        // An eigenvalue that is rounding noise beside the largest is 0.
+        sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
+        TensorMath::storeAxis(i, s.axes[i - 1], s.trend[i - 1], s.plunge[i - 1]);
+    }
+
+    const QString tab = QStringLiteral("\t");
+    const QString eol = QStringLiteral("\n");
+    QString report = QStringLiteral("Matrix as entered:") + eol + eol;
+    for (int i = 1; i <= 3; ++i)
+        report += tab + text(i, 1) + tab + text(i, 2) + tab + text(i, 3) + eol;
+    report += eol;
+    fillEigenTable();
+    report += QStringLiteral("1st invariant = ") + tab + plainText(s.I1) + eol;
+    report += QStringLiteral("2nd invariant = ") + tab + plainText(s.I2) + eol;
+    report += QStringLiteral("3rd invariant = ") + tab + plainText(s.I3) + eol;
+    report += QStringLiteral("(to normalize the eigenvalues to 1, divide each by the 1st invariant)") + eol;
+    TextArea1->setPlainText(report);
+
+    writePrincipalStressFields();
+    writeMainSigmaFields();
+
+    // The planes follow the new axes.
+    if (nPlanes >= 1) {
+        TensorMath::planesAfterAxesChange(PreserveGeogrCoords);
+        CalcStressOnPlane();
+    }
+    FillPlanesListbox();
+    writeMainAngleFields();
+    orientationChanged = false;
+    interactiveUpdate = true;
+    tensorCalculated = true;
+    requestRedraw(Canvas::Stereonet);
+    requestRedraw(Canvas::Mohr);
+}
+
+void TensorWindow::CalcStressTensor()
+{
+    using namespace Corvale;
+    using namespace Module1_GenStructure;
+    interactiveUpdate = false;
+    Mat3 axes{};
+    const QString problem =
+        TensorMath::axesFromSigma1Sigma3(sig[1].axisTrd, sig[1].axisPlg, sig[3].axisTrd, sig[3].axisPlg, axes);
+    if (!problem.isEmpty()) {
+        prompter().message(problem);
+        interactiveUpdate = true;
+        return;
+    }
+    double t2 = 0, p2 = 0;
+    cartTOpolar(axes[1][0], axes[1][1], axes[1][2], t2, p2);
+    const double t1 = sig[1].axisTrd / kDeg, p1 = sig[1].axisPlg / kDeg;
+    const double t3 = sig[3].axisTrd / kDeg, p3 = sig[3].axisPlg / kDeg;
+    TensorMath::storeAxis(1, axes[0], t1, p1);
+    TensorMath::storeAxis(2, axes[1], t2, p2);
+    TensorMath::storeAxis(3, axes[2], t3, p3);
+    const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
+    const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
+
+    Listbox1->setColumnHidden(5, false);
+    Listbox1->setColumnHidden(6, false);
+    fillEigenTable();
+    writeTensorFields(s);
+    writePrincipalStressFields();
+    TensorMath::planesKeepPoleLines();
+    writeMainSigmaFields();
+    writeMainAngleFields();
+    interactiveUpdate = true;
+    tensorCalculated = true;
+    requestRedraw(Canvas::Stereonet);
+}
+
+void TensorWindow::ConvertPrinStresses()
+{
+    using namespace Corvale;
+    using namespace Module1_GenStructure;
+    interactiveUpdate = false;
+    const int i1 = PopupMenu1->currentIndex() + 1;
+    const int i2 = PopupMenu2->currentIndex() + 1;
+    const int i3 = PopupMenu3->currentIndex() + 1;
+    if (i1 < 1 || i2 < 1 || i3 < 1 || i1 == i2 || i2 == i3 || i1 == i3) {
+        interactiveUpdate = true;
+        return;
+    }
+    double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
+    bool p2Given = false;
+    if (orientationChanged) {
+        t1 = NumText::leading(TextField[12]->text()) / kDeg;
+        p1 = NumText::leading(TextField[11]->text()) / kDeg;
+        t2 = NumText::leading(TextField[15]->text()) / kDeg;
+        p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
+        if (p2Given) p2 = NumText::leading(TextField[19]->text()) / kDeg;
+    } else {
+        t1 = sig[i1].axisTrd / kDeg;
+        p1 = sig[i1].axisPlg / kDeg;
+        t2 = sig[i2].axisTrd / kDeg;
+        p2Given = true;
+        p2 = sig[i2].axisPlg / kDeg;
+    }
+    Mat3 axes{};
+    const QString problem = TensorMath::axesFromTwoLines(i1, i2, i3, t1, p1, t2, p2Given, p2, axes);
+    if (!problem.isEmpty()) {
+        prompter().message(problem);
+        interactiveUpdate = true;
+        return;
+    }
+    std::array<double, 3> lambda{};
+    lambda[i1 - 1] = NumText::leading(TextField[10]->text());
+    lambda[i2 - 1] = NumText::leading(TextField[13]->text());
+    lambda[i3 - 1] = NumText::leading(TextField[18]->text());
+    double trend[3] = {}, plunge[3] = {};
+    trend[i1 - 1] = t1;
+    plunge[i1 - 1] = p1;
+    trend[i2 - 1] = t2;
+    plunge[i2 - 1] = safeAsin(axes[i2 - 1][2]);
+    cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
+    for (int k = 1; k <= 3; ++k) {
+        sig[k].magnitude = lambda[k - 1];
+        TensorMath::storeAxis(k, axes[k - 1], trend[k - 1], plunge[k - 1]);
+    }
+    const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
+
+    TensorMath::planesKeepGeography();
+    Listbox1->setColumnHidden(5, false);
+    Listbox1->setColumnHidden(6, false);
+    fillEigenTable();
+    writeTensorFields(s);
+    writeMainSigmaFields();
+    writeMainAngleFields();
+    FillPlanesListbox();
+    interactiveUpdate = true;
+    tensorCalculated = true;
+    requestRedraw(Canvas::Stereonet);
+    requestRedraw(Canvas::Mohr);
+}
+

@@ -1,0 +1,96 @@
+#include "tensorwindow/tensorwindowcells.h"
+
+#include "model/numtext.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace TensorWindowCells {
+
+// A computed number rounded to 12 significant digits, so binary noise never
+// reaches a field ("90", not "90.0000000000139").
+double round12(double x)
+{
+    if (!std::isfinite(x) || x == 0) return x;
+    return QString::number(x, 'g', 12).toDouble();
+}
+// Text for fields that are read back locale-aware (tensor entries, the main
+// window's fields).
+QString localText(double x) { return NumText::local(round12(x)); }
+// Text for fields and cells read back locale-free (the principal-stress
+// rows, the tables, the report).
+QString plainText(double x) { return NumText::plain(round12(x)); }
+
+// A field written by code shows the beginning of its text.
+void writeField(QLineEdit* f, const QString& text)
+{
+    f->setText(text);
+    f->setCursorPosition(0);
+}
+
+// Column widths as shares of the table's width. A column whose texts need
+// more than its share takes the pixels from columns that have room to spare.
+void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
+{
+    // The width inside the frame, beside the vertical scroll bar.
+    const int rowsHeight = t->rowCount() * t->verticalHeader()->defaultSectionSize() +
+                           t->horizontalHeader()->sizeHint().height();
+    const bool scrolls = rowsHeight > t->height() - 2 * t->frameWidth();
+    const int bar = scrolls ? t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) : 0;
+    const int w = qMax(0, t->width() - 2 * t->frameWidth() - bar);
+    const int n = qMin(static_cast<int>(shares.size()), t->columnCount());
+    std::vector<int> width(static_cast<std::size_t>(n)), need(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        width[i] = static_cast<int>(w * shares[i]);
+        need[i] = 0;
+        if (t->isColumnHidden(c)) continue;
+        need[i] = t->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (const QTableWidgetItem* it = t->item(r, c))
+                need[i] = qMax(need[i], t->fontMetrics().horizontalAdvance(it->text()) + 6);
+    }
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        for (int d = 0; d < n && width[i] < need[i]; ++d) {
+            const auto j = static_cast<std::size_t>(d);
+            if (d == c || t->isColumnHidden(d)) continue;
+            const int spare = width[j] - need[j];
+            if (spare <= 0) continue;
+            const int take = qMin(spare, need[i] - width[i]);
+            width[j] -= take;
+            width[i] += take;
+        }
+    }
+    for (int c = 0; c < n; ++c) t->setColumnWidth(c, width[static_cast<std::size_t>(c)]);
+}
+
+QTableWidgetItem* cell(QTableWidget* t, int row, int column)
+{
+    QTableWidgetItem* it = t->item(row, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        it->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        t->setItem(row, column, it);
+    }
+    return it;
+}
+
+void setCell(QTableWidget* t, int row, int column, const QString& text)
+{
+    QTableWidgetItem* it = cell(t, row, column);
+    it->setText(text);
+    it->setToolTip(text);
+}
+
+void focusAndSelect(QLineEdit* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+}  // namespace TensorWindowCells
