@@ -1,7 +1,10 @@
 #include "inspector/colorswatch.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace Corvale {
 
@@ -10,6 +13,7 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent)
     // Until the window opens it: both edges the same grey.
     topLeft_ = bottomRight_ = QColor(0x97, 0x9C, 0xA0);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColorSwatch::setFillColor(const QColor& c)
@@ -45,6 +49,13 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     p.setBrush(bottomRight_);
     p.drawPolygon(QPolygon({QPoint(w, h), QPoint(0, h), QPoint(b, h - b), QPoint(w - b, h - b),
                             QPoint(w - b, b), QPoint(w, 0)}));
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(b + 1, b + 1, -b - 1, -b - 1);
+        focus.backgroundColor = fill_;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent* e)
@@ -68,6 +79,52 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* e)
     down_ = false;
     e->accept();
     emit mouseUp();
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Space:
+        if (e->modifiers() & ~Qt::KeypadModifier) break;
+        if (!e->isAutoRepeat() && !spaceDown_) {
+            spaceDown_ = true;
+            emit mouseDown();
+        }
+        e->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (e->modifiers() & ~Qt::KeypadModifier) break;
+        if (!e->isAutoRepeat() && !spaceDown_) {
+            emit mouseDown();
+            emit mouseUp();
+        }
+        e->accept();
+        return;
+    default: break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ColorSwatch::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Space && !e->isAutoRepeat() && spaceDown_) {
+        spaceDown_ = false;
+        e->accept();
+        emit mouseUp();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+void ColorSwatch::focusOutEvent(QFocusEvent* e)
+{
+    // Space let go elsewhere: the swatch stands up again, nothing opens.
+    if (spaceDown_) {
+        spaceDown_ = false;
+        setRaisedLook();
+    }
+    QWidget::focusOutEvent(e);
 }
 
 }  // namespace Corvale
