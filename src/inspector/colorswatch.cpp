@@ -3,8 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 namespace Corvale {
 
@@ -50,11 +49,11 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     p.drawPolygon(QPolygon({QPoint(w, h), QPoint(0, h), QPoint(b, h - b), QPoint(w - b, h - b),
                             QPoint(w - b, b), QPoint(w, 0)}));
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(b + 1, b + 1, -b - 1, -b - 1);
-        focus.backgroundColor = fill_;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        // A dotted frame inside the bevel, light on a dark colour and dark
+        // on a light one, so it shows on any fill.
+        p.setPen(QPen(qGray(fill_.rgb()) < 128 ? Qt::white : Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(b + 1, b + 1, -b - 2, -b - 2));
     }
 }
 

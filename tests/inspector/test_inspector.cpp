@@ -837,9 +837,22 @@ void TestInspector::swatchesTakeTheKeyboard()
     QVERIFY(s && from && s->isVisible());
 
     from->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = s->grab().toImage();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s));
     const QColor old = s->fillColor();
+    // The focus shows: a frame inside the bevel, in a colour that stands
+    // out from the fill; the middle keeps the colour.
+    const QImage focused = s->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y)) {
+                ++changed;
+                QVERIFY(std::abs(qGray(focused.pixel(x, y)) - qGray(old.rgb())) > 100);
+            }
+    QVERIFY(changed > 20);
+    QCOMPARE(QColor(focused.pixel(focused.width() / 2, focused.height() / 2)).rgb(), old.rgb());
 
     fake->colorAnswers = {QColor(0x12, 0x34, 0x56)};
     if (key == Qt::Key_Space) {
