@@ -89,8 +89,6 @@ private slots:
     void framesThroughOpen();
     void framesThroughTheTab_data();
     void framesThroughTheTab();
-    void typedRowsDescribeTheStoredAxes_data();
-    void typedRowsDescribeTheStoredAxes();
     void magnitudeOrSelectorsAloneKeepTheAxes();
 
     void planesWithoutAFrameKeepTheirAngles_data();
@@ -276,11 +274,17 @@ void TestFrameChains::framesThroughTheTab_data()
     QTest::newRow("10° off") << "0" << "0" << "80" << "0" << false;
     QTest::newRow("coinciding") << "0" << "0" << "0" << "0" << false;
     QTest::newRow("all 0/0") << "0" << "0" << "0" << "0" << false;
+    QTest::newRow("second plunge 100") << "0" << "0" << "90" << "100" << true;
+    QTest::newRow("second plunge -100") << "0" << "0" << "90" << "-100" << true;
+    QTest::newRow("first trend -10") << "-10" << "30" << "80" << "" << true;
+    QTest::newRow("first trend 370") << "370" << "30" << "100" << "" << true;
 }
 
 // The Principal Stress Format tab: σ1 kept as typed, σ3 turned onto the
-// perpendicular, and a tensor whose principal values are the typed ones;
-// further than 3° off, a message and nothing changes.
+// perpendicular, stored trends and plunges that describe the stored axes
+// (also for a plunge beyond ±90 or a trend outside 0..360), and a tensor
+// whose principal values are the typed ones; further than 3° off, a
+// message and nothing changes.
 void TestFrameChains::framesThroughTheTab()
 {
     QFETCH(QString, t1);
@@ -309,7 +313,14 @@ void TestFrameChains::framesThroughTheTab()
     QCOMPARE(frameViolation(), QString());
     const Vec3 s1 = TensorMath::lineVector(t1.toDouble() / kDeg, p1.toDouble() / kDeg);
     QVERIFY(dot(row(1), s1) > 1 - 1e-15);
-    QCOMPARE(sig[1].axisTrd, t1.toDouble());
+    // Stored trends and plunges describe the stored rows (the degree
+    // constant is off by 3e-13 relative: 1e-12 at 270°).
+    for (int k = 1; k <= 3; ++k) {
+        const Vec3 v = TensorMath::lineVector(sig[k].axisTrd / kDeg, sig[k].axisPlg / kDeg);
+        for (int j = 0; j < 3; ++j)
+            QVERIFY2(near(v[j], row(k)[j], 1e-11),
+                     qPrintable(QStringLiteral("σ%1 %2/%3").arg(k).arg(sig[k].axisTrd).arg(sig[k].axisPlg)));
+    }
     // The tensor shown has the typed principal values on the stored axes.
     TensorMath::Mat3 a{};
     for (int i = 0; i < 3; ++i)
@@ -317,46 +328,6 @@ void TestFrameChains::framesThroughTheTab()
     const TensorMath::EigenSolution e = TensorMath::solveTensor(a, true, TensorMath::Mat3{});
     QVERIFY(near(e.lambda[0], 100, 1e-9) && near(e.lambda[1], 50, 1e-9) && near(e.lambda[2], 20, 1e-9));
     for (int k = 0; k < 3; ++k) QVERIFY(std::fabs(dot(e.axes[k], row(k + 1))) > 1 - 1e-9);
-}
-
-void TestFrameChains::typedRowsDescribeTheStoredAxes_data()
-{
-    QTest::addColumn<QString>("t1");
-    QTest::addColumn<QString>("p1");
-    QTest::addColumn<QString>("t3");
-    QTest::addColumn<QString>("p3");
-    QTest::newRow("second plunge 100") << "0" << "0" << "90" << "100";
-    QTest::newRow("second plunge -100") << "0" << "0" << "90" << "-100";
-    QTest::newRow("first trend -10") << "-10" << "30" << "80" << "";
-    QTest::newRow("first trend 370") << "370" << "30" << "100" << "";
-}
-
-void TestFrameChains::typedRowsDescribeTheStoredAxes()
-{
-    QFETCH(QString, t1);
-    QFETCH(QString, p1);
-    QFETCH(QString, t3);
-    QFETCH(QString, p3);
-    sigmas("100", "50", "20");
-    TensorWindow* t = ctrlT();
-    QVERIFY(t);
-    fake().messages.clear();
-    typeRows(t, t1, p1, t3, p3);
-    calculate(t);
-    QCOMPARE(fake().messages, QStringList());
-    for (int k = 1; k <= 3; ++k) {
-        const Vec3 v = TensorMath::lineVector(sig[k].axisTrd / kDeg, sig[k].axisPlg / kDeg);
-        // (The degree constant is off by 3e-13 relative: 1e-12 at 270°.)
-        for (int j = 0; j < 3; ++j)
-            QVERIFY2(near(v[j], row(k)[j], 1e-11),
-                     qPrintable(QStringLiteral("σ%1 %2/%3 row %4 %5 %6")
-                                    .arg(k)
-                                    .arg(sig[k].axisTrd)
-                                    .arg(sig[k].axisPlg)
-                                    .arg(row(k)[0])
-                                    .arg(row(k)[1])
-                                    .arg(row(k)[2])));
-    }
 }
 
 // After a Calculate, a new magnitude alone, or other selectors alone, keep
