@@ -23,6 +23,14 @@ Vec3 axisCosines(int k)
     const Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
     return {std::cos(s.axisAlpha / kDeg), std::cos(s.axisBeta / kDeg), std::cos(s.axisGamma / kDeg)};
 }
+// An angle rebuilt through the degree constant (90.000000000008 for 90)
+// brought onto 0, 90 or 180 when it is within 1e-9 of it.
+double onRightAngles(double a)
+{
+    for (double r : {0.0, 90.0, 180.0})
+        if (std::fabs(a - r) < 1e-9) return r;
+    return a;
+}
 }  // namespace
 
 Vec3 lineVector(double trend, double plunge)
@@ -212,9 +220,9 @@ void planesKeepPoleLines()
             if (anglesAreDirection(p)) planeToGeo(i);
             continue;
         }
-        p.sig1Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg);
-        p.sig2Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg);
-        p.sig3Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg);
+        p.sig1Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg));
+        p.sig2Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg));
+        p.sig3Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg));
     }
 }
 

@@ -96,7 +96,8 @@ bool hasGeography(const Corvale::aPlane& p);
 // angles to the principal axes.
 void planesKeepGeography();
 // Every plane keeps its geographic pole (from its pole trend and plunge)
-// and gets new angles to the principal axes, as the angle between lines.
+// and gets new angles to the principal axes, as the angle between lines
+// (within 1e-9 of 0, 90 or 180 taken as that angle).
 void planesKeepPoleLines();
 // Angles to the axes that describe a direction: their squared cosines sum
 // to 1 within 0.00001. Placeholders such as 0/90/0 (a plane just added) or

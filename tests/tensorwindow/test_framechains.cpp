@@ -554,6 +554,10 @@ void TestFrameChains::shearSignSurvivesTheOpening()
     QVERIFY(redrawCount(Canvas::Mohr) > mohr);
     CalcStressOnPlane();
     QVERIFY2(near(plane[1].shear, 25), qPrintable(QString::number(plane[1].shear)));
+    // A right angle stays one.
+    const QList<QByteArray> r = saved(QStringLiteral("out.txt")).split('\n').value(5).split('\t');
+    QVERIFY(near(r.value(11).toDouble(), 45));
+    QCOMPARE(r.value(13), QByteArray("90"));
 }
 
 QTEST_MAIN(TestFrameChains)
