@@ -332,11 +332,18 @@ void CalcStressOnPlane()
                    [&](std::int64_t first, std::int64_t last) { resolveRange(first, last, f, signConv); });
 }
 
-void CalcOrthoAngle(double a1, double& a2, double& a3)
+bool anglesGiveDirection(double a1, double a2, double a3)
 {
     using namespace Module1_GenStructure;
     const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg), c3 = std::cos(a3 / kDeg);
-    if (std::fabs(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3) - 1) < 0.00001) return;
+    return std::fabs(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3) - 1) < 0.00001;
+}
+
+void CalcOrthoAngle(double a1, double& a2, double& a3)
+{
+    using namespace Module1_GenStructure;
+    if (anglesGiveDirection(a1, a2, a3)) return;
+    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg);
 
     double c2n = c2;
     if (c1 * c1 + c2 * c2 > 1.00001) {

@@ -24,6 +24,10 @@ void setResolutionOptions(const ResolutionOptions& options);
 
 // Completes a pole's three angles to the principal axes (degrees) so their
 // cosines form a unit vector; a1 is the angle just typed and never changes.
+// Angles that already give a direction are left as they are.
 void CalcOrthoAngle(double a1, double& a2, double& a3);
+// True when three angles to the principal axes (degrees) give a direction:
+// their cosines form a unit vector to within 0.00001.
+bool anglesGiveDirection(double a1, double a2, double a3);
 
 }  // namespace Corvale
