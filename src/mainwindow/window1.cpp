@@ -134,11 +134,7 @@ public:
         p.sig2Angle = sig2Angle;
         p.sig3Angle = sig3Angle;
         w_.appendPlaneViews(n, false);
-        if (TensorWindowVisible && tensorCalculated) {
-            planeToGeo(n);
-            tensorWindow().fillPlanesListbox();
-            tensorWindow().redrawStereonet();
-        }
+        w_.updatePlaneGeography(n);
         // The new plane is the chosen one, as if picked in the selector: the
         // angle fields never show one plane while the selector names
         // another, so no later focus change applies them to the wrong plane.

@@ -27,8 +27,9 @@ namespace Corvale {
 
 namespace {
 
-inline bool inRange(double angle) { return (angle >= 0) & (angle <= 90); }
-
+// 0..90 with room for rounding: an angle rebuilt through the degree
+// constant (90.000000000008 for 90) stays in the class of the angle meant.
+inline bool inRange(double angle) { return (angle >= -1e-9) & (angle <= 90 + 1e-9); }
 
 ResolutionOptions options;
 
@@ -336,14 +337,14 @@ bool anglesGiveDirection(double a1, double a2, double a3)
 {
     using namespace Module1_GenStructure;
     const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg), c3 = std::cos(a3 / kDeg);
-    return std::fabs(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3) - 1) < 0.00001;
+    return std::fabs(c1 * c1 + c2 * c2 + c3 * c3 - 1) < 0.00001;
 }
 
 void CalcOrthoAngle(double a1, double& a2, double& a3)
 {
     using namespace Module1_GenStructure;
-    if (anglesGiveDirection(a1, a2, a3)) return;
-    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg);
+    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg), c3 = std::cos(a3 / kDeg);
+    if (std::fabs(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3) - 1) < 0.00001) return;
 
     double c2n = c2;
     if (c1 * c1 + c2 * c2 > 1.00001) {

@@ -471,7 +471,9 @@ void TestPlanes::geographicUpdate()
     typeAndLeave(w->TextField10, QStringLiteral("30"));
     expectAngles(1, 30, 90, 60);
     const aPlane& p = plane[1];
-    if (visible && calculated) {
+    // With axes known the geography follows at once, shown or not; the
+    // tensor window's table and net follow while it shows.
+    if (calculated) {
         // Pole at 30° to north in the north–down plane: plunge 30, the plane
         // strikes east and dips 60.
         QVERIFY(std::fabs(p.polePlg - 30) < 1e-9);
@@ -479,25 +481,19 @@ void TestPlanes::geographicUpdate()
         QVERIFY(std::fabs(p.dip - 60) < 1e-9);
         QVERIFY(std::fabs(p.alpha - 30) < 1e-6);
         QVERIFY(std::fabs(p.gamma - 60) < 1e-6);
-        QCOMPARE(link.fills, 1);
-        QCOMPARE(link.stereonetRedraws, 1);
     } else {
         QCOMPARE(p.strike, 0.0);
         QCOMPARE(p.dip, 0.0);
-        QCOMPARE(link.fills, 0);
-        QCOMPARE(link.stereonetRedraws, 0);
     }
+    QCOMPARE(link.fills, visible && calculated ? 1 : 0);
+    QCOMPARE(link.stereonetRedraws, visible && calculated ? 1 : 0);
 
     // The σ(3) field updates the geography the same way.
     link.fills = 0;
     typeAndLeave(w->TextField12, QStringLiteral("0"));
     expectAngles(1, 90, 90, 0);
-    if (visible && calculated) {
-        QVERIFY(std::fabs(p.dip) < 1e-6);
-        QCOMPARE(link.fills, 1);
-    } else {
-        QCOMPARE(link.fills, 0);
-    }
+    if (calculated) QVERIFY(std::fabs(p.dip) < 1e-6);
+    QCOMPARE(link.fills, visible && calculated ? 1 : 0);
     setTensorWindowLink(nullptr);
 }
 
@@ -916,8 +912,10 @@ void TestPlanes::statusLeavesOutAPoleWithoutDirection_data()
     using L = QList<double>;
     QTest::newRow("a new plane's 0, 90, 0") << L{0, 90, 0} << "";
     QTest::newRow("0, 0, 0") << L{0, 0, 0} << "";
-    QTest::newRow("30, 90, 60.01: off by 1.5e-4") << L{30, 90, 60.01} << "";
-    QTest::newRow("30, 90, 60.001: within 0.00001") << L{30, 90, 60.001} << "stress on Plane: σ(n) = ";
+    // Σcos² − 1 = −sin 120° · Δ (Δ in radians): −1.5e-5 for Δ = 0.001°,
+    // −7.6e-6 for Δ = 0.0005°.
+    QTest::newRow("30, 90, 60.001: off by 1.5e-5") << L{30, 90, 60.001} << "";
+    QTest::newRow("30, 90, 60.0005: within 0.00001") << L{30, 90, 60.0005} << "stress on Plane: σ(n) = ";
     QTest::newRow("30, 90, 60") << L{30, 90, 60} << "stress on Plane: σ(n) = 80; τ = ";
 }
 
