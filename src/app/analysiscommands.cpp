@@ -67,15 +67,6 @@ void selectLastPlane()
     if (nPlanes >= 1) selectedPlanes.push_back(nPlanes);
 }
 
-// The chosen plane's angles to σ1, σ2 and σ3 in the angle fields.
-void showPlaneAngles(Window1& w, std::int64_t n)
-{
-    const Corvale::aPlane p = Corvale::plane[static_cast<std::size_t>(n)];
-    w.TextField10->setText(NumText::local(p.sig1Angle));
-    w.TextField11->setText(NumText::local(p.sig2Angle));
-    w.TextField12->setText(NumText::local(p.sig3Angle));
-}
-
 // A friction coefficient as its field shows it: the angle (a computed
 // number, so at most 12 significant digits) or the coefficient itself.
 QString frictionText(const QComboBox* unit, double coefficient)
@@ -180,7 +171,7 @@ bool _FileOpenAnalysis_Action()
     // With the main window in front, choosing the last row selects that
     // plane and shows its angles; no planes: no row chosen, nothing added.
     rebuildPlaneViews(w, nPlanes >= 1 ? static_cast<int>(nPlanes) : -1);
-    if (nPlanes >= 1) showPlaneAngles(w, nPlanes);
+    if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
     writeFields(w);
     // A tensor window that exists shows the opened analysis, not the one
     // before it, whether it is shown or hidden.
@@ -218,7 +209,7 @@ bool _FileImportPlanes_Action()
     // Choosing the last row selects that plane with the main window in
     // front; with no plane read, "Add plane" is chosen and adds one.
     rebuildPlaneViews(w, static_cast<int>(nPlanes));
-    if (nPlanes >= 1) showPlaneAngles(w, nPlanes);
+    if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
     selectLastPlane();
     if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
     w.writeStatus();

@@ -605,7 +605,10 @@ QString writeStatus(const DiagramInputs& in)
             // A stale number (planes removed since) names no plane: no plane part.
             if (p >= 1 && p <= nPlanes && p <= upper) {
                 const aPlane& pl = plane[static_cast<std::size_t>(p)];
-                if (std::isfinite(pl.normal) && std::isfinite(pl.shear))
+                // Angles that give no direction (a new plane's 0, 90, 0) have
+                // no stresses to report, however the resolution read them.
+                if (std::isfinite(pl.normal) && std::isfinite(pl.shear) &&
+                    anglesGiveDirection(pl.sig1Angle, pl.sig2Angle, pl.sig3Angle))
                     text += QStringLiteral("stress on Plane: σ(n) = ") + NumText::display(pl.normal) +
                             QStringLiteral("; τ = ") + NumText::display(pl.shear);
             }

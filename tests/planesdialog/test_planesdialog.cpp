@@ -4,6 +4,7 @@
 #include "planesdialog/prinstress2planeswindow.h"
 
 #include "mainwindow/windowfixture.h"
+#include "model/numtext.h"
 #include "mohr/stressonplane.h"
 #include "ui/services.h"
 
@@ -269,10 +270,17 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
     QCOMPARE(nPlanes, std::int64_t(2 + added));
     QCOMPARE(planeListViolation(*w, nullptr), QString());
     QCOMPARE(planeChecks(), QStringLiteral("11") + QString(added, QLatin1Char('1')));
-    // The selector shows the last new plane without choosing it.
-    QCOMPARE(w->PopupMenu3->currentIndex(), added ? 2 + added : 1);
-    QCOMPARE(w->TextField10->text(), angleField);
-    QCOMPARE(selectedPlanes, selectedBefore);
+    // The last new plane is the chosen one, as if picked in the selector;
+    // with none added, the choice is as it was.
+    const std::int64_t last = 2 + added;
+    QCOMPARE(w->PopupMenu3->currentIndex(), added ? int(last) : 1);
+    if (added) {
+        QCOMPARE(w->TextField10->text(), NumText::local(plane[last].sig1Angle));
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{last});
+    } else {
+        QCOMPARE(w->TextField10->text(), angleField);
+        QCOMPARE(selectedPlanes, selectedBefore);
+    }
 
     // Each new plane's point is its own typed (σn, τ).
     CalcStressOnPlane();
@@ -285,7 +293,7 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
                                 .arg(k).arg(plane[k].normal).arg(plane[k].shear).arg(sn).arg(tau)));
         QCOMPARE(plane[k].sig2Angle, 90.0);
         QVERIFY(plane[k].sig1Angle >= 0 && plane[k].sig1Angle < 180);
-        QVERIFY(!plane[k].selected);
+        QCOMPARE(plane[k].selected, std::int64_t(k) == last);
         ++k;
     }
 }
@@ -437,9 +445,12 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
         for (double v : {p.alpha, p.beta, p.gamma, p.poleTrd, p.polePlg, p.strike, p.dip})
             QCOMPARE(v, 0.0);
     }
-    if (visible && calculated) {
-        QCOMPARE(link.fills, 1);
+    if (visible) {
+        // Chosen as in the selector, the new plane shows, selected, in an
+        // open tensor window's table.
+        QVERIFY(link.fills >= 1);
         QCOMPARE(link.planeRowCount(), std::int64_t(1));
+        QCOMPARE(link.selectedRows(), QStringLiteral("1"));
         QVERIFY(link.stereonetRedraws >= 1);
     } else {
         QCOMPARE(link.fills, 0);
