@@ -140,8 +140,8 @@ public:
             const QSignalBlocker block(w_.PopupMenu3);
             w_.PopupMenu3->setCurrentIndex(static_cast<int>(n));
         }
-        if (TensorWindowVisible && tensorCalculated) {
-            planeToGeo(n);
+        if (TensorWindowVisible) {
+            if (tensorCalculated) planeToGeo(n);
             tensorWindow().fillPlanesListbox();
             tensorWindow().redrawStereonet();
         }
@@ -157,6 +157,13 @@ public:
         }
     }
     QComboBox* planeSelector() override { return w_.PopupMenu3; }
+    void bringToFront() override
+    {
+        Corvale::setFrontmostWindow(&w_);
+        w_.Event_Activate();
+        w_.raise();
+        w_.activateWindow();
+    }
 
 private:
     Window1& w_;

@@ -283,6 +283,13 @@ double writeComputedNumber(QLineEdit* field, double x)
     return NumText::fromLocal(text);
 }
 
+double writeComputedAngle(QLineEdit* field, double degrees)
+{
+    const QString text = NumText::computedAngle(degrees);
+    writeFieldText(field, text);
+    return NumText::fromLocal(text);
+}
+
 void writeExactNumber(QLineEdit* field, double x) { writeFieldText(field, NumText::local(x)); }
 
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)

@@ -6,15 +6,20 @@
 
 #include "app/planecommands.h"
 #include "app/tensorcommands.h"
+#include "tensorwindow/planesdetail.h"
+#include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindow.h"
+#include "ui/mainwindowlink.h"
 #include "ui/controls.h"
 #include "model/numtext.h"
 
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -58,7 +63,74 @@ QString cellText(QTableWidget* table, int row, int column)
     return it ? it->text() : QString();
 }
 
+// Cells (and headings) of a table whose text does not fit its column, as
+// "row,column: text (needs n px, has m)"; row -1 is the heading.
+QStringList clippedCells(QTableWidget* t)
+{
+    QStringList clipped;
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (t->isColumnHidden(c)) continue;
+        const int has = t->columnWidth(c);
+        const int headNeed = t->horizontalHeader()->sectionSizeHint(c);
+        if (headNeed > has)
+            clipped << QStringLiteral("-1,%1: %2 (needs %3 px, has %4)")
+                           .arg(c)
+                           .arg(t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : QString())
+                           .arg(headNeed)
+                           .arg(has);
+        for (int r = 0; r < t->rowCount(); ++r) {
+            const QTableWidgetItem* it = t->item(r, c);
+            if (!it) continue;
+            const QFont font = it->data(Qt::FontRole).isValid() ? it->font() : t->font();
+            const int need = QFontMetrics(font).horizontalAdvance(it->text()) + 2 * margin;
+            if (need > has)
+                clipped << QStringLiteral("%1,%2: %3 (needs %4 px, has %5)").arg(r).arg(c).arg(it->text()).arg(need).arg(has);
+        }
+    }
+    // The columns lie inside the table's viewport.
+    int right = 0;
+    for (int c = 0; c < t->columnCount(); ++c)
+        if (!t->isColumnHidden(c)) right += t->columnWidth(c);
+    if (right > t->viewport()->width())
+        clipped << QStringLiteral("columns %1 px wide in a viewport of %2").arg(right).arg(t->viewport()->width());
+    return clipped;
+}
+
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+
+// A click where the user clicks: at a point of a widget, sent to its window,
+// so the window's hit-testing picks the widget that receives it.
+void clickAt(QWidget* w, const QPoint& local, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, local));
+}
+
+void clickRow(QTableWidget* t, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    clickAt(t->viewport(), t->visualRect(t->model()->index(row, 0)).center(), modifiers);
+}
+
+QList<int> selectedRows(QTableWidget* t)
+{
+    QList<int> rows;
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->selectionModel()->isRowSelected(r, QModelIndex())) rows << r;
+    return rows;
+}
+
+// Each row's highlight agrees with its plane's flag, and row r shows plane r + 1.
+QString tableAgreesWithPlanes(QTableWidget* t)
+{
+    if (t->rowCount() != nPlanes) return QStringLiteral("%1 rows for %2 planes").arg(t->rowCount()).arg(nPlanes);
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (cellText(t, r, 0) != QString::number(r + 1)) return QStringLiteral("row %1 shows %2").arg(r).arg(cellText(t, r, 0));
+        if (t->selectionModel()->isRowSelected(r, QModelIndex()) != plane[std::size_t(r + 1)].selected)
+            return QStringLiteral("row %1 highlighted %2").arg(r).arg(t->selectionModel()->isRowSelected(r, QModelIndex()));
+    }
+    return QString();
+}
 
 const QString kNotEnough = QStringLiteral("There are not enough entries to do a calculation. Nothing was changed");
 
@@ -356,6 +428,190 @@ private slots:
         t->PopupMenu3->setCurrentIndex(0);
         QCOMPARE(t->PopupMenu1->currentIndex(), 1);
         QCOMPARE(t->PopupMenu2->currentIndex(), 2);
+    }
+
+    // Every cell and heading of both tables shows its whole text, at the
+    // form's size and wider: negative four-decimal cosines, three-digit
+    // trends, seven-digit eigenvalues, plane numbers in the hundreds.
+    void tablesShowWholeTexts()
+    {
+        for (int i = 0; i < 120; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 120; ++i) {
+            plane[i].strike = 359.9;
+            plane[i].dip = 89.9;
+            plane[i].alpha = 105.9;  // cosine -0.2740
+            plane[i].beta = 163.3;
+            plane[i].gamma = 96.1;
+        }
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"-150.123", "-60.5", "-20.25", "-60.5", "-80.75", "-35.5", "-20.25", "-35.5", "-40.125"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(t->Listbox1->rowCount(), 3);
+        bool negativeCosine = false, threeDigitTrend = false;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 2; c <= 4; ++c)
+                negativeCosine = negativeCosine || (cellText(t->Listbox1, r, c).startsWith(QLatin1String("-0.")) &&
+                                                    cellText(t->Listbox1, r, c).size() == 7);
+            threeDigitTrend = threeDigitTrend || NumText::leading(cellText(t->Listbox1, r, 5)) >= 100;
+        }
+        QVERIFY(negativeCosine && threeDigitTrend);
+        QCOMPARE(t->Listbox2->rowCount(), 120);
+        for (const QSize size : {QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight), QSize(900, 700)}) {
+            t->resize(size.width(), size.height() + t->menuBar()->height());
+            QTRY_COMPARE(t->centralWidget()->size(), size);
+            QVERIFY2(clippedCells(t->Listbox1).isEmpty(), qPrintable(clippedCells(t->Listbox1).join(QLatin1String("; "))));
+            QVERIFY2(clippedCells(t->Listbox2).isEmpty(), qPrintable(clippedCells(t->Listbox2).join(QLatin1String("; "))));
+        }
+    }
+
+    // The triangle is the control under its own centre, with the stereonet
+    // half shown and hidden; clicks at window coordinates toggle it both
+    // ways, and no control has a negative size.
+    void triangleUnderThePointer()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QWidget* form = t->centralWidget();
+        const QPoint centre = t->DisclosureTriangle1->geometry().center();
+        const auto noNegativeSize = [form] {
+            for (QWidget* w : form->findChildren<QWidget*>())
+                if (w->width() < 0 || w->height() < 0) return w->objectName();
+            return QString();
+        };
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(form->childAt(centre), static_cast<QWidget*>(t->DisclosureTriangle1));
+            clickAt(form, centre);
+            QTRY_COMPARE(form->width(), TensorWindow::kNarrowWidth);
+            QVERIFY(!t->DisclosureTriangle1->value());
+            QCOMPARE(noNegativeSize(), QString());
+            QCOMPARE(form->childAt(centre), static_cast<QWidget*>(t->DisclosureTriangle1));
+            clickAt(form, centre);
+            QTRY_COMPARE(form->width(), TensorWindow::kDesignWidth);
+            QVERIFY(t->DisclosureTriangle1->value());
+            QVERIFY(t->Canvas1->isVisible() && t->Listbox2->isVisible());
+            QCOMPARE(noNegativeSize(), QString());
+        }
+    }
+
+    // Angles that code writes show 10 significant digits at most and
+    // rounding noise as 0: the plane's angles reach the main window's fields
+    // when its row is selected.
+    void anglesWithoutNoise()
+    {
+        Window1* w = existingWindow1();
+        PlaneCommands::_CalculateAddPlane_Action();
+        plane[1].sig1Angle = 9.99999999989;        // 370 less a turn, through 57.2957795131
+        plane[1].sig2Angle = -5.3326306538e-12;    // 360 brought into 0..360
+        plane[1].sig3Angle = 80.000000000123456;
+        plane[1].selected = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        clickRow(t->Listbox2, 0);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{1}));
+        QCOMPARE(w->TextField10->text(), QStringLiteral("10"));
+        QCOMPARE(w->TextField11->text(), QStringLiteral("0"));
+        QCOMPARE(w->TextField12->text(), QStringLiteral("80"));
+    }
+
+    // With no tensor yet, planes added by "Principal Stresses from Planes"
+    // and by Add Plane reach the table, each row showing its own plane;
+    // edits, selection and Delete Plane act on that plane.
+    void tableFollowsThePlaneList()
+    {
+        Window1* w = existingWindow1();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QVERIFY(!tensorCalculated);
+        QVERIFY(mainWindow().addPlane(30, 90, 60) == 1);
+        QVERIFY(mainWindow().addPlane(50, 90, 40) == 2);
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+        PlaneCommands::_CalculateAddPlane_Action();
+        QCOMPARE(nPlanes, std::int64_t(3));
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+        QCOMPARE(selectedRows(t->Listbox2), QList<int>());
+
+        // The command opened row 3's strike: 90, Tab, 40, Return.
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
+        QCOMPARE(t->Listbox2->currentRow(), 2);
+        QTest::keyClicks(editor, QStringLiteral("90"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(t->Listbox2->currentColumn(), 2);
+        QTRY_VERIFY(QApplication::focusWidget() != editor);
+        editor = QApplication::focusWidget();
+        QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("40"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(plane[3].strike, 90.0);
+        QCOMPARE(plane[3].dip, 40.0);
+        QCOMPARE(plane[1].strike, 0.0);
+        QCOMPARE(plane[1].dip, 0.0);
+
+        // Selecting row 3 selects plane 3; Delete Plane removes plane 3.
+        clickRow(t->Listbox2, 2);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{3}));
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("001"));
+        QVERIFY(PlaneCommands::_EditDeletePlane_Action());
+        QCOMPARE(nPlanes, std::int64_t(2));
+        QCOMPARE(plane[1].sig1Angle, 30.0);
+        QCOMPARE(plane[2].sig1Angle, 50.0);
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+        QVERIFY(WindowTest::planeListViolation(*w, nullptr).isEmpty());
+    }
+
+    // Deselect Planes clears the rows' highlight, raising no selection of
+    // its own; a click on a row selects its plane again.
+    void deselectClearsTheRows()
+    {
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        clickRow(t->Listbox2, 1);
+        clickRow(t->Listbox2, 2, Qt::ControlModifier);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{2, 3}));
+        const int mohr = redrawCount(Canvas::Mohr);
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("EditDeselectPlanes")));
+        QCOMPARE(selectedRows(t->Listbox2), QList<int>());
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("000"));
+        QVERIFY(selectedPlanes.empty());
+        QCOMPARE(redrawCount(Canvas::Mohr), mohr + 1);  // the command's own, none fed back
+        clickRow(t->Listbox2, 1);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{2}));
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+    }
+
+    // The Plane Detail sheet follows the stresses and the plane list.
+    void planeDetailFollows()
+    {
+        Window1* w = existingWindow1();
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        clickRow(t->Listbox2, 1);
+        clickRow(t->Listbox2, 2, Qt::ControlModifier);
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowPlaneDetail")));
+        PlanesDetailWindow* sheet = planesDetailWindow();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->Listbox1->rowCount(), 6);
+        // Strike 0 dip 90 on plane 3: its pole lies east-west, along no
+        // axis of diag(30, 10, 20) in north, east, down but σ3... the pole is
+        // east, σ3's axis: traction 10 along the pole, no shear.
+        t->Listbox2->item(2, 2)->setText(QStringLiteral("90"));
+        t->Listbox2->item(2, 1)->setText(QStringLiteral("0"));
+        QTRY_COMPARE(sheet->Listbox1->item(3, 2)->text(), QStringLiteral("10"));
+        QCOMPARE(sheet->Listbox1->item(3, 0)->text(), QStringLiteral("3"));
+        // The main window deletes plane 2 alone: the sheet keeps no row of
+        // a plane that changed its number or went.
+        setFrontmostWindow(w);
+        plane[3].selected = false;
+        QVERIFY(PlaneCommands::_EditDeletePlane_Action());
+        QCOMPARE(nPlanes, std::int64_t(2));
+        QTRY_VERIFY(!planesDetailWindow() || !planesDetailWindow()->isVisible());
     }
 
     // Rows, selection reaching the main window, strike/dip edits, Tab.
