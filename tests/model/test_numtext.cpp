@@ -86,6 +86,32 @@ private slots:
         QCOMPARE(NumText::fromLocal(text, l), QLocale::c().toDouble(QString(text).replace(',', '.')));
     }
 
+    // Angles that code computed: 10 significant digits, noise below 1e-9 as
+    // 0 (370 and 360 degrees through the factor 57.2957795131).
+    void computedAngle_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("370 less a turn") << 9.99999999989 << "C" << "10";
+        QTest::newRow("360 into 0..360") << -5.3326306538e-12 << "C" << "0";
+        QTest::newRow("just under 1e-9") << 9.99e-10 << "C" << "0";
+        QTest::newRow("1e-9 kept") << 1e-9 << "C" << "1e-09";
+        QTest::newRow("ten digits") << 123.45678901234 << "C" << "123.456789";
+        QTest::newRow("decimal comma") << -45.123456789012 << "de_DE" << "-45,12345679";
+        QTest::newRow("a turn") << 359.99999999995 << "C" << "360";
+    }
+    void computedAngle()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale l(locale);
+        QCOMPARE(NumText::computedAngle(x, l), text);
+        // The value kept is the one the text shows.
+        QCOMPARE(NumText::computedAngleValue(x), NumText::fromLocal(text, l));
+    }
+
     void leading_data()
     {
         QTest::addColumn<QString>("text");

@@ -3,6 +3,7 @@
 // table and the window's life cycle. Values are checked against hand-worked
 // tensors.
 #include "mainwindow/windowfixture.h"
+#include "tablecheck.h"
 
 #include "app/planecommands.h"
 #include "app/tensorcommands.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QStyle>
 #include <QTableWidget>
@@ -61,40 +63,6 @@ QString cellText(QTableWidget* table, int row, int column)
 {
     QTableWidgetItem* it = table->item(row, column);
     return it ? it->text() : QString();
-}
-
-// Cells (and headings) of a table whose text does not fit its column, as
-// "row,column: text (needs n px, has m)"; row -1 is the heading.
-QStringList clippedCells(QTableWidget* t)
-{
-    QStringList clipped;
-    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
-    for (int c = 0; c < t->columnCount(); ++c) {
-        if (t->isColumnHidden(c)) continue;
-        const int has = t->columnWidth(c);
-        const int headNeed = t->horizontalHeader()->sectionSizeHint(c);
-        if (headNeed > has)
-            clipped << QStringLiteral("-1,%1: %2 (needs %3 px, has %4)")
-                           .arg(c)
-                           .arg(t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : QString())
-                           .arg(headNeed)
-                           .arg(has);
-        for (int r = 0; r < t->rowCount(); ++r) {
-            const QTableWidgetItem* it = t->item(r, c);
-            if (!it) continue;
-            const QFont font = it->data(Qt::FontRole).isValid() ? it->font() : t->font();
-            const int need = QFontMetrics(font).horizontalAdvance(it->text()) + 2 * margin;
-            if (need > has)
-                clipped << QStringLiteral("%1,%2: %3 (needs %4 px, has %5)").arg(r).arg(c).arg(it->text()).arg(need).arg(has);
-        }
-    }
-    // The columns lie inside the table's viewport.
-    int right = 0;
-    for (int c = 0; c < t->columnCount(); ++c)
-        if (!t->isColumnHidden(c)) right += t->columnWidth(c);
-    if (right > t->viewport()->width())
-        clipped << QStringLiteral("columns %1 px wide in a viewport of %2").arg(right).arg(t->viewport()->width());
-    return clipped;
 }
 
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
@@ -352,6 +320,15 @@ private slots:
         QCOMPARE(cellText(t->Listbox1, 1, 6), QStringLiteral("-090"));
         QCOMPARE(cellText(t->Listbox1, 2, 5), QStringLiteral("180"));
         QCOMPARE(sig[1].axisBeta, 0.0);
+        // The table's cosines are in the typed system: σ1 east (1 0 0), σ2
+        // up (0 0 1), σ3 south (0 −1 0).
+        const QStringList cosines[3] = {{"1", "0", "0"}, {"0", "0", "1"}, {"0", "-1", "0"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) QCOMPARE(cellText(t->Listbox1, r, 2 + c), cosines[r][c]);
+        // Back to N-E-D: north, east, down again.
+        QTest::mouseClick(t->RadioButton1, Qt::LeftButton);
+        QCOMPARE(cellText(t->Listbox1, 0, 2), QStringLiteral("1"));
+        QCOMPARE(cellText(t->Listbox1, 1, 4), QStringLiteral("1"));
     }
 
     // Missing third-row entries count as 0 and the full tensor is solved.
@@ -460,8 +437,8 @@ private slots:
         for (const QSize size : {QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight), QSize(900, 700)}) {
             t->resize(size.width(), size.height() + t->menuBar()->height());
             QTRY_COMPARE(t->centralWidget()->size(), size);
-            QVERIFY2(clippedCells(t->Listbox1).isEmpty(), qPrintable(clippedCells(t->Listbox1).join(QLatin1String("; "))));
-            QVERIFY2(clippedCells(t->Listbox2).isEmpty(), qPrintable(clippedCells(t->Listbox2).join(QLatin1String("; "))));
+            QVERIFY2(tablecheck::clippedCells(t->Listbox1).isEmpty(), qPrintable(tablecheck::clippedCells(t->Listbox1).join(QLatin1String("; "))));
+            QVERIFY2(tablecheck::clippedCells(t->Listbox2).isEmpty(), qPrintable(tablecheck::clippedCells(t->Listbox2).join(QLatin1String("; "))));
         }
     }
 
@@ -612,6 +589,128 @@ private slots:
         QVERIFY(PlaneCommands::_EditDeletePlane_Action());
         QCOMPARE(nPlanes, std::int64_t(2));
         QTRY_VERIFY(!planesDetailWindow() || !planesDetailWindow()->isVisible());
+    }
+
+    // Tab goes round the form's keyboard order through both tables, the
+    // report, the stereonet and the coordinate system; arrows move within a
+    // table and never change which planes are selected.
+    void keyboardOrder()
+    {
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = i == 2;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        const std::vector<std::int64_t> chosen = selectedPlanes;
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, m);
+        };
+        t->TextField[4]->setFocus(Qt::TabFocusReason);
+        QWidget* const round[] = {t->PushButton1, t->Listbox1, t->TextArea1, t->Canvas1, t->RadioButton1,
+                                  t->Listbox2, t->TabPanel1->tabBar(), t->TextField[1]};
+        for (QWidget* next : round) {
+            press(Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+            if (next == t->Listbox1 || next == t->Listbox2) {
+                for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_End, Qt::Key_PageDown})
+                    press(k);
+                QCOMPARE(QApplication::focusWidget(), next);
+            }
+        }
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+        QCOMPARE(selectedPlanes, chosen);
+        QCOMPARE(selectedRows(t->Listbox2), QList<int>{1});
+        // Backwards from the tabs: the plane table, then the coordinate
+        // system, whose arrow keys switch it.
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TabPanel1->tabBar()));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->Listbox2));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->RadioButton1));
+        press(Qt::Key_Right);
+        QTRY_VERIFY(t->RadioButton2->isChecked());
+        QVERIFY(!t->NED);
+        QVERIFY(near(TransMatGeo[1][2], 1));  // solved again: σ1, the first axis, is east
+        // Space adds the plane table's current row to the selection.
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->Listbox2));
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Home);
+        QCOMPARE(t->Listbox2->currentRow(), 0);
+        press(Qt::Key_Space);
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("110"));
+    }
+
+    // Closing the window after a calculation hides it; the main window is
+    // then the front document window: its menus, its shortcuts.
+    void hiddenWindowLeavesTheMenus()
+    {
+        PlaneCommands::_CalculateAddPlane_Action();
+        plane[1].selected = true;
+        selectedPlanes = {1};
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        MainMenuBar& bar = MainMenuBar::instance();
+        bar.updateEnabling();
+        QVERIFY(bar.enabled(QStringLiteral("FilesaveText")));
+        QVERIFY(bar.enabled(QStringLiteral("StereonetPlanes")));
+        t->close();
+        QVERIFY(!t->isVisible());
+        QCOMPARE(frontmostWindow(), static_cast<QWidget*>(existingWindow1()));
+        QCOMPARE(bar.caption(QStringLiteral("FileSaveSVG")), QStringLiteral("Save Mohr Circle SVG"));
+        bar.updateEnabling();
+        QVERIFY(!bar.enabled(QStringLiteral("FilesaveText")));
+        for (const QString& name : {QStringLiteral("StereonetPlanes"), QStringLiteral("StereonetPoles"),
+                                    QStringLiteral("StereonetPrincipalStresses")})
+            QVERIFY2(!bar.enabled(name), qPrintable(name));
+        bar.choose(QStringLiteral("WindowPlaneDetail"));
+        QVERIFY(!planesDetailWindow());
+        // Shown again, it takes the menus back.
+        QVERIFY(bar.route(QStringLiteral("WindowTensorWindow")));
+        QVERIFY(t->isVisible());
+        QCOMPARE(frontmostWindow(), static_cast<QWidget*>(t));
+    }
+
+    // The coordinate-system message of Enter as Tensor: a field holding only
+    // blanks counts as filled, an empty one does not. Shift opens the
+    // "Principal Stress Format" tab with the focus in row 1's trend.
+    void enterAsTensor_data()
+    {
+        QTest::addColumn<QString>("s2");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("filled") << "6" << false << true;
+        QTest::newRow("σ2 empty") << "" << false << false;
+        QTest::newRow("σ2 blanks") << "  " << false << true;
+        QTest::newRow("shift") << "6" << true << true;
+    }
+    void enterAsTensor()
+    {
+        QFETCH(QString, s2);
+        QFETCH(bool, shift);
+        QFETCH(bool, message);
+        Window1* w = existingWindow1();
+        w->TextField1->setText(QStringLiteral("9"));
+        w->TextField2->setText(s2);
+        w->TextField3->setText(QStringLiteral("3"));
+        fake().messages.clear();
+        services().keyboardModifiers = [shift] { return shift ? Qt::ShiftModifier : Qt::NoModifier; };
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("CalculateEnterasTensor")));
+        QCOMPARE(fake().messages.value(0).startsWith(QLatin1String("You have already entered principal stresses")),
+                 message);
+        TensorWindow* t = existingTensorWindow();
+        QVERIFY(t && t->isVisible());
+        QCOMPARE(t->TabPanel1->currentIndex(), shift ? 1 : 0);
+        if (shift) {
+            QVERIFY(QTest::qWaitForWindowActive(t));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[12]));
+        }
     }
 
     // Rows, selection reaching the main window, strike/dip edits, Tab.
