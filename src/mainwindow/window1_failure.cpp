@@ -46,7 +46,8 @@ bool Window1::failureBy(int command)
     plane[k].sig3Angle = writeComputedAngle(TextField12, r.sig3Angle);
     if (tensorCalculated) planeToGeo(n);
 
-    if (TensorWindowVisible && tensorCalculated) {
+    // The plane table shows every plane, with or without a tensor.
+    if (TensorWindowVisible) {
         tensorWindow().fillPlanesListbox();
         tensorWindow().redrawStereonet();
     }
