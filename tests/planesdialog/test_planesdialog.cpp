@@ -338,8 +338,9 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
     } else {
         for (double v : {p.alpha, p.beta, p.gamma, p.poleTrd, p.polePlg, p.strike, p.dip})
             QCOMPARE(v, 0.0);
-        QCOMPARE(link.fills, 0);
-        QCOMPARE(link.planeRowCount(), std::int64_t(0));
+        // An open tensor window's plane table shows the plane all the same.
+        QCOMPARE(link.fills, visible ? 1 : 0);
+        QCOMPARE(link.planeRowCount(), std::int64_t(visible ? 1 : 0));
     }
     setTensorWindowLink(nullptr);
 }
