@@ -140,8 +140,10 @@ public:
             const QSignalBlocker block(w_.PopupMenu3);
             w_.PopupMenu3->setCurrentIndex(static_cast<int>(n));
         }
-        if (TensorWindowVisible) {
-            if (tensorCalculated) planeToGeo(n);
+        w_.updatePlaneGeography(n);
+        // The new plane has its row in an open tensor window's plane table,
+        // with or without a geography.
+        if (TensorWindowVisible && tensorWindow().planeRowCount() != nPlanes) {
             tensorWindow().fillPlanesListbox();
             tensorWindow().redrawStereonet();
         }
