@@ -137,8 +137,10 @@ bool _EditDeselectPlanes_Action()
     selectedPlanes.clear();
     for (std::int64_t i = 1; i <= nPlanes; ++i)
         plane[static_cast<std::size_t>(i)].selected = false;
-    if (TensorWindowVisible)
+    if (TensorWindowVisible) {
+        tensorWindow().clearPlaneSelection();
         tensorWindow().redrawStereonet();
+    }
     requestRedraw(Canvas::Mohr);
     return true;
 }

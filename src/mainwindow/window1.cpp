@@ -135,6 +135,12 @@ public:
         p.sig3Angle = sig3Angle;
         w_.appendPlaneViews(n, false);
         w_.updatePlaneGeography(n);
+        // The new plane has its row in an open tensor window's plane table,
+        // with or without a geography.
+        if (TensorWindowVisible && tensorWindow().planeRowCount() != nPlanes) {
+            tensorWindow().fillPlanesListbox();
+            tensorWindow().redrawStereonet();
+        }
         // The new plane is the chosen one, as if picked in the selector: the
         // angle fields never show one plane while the selector names
         // another, so no later focus change applies them to the wrong plane.
@@ -151,6 +157,13 @@ public:
         }
     }
     QComboBox* planeSelector() override { return w_.PopupMenu3; }
+    void bringToFront() override
+    {
+        Corvale::setFrontmostWindow(&w_);
+        w_.Event_Activate();
+        w_.raise();
+        w_.activateWindow();
+    }
 
 private:
     Window1& w_;

@@ -37,16 +37,17 @@ bool Window1::failureBy(int command)
     QLineEdit* valueField = cmd == FailureCommand::IncreaseSigma1   ? TextField1
                             : cmd == FailureCommand::DecreaseSigma3 ? TextField3
                                                                     : TextField9;
-    // Numbers are written with 12 significant digits, and the plane keeps
-    // the angles its fields show.
+    // The value is written with 12 significant digits, the angles with 10,
+    // and the plane keeps the angles its fields show.
     writeComputedNumber(valueField, r.value, RaiseChange::Always);
     const std::size_t k = static_cast<std::size_t>(n);
-    plane[k].sig1Angle = writeComputedNumber(TextField10, r.sig1Angle);
-    plane[k].sig2Angle = writeComputedNumber(TextField11, r.sig2Angle);
-    plane[k].sig3Angle = writeComputedNumber(TextField12, r.sig3Angle);
+    plane[k].sig1Angle = writeComputedAngle(TextField10, r.sig1Angle);
+    plane[k].sig2Angle = writeComputedAngle(TextField11, r.sig2Angle);
+    plane[k].sig3Angle = writeComputedAngle(TextField12, r.sig3Angle);
     if (tensorCalculated) planeToGeo(n);
 
-    if (TensorWindowVisible && tensorCalculated) {
+    // The plane table shows every plane, with or without a tensor.
+    if (TensorWindowVisible) {
         tensorWindow().fillPlanesListbox();
         tensorWindow().redrawStereonet();
     }

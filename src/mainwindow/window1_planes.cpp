@@ -158,13 +158,13 @@ void Window1::TextField10_LostFocus()
         plane[k].sig1Angle = v;
     } else {
         // A pole at −30° to σ1 is the same line as one at 150°.
-        plane[k].sig1Angle = Corvale::writeComputedNumber(TextField10, v + 180);
+        plane[k].sig1Angle = Corvale::writeComputedAngle(TextField10, v + 180);
     }
 
     const double a1 = plane[k].sig1Angle;
     if (plane[k].sig2Angle == 90) {
         // Two-dimensional case: the pole lies in the σ1–σ3 plane.
-        plane[k].sig3Angle = Corvale::writeComputedNumber(TextField12, std::fabs(90 - a1));
+        plane[k].sig3Angle = Corvale::writeComputedAngle(TextField12, std::fabs(90 - a1));
     } else {
         completePlaneAngles(k, 1, 3, 2);
     }
@@ -195,8 +195,8 @@ void Window1::completePlaneAngles(std::size_t k, int typed, int kept, int recomp
     // nothing changed; the plane keeps the angles the fields show.
     const int first = kept == 2 ? kept : recomputed;
     const int second = first == kept ? recomputed : kept;
-    angle(first) = Corvale::writeComputedNumber(field(first), angle(first));
-    angle(second) = Corvale::writeComputedNumber(field(second), angle(second));
+    angle(first) = Corvale::writeComputedAngle(field(first), angle(first));
+    angle(second) = Corvale::writeComputedAngle(field(second), angle(second));
 }
 
 std::int64_t Window1::editedPlane() const
@@ -244,7 +244,7 @@ void Window1::TextField12_LostFocus()
     plane[k].sig3Angle = NumText::fromLocal(TextField12->text());
     const double a1 = plane[k].sig3Angle;
     if (plane[k].sig2Angle == 90) {
-        plane[k].sig1Angle = Corvale::writeComputedNumber(TextField10, 90 - a1);
+        plane[k].sig1Angle = Corvale::writeComputedAngle(TextField10, 90 - a1);
     } else {
         completePlaneAngles(k, 3, 1, 2);
     }

@@ -48,6 +48,15 @@ QString localDigits(double x, const QLocale& locale, int digits)
 
 QString computed(double x, const QLocale& locale) { return localDigits(x, locale, 12); }
 
+double computedAngleValue(double x)
+{
+    if (!std::isfinite(x)) return x;
+    if (std::fabs(x) < 1e-9) return 0;
+    return QLocale::c().toDouble(QLocale::c().toString(x, 'g', 10));
+}
+
+QString computedAngle(double x, const QLocale& locale) { return localDigits(computedAngleValue(x), locale, 10); }
+
 QString display(double x, const QLocale& locale) { return localDigits(x, locale, 7); }
 
 namespace {

@@ -29,6 +29,14 @@ double fromLocal(const QString& text, const QLocale& locale = QLocale());
 // 45.0000000000139). fromLocal reads back the value the text shows.
 QString computed(double x, const QLocale& locale = QLocale());
 
+// An angle in degrees that code computed: at most 10 significant digits, and
+// 0 when |x| < 1e-9. The degree constant 57.2957795131 is off by 3e-13
+// relative, which would show at 12 digits (10 as 9.99999999989, 360 brought
+// into 0..360 as -5.3e-12).
+double computedAngleValue(double x);
+// Its locale-aware text, which fromLocal reads back as computedAngleValue(x).
+QString computedAngle(double x, const QLocale& locale = QLocale());
+
 // Locale-aware text for numbers only shown, never read back (the status
 // line): at most 7 significant digits, so 60.00000000001939 reads "60" and
 // 90.6417777248 "90.64178".

@@ -73,12 +73,6 @@ QString fieldText(double x)
     return l.toString(x, 'g', 12);
 }
 
-void writeField(QLineEdit* f, const QString& text)
-{
-    f->setText(text);
-    f->setCursorPosition(0);
-}
-
 }  // namespace
 
 PrinStress2PlanesWindow::PrinStress2PlanesWindow(QWidget* parent) : QDialog(parent)
@@ -259,15 +253,15 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     if (!r.valid) {
         // No numbers rather than non-finite ones.
         for (QLineEdit* f : {TextField5, TextField6, TextField7, TextField8})
-            writeField(f, QString());
+            Corvale::writeFieldText(f, QString());
         showNote(sn1 == sn2 ? equalNormalStressNote() : tooLargeNote());
         return false;
     }
     showNote(QString());
-    writeField(TextField5, fieldText(r.theta1));
-    writeField(TextField6, fieldText(r.theta2));
-    writeField(TextField7, fieldText(r.sigma1));
-    writeField(TextField8, fieldText(r.sigma3));
+    Corvale::writeFieldText(TextField5, fieldText(r.theta1));
+    Corvale::writeFieldText(TextField6, fieldText(r.theta2));
+    Corvale::writeFieldText(TextField7, fieldText(r.sigma1));
+    Corvale::writeFieldText(TextField8, fieldText(r.sigma3));
     result_ = r;
     return true;
 }
@@ -293,8 +287,8 @@ void PrinStress2PlanesWindow::PushButton1_Action()
     // The main window's σ fields take the texts as shown; their handlers
     // store the values and redraw.
     MainWindowLink& main = mainWindow();
-    if (QLineEdit* f = main.sigmaField(1)) writeField(f, TextField7->text());
-    if (QLineEdit* f = main.sigmaField(3)) writeField(f, TextField8->text());
+    if (QLineEdit* f = main.sigmaField(1)) Corvale::writeFieldText(f, TextField7->text());
+    if (QLineEdit* f = main.sigmaField(3)) Corvale::writeFieldText(f, TextField8->text());
 
     // Plane 1 first; each lands on its own (σn, τ) point of the new circle.
     const std::pair<QCheckBox*, double> planes[] = {{CheckBox1, r.theta1}, {CheckBox2, r.theta2}};

@@ -1,5 +1,7 @@
 #include "tensorwindow/planesdetail.h"
 
+#include "tensorwindow/tensorwindowcells.h"
+
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
@@ -12,6 +14,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QTableWidget>
 
 #include <cmath>
@@ -22,6 +26,23 @@ namespace Corvale {
 namespace {
 
 QPointer<PlanesDetailWindow> g_sheet;
+constexpr int kColumnWidth = 70;
+// A refresh is waiting in the event loop.
+bool g_refreshPending = false;
+
+// Every change of the planes or the stresses asks the diagram to redraw:
+// the sheet on show follows, once the change is complete.
+void watchRedraws()
+{
+    services().redrawWatch = [](Canvas c) {
+        if (c != Canvas::Mohr || !g_sheet || g_refreshPending) return;
+        g_refreshPending = true;
+        QTimer::singleShot(0, g_sheet.data(), [] {
+            g_refreshPending = false;
+            if (g_sheet) g_sheet->refresh();
+        });
+    };
+}
 
 PlaneDetailRow makeRow(std::int64_t i, const char* param, double magnitude, double trend, double plunge)
 {
@@ -76,8 +97,9 @@ PlanesDetailWindow::PlanesDetailWindow(QWidget* parent) : QDialog(parent)
                                          QStringLiteral("cos(E)"), QStringLiteral("cos(D)")});
     Listbox1->verticalHeader()->hide();
     Listbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // The columns share the table's width; the user widens any of them.
-    Listbox1->horizontalHeader()->setDefaultSectionSize(70);
+    // The columns share the table's width, wider where a text needs it; the
+    // user widens any of them.
+    Listbox1->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
     Listbox1->setWordWrap(false);
     Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -85,7 +107,7 @@ PlanesDetailWindow::PlanesDetailWindow(QWidget* parent) : QDialog(parent)
     Listbox1->setDragEnabled(false);
     Listbox1->setSortingEnabled(false);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -116,18 +138,60 @@ void PlanesDetailWindow::layoutControls()
     Label1->setGeometry(20, h - 53, 442, 36);
 }
 
+std::vector<QStringList> PlanesDetailWindow::rowTexts()
+{
+    std::vector<QStringList> rows;
+    for (const PlaneDetailRow& r : planeDetailRows()) {
+        const auto angle = [](double x) { return std::isfinite(x) ? TensorWindowCells::plainAngleText(x) : QString(); };
+        rows.push_back({QString::number(r.plane), r.param, planeDetailCell(r.magnitude), angle(r.trend),
+                        angle(r.plunge), planeDetailCell(r.cosN), planeDetailCell(r.cosE),
+                        planeDetailCell(r.cosD)});
+    }
+    return rows;
+}
+
 int PlanesDetailWindow::fillRows()
 {
-    for (const PlaneDetailRow& r : planeDetailRows()) {
+    for (const QStringList& cells : rowTexts()) {
         const int row = Listbox1->rowCount();
         Listbox1->insertRow(row);
-        const QString cells[8] = {QString::number(r.plane),  r.param,
-                                  planeDetailCell(r.magnitude), planeDetailCell(r.trend),
-                                  planeDetailCell(r.plunge), planeDetailCell(r.cosN),
-                                  planeDetailCell(r.cosE),   planeDetailCell(r.cosD)};
-        for (int c = 0; c < 8; ++c) Listbox1->setItem(row, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < 8; ++c) Listbox1->setItem(row, c, new QTableWidgetItem(cells.value(c)));
     }
+    fitColumns();
     return Listbox1->rowCount();
+}
+
+void PlanesDetailWindow::refresh()
+{
+    const std::vector<QStringList> rows = rowTexts();
+    if (rows.empty()) {
+        close();
+        return;
+    }
+    bool same = static_cast<int>(rows.size()) == Listbox1->rowCount();
+    for (int r = 0; same && r < Listbox1->rowCount(); ++r)
+        for (int c = 0; same && c < 8; ++c) {
+            const QTableWidgetItem* it = Listbox1->item(r, c);
+            same = it && it->text() == rows[static_cast<std::size_t>(r)].value(c);
+        }
+    if (same) return;
+    Listbox1->setRowCount(0);
+    fillRows();
+}
+
+void PlanesDetailWindow::fitColumns()
+{
+    // Every text whole: a column is as wide as its heading or widest cell,
+    // and never narrower than its share of the table.
+    const QFontMetrics cellMetrics(Listbox1->font());
+    const int pad = 2 * (Listbox1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Listbox1) + 1) + 2;
+    for (int c = 0; c < Listbox1->columnCount(); ++c) {
+        int need = Listbox1->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < Listbox1->rowCount(); ++r)
+            if (const QTableWidgetItem* it = Listbox1->item(r, c))
+                need = qMax(need, cellMetrics.horizontalAdvance(it->text()) + pad);
+        Listbox1->setColumnWidth(c, qMax(kColumnWidth, need));
+    }
 }
 
 QString PlanesDetailWindow::selectedRowsText() const
@@ -175,6 +239,8 @@ bool showPlanesDetail(QWidget* parent)
         return true;
     }
     g_sheet = sheet;
+    g_refreshPending = false;
+    watchRedraws();
     sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->open();
     return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -43,6 +44,11 @@ public:
 
     // Appends the rows of the selected planes; the number of rows now.
     int fillRows();
+    // Shows the selected planes as the plane records hold them now: the
+    // rows are written anew when anything in them changed (the user's
+    // selection of rows stays otherwise); with no plane selected the sheet
+    // closes.
+    void refresh();
     // The selected rows, one line each, cells separated by a tab.
     QString selectedRowsText() const;
     // Puts selectedRowsText() on the clipboard; false when no row is selected.
@@ -56,11 +62,17 @@ private:
     // The OK button and the help text keep to the bottom, the table fills
     // the rest.
     void layoutControls();
+    // Widens every column to its heading and its widest text.
+    void fitColumns();
+    // The texts of the rows of planeDetailRows().
+    static std::vector<QStringList> rowTexts();
 };
 
 // Window > "Plane Detail" of the tensor window: fills a new sheet with the
 // selected planes and shows it window-modal within `parent`; with no plane
-// selected nothing is shown. Returns true (handled) in every case.
+// selected nothing is shown. Returns true (handled) in every case. The
+// sheet follows every later change of the planes or the stresses (each one
+// asks the diagram to redraw).
 bool showPlanesDetail(QWidget* parent);
 // The sheet on show, or nullptr.
 PlanesDetailWindow* planesDetailWindow();

@@ -1,5 +1,6 @@
 #include "tensorwindow/tensorwindow.h"
 
+#include "tensorwindow/planesdetail.h"
 #include "tensorwindow/stereonetcommands.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindowcells.h"
@@ -55,6 +56,9 @@ namespace {
 
 TensorWindow* g_tensor = nullptr;
 
+// The size of the tables' texts.
+constexpr double kCellPoints = 10;
+
 QLabel* makeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, double points, bool bold,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -87,14 +91,34 @@ Corvale::PopupMenu* makePopup(QWidget* parent, int x, int y, int shown)
     return p;
 }
 
+// A table of the form: Tab and Shift+Tab leave it for the next control of
+// the form's keyboard order, and the arrow and paging keys move the current
+// cell without changing which rows are selected (Space and the pointer
+// select).
+class FormTable : public QTableWidget {
+public:
+    FormTable(int columns, QWidget* parent) : QTableWidget(0, columns, parent) { setTabKeyNavigation(false); }
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override
+    {
+        if (event && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select) return QItemSelectionModel::NoUpdate;
+        }
+        return QTableWidget::selectionCommand(index, event);
+    }
+};
+
 QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
 {
-    auto* t = new QTableWidget(0, static_cast<int>(headings.size()), parent);
-    t->setFont(Corvale::formFont(11));
+    auto* t = new FormTable(static_cast<int>(headings.size()), parent);
+    t->setFont(Corvale::formFont(kCellPoints));
     t->setHorizontalHeaderLabels(headings);
     t->verticalHeader()->hide();
-    t->verticalHeader()->setDefaultSectionSize(Corvale::formFont(11).pixelSize() + 6);
-    t->horizontalHeader()->setFont(Corvale::formFont(11));
+    t->verticalHeader()->setDefaultSectionSize(Corvale::formFont(kCellPoints).pixelSize() + 6);
+    t->horizontalHeader()->setFont(Corvale::formFont(kCellPoints));
     t->setSortingEnabled(false);
     t->horizontalHeader()->setSectionsClickable(false);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -102,7 +126,6 @@ QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     t->setWordWrap(false);
-    // A cell too narrow for its text shows it whole as a tooltip.
     return t;
 }
 
@@ -191,6 +214,12 @@ public:
     std::int64_t planeRowCount() const override { return w_.Listbox2->rowCount(); }
     void addPlaneRow(std::int64_t n) override
     {
+        // Row r shows plane r + 1: a table out of step is filled anew.
+        if (w_.Listbox2->rowCount() != n - 1) {
+            w_.FillPlanesListbox();
+            setPlaneRowSelected(n - 1, true);
+            return;
+        }
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
         const int row = w_.Listbox2->rowCount();
@@ -221,6 +250,13 @@ public:
         w_.Listbox2->removeRow(static_cast<int>(row));
         w_.fillingListbox = was;
         w_.Listbox2->repaint();
+    }
+    void clearPlaneSelection() override
+    {
+        const bool was = w_.fillingListbox;
+        w_.fillingListbox = true;
+        w_.Listbox2->clearSelection();
+        w_.fillingListbox = was;
     }
     void show() override
     {
@@ -268,6 +304,11 @@ TensorWindow::TensorWindow(QWidget* parent) : QMainWindow(parent), link_(std::ma
 
 TensorWindow::~TensorWindow()
 {
+    // The tables' models tell of their last changes while the form is taken
+    // down: no handler of this window may hear them.
+    Listbox1->disconnect(this);
+    Listbox2->disconnect(this);
+    quitting_ = true;
     if (Corvale::installedTensorWindowLink() == link_.get()) Corvale::setTensorWindowLink(nullptr);
     if (g_tensor == this) g_tensor = nullptr;
 }
@@ -278,7 +319,9 @@ void TensorWindow::buildControls()
 
     TextArea1 = new QPlainTextEdit(form);
     TextArea1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TextArea1->setTabChangesFocus(false);
+    // Tab goes on to the next control; the report can be read and copied
+    // from the keyboard.
+    TextArea1->setTabChangesFocus(true);
     TextArea1->setFont(Corvale::formFont(11));
 
     Label1 = makeLabel(form, 20, 14, 333, 66,
@@ -392,15 +435,17 @@ void TensorWindow::buildControls()
     for (int n = 1; n <= 19; ++n)
         if (TextField[n]) TextField[n]->setObjectName(QStringLiteral("TextField%1").arg(n));
 
-    // Keyboard order: the tensor entries above the diagonal and the
-    // diagonal row by row, then those below it from the last back.
-    const int order1[] = {1, 2, 3, 5, 6, 9, 8, 7, 4};
-    for (std::size_t i = 1; i < std::size(order1); ++i)
-        QWidget::setTabOrder(TextField[order1[i - 1]], TextField[order1[i]]);
-    QWidget* const order2[] = {TextField[12], TextField[11], TextField[10], TextField[15], TextField[19],
-                               TextField[13], TextField[18], PopupMenu1,    PopupMenu2,    PopupMenu3};
-    for (std::size_t i = 1; i < std::size(order2); ++i) QWidget::setTabOrder(order2[i - 1], order2[i]);
-    QWidget* const chain[] = {PushButton1, Listbox1, TextArea1, Canvas1, RadioButton1, RadioButton2, Listbox2};
+    // Keyboard order: Calculate, the eigen table, the report, the stereonet,
+    // the coordinate system, the plane table, the tabs; on the first tab the
+    // tensor entries above the diagonal and the diagonal row by row, then
+    // those below it from the last back; on the second the trends, plunges
+    // and magnitudes row by row, then the selectors; and round again.
+    QWidget* const chain[] = {PushButton1,   Listbox1,      TextArea1,     Canvas1,       RadioButton1,
+                              RadioButton2,  Listbox2,      TabPanel1,     TextField[1],  TextField[2],
+                              TextField[3],  TextField[5],  TextField[6],  TextField[9],  TextField[8],
+                              TextField[7],  TextField[4],  TextField[12], TextField[11], TextField[10],
+                              TextField[15], TextField[19], TextField[13], TextField[18], PopupMenu1,
+                              PopupMenu2,    PopupMenu3};
     for (std::size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
@@ -414,13 +459,17 @@ void TensorWindow::placeControls(int width, int height)
     if (Listbox1->height() == 0 || Listbox1->height() == 30) Listbox1->setGeometry(20, 278, 333, 73);
     if (Separator1->height() == 0 || Separator1->height() == 30) Separator1->setGeometry(167, 358, 42, 4);
     TextArea1->setGeometry(20, taTop, 333, qMax(1, 516 + dy - taTop));
-    Canvas1->setGeometry(382, 144, 270 + dx, 270 + dy);
-    GroupBox2->setGeometry(382, 84, 270 + dx, 51);
+    // The stereonet half keeps its design size while only the left half
+    // shows (the window is then too narrow for it): no control ever gets a
+    // negative size, whose rectangle would still catch the pointer.
+    const int sx = qMax(0, dx);
+    Canvas1->setGeometry(382, 144, 270 + sx, 270 + dy);
+    GroupBox2->setGeometry(382, 84, 270 + sx, 51);
     RadioButton1->setGeometry(423 - 382, 107 - 84, 70, 20);
-    RadioButton2->setGeometry(526 - 382 + dx, 107 - 84, 70, 20);
-    Label3->setGeometry(382, 14, 262 + dx, 18);
-    Label4->setGeometry(402, 44, 224 + dx, 29);
-    Listbox2->setGeometry(382, 426 + dy, 270 + dx, 90);
+    RadioButton2->setGeometry(526 - 382 + sx, 107 - 84, 70, 20);
+    Label3->setGeometry(382, 14, 262 + sx, 18);
+    Label4->setGeometry(402, 44, 224 + sx, 29);
+    Listbox2->setGeometry(382, 426 + dy, 270 + sx, 90);
     Separator2->setGeometry(365, 44, 4, 466 + dy);
     fitColumns();
 }
@@ -534,6 +583,16 @@ void TensorWindow::closeEvent(QCloseEvent* e)
     // No window answers for the tensor window any more.
     if (Corvale::installedTensorWindowLink() == link_.get()) Corvale::setTensorWindowLink(nullptr);
     if (g_tensor == this) g_tensor = nullptr;
+}
+
+void TensorWindow::hideEvent(QHideEvent* e)
+{
+    QMainWindow::hideEvent(e);
+    if (Corvale::PlanesDetailWindow* sheet = Corvale::planesDetailWindow(); sheet && sheet->parentWidget() == this)
+        sheet->close();
+    // A hidden window answers for no menu item and no shortcut: the main
+    // window is the front document window again.
+    if (isFrontmost() && !quitting_ && !QCoreApplication::closingDown()) Corvale::mainWindow().bringToFront();
 }
 
 bool TensorWindow::eventFilter(QObject* watched, QEvent* event)
@@ -652,7 +711,7 @@ void TensorWindow::Event_Open()
     FillPlanesListbox();
 
     DisclosureTriangle1->setValue(true);
-    Separator2->show();
+    showStereonetHalf(true);
     centralWidget()->setMinimumSize(kDesignWidth, kDesignHeight);
     focusAndSelect(TextField[1]);
     interactiveUpdate = true;
@@ -691,15 +750,24 @@ void TensorWindow::RadioButton2_Action()
     CalcEigens();
 }
 
+void TensorWindow::showStereonetHalf(bool shown)
+{
+    // Hidden controls take neither the pointer nor the keyboard focus.
+    for (QWidget* w : {static_cast<QWidget*>(Separator2), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(GroupBox2),
+                       static_cast<QWidget*>(Canvas1), static_cast<QWidget*>(Listbox2)})
+        w->setVisible(shown);
+}
+
 void TensorWindow::DisclosureTriangle1_Action()
 {
     const int bar = menuBar() ? menuBar()->sizeHint().height() : 0;
     if (DisclosureTriangle1->value()) {
         centralWidget()->setMinimumSize(kDesignWidth, kDesignHeight);
         resize(kDesignWidth, kDesignHeight + bar);
-        Separator2->show();
+        showStereonetHalf(true);
     } else {
-        Separator2->hide();
+        showStereonetHalf(false);
         centralWidget()->setMinimumSize(kNarrowWidth, kDesignHeight);
         // The window's own minimum follows at once, not at the next layout.
         if (layout()) layout()->activate();

@@ -131,11 +131,14 @@ public:
 protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void placeControls(int width, int height);
+    // Shows or hides the controls right of the left half.
+    void showStereonetHalf(bool shown);
     // Column widths of both tables: their shares, widened to fit the texts.
     void fitColumns();
     void connectHandlers();
@@ -149,6 +152,11 @@ private:
     void writeTensorFields(const std::array<std::array<double, 3>, 3>& s);
     // Shows the chosen plane's angles in the main window's angle fields.
     void writeMainAngleFields();
+    // Shows the angles of plane n to the three axes in those fields.
+    void showPlaneAngles(std::int64_t n);
+    // The plane that row r of the plane table shows (r + 1), 0 for a row
+    // past the planes.
+    std::int64_t planeOfRow(int row) const;
     // Runs a focus-loss handler from the event loop when the user leaves a
     // field for another control of the program, then gives the focus to
     // TextField[focusTo] (0: nowhere) with its text selected.

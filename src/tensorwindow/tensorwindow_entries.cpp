@@ -110,10 +110,15 @@ void TensorWindow::fillEigenTable()
         // Seven significant digits fit the column; the tooltip has them all.
         setCell(Listbox1, row, 1, QString::number(sig[k].magnitude, 'g', 7));
         cell(Listbox1, row, 1)->setToolTip(plainText(sig[k].magnitude));
+        // The axes are kept in north, east, down; the cosines show them in
+        // the system the tensor was typed in (east, north, up for E-N-U).
+        const double typed[3] = {NED ? TransMatGeo[k][1] : TransMatGeo[k][2],
+                                 NED ? TransMatGeo[k][2] : TransMatGeo[k][1],
+                                 NED ? TransMatGeo[k][3] : -TransMatGeo[k][3]};
         for (int j = 1; j <= 3; ++j)
-            setCell(Listbox1, row, 1 + j, NumText::format(TransMatGeo[k][j], QStringLiteral("-0.####")));
-        setCell(Listbox1, row, 5, NumText::format(sig[k].axisTrd, QStringLiteral("-000.##")));
-        setCell(Listbox1, row, 6, NumText::format(sig[k].axisPlg, QStringLiteral("-000.##")));
+            setCell(Listbox1, row, 1 + j, NumText::format(typed[j - 1] + 0.0, QStringLiteral("-0.####")));
+        setCell(Listbox1, row, 5, angleCell(sig[k].axisTrd, QStringLiteral("-000.##")));
+        setCell(Listbox1, row, 6, angleCell(sig[k].axisPlg, QStringLiteral("-000.##")));
     }
     fitColumns();
 }
@@ -129,10 +134,10 @@ void TensorWindow::writePrincipalStressFields()
     writeField(TextField[13], plainText(magnitude(k2)));
     writeField(TextField[18], plainText(magnitude(k3)));
     if (k1 >= 1 && k1 <= 3) {
-        writeField(TextField[12], plainText(sig[k1].axisTrd));
-        writeField(TextField[11], plainText(sig[k1].axisPlg));
+        writeField(TextField[12], plainAngleText(sig[k1].axisTrd));
+        writeField(TextField[11], plainAngleText(sig[k1].axisPlg));
     }
-    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], plainText(sig[k2].axisTrd));
+    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], plainAngleText(sig[k2].axisTrd));
 }
 
 void TensorWindow::writeMainSigmaFields()
@@ -162,10 +167,7 @@ void TensorWindow::writeMainAngleFields()
     if (!selector) return;
     const std::int64_t m = selector->currentIndex();
     if (m < 1 || m > nPlanes) return;
-    const aPlane& p = plane[static_cast<std::size_t>(m)];
-    const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
-    for (int k = 1; k <= 3; ++k)
-        if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
+    showPlaneAngles(m);
 }
 
 // ---------------------------------------------------------------- calculations

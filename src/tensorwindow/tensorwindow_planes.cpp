@@ -64,8 +64,8 @@ void TensorWindow::FillPlanesListbox()
         const aPlane& p = plane[static_cast<std::size_t>(i)];
         const int row = i - 1;
         setCell(Listbox2, row, 0, QString::number(i));
-        setCell(Listbox2, row, 1, NumText::format(p.strike, QStringLiteral("-000.0")));
-        setCell(Listbox2, row, 2, NumText::format(p.dip, QStringLiteral("-00.0")));
+        setCell(Listbox2, row, 1, angleCell(p.strike, QStringLiteral("-000.0")));
+        setCell(Listbox2, row, 2, angleCell(p.dip, QStringLiteral("-00.0")));
         setCell(Listbox2, row, 3, NumText::format(std::cos(p.alpha / kDeg), QStringLiteral("-#.0###")));
         setCell(Listbox2, row, 4, NumText::format(std::cos(p.beta / kDeg), QStringLiteral("-#.0###")));
         setCell(Listbox2, row, 5, NumText::format(std::cos(p.gamma / kDeg), QStringLiteral("-#.0###")));
@@ -79,22 +79,37 @@ void TensorWindow::FillPlanesListbox()
     fillingListbox = false;
 }
 
+std::int64_t TensorWindow::planeOfRow(int row) const
+{
+    // The table is refilled whenever the plane list changes, so row r
+    // always shows plane r + 1.
+    return row >= 0 && row < Listbox2->rowCount() && row < Corvale::nPlanes ? row + 1 : 0;
+}
+
+void TensorWindow::showPlaneAngles(std::int64_t n)
+{
+    using namespace Corvale;
+    const aPlane& p = plane[static_cast<std::size_t>(n)];
+    const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
+    for (int k = 1; k <= 3; ++k)
+        if (QLineEdit* f = mainWindow().angleField(k)) writeComputedAngle(f, a[k - 1]);
+}
+
 void TensorWindow::Listbox2_Change()
 {
     using namespace Corvale;
     if (fillingListbox || !isFrontmost()) return;
     selectedPlanes.clear();
     QComboBox* selector = mainWindow().planeSelector();
-    for (int r = 0; r < Listbox2->rowCount() && r < nPlanes; ++r) {
-        const std::int64_t n = r + 1;
+    for (int r = 0; r < Listbox2->rowCount(); ++r) {
+        const std::int64_t n = planeOfRow(r);
+        if (n < 1) break;
         aPlane& p = plane[static_cast<std::size_t>(n)];
         if (Listbox2->selectionModel()->isRowSelected(r, QModelIndex())) {
             selectedPlanes.push_back(n);
             p.selected = true;
             if (selector && n < selector->count()) selector->setCurrentIndex(static_cast<int>(n));
-            const double a[3] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
-            for (int k = 1; k <= 3; ++k)
-                if (QLineEdit* f = mainWindow().angleField(k)) writeField(f, localText(a[k - 1]));
+            showPlaneAngles(n);
         } else {
             p.selected = false;
         }
@@ -105,8 +120,8 @@ void TensorWindow::Listbox2_Change()
 void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)
 {
     using namespace Corvale;
-    if (row < 0 || row >= Listbox2->rowCount() || row + 1 > nPlanes) return;
-    const std::int64_t n = row + 1;
+    const std::int64_t n = planeOfRow(row);
+    if (n < 1) return;
     const QString strikeText = cell(Listbox2, row, 1)->text().trimmed();
     const QString dipText = cell(Listbox2, row, 2)->text().trimmed();
     if (strikeText.isEmpty() || dipText.isEmpty() || !interactiveUpdate) return;
@@ -122,8 +137,8 @@ void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)
         // The cells show the plane as it is.
         editingCell_ = true;
         const aPlane& p = plane[static_cast<std::size_t>(n)];
-        setCell(Listbox2, row, 1, NumText::format(p.strike, QStringLiteral("-000.0")));
-        setCell(Listbox2, row, 2, NumText::format(p.dip, QStringLiteral("-00.0")));
+        setCell(Listbox2, row, 1, angleCell(p.strike, QStringLiteral("-000.0")));
+        setCell(Listbox2, row, 2, angleCell(p.dip, QStringLiteral("-00.0")));
         editingCell_ = false;
         prompter().message(problem);
         return;

@@ -1,5 +1,6 @@
 #include "tensorwindow/tensorwindowcells.h"
 
+#include "ui/controls.h"
 #include "model/numtext.h"
 
 #include <QHeaderView>
@@ -24,13 +25,14 @@ QString localText(double x) { return NumText::local(round12(x)); }
 // Text for fields and cells read back locale-free (the principal-stress
 // rows, the tables, the report).
 QString plainText(double x) { return NumText::plain(round12(x)); }
+QString plainAngleText(double degrees) { return NumText::computedAngle(degrees, QLocale::c()); }
+QString angleCell(double degrees, const QString& mask)
+{
+    return NumText::format(NumText::computedAngleValue(degrees), mask);
+}
 
 // A field written by code shows the beginning of its text.
-void writeField(QLineEdit* f, const QString& text)
-{
-    f->setText(text);
-    f->setCursorPosition(0);
-}
+void writeField(QLineEdit* f, const QString& text) { Corvale::writeFieldText(f, text); }
 
 // Column widths as shares of the table's width. A column whose texts need
 // more than its share takes the pixels from columns that have room to spare.
@@ -42,6 +44,8 @@ void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
     const bool scrolls = rowsHeight > t->height() - 2 * t->frameWidth();
     const int bar = scrolls ? t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) : 0;
     const int w = qMax(0, t->width() - 2 * t->frameWidth() - bar);
+    // A cell's text stands inside the focus frame's margins.
+    const int pad = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
     const int n = qMin(static_cast<int>(shares.size()), t->columnCount());
     std::vector<int> width(static_cast<std::size_t>(n)), need(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c) {
@@ -52,7 +56,7 @@ void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
         need[i] = t->horizontalHeader()->sectionSizeHint(c);
         for (int r = 0; r < t->rowCount(); ++r)
             if (const QTableWidgetItem* it = t->item(r, c))
-                need[i] = qMax(need[i], t->fontMetrics().horizontalAdvance(it->text()) + 6);
+                need[i] = qMax(need[i], t->fontMetrics().horizontalAdvance(it->text()) + pad);
     }
     for (int c = 0; c < n; ++c) {
         const auto i = static_cast<std::size_t>(c);

@@ -303,6 +303,13 @@ double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise)
     return NumText::fromLocal(text);
 }
 
+double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise)
+{
+    const QString text = NumText::computedAngle(degrees);
+    writeFieldText(field, text, raise);
+    return NumText::fromLocal(text);
+}
+
 void writeExactNumber(QLineEdit* field, double x, RaiseChange raise)
 {
     writeFieldText(field, NumText::local(x), raise);

@@ -145,6 +145,11 @@ void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise = R
 // number read back from the text, which is what the model must store.
 double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
+// The same for an angle in degrees that code computed
+// (NumText::computedAngle: at most 10 significant digits, rounding noise
+// below 1e-9 as 0); returns the value the field now holds.
+double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise = RaiseChange::WhenChanged);
+
 // Writes a number that is not the result of a computation (a stored value
 // shown again, an exact copy) with the shortest text that reads back to the
 // same double (NumText::local), cursor at the start.

@@ -88,7 +88,8 @@ void installProduction(AppServices& s)
     };
     s.resourcesOverride.clear();
     s.redrawRequests = {{0, 0}};
-    // The canvas widgets belong to their windows, which outlive a reset.
+    // The canvas widgets and the redraw watch belong to their windows, which
+    // outlive a reset.
 }
 
 AppServices& instance()
@@ -137,6 +138,8 @@ void requestRedraw(Canvas c)
     ++s.redrawRequests[i];
     if (QWidget* w = s.canvasWidgets[i].data())
         w->update();
+    if (s.redrawWatch)
+        s.redrawWatch(c);
 }
 
 int redrawCount(Canvas c) { return services().redrawRequests[static_cast<int>(c)]; }

@@ -85,6 +85,9 @@ struct AppServices {
     // of each.
     std::array<QPointer<QWidget>, 2> canvasWidgets;
     std::array<int, 2> redrawRequests{{0, 0}};
+    // Told of every redraw request after it is counted (a sheet that shows
+    // what the diagram shows follows it); set and cleared by its owner.
+    std::function<void(Canvas)> redrawWatch;
 };
 
 // The one set of services.

@@ -29,6 +29,9 @@ public:
     virtual void setPlaneRowSelected(std::int64_t /*row*/, bool /*selected*/) {}
     // Removes a row of the plane table and repaints the table at once.
     virtual void removePlaneRow(std::int64_t /*row*/) {}
+    // Deselects every row of the plane table; the planes' own flags are the
+    // caller's business.
+    virtual void clearPlaneSelection() {}
     // Shows the window and brings it to the front.
     virtual void show() {}
     // Focuses the plane table and opens the editor of a cell.

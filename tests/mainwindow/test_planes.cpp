@@ -754,7 +754,8 @@ void TestPlanes::twoPlanesOkChoosesTheLastNewPlane()
     const QList<double> after = allAngles();
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < before.size(); ++i)
-        QVERIFY2(std::fabs(after[i] - before[i]) < 1e-9,
+        // Angles written by code show 10 significant digits.
+        QVERIFY2(std::fabs(after[i] - before[i]) < 1e-7,
                  qPrintable(QStringLiteral("plane %1, angle to σ%2: %3, was %4")
                                 .arg(i / 3 + 1).arg(i % 3 + 1).arg(after[i]).arg(before[i])));
     expectAngles(4, before[9], before[10], before[11]);

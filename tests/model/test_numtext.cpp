@@ -59,31 +59,44 @@ private slots:
         QCOMPARE(NumText::display(-0.0, QLocale::c()), QStringLiteral("0"));
     }
 
+    // Numbers that code computed: 12 significant digits; angles in degrees
+    // 10, with noise below 1e-9 as 0 (370 and 360 degrees through the factor
+    // 57.2957795131). The field reads back the very number it shows.
     void computed_data()
     {
+        QTest::addColumn<bool>("angle");
         QTest::addColumn<double>("x");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         // atan(1) through the degree factor 57.2957795131, and 45° to a
         // coefficient and back through it.
-        QTest::newRow("atan(1) in degrees") << std::atan(1.0) * 57.2957795131 << "C" << "45";
-        QTest::newRow("tan(45°) by the factor") << std::tan(45 / 57.2957795131) << "C" << "1";
-        QTest::newRow("completed right angle") << 90.0000000000277 << "C" << "90";
-        QTest::newRow("12 digits kept") << 21.786327949551097 << "C" << "21.7863279496";
-        QTest::newRow("decimal comma") << -2.6794919243112 << "de_DE" << "-2,67949192431";
-        QTest::newRow("small") << 0.000123456789012345 << "C" << "0.000123456789012";
-        QTest::newRow("large, no group separator") << 1234567.891 << "de_DE" << "1234567,891";
-        QTest::newRow("negative zero") << -0.0 << "C" << "0";
+        QTest::newRow("atan(1) in degrees") << false << std::atan(1.0) * 57.2957795131 << "C" << "45";
+        QTest::newRow("tan(45°) by the factor") << false << std::tan(45 / 57.2957795131) << "C" << "1";
+        QTest::newRow("completed right angle") << false << 90.0000000000277 << "C" << "90";
+        QTest::newRow("12 digits kept") << false << 21.786327949551097 << "C" << "21.7863279496";
+        QTest::newRow("decimal comma") << false << -2.6794919243112 << "de_DE" << "-2,67949192431";
+        QTest::newRow("small") << false << 0.000123456789012345 << "C" << "0.000123456789012";
+        QTest::newRow("large, no group separator") << false << 1234567.891 << "de_DE" << "1234567,891";
+        QTest::newRow("negative zero") << false << -0.0 << "C" << "0";
+        QTest::newRow("angle: 370 less a turn") << true << 9.99999999989 << "C" << "10";
+        QTest::newRow("angle: 360 into 0..360") << true << -5.3326306538e-12 << "C" << "0";
+        QTest::newRow("angle: just under 1e-9") << true << 9.99e-10 << "C" << "0";
+        QTest::newRow("angle: 1e-9 kept") << true << 1e-9 << "C" << "1e-09";
+        QTest::newRow("angle: ten digits") << true << 123.45678901234 << "C" << "123.456789";
+        QTest::newRow("angle: decimal comma") << true << -45.123456789012 << "de_DE" << "-45,12345679";
+        QTest::newRow("angle: a turn") << true << 359.99999999995 << "C" << "360";
     }
     void computed()
     {
+        QFETCH(bool, angle);
         QFETCH(double, x);
         QFETCH(QString, locale);
         QFETCH(QString, text);
         const QLocale l(locale);
-        QCOMPARE(NumText::computed(x, l), text);
-        // The field reads back the very number it shows.
+        QCOMPARE(angle ? NumText::computedAngle(x, l) : NumText::computed(x, l), text);
         QCOMPARE(NumText::fromLocal(text, l), QLocale::c().toDouble(QString(text).replace(',', '.')));
+        // The value an angle's field keeps is the one its text shows.
+        if (angle) QCOMPARE(NumText::computedAngleValue(x), NumText::fromLocal(text, l));
     }
 
     void leading_data()

@@ -453,8 +453,9 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
         QCOMPARE(link.selectedRows(), QStringLiteral("1"));
         QVERIFY(link.stereonetRedraws >= 1);
     } else {
-        QCOMPARE(link.fills, 0);
-        QCOMPARE(link.planeRowCount(), std::int64_t(0));
+        // An open tensor window's plane table shows the plane all the same.
+        QCOMPARE(link.fills, visible ? 1 : 0);
+        QCOMPARE(link.planeRowCount(), std::int64_t(visible ? 1 : 0));
     }
     setTensorWindowLink(nullptr);
 }

@@ -3,6 +3,7 @@
 // are not numbers, copying selected rows as tab-separated text, and the
 // sheet's life through Window > "Plane Detail".
 #include "stereonetfixture.h"
+#include "tablecheck.h"
 
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/stereonetcommands.h"
@@ -41,6 +42,7 @@ private slots:
     void blankCellsForNonNumbers();
     void copySelectedRows();
     void sheetForm();
+    void wholeTexts();
     void closesWithOkAndReturn();
 
 private:
@@ -234,6 +236,31 @@ void TestPlanesDetail::sheetForm()
     w.resize(700, 500);
     QTRY_COMPARE(w.Listbox1->geometry(), QRect(20, 20, 660, 424));
     QCOMPARE(w.PushButton1->geometry(), QRect(600, 460, 80, 20));
+}
+
+// Long values, three-digit angles with rounding noise and the longest
+// parameter name are shown whole; the angles with 10 digits at most.
+void TestPlanesDetail::wholeTexts()
+{
+    setPlanes(2);
+    aPlane& p = plane[2];
+    p.traction = -27.226598765432101;
+    p.tractionTrd = 269.99999999998;
+    p.tractionPlg = -89.123456789012345;
+    p.selected = true;
+    selectedPlanes.push_back(2);
+    QVERIFY(showPlanesDetail(host));
+    PlanesDetailWindow* w = planesDetailWindow();
+    QVERIFY(w);
+    QTableWidget* t = w->Listbox1;
+    QCOMPARE(t->item(0, 3)->text(), QStringLiteral("270"));
+    QCOMPARE(t->item(0, 4)->text(), QStringLiteral("-89.12345679"));
+    QCOMPARE(t->item(0, 2)->text(), QStringLiteral("-27.2265987654321"));
+    const QStringList clipped = tablecheck::clippedCells(t);
+    // The columns may reach past the view: it scrolls sideways.
+    QVERIFY2(clipped.isEmpty() || (clipped.size() == 1 && clipped[0].startsWith(QLatin1String("columns"))),
+             qPrintable(clipped.join(QLatin1String("; "))));
+    QCOMPARE(t->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 void TestPlanesDetail::closesWithOkAndReturn()

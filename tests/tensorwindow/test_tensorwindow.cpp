@@ -4,18 +4,25 @@
 // tensors.
 #include "mainwindow/windowfixture.h"
 #include "readonlyfolder.h"
+#include "tablecheck.h"
 
 #include "app/planecommands.h"
 #include "app/tensorcommands.h"
+#include "tensorwindow/planesdetail.h"
+#include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindow.h"
+#include "ui/mainwindowlink.h"
 #include "ui/controls.h"
 #include "model/numtext.h"
 
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -60,6 +67,39 @@ QString cellText(QTableWidget* table, int row, int column)
 }
 
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+
+// A click where the user clicks: at a point of a widget, sent to its window,
+// so the window's hit-testing picks the widget that receives it.
+void clickAt(QWidget* w, const QPoint& local, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, local));
+}
+
+void clickRow(QTableWidget* t, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    clickAt(t->viewport(), t->visualRect(t->model()->index(row, 0)).center(), modifiers);
+}
+
+QList<int> selectedRows(QTableWidget* t)
+{
+    QList<int> rows;
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->selectionModel()->isRowSelected(r, QModelIndex())) rows << r;
+    return rows;
+}
+
+// Each row's highlight agrees with its plane's flag, and row r shows plane r + 1.
+QString tableAgreesWithPlanes(QTableWidget* t)
+{
+    if (t->rowCount() != nPlanes) return QStringLiteral("%1 rows for %2 planes").arg(t->rowCount()).arg(nPlanes);
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (cellText(t, r, 0) != QString::number(r + 1)) return QStringLiteral("row %1 shows %2").arg(r).arg(cellText(t, r, 0));
+        if (t->selectionModel()->isRowSelected(r, QModelIndex()) != plane[std::size_t(r + 1)].selected)
+            return QStringLiteral("row %1 highlighted %2").arg(r).arg(t->selectionModel()->isRowSelected(r, QModelIndex()));
+    }
+    return QString();
+}
 
 const QString kNotEnough = QStringLiteral("There are not enough entries to do a calculation. Nothing was changed");
 
@@ -281,6 +321,15 @@ private slots:
         QCOMPARE(cellText(t->Listbox1, 1, 6), QStringLiteral("-090"));
         QCOMPARE(cellText(t->Listbox1, 2, 5), QStringLiteral("180"));
         QCOMPARE(sig[1].axisBeta, 0.0);
+        // The table's cosines are in the typed system: σ1 east (1 0 0), σ2
+        // up (0 0 1), σ3 south (0 −1 0).
+        const QStringList cosines[3] = {{"1", "0", "0"}, {"0", "0", "1"}, {"0", "-1", "0"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) QCOMPARE(cellText(t->Listbox1, r, 2 + c), cosines[r][c]);
+        // Back to N-E-D: north, east, down again.
+        QTest::mouseClick(t->RadioButton1, Qt::LeftButton);
+        QCOMPARE(cellText(t->Listbox1, 0, 2), QStringLiteral("1"));
+        QCOMPARE(cellText(t->Listbox1, 1, 4), QStringLiteral("1"));
     }
 
     // Missing third-row entries count as 0 and the full tensor is solved.
@@ -357,6 +406,314 @@ private slots:
         t->PopupMenu3->setCurrentIndex(0);
         QCOMPARE(t->PopupMenu1->currentIndex(), 1);
         QCOMPARE(t->PopupMenu2->currentIndex(), 2);
+    }
+
+    // Every cell and heading of both tables shows its whole text, at the
+    // form's size and wider: negative four-decimal cosines, three-digit
+    // trends, seven-digit eigenvalues, plane numbers in the hundreds.
+    void tablesShowWholeTexts()
+    {
+        for (int i = 0; i < 120; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 120; ++i) {
+            plane[i].strike = 359.9;
+            plane[i].dip = 89.9;
+            plane[i].alpha = 105.9;  // cosine -0.2740
+            plane[i].beta = 163.3;
+            plane[i].gamma = 96.1;
+        }
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"-150.123", "-60.5", "-20.25", "-60.5", "-80.75", "-35.5", "-20.25", "-35.5", "-40.125"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(t->Listbox1->rowCount(), 3);
+        bool negativeCosine = false, threeDigitTrend = false;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 2; c <= 4; ++c)
+                negativeCosine = negativeCosine || (cellText(t->Listbox1, r, c).startsWith(QLatin1String("-0.")) &&
+                                                    cellText(t->Listbox1, r, c).size() == 7);
+            threeDigitTrend = threeDigitTrend || NumText::leading(cellText(t->Listbox1, r, 5)) >= 100;
+        }
+        QVERIFY(negativeCosine && threeDigitTrend);
+        QCOMPARE(t->Listbox2->rowCount(), 120);
+        for (const QSize size : {QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight), QSize(900, 700)}) {
+            t->resize(size.width(), size.height() + t->menuBar()->height());
+            QTRY_COMPARE(t->centralWidget()->size(), size);
+            QVERIFY2(tablecheck::clippedCells(t->Listbox1).isEmpty(), qPrintable(tablecheck::clippedCells(t->Listbox1).join(QLatin1String("; "))));
+            QVERIFY2(tablecheck::clippedCells(t->Listbox2).isEmpty(), qPrintable(tablecheck::clippedCells(t->Listbox2).join(QLatin1String("; "))));
+        }
+    }
+
+    // The triangle is the control under its own centre, with the stereonet
+    // half shown and hidden; clicks at window coordinates toggle it both
+    // ways, and no control has a negative size.
+    void triangleUnderThePointer()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QWidget* form = t->centralWidget();
+        const QPoint centre = t->DisclosureTriangle1->geometry().center();
+        const auto noNegativeSize = [form] {
+            for (QWidget* w : form->findChildren<QWidget*>())
+                if (w->width() < 0 || w->height() < 0) return w->objectName();
+            return QString();
+        };
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(form->childAt(centre), static_cast<QWidget*>(t->DisclosureTriangle1));
+            clickAt(form, centre);
+            QTRY_COMPARE(form->width(), TensorWindow::kNarrowWidth);
+            QVERIFY(!t->DisclosureTriangle1->value());
+            QCOMPARE(noNegativeSize(), QString());
+            QCOMPARE(form->childAt(centre), static_cast<QWidget*>(t->DisclosureTriangle1));
+            clickAt(form, centre);
+            QTRY_COMPARE(form->width(), TensorWindow::kDesignWidth);
+            QVERIFY(t->DisclosureTriangle1->value());
+            QVERIFY(t->Canvas1->isVisible() && t->Listbox2->isVisible());
+            QCOMPARE(noNegativeSize(), QString());
+        }
+    }
+
+    // Angles that code writes show 10 significant digits at most and
+    // rounding noise as 0: the plane's angles reach the main window's fields
+    // when its row is selected.
+    void anglesWithoutNoise()
+    {
+        Window1* w = existingWindow1();
+        PlaneCommands::_CalculateAddPlane_Action();
+        plane[1].sig1Angle = 9.99999999989;        // 370 less a turn, through 57.2957795131
+        plane[1].sig2Angle = -5.3326306538e-12;    // 360 brought into 0..360
+        plane[1].sig3Angle = 80.000000000123456;
+        plane[1].selected = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        clickRow(t->Listbox2, 0);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{1}));
+        QCOMPARE(w->TextField10->text(), QStringLiteral("10"));
+        QCOMPARE(w->TextField11->text(), QStringLiteral("0"));
+        QCOMPARE(w->TextField12->text(), QStringLiteral("80"));
+    }
+
+    // With no tensor yet, planes added by "Principal Stresses from Planes"
+    // and by Add Plane reach the table, each row showing its own plane;
+    // edits, selection and Delete Plane act on that plane.
+    void tableFollowsThePlaneList()
+    {
+        Window1* w = existingWindow1();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QVERIFY(!tensorCalculated);
+        QVERIFY(mainWindow().addPlane(30, 90, 60) == 1);
+        QVERIFY(mainWindow().addPlane(50, 90, 40) == 2);
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+        PlaneCommands::_CalculateAddPlane_Action();
+        QCOMPARE(nPlanes, std::int64_t(3));
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+        // Plane 2, chosen when it was added, stays the selection: with the
+        // tensor window in front Add Plane chooses nothing.
+        QCOMPARE(selectedRows(t->Listbox2), QList<int>{1});
+
+        // The command opened row 3's strike: 90, Tab, 40, Return.
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
+        QCOMPARE(t->Listbox2->currentRow(), 2);
+        QTest::keyClicks(editor, QStringLiteral("90"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(t->Listbox2->currentColumn(), 2);
+        QTRY_VERIFY(QApplication::focusWidget() != editor);
+        editor = QApplication::focusWidget();
+        QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("40"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(plane[3].strike, 90.0);
+        QCOMPARE(plane[3].dip, 40.0);
+        QCOMPARE(plane[1].strike, 0.0);
+        QCOMPARE(plane[1].dip, 0.0);
+
+        // Selecting row 3 selects plane 3; Delete Plane removes plane 3.
+        clickRow(t->Listbox2, 2);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{3}));
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("001"));
+        QVERIFY(PlaneCommands::_EditDeletePlane_Action());
+        QCOMPARE(nPlanes, std::int64_t(2));
+        QCOMPARE(plane[1].sig1Angle, 30.0);
+        QCOMPARE(plane[2].sig1Angle, 50.0);
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+        QVERIFY(WindowTest::planeListViolation(*w, nullptr).isEmpty());
+    }
+
+    // Deselect Planes clears the rows' highlight, raising no selection of
+    // its own; a click on a row selects its plane again.
+    void deselectClearsTheRows()
+    {
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        clickRow(t->Listbox2, 1);
+        clickRow(t->Listbox2, 2, Qt::ControlModifier);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{2, 3}));
+        const int mohr = redrawCount(Canvas::Mohr);
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("EditDeselectPlanes")));
+        QCOMPARE(selectedRows(t->Listbox2), QList<int>());
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("000"));
+        QVERIFY(selectedPlanes.empty());
+        QCOMPARE(redrawCount(Canvas::Mohr), mohr + 1);  // the command's own, none fed back
+        clickRow(t->Listbox2, 1);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{2}));
+        QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
+    }
+
+    // The Plane Detail sheet follows the stresses and the plane list.
+    void planeDetailFollows()
+    {
+        Window1* w = existingWindow1();
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        clickRow(t->Listbox2, 1);
+        clickRow(t->Listbox2, 2, Qt::ControlModifier);
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowPlaneDetail")));
+        PlanesDetailWindow* sheet = planesDetailWindow();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->Listbox1->rowCount(), 6);
+        // Strike 0 dip 90 on plane 3: its pole lies east-west, along no
+        // axis of diag(30, 10, 20) in north, east, down but σ3... the pole is
+        // east, σ3's axis: traction 10 along the pole, no shear.
+        t->Listbox2->item(2, 2)->setText(QStringLiteral("90"));
+        t->Listbox2->item(2, 1)->setText(QStringLiteral("0"));
+        QTRY_COMPARE(sheet->Listbox1->item(3, 2)->text(), QStringLiteral("10"));
+        QCOMPARE(sheet->Listbox1->item(3, 0)->text(), QStringLiteral("3"));
+        // The main window deletes plane 2 alone: the sheet keeps no row of
+        // a plane that changed its number or went.
+        setFrontmostWindow(w);
+        plane[3].selected = false;
+        QVERIFY(PlaneCommands::_EditDeletePlane_Action());
+        QCOMPARE(nPlanes, std::int64_t(2));
+        QTRY_VERIFY(!planesDetailWindow() || !planesDetailWindow()->isVisible());
+    }
+
+    // Tab goes round the form's keyboard order through both tables, the
+    // report, the stereonet and the coordinate system; arrows move within a
+    // table and never change which planes are selected.
+    void keyboardOrder()
+    {
+        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = i == 2;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        const std::vector<std::int64_t> chosen = selectedPlanes;
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, m);
+        };
+        t->TextField[4]->setFocus(Qt::TabFocusReason);
+        QWidget* const round[] = {t->PushButton1, t->Listbox1, t->TextArea1, t->Canvas1, t->RadioButton1,
+                                  t->Listbox2, t->TabPanel1->tabBar(), t->TextField[1]};
+        for (QWidget* next : round) {
+            press(Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+            if (next == t->Listbox1 || next == t->Listbox2) {
+                for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_End, Qt::Key_PageDown})
+                    press(k);
+                QCOMPARE(QApplication::focusWidget(), next);
+            }
+        }
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+        QCOMPARE(selectedPlanes, chosen);
+        QCOMPARE(selectedRows(t->Listbox2), QList<int>{1});
+        // Backwards from the tabs: the plane table, then the coordinate
+        // system, whose arrow keys switch it.
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TabPanel1->tabBar()));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->Listbox2));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->RadioButton1));
+        press(Qt::Key_Right);
+        QTRY_VERIFY(t->RadioButton2->isChecked());
+        QVERIFY(!t->NED);
+        QVERIFY(near(TransMatGeo[1][2], 1));  // solved again: σ1, the first axis, is east
+        // Space adds the plane table's current row to the selection.
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->Listbox2));
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Home);
+        QCOMPARE(t->Listbox2->currentRow(), 0);
+        press(Qt::Key_Space);
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("110"));
+    }
+
+    // Closing the window after a calculation hides it; the main window is
+    // then the front document window: its menus, its shortcuts.
+    void hiddenWindowLeavesTheMenus()
+    {
+        PlaneCommands::_CalculateAddPlane_Action();
+        plane[1].selected = true;
+        selectedPlanes = {1};
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        MainMenuBar& bar = MainMenuBar::instance();
+        bar.updateEnabling();
+        QVERIFY(bar.enabled(QStringLiteral("FilesaveText")));
+        QVERIFY(bar.enabled(QStringLiteral("StereonetPlanes")));
+        t->close();
+        QVERIFY(!t->isVisible());
+        QCOMPARE(frontmostWindow(), static_cast<QWidget*>(existingWindow1()));
+        QCOMPARE(bar.caption(QStringLiteral("FileSaveSVG")), QStringLiteral("Save Mohr Circle SVG"));
+        bar.updateEnabling();
+        QVERIFY(!bar.enabled(QStringLiteral("FilesaveText")));
+        for (const QString& name : {QStringLiteral("StereonetPlanes"), QStringLiteral("StereonetPoles"),
+                                    QStringLiteral("StereonetPrincipalStresses")})
+            QVERIFY2(!bar.enabled(name), qPrintable(name));
+        bar.choose(QStringLiteral("WindowPlaneDetail"));
+        QVERIFY(!planesDetailWindow());
+        // Shown again, it takes the menus back.
+        QVERIFY(bar.route(QStringLiteral("WindowTensorWindow")));
+        QVERIFY(t->isVisible());
+        QCOMPARE(frontmostWindow(), static_cast<QWidget*>(t));
+    }
+
+    // The coordinate-system message of Enter as Tensor: a field holding only
+    // blanks counts as filled, an empty one does not. Shift opens the
+    // "Principal Stress Format" tab with the focus in row 1's trend.
+    void enterAsTensor_data()
+    {
+        QTest::addColumn<QString>("s2");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("filled") << "6" << false << true;
+        QTest::newRow("σ2 empty") << "" << false << false;
+        QTest::newRow("σ2 blanks") << "  " << false << true;
+        QTest::newRow("shift") << "6" << true << true;
+    }
+    void enterAsTensor()
+    {
+        QFETCH(QString, s2);
+        QFETCH(bool, shift);
+        QFETCH(bool, message);
+        Window1* w = existingWindow1();
+        w->TextField1->setText(QStringLiteral("9"));
+        w->TextField2->setText(s2);
+        w->TextField3->setText(QStringLiteral("3"));
+        fake().messages.clear();
+        services().keyboardModifiers = [shift] { return shift ? Qt::ShiftModifier : Qt::NoModifier; };
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("CalculateEnterasTensor")));
+        QCOMPARE(fake().messages.value(0).startsWith(QLatin1String("You have already entered principal stresses")),
+                 message);
+        TensorWindow* t = existingTensorWindow();
+        QVERIFY(t && t->isVisible());
+        QCOMPARE(t->TabPanel1->currentIndex(), shift ? 1 : 0);
+        if (shift) {
+            QVERIFY(QTest::qWaitForWindowActive(t));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[12]));
+        }
     }
 
     // Rows, selection reaching the main window, strike/dip edits, Tab.
