@@ -137,14 +137,16 @@ StereonetReadout stereonetReadout(const StereonetGeometry& geo, const StereonetP
     double T = 0, P = 0;
     XYtoTP(ptr.xNow, ptr.yNow, outside, T, P, geo.eqa, geo.radius, geo.center);
     if (outside || !std::isfinite(T) || !std::isfinite(P)) return r;
-    if (!ptr.draggingMouse) {
+    // A measurement starts only at a press inside the net: a press outside
+    // has no line under it (beyond √2·R not even a steep upward one).
+    bool downOutside = true;
+    double T0 = 0, P0 = 0;
+    if (ptr.draggingMouse) XYtoTP(ptr.xDown, ptr.yDown, downOutside, T0, P0, geo.eqa, geo.radius, geo.center);
+    if (downOutside) {
         r.text = QStringLiteral("T&P= ") + NumText::format(T, QStringLiteral("000")) + QStringLiteral(", ") +
                  NumText::format(P, QStringLiteral("000"));
         return r;
     }
-    bool downOutside = false;
-    double T0 = 0, P0 = 0;
-    XYtoTP(ptr.xDown, ptr.yDown, downOutside, T0, P0, geo.eqa, geo.radius, geo.center);
     if (ptr.xDown == ptr.xNow && ptr.yDown == ptr.yNow) return r;
     if (!std::isfinite(T0) || !std::isfinite(P0)) return r;
     r.arc = LoadArcPoly(T0, P0, T, P, 0, true, true, geo);

@@ -29,6 +29,8 @@ private slots:
     void hover();
     void dragMeasuresTheAngle();
     void pressAloneKeepsTheHoverReadout();
+    void pressOutsideMeasuresNothing_data();
+    void pressOutsideMeasuresNothing();
     void focus();
     void switchesToggleAndRedraw();
     void switchesActOnlyForTheirWindow();
@@ -177,6 +179,44 @@ void TestStereonetView::pressAloneKeepsTheHoverReadout()
     QCOMPARE(view->readoutText(), QStringLiteral("T&P= 090, 090"));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 135));
     QCOMPARE(view->readoutText(), QStringLiteral("T&P= 090, 090"));
+}
+
+// A press outside the primitive starts no measurement: dragging into the
+// net reads out the trend and plunge under the pointer, as hovering does,
+// with no arc. At the canvas's corners the press lies beyond √2·R, where
+// no line is under it at all.
+void TestStereonetView::pressOutsideMeasuresNothing_data()
+{
+    QTest::addColumn<QPoint>("press");
+    // (QTest reads a press at (0, 0) as one at the widget's centre.)
+    QTest::newRow("top right corner") << QPoint(269, 0);
+    QTest::newRow("bottom left corner") << QPoint(0, 269);
+    QTest::newRow("bottom right corner") << QPoint(269, 269);
+    QTest::newRow("just outside the primitive") << QPoint(135, 7);
+    QTest::newRow("between R and R times root 2") << QPoint(30, 30);
+}
+
+void TestStereonetView::pressOutsideMeasuresNothing()
+{
+    QFETCH(QPoint, press);
+    moveTo(180, 160);
+    const QString hover = view->readoutText();
+    QVERIFY(hover.startsWith(QStringLiteral("T&P= ")));
+    moveTo(press.x(), press.y());
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, press);
+    for (const QPointF& at : {QPointF(100, 100), QPointF(180, 160)}) moveTo(at.x(), at.y(), Qt::LeftButton);
+    QVERIFY(view->pointer().draggingMouse);
+    QCOMPARE(view->readoutText(), hover);
+    RecordingSurface g;
+    view->paintTo(g);
+    QVERIFY(ofKind(g.opsIn(QStringLiteral("readout")), Op::Line).empty());
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 160));
+
+    // A press inside still measures.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 135));
+    moveTo(180, 160, Qt::LeftButton);
+    QVERIFY(view->readoutText().startsWith(QStringLiteral("angle= ")));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 160));
 }
 
 void TestStereonetView::focus()
