@@ -42,15 +42,25 @@ void drawNet(Surface& g, const StereonetGeometry& geo)
     g.beginLayer("net");
     g.setColor(White);
     g.fillOval(cx - R, cy - R, 2 * R, 2 * R);
+    // The 1-pixel lines run along pixel centres, so they are one pixel wide
+    // and black: the cross and ticks cover whole pixels from the pixel of
+    // one end to that of the other (flat ends, one pixel past the last
+    // centre), the primitive passes through the centres of the pixels at
+    // its north, east, south and west ends.
+    const double px = std::floor(cx), py = std::floor(cy);  // the centre's pixel
+    const double west = std::floor(cx - R), east = std::floor(cx + R);
+    const double north = std::floor(cy - R), south = std::floor(cy + R);
+    const double r = px - west;
     g.setColor(Black);
-    g.strokeOval(cx - R, cy - R, 2 * R, 2 * R);
+    g.strokeOval(px + 0.5 - r, py + 0.5 - r, 2 * r, 2 * r);
     g.setPenWidth(1);
-    g.drawLine(cx - 5, cy, cx + 5, cy);
-    g.drawLine(cx, cy - 5, cx, cy + 5);
-    g.drawLine(cx - R - 5, cy, cx - R, cy);
-    g.drawLine(cx + R, cy, cx + R + 5, cy);
-    g.drawLine(cx, cy - R - 5, cx, cy - R);
-    g.drawLine(cx, cy + R, cx, cy + R + 5);
+    const double mx = px + 0.5, my = py + 0.5;
+    g.drawLine(px - 5, my, px + 6, my);
+    g.drawLine(mx, py - 5, mx, py + 6);
+    g.drawLine(west - 5, my, west + 1, my);
+    g.drawLine(east, my, east + 6, my);
+    g.drawLine(mx, north - 5, mx, north + 1);
+    g.drawLine(mx, south, mx, south + 6);
 }
 
 void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)

@@ -35,6 +35,8 @@ private slots:
     void switchesToggleAndRedraw();
     void switchesActOnlyForTheirWindow();
     void pixels();
+    void netLinesAreCrisp_data();
+    void netLinesAreCrisp();
 
 private:
     void moveTo(double x, double y, Qt::MouseButtons buttons = Qt::NoButton);
@@ -297,6 +299,46 @@ void TestStereonetView::pixels()
     project(45, 30, 125, 135, 135, x, y);
     const QRgb c = img.pixel(int(x), int(y));
     QVERIFY2(qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60, qPrintable(QString::number(c, 16)));
+}
+
+// The net's 1-pixel lines are one pixel wide and black: the centre cross
+// over pixels 130..140 of row and column 135, the ticks out to pixels 5 and
+// 265, the primitive black at its four ends, white on both sides of each.
+void TestStereonetView::netLinesAreCrisp_data()
+{
+    QTest::addColumn<QPoint>("black");
+    QTest::addColumn<QPoint>("side");  // from the black pixel to a white one (and the opposite one too)
+    QTest::addColumn<bool>("bothSides");  // the primitive meets a tick on its outer side
+    QTest::newRow("cross, centre") << QPoint(135, 135) << QPoint(1, 1) << true;
+    QTest::newRow("cross, west end") << QPoint(130, 135) << QPoint(0, 1) << true;
+    QTest::newRow("cross, east end") << QPoint(140, 135) << QPoint(0, 1) << true;
+    QTest::newRow("cross, north end") << QPoint(135, 130) << QPoint(1, 0) << true;
+    QTest::newRow("cross, south end") << QPoint(135, 140) << QPoint(1, 0) << true;
+    QTest::newRow("west tick") << QPoint(6, 135) << QPoint(0, 1) << true;
+    QTest::newRow("east tick") << QPoint(264, 135) << QPoint(0, 1) << true;
+    QTest::newRow("north tick") << QPoint(135, 6) << QPoint(1, 0) << true;
+    QTest::newRow("south tick") << QPoint(135, 264) << QPoint(1, 0) << true;
+    QTest::newRow("primitive, north") << QPoint(135, 10) << QPoint(0, 1) << false;
+    QTest::newRow("primitive, south") << QPoint(135, 260) << QPoint(0, -1) << false;
+    QTest::newRow("primitive, west") << QPoint(10, 135) << QPoint(1, 0) << false;
+    QTest::newRow("primitive, east") << QPoint(260, 135) << QPoint(-1, 0) << false;
+}
+
+void TestStereonetView::netLinesAreCrisp()
+{
+    QFETCH(QPoint, black);
+    QFETCH(QPoint, side);
+    QFETCH(bool, bothSides);
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(img.pixel(black) & 0xFFFFFF, 0x000000u);
+    if (side == QPoint(1, 1)) return;  // the crossing itself: black all round
+    QCOMPARE(img.pixel(black + side) & 0xFFFFFF, 0xFFFFFFu);
+    if (bothSides) QCOMPARE(img.pixel(black - side) & 0xFFFFFF, 0xFFFFFFu);
+    // Past the ends of the cross and the ticks: white.
+    QCOMPARE(img.pixel(129, 135) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(img.pixel(141, 135) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(img.pixel(4, 135) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(img.pixel(266, 135) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 QTEST_MAIN(TestStereonetView)
