@@ -21,6 +21,16 @@ inline void blendPixel(quint32& px, quint32 colour, quint32 a)
     px = ag | rb;
 }
 
+// floor and truncation without a library call (the image's coordinates and
+// far larger ones; a value beyond 2^62 is a whole number already).
+inline double floorOf(double v)
+{
+    if (!(std::fabs(v) < 4.6e18)) return v;
+    const double t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+inline double truncOf(double v) { return std::fabs(v) < 4.6e18 ? static_cast<double>(static_cast<long long>(v)) : v; }
+
 // One segment, pixel (i, j) covering [i, i + 1) × [j, j + 1). Along the
 // longer axis each pixel gets the part of its length that the segment
 // spans (the end pixels a part, the others all of it); across, that share
@@ -40,8 +50,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
     }
     const int along = steep ? g.height : g.width;
     const int across = steep ? g.width : g.height;
-    const double first = std::max(std::floor(x0), 0.0);
-    const double last = std::min(std::floor(x1), static_cast<double>(along) - 1);
+    const double first = std::max(floorOf(x0), 0.0);
+    const double last = std::min(floorOf(x1), static_cast<double>(along) - 1);
     if (!(first <= last)) return;
     const double slope = (y1 - y0) / (x1 - x0);
     const int i0 = static_cast<int>(first);
@@ -58,7 +68,7 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
     const auto put = [&](int i, double part) {
         const double top = topAt(i);
         if (!(top > -1.0 && top < across) || !(part > 0)) return;
-        const double fj = std::floor(top);
+        const double fj = floorOf(top);
         const int j = static_cast<int>(fj);
         const double lower = top - fj;
         const quint32 up = static_cast<quint32>((1 - lower) * part * 255.0 + 0.5);
@@ -102,7 +112,7 @@ void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count,
     // that is exact.
     const auto place = [](double v) {
         constexpr double kLimit = 1 << 24;
-        return std::fabs(v) < kLimit ? std::trunc(v * 64) / 64 : v;
+        return std::fabs(v) < kLimit ? truncOf(v * 64) / 64 : v;
     };
     for (std::size_t k = 1; k < count; ++k)
         segment(g, place(xy[2 * k - 2] + dx), place(xy[2 * k - 1] + dy), place(xy[2 * k] + dx),
