@@ -11,6 +11,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/savefile.h"
 #include "mohr/stressonplane.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -146,8 +146,10 @@ bool _FileSaveAnalysis_Action()
     const QByteArray data = AnalysisFile::write();
 
     // Written beside the old file and renamed over it once complete; a
-    // failure leaves no half-written file and any old one as it was.
-    QSaveFile file(path);
+    // failure leaves no half-written file and any old one as it was (in a
+    // folder where nothing can be made beside it, the file itself is
+    // written).
+    Corvale::SaveFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
     if (!ok) {
         Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be written: %2")
