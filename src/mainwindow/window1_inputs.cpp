@@ -122,7 +122,11 @@ void Window1::sigmaTextChanged(int k, QLineEdit* field, bool circleRule, bool st
 }
 
 void Window1::TextField1_TextChange() { sigmaTextChanged(1, TextField1, true, true); }
-void Window1::TextField2_TextChange() { sigmaTextChanged(2, TextField2, false, false); }
+void Window1::TextField2_TextChange()
+{
+    sigmaTextChanged(2, TextField2, false, false);
+    redrawStereonetIfOpen();  // σ2 changes the slip-tendency colours
+}
 void Window1::TextField3_TextChange() { sigmaTextChanged(3, TextField3, true, true); }
 
 void Window1::TextField9_TextChange()
@@ -260,6 +264,7 @@ void Window1::TextField7_TextChange()
     Corvale::slideFriction = frictionCoefficient(PopupMenu2, valueOf(TextField7));
     applyFractureCheckRule();
     redrawDiagram();
+    redrawStereonetIfOpen();  // the slip-tendency colours
 }
 
 void Window1::TextField14_TextChange()

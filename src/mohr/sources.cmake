@@ -1,5 +1,5 @@
 corvale_core_sources(stressonplane.cpp failure.cpp reactivation.cpp construction.cpp)
-corvale_ui_sources(surface.cpp diagram.cpp)
+corvale_ui_sources(surface.cpp pixellines.cpp pointpictures.cpp diagram.cpp)
 # The resolution's arc tangents and arc sines come from the vector math
 # library (glibc's libmvec) where the compiler can call it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
@@ -8,4 +8,4 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_
   set(CORVALE_CORE_LIBS ${CORVALE_CORE_LIBS} mvec)
 endif()
 # The plane points' pictures are blended on vectors.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/surface.cpp PROPERTIES COMPILE_OPTIONS "-fopenmp-simd")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pointpictures.cpp PROPERTIES COMPILE_OPTIONS "-fopenmp-simd")

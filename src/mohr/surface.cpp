@@ -1,5 +1,8 @@
 #include "mohr/surface.h"
 
+#include "mohr/pixellines.h"
+#include "mohr/pointpictures.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -10,12 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
-#include <deque>
 #include <thread>
 #include <vector>
 
 namespace Corvale {
+
+using namespace PointPictures;
 
 namespace {
 
@@ -67,259 +70,10 @@ QPainterPath toQt(const SurfacePath& path)
     return q;
 }
 
-// ---- pictures of small circles, shared by every surface of the run
-
-constexpr double kMaxSpriteExtent = 40;  // device pixels from centre to outer edge
-constexpr int kPhases = 4;               // sub-pixel positions per pixel and axis
-constexpr std::size_t kMaxSprites = 16384;  // every slip-tendency colour at every phase, twice over
-
-struct SpriteKey {
-    int kind;           // kFill, kStroke or both: filled, then outlined
-    Color fillColor;
-    Color strokeColor;
-    double radius;      // device pixels
-    double pen;         // device pixels; 0 without an outline
-    int phaseX, phaseY;
-    bool operator==(const SpriteKey& o) const
-    {
-        return kind == o.kind && fillColor == o.fillColor && strokeColor == o.strokeColor &&
-               radius == o.radius && pen == o.pen && phaseX == o.phaseX && phaseY == o.phaseY;
-    }
-};
-constexpr int kFill = 1, kStroke = 2;
-
-struct SpriteKeyHash {
-    static std::uint64_t mix(std::uint64_t x)  // splitmix64 finaliser
-    {
-        x ^= x >> 30;
-        x *= 0xbf58476d1ce4e5b9ull;
-        x ^= x >> 27;
-        x *= 0x94d049bb133111ebull;
-        x ^= x >> 31;
-        return x;
-    }
-    std::size_t operator()(const SpriteKey& k) const
-    {
-        std::uint64_t r, p;
-        std::memcpy(&r, &k.radius, sizeof r);
-        std::memcpy(&p, &k.pen, sizeof p);
-        const std::uint64_t colours = (static_cast<std::uint64_t>(k.fillColor) << 24) | k.strokeColor;
-        const std::uint64_t small =
-            static_cast<std::uint64_t>((k.phaseX * kPhases + k.phaseY) * 4 + k.kind);
-        return static_cast<std::size_t>(mix(mix(mix(mix(small) ^ colours) ^ r) ^ p));
-    }
-};
-
-struct Sprite {
-    QImage image;
-    int pad = 0;  // pixels from the sprite's corner to the circle's pixel
-    // Where the picture has any ink: [top, bottom) × [left, right).
-    int top = 0, bottom = 0, left = 0, right = 0;
-    // That box alone, each row padded with clear pixels to a multiple of 8
-    // (inkStride pixels), so rows blend in whole blocks of 8.
-    std::vector<std::uint32_t> ink;
-    int inkStride = 0;
-};
-
-// x·a/255 for the four 8-bit channels of x at once, rounded as the raster
-// engine rounds, so a picture blended here matches one drawn by Qt.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-// How much of each pixel of a sprite-sized square a circle's fill (or its
-// outline) covers, 0..255, from one antialiased drawing in white.
-struct Coverage {
-    int kind;
-    double radius, pen;
-    int phaseX, phaseY;
-    int pad;
-    std::vector<std::uint8_t> alpha;
-};
-
-std::vector<std::uint8_t> coverage(int kind, double radius, double pen, int phaseX, int phaseY, int pad)
-{
-    static std::vector<Coverage> known;  // a handful: one per shape and phase
-    for (const Coverage& c : known)
-        if (c.kind == kind && c.radius == radius && c.pen == pen && c.phaseX == phaseX && c.phaseY == phaseY &&
-            c.pad == pad)
-            return c.alpha;
-    if (known.size() >= 4096) known.clear();
-    const int size = 2 * pad + 1;
-    QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        const QPointF centre(pad + static_cast<double>(phaseX) / kPhases, pad + static_cast<double>(phaseY) / kPhases);
-        if (kind == kFill) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
-        } else {
-            QPen outline(Qt::white);
-            outline.setWidthF(pen);
-            outline.setCapStyle(Qt::FlatCap);
-            outline.setJoinStyle(Qt::MiterJoin);
-            p.setPen(outline);
-            p.setBrush(Qt::NoBrush);
-        }
-        p.drawEllipse(centre, radius, radius);
-    }
-    Coverage c{kind, radius, pen, phaseX, phaseY, pad, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size))};
-    for (int y = 0; y < size; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-        for (int x = 0; x < size; ++x) c.alpha[static_cast<std::size_t>(y * size + x)] = static_cast<std::uint8_t>(line[x] >> 24);
-    }
-    known.push_back(std::move(c));
-    return known.back().alpha;
-}
-
-// A circle's picture: its fill in one colour, then its outline in another,
-// composed from the two coverages as the raster engine composes the fill
-// and the outline drawn one after the other. Colouring a coverage costs a
-// few hundred multiplications; drawing each coloured circle anew cost a
-// paint call per colour and phase.
-Sprite renderSprite(const SpriteKey& key)
-{
-    Sprite s;
-    const double extent = key.radius + key.pen / 2;
-    s.pad = static_cast<int>(std::ceil(extent)) + 2;
-    const int size = 2 * s.pad + 1;
-    s.image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
-    const std::uint32_t fill = 0xff000000u | (key.fillColor & 0xffffffu);
-    const std::uint32_t stroke = 0xff000000u | (key.strokeColor & 0xffffffu);
-    const std::vector<std::uint8_t> f =
-        (key.kind & kFill) ? coverage(kFill, key.radius, 0, key.phaseX, key.phaseY, s.pad) : std::vector<std::uint8_t>();
-    const std::vector<std::uint8_t> o = (key.kind & kStroke)
-                                            ? coverage(kStroke, key.radius, key.pen, key.phaseX, key.phaseY, s.pad)
-                                            : std::vector<std::uint8_t>();
-    for (int y = 0; y < size; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(s.image.scanLine(y));
-        for (int x = 0; x < size; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * size + x);
-            std::uint32_t px = f.empty() ? 0u : byteMul(fill, f[i]);
-            if (!o.empty()) px = byteMul(stroke, o[i]) + byteMul(px, 255u - o[i]);
-            line[x] = px;
-        }
-    }
-    s.top = size;
-    s.left = size;
-    for (int y = 0; y < size; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(s.image.constScanLine(y));
-        for (int x = 0; x < size; ++x) {
-            if (line[x] == 0) continue;
-            s.top = std::min(s.top, y);
-            s.bottom = std::max(s.bottom, y + 1);
-            s.left = std::min(s.left, x);
-            s.right = std::max(s.right, x + 1);
-        }
-    }
-    if (s.bottom > s.top) {
-        s.inkStride = (s.right - s.left + 7) & ~7;
-        s.ink.assign(static_cast<std::size_t>(s.inkStride * (s.bottom - s.top)), 0u);
-        for (int y = s.top; y < s.bottom; ++y) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(s.image.constScanLine(y));
-            std::copy(line + s.left, line + s.right, s.ink.begin() + (y - s.top) * s.inkStride);
-        }
-    }
-    return s;
-}
-
-// Open-addressing table of sprites: one probe sequence over a flat array,
-// at most half full; emptied when it would fill further. Sprites keep their
-// place until the table is emptied.
-class SpriteCache {
-public:
-    const Sprite& get(const SpriteKey& key)
-    {
-        if (slots_.empty()) slots_.resize(kSlots);
-        std::size_t h = SpriteKeyHash()(key) & (kSlots - 1);
-        for (;;) {
-            Slot& slot = slots_[h];
-            if (slot.index < 0) break;
-            if (slot.key == key) return sprites_[static_cast<std::size_t>(slot.index)];
-            h = (h + 1) & (kSlots - 1);
-        }
-        if (sprites_.size() >= kMaxSprites) {
-            clear();
-            return get(key);
-        }
-        sprites_.push_back(renderSprite(key));
-        slots_[h].key = key;
-        slots_[h].index = static_cast<int>(sprites_.size() - 1);
-        return sprites_.back();
-    }
-    // Makes room for n more sprites, so that none of those taken from now
-    // on moves while n or fewer are added.
-    void reserve(std::size_t n)
-    {
-        if (sprites_.size() + n > kMaxSprites) clear();
-    }
-
-private:
-    static constexpr std::size_t kSlots = 2 * kMaxSprites;  // a power of two
-    struct Slot {
-        SpriteKey key{};
-        int index = -1;
-    };
-    void clear()
-    {
-        slots_.assign(kSlots, Slot());
-        sprites_.clear();
-    }
-    std::vector<Slot> slots_;
-    std::deque<Sprite> sprites_;
-};
-
-SpriteCache& spriteCache()
-{
-    static SpriteCache cache;
-    return cache;
-}
-
-const Sprite& spriteFor(const SpriteKey& key) { return spriteCache().get(key); }
 
 // A pen width as drawn: one that is negative or not a number draws 1.
 double usableWidth(double w) { return (std::isfinite(w) && w >= 0) ? w : 1.0; }
 
-// Premultiplied source over destination for n pixels, with no test per
-// pixel: an opaque source pixel gives byteMul(dst, 0) = 0 and a clear one
-// byteMul(dst, 255) = dst, so the one formula serves every pixel.
-#define CORVALE_BLEND_ROW                                                  \
-    _Pragma("omp simd") for (int i = 0; i < n; ++i)                        \
-    {                                                                      \
-        const std::uint32_t sp = src[i];                                   \
-        dst[i] = sp + byteMul(dst[i], 255u - (sp >> 24));                  \
-    }
-void blendRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n) { CORVALE_BLEND_ROW }
-__attribute__((target("avx2"))) void blendRowAvx2(std::uint32_t* __restrict dst,
-                                                  const std::uint32_t* __restrict src, int n)
-{
-    CORVALE_BLEND_ROW
-}
-// The same over whole blocks of 8 pixels.
-__attribute__((target("avx2"))) void blendBlocksAvx2(std::uint32_t* __restrict dst,
-                                                     const std::uint32_t* __restrict src, int blocks)
-{
-    for (int k = 0; k < blocks; ++k, dst += 8, src += 8) {
-        constexpr int n = 8;
-        CORVALE_BLEND_ROW
-    }
-}
-#undef CORVALE_BLEND_ROW
-
-bool hasAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 
 // Below this many pictures one thread blends them all.
 constexpr std::size_t kParallelBlits = 20000;
@@ -674,7 +428,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     std::vector<Slot> table(std::size_t(1) << kTableBits);
     // No sprite the batch takes moves while it runs: it takes at most half
     // as many as the table has slots.
-    spriteCache().reserve(table.size() / 2);
+    reserveSprites(table.size() / 2);
     auto place = [&](int kind, Color fill, Color stroke, double pen, int phaseX, int phaseY, double px,
                      double py) {
         const std::uint64_t key = (std::uint64_t(fill) << 16) | (std::uint64_t(kind) << 8) |
@@ -946,120 +700,17 @@ double PainterSurface::doTextWidth(const QString& text)
     return fm.horizontalAdvance(text);
 }
 
-// Widest pen whose lines are written straight into an image's pixels.
-constexpr double kMaxBandWidth = 8;
-
 QImage* PainterSurface::lineTarget() const
 {
     const double w = usablePenWidth();
-    if (!pixels_ || !(w >= 1 && w <= kMaxBandWidth) || opacity() != 1.0 || p_.hasClipping() ||
+    // Qt draws a 1-pixel pen as a hairline, which the pixels can be given
+    // directly; wider pens (the halos) go through Qt's stroker.
+    if (!pixels_ || w != 1 || opacity() != 1.0 || p_.hasClipping() ||
         p_.compositionMode() != QPainter::CompositionMode_SourceOver)
         return nullptr;
     return pixels_;
 }
 
-namespace {
-
-// Source-over of an opaque colour at coverage a (0..255) onto a premultiplied
-// pixel: colour·a + pixel·(255 − a), each channel divided by 255 rounded.
-inline void blendPixel(quint32& px, quint32 colour, quint32 a)
-{
-    if (px == colour) return;  // already the colour: stays so
-    const quint32 ia = 255 - a;
-    quint32 rb = (colour & 0xff00ff) * a + (px & 0xff00ff) * ia;
-    quint32 ag = ((colour >> 8) & 0xff00ff) * a + ((px >> 8) & 0xff00ff) * ia;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    px = ag | rb;
-}
-
-// The pixels of a 32-bit image and its size.
-struct PixelGrid {
-    uchar* bits;
-    qsizetype stride;  // bytes per row
-    int width, height;
-    quint32* row(int y) const { return reinterpret_cast<quint32*>(bits + stride * y); }
-};
-
-// A band of the pen's width along the segment, in pixel coordinates (pixel
-// (i, j) covers [i, i + 1) × [j, j + 1)). Along the longer axis every pixel
-// whose centre lies in [start, end) is visited once, so consecutive
-// segments meet without drawing their shared point twice; across it each
-// pixel gets the part of its side that the band covers. A one-pixel pen is
-// one pixel across, as Qt's hairlines; a wider pen is its width measured
-// square to the line.
-void band(const PixelGrid& g, double x0, double y0, double x1, double y1, quint32 colour, double width)
-{
-    const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
-    if (steep) {
-        std::swap(x0, y0);
-        std::swap(x1, y1);
-    }
-    if (x0 == x1) return;
-    if (x1 < x0) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    const int along = steep ? g.height : g.width;
-    const int across = steep ? g.width : g.height;
-    const double first = std::max(std::ceil(x0 - 0.5), 0.0);
-    const double last = std::min(std::ceil(x1 - 0.5), static_cast<double>(along));
-    if (!(first < last)) return;
-    const double slope = (y1 - y0) / (x1 - x0);
-    const int i0 = static_cast<int>(first);
-    const int i1 = static_cast<int>(last);
-    // Pixel (i, j), i along the longer axis and j across it.
-    const qsizetype alongStep = steep ? g.stride : 4;
-    const qsizetype acrossStep = steep ? 4 : g.stride;
-    const auto pixel = [&](int i, int j) {
-        return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
-    };
-    // Top of the band at a pixel's centre, in pixels across.
-    const auto topAt = [&](double i) { return y0 + (i + 0.5 - x0) * slope - 0.5; };
-    const double topFirst = topAt(first), topLast = topAt(last - 1);
-    if (width != 1) {
-        const double half = 0.5 * width * std::sqrt(1 + slope * slope);
-        for (int i = i0; i < i1; ++i) {
-            const double centre = topAt(i) + 0.5;
-            const double lo = std::max(centre - half, 0.0);
-            const double hi = std::min(centre + half, static_cast<double>(across));
-            if (!(lo < hi)) continue;
-            for (int j = static_cast<int>(lo); j < across && j < hi; ++j) {
-                const double cover = std::min(hi, j + 1.0) - std::max(lo, static_cast<double>(j));
-                const quint32 a = static_cast<quint32>(cover * 255.0 + 0.5);
-                if (a) blendPixel(*pixel(i, j), colour, std::min(a, 255u));
-            }
-        }
-        return;
-    }
-    // 16.16 fixed point, one step per pixel, while the band stays a margin
-    // inside the image (the steps' rounding drifts less than 1/8 pixel).
-    constexpr double kMargin = 0.25;
-    if (i1 - i0 <= 16384 && across <= 30000 && topFirst >= kMargin && topLast >= kMargin &&
-        topFirst <= across - 1 - kMargin && topLast <= across - 1 - kMargin) {
-        constexpr double kOne = 65536.0;
-        std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
-        const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
-        for (int i = i0; i < i1; ++i, top += step) {
-            const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
-            quint32* p = pixel(i, top >> 16);
-            blendPixel(p[0], colour, 255 - lower);
-            if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
-        }
-        return;
-    }
-    for (int i = i0; i < i1; ++i) {
-        const double top = topAt(i);
-        if (!(top > -1.0 && top < across)) continue;
-        const double fj = std::floor(top);
-        const int j = static_cast<int>(fj);
-        const quint32 lower = static_cast<quint32>((top - fj) * 255.0 + 0.5);
-        if (j >= 0 && lower < 255) blendPixel(*pixel(i, j), colour, 255 - lower);
-        if (j + 1 < across && lower) blendPixel(*pixel(i, j + 1), colour, lower);
-    }
-}
-
-}  // namespace
 
 void PainterSurface::doPolyline(const double* xy, std::size_t count)
 {
@@ -1070,11 +721,7 @@ void PainterSurface::doPolyline(const double* xy, std::size_t count)
     }
     drawPending();  // the painter is not used: its transform may stay as it is
     const PixelGrid g{image->bits(), image->bytesPerLine(), image->width(), image->height()};
-    const quint32 colour = 0xff000000u | (color() & 0xffffff);
-    const double width = usablePenWidth();
-    for (std::size_t k = 1; k < count; ++k)
-        band(g, xy[2 * k - 2] + pixelDx_, xy[2 * k - 1] + pixelDy_, xy[2 * k] + pixelDx_, xy[2 * k + 1] + pixelDy_,
-             colour, width);
+    strokeThinPolyline(g, xy, count, pixelDx_, pixelDy_, 0xff000000u | (color() & 0xffffff));
 }
 
 void PainterSurface::doDot(double x, double y, double d, bool fill)

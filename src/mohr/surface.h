@@ -165,9 +165,9 @@ private:
 // circle that follows it become one picture. Dots go the same way.
 //
 // On a QImage of 32-bit pixels drawn at scale 1 without a clip, polylines of
-// an opaque pen 1 to 8 pixels wide are written straight into the pixels as
-// antialiased bands (each pixel gets the part the band covers), instead of
-// going through Qt's stroker, many times faster for thousands of lines. Vector devices always get real
+// an opaque 1-pixel pen are written straight into the pixels (pixellines.h),
+// the picture Qt gives them, many times faster for thousands of lines;
+// wider pens go through Qt's stroker. Vector devices always get real
 // ellipses and paths.
 class PainterSurface : public Surface {
 public:

@@ -41,8 +41,30 @@ struct StepTable {
 
 }  // namespace
 
+void lowerPolePlane(double& strike, double& dip)
+{
+    if (!std::isfinite(strike) || !std::isfinite(dip) || (dip >= 0 && dip <= 90)) return;
+    // The pole (sin d·sin s, −sin d·cos s, cos d) turned downwards where it
+    // points up: strike s + 180° with dip 180° − d for d in (90, 180], with
+    // dip −d for d in [−90, 0), and s with 180° + d for d in (−180, −90).
+    double d = std::fmod(dip, 360.0);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    if (d > 90) {
+        strike += 180;
+        d = 180 - d;
+    } else if (d < -90) {
+        d = 180 + d;
+    } else if (d < 0) {
+        strike += 180;
+        d = -d;
+    }
+    dip = d;
+}
+
 PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g)
 {
+    lowerPolePlane(strike, dip);
     // The line k·6° along the plane from its strike direction is the strike
     // direction turned about the downward pole by k·6°, that is
     // cos·strike + sin·(pole × strike), and pole × strike is the line down
@@ -189,6 +211,7 @@ bool projectDirection(double trend, double plunge, const StereonetGeometry& g, d
 bool projectPole(double strike, double dip, const StereonetGeometry& g, double& x, double& y)
 {
     if (!std::isfinite(strike) || !std::isfinite(dip)) return false;
+    lowerPolePlane(strike, dip);
     double px = 0, py = 0;
     TPtoXY(Zero360(strike - 90) / kDeg, (90 - dip) / kDeg, px, py, g.eqa, g.radius, g.center);
     if (!std::isfinite(px) || !std::isfinite(py)) return false;

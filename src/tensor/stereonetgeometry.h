@@ -39,12 +39,20 @@ using PointList = std::vector<double>;
 // Number of points of a list (its last index / 2).
 inline std::size_t pointCount(const PointList& p) { return p.size() < 3 ? 0 : (p.size() - 1) / 2; }
 
+// The same plane with its dip in 0..90°: the one whose pole is the
+// lower end of the plane's pole line. A dip outside 0..90 (an overturned
+// plane, "45 120" is the plane 225 60) moves the strike by 180° where the
+// pole would point up. The great circle and the pole are both drawn from
+// this form, so they always agree.
+void lowerPolePlane(double& strike, double& dip);
+
 // The great circle of the plane (strike, dip) as 31 points, last index 62:
 // the first and the last on the primitive circle at the two strike
 // directions, the points between at 6° steps along the plane (the 15th of
 // them, elements 31 and 32, is the dip direction at the full dip). A
 // horizontal plane gives the half of the primitive from the strike
-// clockwise to strike + 180°.
+// clockwise to strike + 180°. A dip outside 0..90 is first brought into it
+// (lowerPolePlane).
 PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g);
 
 // The arc from line 1 to line 2 along the plane containing both, in 2°
@@ -63,7 +71,7 @@ PointList LoadArcPoly(double trd1, double plg1, double trd2, double plg2, int ty
 bool projectDirection(double trend, double plunge, const StereonetGeometry& g, double& x, double& y);
 
 // The pole point of the plane (strike, dip): trend strike − 90°, plunge
-// 90° − dip. False when not finite.
+// 90° − dip, of the plane's lowerPolePlane form. False when not finite.
 bool projectPole(double strike, double dip, const StereonetGeometry& g, double& x, double& y);
 
 // The colour of a plane's great circle and pole: by slip tendency while

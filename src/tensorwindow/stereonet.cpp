@@ -42,15 +42,25 @@ void drawNet(Surface& g, const StereonetGeometry& geo)
     g.beginLayer("net");
     g.setColor(White);
     g.fillOval(cx - R, cy - R, 2 * R, 2 * R);
+    // The 1-pixel lines run along pixel centres, so they are one pixel wide
+    // and black: the cross and ticks cover whole pixels from the pixel of
+    // one end to that of the other (flat ends, one pixel past the last
+    // centre), the primitive passes through the centres of the pixels at
+    // its north, east, south and west ends.
+    const double px = std::floor(cx), py = std::floor(cy);  // the centre's pixel
+    const double west = std::floor(cx - R), east = std::floor(cx + R);
+    const double north = std::floor(cy - R), south = std::floor(cy + R);
+    const double r = px - west;
     g.setColor(Black);
-    g.strokeOval(cx - R, cy - R, 2 * R, 2 * R);
+    g.strokeOval(px + 0.5 - r, py + 0.5 - r, 2 * r, 2 * r);
     g.setPenWidth(1);
-    g.drawLine(cx - 5, cy, cx + 5, cy);
-    g.drawLine(cx, cy - 5, cx, cy + 5);
-    g.drawLine(cx - R - 5, cy, cx - R, cy);
-    g.drawLine(cx + R, cy, cx + R + 5, cy);
-    g.drawLine(cx, cy - R - 5, cx, cy - R);
-    g.drawLine(cx, cy + R, cx, cy + R + 5);
+    const double mx = px + 0.5, my = py + 0.5;
+    g.drawLine(px - 5, my, px + 6, my);
+    g.drawLine(mx, py - 5, mx, py + 6);
+    g.drawLine(west - 5, my, west + 1, my);
+    g.drawLine(east, my, east + 6, my);
+    g.drawLine(mx, north - 5, mx, north + 1);
+    g.drawLine(mx, south, mx, south + 6);
 }
 
 void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
@@ -137,14 +147,16 @@ StereonetReadout stereonetReadout(const StereonetGeometry& geo, const StereonetP
     double T = 0, P = 0;
     XYtoTP(ptr.xNow, ptr.yNow, outside, T, P, geo.eqa, geo.radius, geo.center);
     if (outside || !std::isfinite(T) || !std::isfinite(P)) return r;
-    if (!ptr.draggingMouse) {
+    // A measurement starts only at a press inside the net: a press outside
+    // has no line under it (beyond √2·R not even a steep upward one).
+    bool downOutside = true;
+    double T0 = 0, P0 = 0;
+    if (ptr.draggingMouse) XYtoTP(ptr.xDown, ptr.yDown, downOutside, T0, P0, geo.eqa, geo.radius, geo.center);
+    if (downOutside) {
         r.text = QStringLiteral("T&P= ") + NumText::format(T, QStringLiteral("000")) + QStringLiteral(", ") +
                  NumText::format(P, QStringLiteral("000"));
         return r;
     }
-    bool downOutside = false;
-    double T0 = 0, P0 = 0;
-    XYtoTP(ptr.xDown, ptr.yDown, downOutside, T0, P0, geo.eqa, geo.radius, geo.center);
     if (ptr.xDown == ptr.xNow && ptr.yDown == ptr.yNow) return r;
     if (!std::isfinite(T0) || !std::isfinite(P0)) return r;
     r.arc = LoadArcPoly(T0, P0, T, P, 0, true, true, geo);

@@ -86,7 +86,8 @@ struct StereonetPointer {
 };
 
 // What the canvas shows over the net for the pointer: while hovering inside
-// the net "T&P= " trend ", " plunge; while dragging inside the net, away
+// the net "T&P= " trend ", " plunge (also while dragging from a press outside
+// the net: that starts no measurement); while dragging inside the net, away
 // from the press point, the arc between the two lines with both arrowheads
 // and "angle= " the angle between them; nothing outside the net.
 struct StereonetReadout {

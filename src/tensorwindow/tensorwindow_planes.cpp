@@ -115,6 +115,7 @@ void TensorWindow::Listbox2_Change()
         }
     }
     requestRedraw(Canvas::Mohr);
+    requestRedraw(Canvas::Stereonet);  // the halos follow the selection
 }
 
 void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)

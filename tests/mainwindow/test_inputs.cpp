@@ -502,14 +502,17 @@ void TestInputs::copyIntoTensorWindow_data()
     QTest::addColumn<int>("stereonet"); // stereonet redraws asked
 
     QTest::newRow("σ1") << true << true << "TextField1" << 1 << 1;
-    QTest::newRow("σ2 copies, no stereonet redraw") << true << true << "TextField2" << 2 << 0;
+    QTest::newRow("σ2") << true << true << "TextField2" << 2 << 1;
+    QTest::newRow("σ2, tensor window never opened") << false << true << "TextField2" << 0 << 0;
     QTest::newRow("σ3") << true << true << "TextField3" << 3 << 1;
     QTest::newRow("σ1, tensor window never opened") << false << true << "TextField1" << 0 << 0;
     QTest::newRow("σ3 while code fills the fields") << true << false << "TextField3" << 0 << 0;
     QTest::newRow("pore pressure redraws only") << true << true << "TextField9" << 0 << 1;
     QTest::newRow("pore pressure, window never opened") << false << true << "TextField9" << 0 << 0;
     QTest::newRow("residual cohesion redraws only") << true << true << "TextField14" << 0 << 1;
-    QTest::newRow("static friction leaves the stereonet") << true << true << "TextField7" << 0 << 0;
+    // Every field the slip-tendency colours depend on redraws an open net.
+    QTest::newRow("static friction redraws only") << true << true << "TextField7" << 0 << 1;
+    QTest::newRow("static friction, window never opened") << false << true << "TextField7" << 0 << 0;
 }
 
 void TestInputs::copyIntoTensorWindow()

@@ -335,6 +335,42 @@ private slots:
     }
 
     // No common plane or no direction: nothing to draw, never a NaN.
+    // A plane's pole and great circle come from the one pole line, whatever
+    // dip is stored: "45 120" is overturned (the plane 225 60, pole 135/30),
+    // "45 -30" is the plane 225 30 (pole 135/60). The pole lands on the
+    // hand-worked point and every point of the circle lies 90° from it.
+    void poleAndCircleAgree_data()
+    {
+        QTest::addColumn<double>("strike");
+        QTest::addColumn<double>("dip");
+        QTest::addColumn<double>("poleTrend");
+        QTest::addColumn<double>("polePlunge");
+        QTest::newRow("dip 60") << 45.0 << 60.0 << 315.0 << 30.0;
+        QTest::newRow("dip 120, overturned") << 45.0 << 120.0 << 135.0 << 30.0;
+        QTest::newRow("dip -30") << 45.0 << -30.0 << 135.0 << 60.0;
+        QTest::newRow("dip 200") << 10.0 << 200.0 << 280.0 << 70.0;
+        QTest::newRow("dip -120") << 300.0 << -120.0 << 210.0 << 30.0;
+    }
+    void poleAndCircleAgree()
+    {
+        QFETCH(double, strike);
+        QFETCH(double, dip);
+        QFETCH(double, poleTrend);
+        QFETCH(double, polePlunge);
+        double x = 0, y = 0, hx = 0, hy = 0;
+        QVERIFY(projectPole(strike, dip, kNet, x, y));
+        project(poleTrend, polePlunge, 125, 135, 135, hx, hy);
+        QVERIFY2(near(x, hx, 1e-6) && near(y, hy, 1e-6),
+                 qPrintable(QStringLiteral("(%1, %2) for (%3, %4)").arg(x).arg(y).arg(hx).arg(hy)));
+        const Vec pole = lineVec(poleTrend, polePlunge);
+        const PointList pts = LoadGCPoly(strike, dip, kNet);
+        QCOMPARE(pts.size(), std::size_t(63));
+        for (std::size_t k = 1; k + 1 < pts.size(); k += 2) {
+            const Vec v = unproject(pts[k], pts[k + 1], 125, 135, 135);
+            QVERIFY2(std::fabs(dot(v, pole)) < 1e-6, qPrintable(QStringLiteral("point %1: %2°").arg(k / 2).arg(angleDeg(v, pole))));
+        }
+    }
+
     void noArc_data()
     {
         QTest::addColumn<double>("t1");

@@ -54,19 +54,28 @@ private slots:
         QCOMPARE(net[0].color, White);
         QCOMPARE(net[1].kind, Op::StrokeOval);
         QCOMPARE(net[1].color, Black);
-        for (const Op& o : {net[0], net[1]}) {
-            QCOMPARE(o.x1, 10.0);
-            QCOMPARE(o.y1, 10.0);
-            QCOMPARE(o.x2, 250.0);
-        }
+        QCOMPARE(net[0].x1, 10.0);
+        QCOMPARE(net[0].y1, 10.0);
+        QCOMPARE(net[0].x2, 250.0);
+        // The primitive and the 1-pixel lines along pixel centres: the
+        // circle through the centres of pixels 10 and 260, the cross over
+        // pixels 130..140, the ticks out to pixels 5 and 265.
+        QCOMPARE(net[1].x1, 10.5);
+        QCOMPARE(net[1].y1, 10.5);
+        QCOMPARE(net[1].x2, 250.0);
         const auto lines = ofKind(net, Op::Line);
         QCOMPARE(lines.size(), std::size_t(6));
-        QCOMPARE(lines[2].x1, 5.0);    // west tick
-        QCOMPARE(lines[3].x2, 265.0);  // east tick
-        QCOMPARE(lines[4].y1, 5.0);    // north tick
-        QCOMPARE(lines[5].y2, 265.0);  // south tick
         QCOMPARE(lines[0].x1, 130.0);
-        QCOMPARE(lines[1].y2, 140.0);
+        QCOMPARE(lines[0].x2, 141.0);
+        QCOMPARE(lines[0].y1, 135.5);
+        QCOMPARE(lines[1].x1, 135.5);
+        QCOMPARE(lines[1].y2, 141.0);
+        QCOMPARE(lines[2].x1, 5.0);    // west tick
+        QCOMPARE(lines[2].x2, 11.0);
+        QCOMPARE(lines[3].x1, 260.0);  // east tick
+        QCOMPARE(lines[3].x2, 266.0);
+        QCOMPARE(lines[4].y1, 5.0);    // north tick
+        QCOMPARE(lines[5].y2, 266.0);  // south tick
     }
 
     void emptyTableShowsAxesOnly()
@@ -332,13 +341,10 @@ private slots:
         QTest::newRow("drag same pixel") << 100.0 << 100.0 << 100.0 << 100.0 << true << "" << false;
         QTest::newRow("drag perpendicular") << 135.0 << 10.0 << 260.0 << 135.0 << true << "angle= 090" << true;
         QTest::newRow("drag 45") << 135.0 << 135.0 << 135.0 << 135 - k << true << "angle= 045" << true;
-        // Pressed outside the net: a line pointing upwards, 0/−26.1 for a
-        // press 150 px north of the centre (90 − 2·asin(150 / (√2·125))), so
-        // 116.1° from the vertical.
-        QTest::newRow("pressed outside") << 135.0 << -15.0 << 135.0 << 135.0 << true << "angle= 116" << true;
-        // Far beyond √2·R the line is taken straight up: opposite to the
-        // vertical, no plane to draw an arc along, and nothing is NaN.
-        QTest::newRow("pressed far outside") << 1000.0 << 1000.0 << 135.0 << 135.0 << true << "angle= 180" << false;
+        // Pressed outside the net, within √2·R (150 px north of the centre)
+        // or far beyond it: no measurement, the pointer's trend and plunge.
+        QTest::newRow("pressed outside") << 135.0 << -15.0 << 135.0 << 135.0 << true << "T&P= 090, 090" << false;
+        QTest::newRow("pressed far outside") << 1000.0 << 1000.0 << 135.0 << 135.0 << true << "T&P= 090, 090" << false;
     }
     void readout()
     {

@@ -29,10 +29,14 @@ private slots:
     void hover();
     void dragMeasuresTheAngle();
     void pressAloneKeepsTheHoverReadout();
+    void pressOutsideMeasuresNothing_data();
+    void pressOutsideMeasuresNothing();
     void focus();
     void switchesToggleAndRedraw();
     void switchesActOnlyForTheirWindow();
     void pixels();
+    void netLinesAreCrisp_data();
+    void netLinesAreCrisp();
 
 private:
     void moveTo(double x, double y, Qt::MouseButtons buttons = Qt::NoButton);
@@ -179,6 +183,44 @@ void TestStereonetView::pressAloneKeepsTheHoverReadout()
     QCOMPARE(view->readoutText(), QStringLiteral("T&P= 090, 090"));
 }
 
+// A press outside the primitive starts no measurement: dragging into the
+// net reads out the trend and plunge under the pointer, as hovering does,
+// with no arc. At the canvas's corners the press lies beyond √2·R, where
+// no line is under it at all.
+void TestStereonetView::pressOutsideMeasuresNothing_data()
+{
+    QTest::addColumn<QPoint>("press");
+    // (QTest reads a press at (0, 0) as one at the widget's centre.)
+    QTest::newRow("top right corner") << QPoint(269, 0);
+    QTest::newRow("bottom left corner") << QPoint(0, 269);
+    QTest::newRow("bottom right corner") << QPoint(269, 269);
+    QTest::newRow("just outside the primitive") << QPoint(135, 7);
+    QTest::newRow("between R and R times root 2") << QPoint(30, 30);
+}
+
+void TestStereonetView::pressOutsideMeasuresNothing()
+{
+    QFETCH(QPoint, press);
+    moveTo(180, 160);
+    const QString hover = view->readoutText();
+    QVERIFY(hover.startsWith(QStringLiteral("T&P= ")));
+    moveTo(press.x(), press.y());
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, press);
+    for (const QPointF& at : {QPointF(100, 100), QPointF(180, 160)}) moveTo(at.x(), at.y(), Qt::LeftButton);
+    QVERIFY(view->pointer().draggingMouse);
+    QCOMPARE(view->readoutText(), hover);
+    RecordingSurface g;
+    view->paintTo(g);
+    QVERIFY(ofKind(g.opsIn(QStringLiteral("readout")), Op::Line).empty());
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 160));
+
+    // A press inside still measures.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 135));
+    moveTo(180, 160, Qt::LeftButton);
+    QVERIFY(view->readoutText().startsWith(QStringLiteral("angle= ")));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 160));
+}
+
 void TestStereonetView::focus()
 {
     field->setFocus(Qt::OtherFocusReason);
@@ -257,6 +299,46 @@ void TestStereonetView::pixels()
     project(45, 30, 125, 135, 135, x, y);
     const QRgb c = img.pixel(int(x), int(y));
     QVERIFY2(qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60, qPrintable(QString::number(c, 16)));
+}
+
+// The net's 1-pixel lines are one pixel wide and black: the centre cross
+// over pixels 130..140 of row and column 135, the ticks out to pixels 5 and
+// 265, the primitive black at its four ends, white on both sides of each.
+void TestStereonetView::netLinesAreCrisp_data()
+{
+    QTest::addColumn<QPoint>("black");
+    QTest::addColumn<QPoint>("side");  // from the black pixel to a white one (and the opposite one too)
+    QTest::addColumn<bool>("bothSides");  // the primitive meets a tick on its outer side
+    QTest::newRow("cross, centre") << QPoint(135, 135) << QPoint(1, 1) << true;
+    QTest::newRow("cross, west end") << QPoint(130, 135) << QPoint(0, 1) << true;
+    QTest::newRow("cross, east end") << QPoint(140, 135) << QPoint(0, 1) << true;
+    QTest::newRow("cross, north end") << QPoint(135, 130) << QPoint(1, 0) << true;
+    QTest::newRow("cross, south end") << QPoint(135, 140) << QPoint(1, 0) << true;
+    QTest::newRow("west tick") << QPoint(6, 135) << QPoint(0, 1) << true;
+    QTest::newRow("east tick") << QPoint(264, 135) << QPoint(0, 1) << true;
+    QTest::newRow("north tick") << QPoint(135, 6) << QPoint(1, 0) << true;
+    QTest::newRow("south tick") << QPoint(135, 264) << QPoint(1, 0) << true;
+    QTest::newRow("primitive, north") << QPoint(135, 10) << QPoint(0, 1) << false;
+    QTest::newRow("primitive, south") << QPoint(135, 260) << QPoint(0, -1) << false;
+    QTest::newRow("primitive, west") << QPoint(10, 135) << QPoint(1, 0) << false;
+    QTest::newRow("primitive, east") << QPoint(260, 135) << QPoint(-1, 0) << false;
+}
+
+void TestStereonetView::netLinesAreCrisp()
+{
+    QFETCH(QPoint, black);
+    QFETCH(QPoint, side);
+    QFETCH(bool, bothSides);
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(img.pixel(black) & 0xFFFFFF, 0x000000u);
+    if (side == QPoint(1, 1)) return;  // the crossing itself: black all round
+    QCOMPARE(img.pixel(black + side) & 0xFFFFFF, 0xFFFFFFu);
+    if (bothSides) QCOMPARE(img.pixel(black - side) & 0xFFFFFF, 0xFFFFFFu);
+    // Past the ends of the cross and the ticks: white.
+    QCOMPARE(img.pixel(129, 135) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(img.pixel(141, 135) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(img.pixel(4, 135) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(img.pixel(266, 135) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 QTEST_MAIN(TestStereonetView)

@@ -86,6 +86,7 @@ private slots:
     void switchesRedrawTheNet();
     void saveSvgFollowsTheFrontWindow();
     void planeChosenInTheMainWindowIsHighlighted();
+    void rowsSelectedInTheTableRedrawTheNet();
 
 private:
     // σ1 = 100 north, σ2 = 50 east, σ3 = 20 down, typed and calculated.
@@ -319,6 +320,29 @@ void TestTensorStereonet::planeChosenInTheMainWindowIsHighlighted()
     QVERIFY(near(img, at(290, 40), 3, yellowish));
     QVERIFY(!near(img, at(300, 30), 5, yellowish));
     QVERIFY(!near(img, at(120, 60), 3, yellowish));
+}
+
+// Selecting rows of the plane table moves the halo on the net at once: the
+// net is redrawn with the selection, not when the pointer next moves.
+void TestTensorStereonet::rowsSelectedInTheTableRedrawTheNet()
+{
+    calculate();
+    addPlane(QStringLiteral("30"), QStringLiteral("60"));
+    addPlane(QStringLiteral("200"), QStringLiteral("40"));
+    bringToFront(t);
+    QCoreApplication::processEvents();
+    for (int row : {1, 0}) {
+        const int redraws = redrawCount(Canvas::Stereonet);
+        const QRect cell = t->Listbox2->visualRect(t->Listbox2->model()->index(row, 0));
+        QTest::mouseClick(t->Listbox2->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QVERIFY(plane[std::size_t(row + 1)].selected);
+        QVERIFY(!plane[std::size_t(2 - row)].selected);
+        QVERIFY2(redrawCount(Canvas::Stereonet) > redraws, "row " + QByteArray::number(row));
+    }
+    // Plane 1 selected: its pole 300/30 haloed, plane 2's pole 110/50 not.
+    const QImage img = paintedCanvas(t);
+    QVERIFY(near(img, at(300, 30), 5, yellowish));
+    QVERIFY(!near(img, at(110, 50), 5, yellowish));
 }
 
 QTEST_MAIN(TestTensorStereonet)

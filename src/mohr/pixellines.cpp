@@ -1,0 +1,122 @@
+#include "mohr/pixellines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Corvale {
+
+namespace {
+
+// Source-over of an opaque colour at coverage a (0..255) onto a premultiplied
+// pixel: colour·a + pixel·(255 − a), each channel divided by 255 rounded.
+inline void blendPixel(quint32& px, quint32 colour, quint32 a)
+{
+    if (px == colour || a == 0) return;  // already the colour: stays so
+    const quint32 ia = 255 - a;
+    quint32 rb = (colour & 0xff00ff) * a + (px & 0xff00ff) * ia;
+    quint32 ag = ((colour >> 8) & 0xff00ff) * a + ((px >> 8) & 0xff00ff) * ia;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    px = ag | rb;
+}
+
+// floor and truncation without a library call (the image's coordinates and
+// far larger ones; a value beyond 2^62 is a whole number already).
+inline double floorOf(double v)
+{
+    if (!(std::fabs(v) < 4.6e18)) return v;
+    const double t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+inline double truncOf(double v) { return std::fabs(v) < 4.6e18 ? static_cast<double>(static_cast<long long>(v)) : v; }
+
+// One segment, pixel (i, j) covering [i, i + 1) × [j, j + 1). Along the
+// longer axis each pixel gets the part of its length that the segment
+// spans (the end pixels a part, the others all of it); across, that share
+// is split between the two pixels on either side of the line at the
+// pixel's centre, by where the line passes.
+void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, quint32 colour)
+{
+    const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 == x1) return;  // no length
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int along = steep ? g.height : g.width;
+    const int across = steep ? g.width : g.height;
+    const double first = std::max(floorOf(x0), 0.0);
+    const double last = std::min(floorOf(x1), static_cast<double>(along) - 1);
+    if (!(first <= last)) return;
+    const double slope = (y1 - y0) / (x1 - x0);
+    const int i0 = static_cast<int>(first);
+    const int i1 = static_cast<int>(last);
+    const qsizetype alongStep = steep ? g.stride : 4;
+    const qsizetype acrossStep = steep ? 4 : g.stride;
+    const auto pixel = [&](int i, int j) {
+        return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
+    };
+    // Where the line crosses pixel i's centre, less half a pixel: the upper
+    // of the two pixels it falls between starts there.
+    const auto topAt = [&](double i) { return y0 + (i + 0.5 - x0) * slope - 0.5; };
+    // Pixel i at the share `part` (0..1) of its length.
+    const auto put = [&](int i, double part) {
+        const double top = topAt(i);
+        if (!(top > -1.0 && top < across) || !(part > 0)) return;
+        const double fj = floorOf(top);
+        const int j = static_cast<int>(fj);
+        const double lower = top - fj;
+        const quint32 up = static_cast<quint32>((1 - lower) * part * 255.0 + 0.5);
+        const quint32 down = static_cast<quint32>(lower * part * 255.0 + 0.5);
+        if (j >= 0) blendPixel(*pixel(i, j), colour, std::min(up, 255u));
+        if (j + 1 < across) blendPixel(*pixel(i, j + 1), colour, std::min(down, 255u));
+    };
+    // The end pixels: the part of their length within the segment.
+    put(i0, std::min(x1, first + 1) - std::max(x0, first));
+    if (i1 == i0) return;
+    put(i1, std::min(x1, last + 1) - std::max(x0, last));
+    const int m0 = i0 + 1, m1 = i1;  // whole pixels: [m0, m1)
+    if (m0 >= m1) return;
+    const double topFirst = topAt(m0), topLast = topAt(m1 - 1);
+    // 16.16 fixed point, one step per pixel, while the line stays a margin
+    // inside the image (the steps' rounding drifts less than 1/8 pixel).
+    constexpr double kMargin = 0.25;
+    if (m1 - m0 <= 16384 && across <= 30000 && topFirst >= kMargin && topLast >= kMargin &&
+        topFirst <= across - 1 - kMargin && topLast <= across - 1 - kMargin) {
+        constexpr double kOne = 65536.0;
+        std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
+        const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
+        for (int i = m0; i < m1; ++i, top += step) {
+            const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
+            quint32* p = pixel(i, top >> 16);
+            blendPixel(p[0], colour, 255 - lower);
+            if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+        }
+        return;
+    }
+    for (int i = m0; i < m1; ++i) put(i, 1.0);
+}
+
+}  // namespace
+
+void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count, double dx, double dy,
+                        quint32 colour)
+{
+    // Qt places a line's ends to 1/64 pixel, which also decides which axis
+    // is the longer one of a diagonal: so do we, within the range where
+    // that is exact.
+    const auto place = [](double v) {
+        constexpr double kLimit = 1 << 24;
+        return std::fabs(v) < kLimit ? truncOf(v * 64) / 64 : v;
+    };
+    for (std::size_t k = 1; k < count; ++k)
+        segment(g, place(xy[2 * k - 2] + dx), place(xy[2 * k - 1] + dy), place(xy[2 * k] + dx),
+                place(xy[2 * k + 1] + dy), colour);
+}
+
+}  // namespace Corvale

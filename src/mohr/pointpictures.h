@@ -1,0 +1,62 @@
+// Pictures of small circles (plane points, halos, dots), rendered once per
+// shape, colour and quarter-pixel position and shared by every surface of
+// the run, and the blending of such pictures into an image's pixels with
+// the raster engine's own arithmetic.
+#pragma once
+
+#include "model/corvale.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Corvale::PointPictures {
+
+constexpr double kMaxSpriteExtent = 40;  // device pixels from centre to outer edge
+constexpr int kPhases = 4;               // sub-pixel positions per pixel and axis
+constexpr int kFill = 1, kStroke = 2;    // what a picture holds: filled, outlined, or both
+
+struct SpriteKey {
+    int kind;           // kFill, kStroke or both: filled, then outlined
+    Color fillColor;
+    Color strokeColor;
+    double radius;      // device pixels
+    double pen;         // device pixels; 0 without an outline
+    int phaseX, phaseY;
+    bool operator==(const SpriteKey& o) const
+    {
+        return kind == o.kind && fillColor == o.fillColor && strokeColor == o.strokeColor &&
+               radius == o.radius && pen == o.pen && phaseX == o.phaseX && phaseY == o.phaseY;
+    }
+};
+
+struct Sprite {
+    QImage image;
+    int pad = 0;  // pixels from the sprite's corner to the circle's pixel
+    // Where the picture has any ink: [top, bottom) × [left, right).
+    int top = 0, bottom = 0, left = 0, right = 0;
+    // That box alone, each row padded with clear pixels to a multiple of 8
+    // (inkStride pixels), so rows blend in whole blocks of 8.
+    std::vector<std::uint32_t> ink;
+    int inkStride = 0;
+};
+
+// The picture of a circle, from the cache of the run (rendered on first use).
+// A picture keeps its place until the cache is emptied: reserve first.
+const Sprite& spriteFor(const SpriteKey& key);
+// Makes room for n more pictures, so that none of those taken from now on
+// moves while n or fewer are added.
+void reserveSprites(std::size_t n);
+
+// Premultiplied source over destination for n pixels.
+void blendRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n);
+__attribute__((target("avx2"))) void blendRowAvx2(std::uint32_t* __restrict dst,
+                                                  const std::uint32_t* __restrict src, int n);
+// The same over whole blocks of 8 pixels.
+__attribute__((target("avx2"))) void blendBlocksAvx2(std::uint32_t* __restrict dst,
+                                                     const std::uint32_t* __restrict src, int blocks);
+bool hasAvx2();
+
+}  // namespace Corvale::PointPictures
