@@ -5,6 +5,7 @@
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
+#include "tensorwindow/tensorwindow.h"
 #include "files/analysisfile.h"
 #include "files/planeimport.h"
 #include "model/corvale.h"
@@ -172,13 +173,19 @@ bool _FileOpenAnalysis_Action()
 
     Window1& w = window1();
     interactiveUpdate = false;
-    AnalysisFile::apply(contents);
+    const Corvale::AxesFrame frame = AnalysisFile::apply(contents);
 
     // With the main window in front, choosing the last row selects that
     // plane and shows its angles; no planes: no row chosen, nothing added.
     rebuildPlaneViews(w, nPlanes >= 1 ? static_cast<int>(nPlanes) : -1);
     if (nPlanes >= 1) showPlaneAngles(w, nPlanes);
     writeFields(w);
+    // A tensor window that exists shows the opened analysis, not the one
+    // before it, whether it is shown or hidden.
+    if (TensorWindow* t = existingTensorWindow()) {
+        t->showOpenedAnalysis();
+        interactiveUpdate = false;
+    }
     storeFileValues(contents);
     selectLastPlane();
     if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
@@ -190,6 +197,7 @@ bool _FileOpenAnalysis_Action()
     interactiveUpdate = true;
     w.writeStatus();
     redrawBoth();
+    if (frame == Corvale::AxesFrame::Refused) prompter().message(AnalysisFile::axesLeftOutMessage());
     return true;
 }
 

@@ -160,7 +160,7 @@ bool read(const QByteArray& data, Contents& contents)
     return true;
 }
 
-void apply(const Contents& c)
+Corvale::AxesFrame apply(const Contents& c)
 {
     using namespace Corvale;
     const auto& v = c.stress;
@@ -176,8 +176,13 @@ void apply(const Contents& c)
     residCohesion = v[12];
     slideFriction = v[13];
     if (cohesion >= 0) Tensile = -0.5 * cohesion;
-    // Axes that span no frame leave the known frame (or none) as it was.
-    if (setPrincipalAxesFromTrendPlunge()) tensorCalculated = true;
+    // Nothing of an earlier frame survives: the file's axes make the frame
+    // or there is none.
+    const AxesFrame frame = setPrincipalAxesFromTrendPlunge();
+    if (frame == AxesFrame::Set)
+        tensorCalculated = true;
+    else
+        clearPrincipalAxes();
 
     plane.assign(c.planes.size() + 1, aPlane{});
     for (std::size_t i = 0; i < c.planes.size(); ++i) {
@@ -198,10 +203,31 @@ void apply(const Contents& c)
         p.sig2Angle = r[12];
         p.sig3Angle = r[13];
         p.selected = false;
-        PlaneImport::setPoleAngles(p);
+        // Without a frame a plane has no geography (the file holds zeros
+        // for it); neither has a row of zeros beside a frame, which no real
+        // plane gives (strike 0 and dip 0 have their pole at 270/90). Such
+        // a plane keeps its angles and gets its geography from them.
+        const bool noGeography = frame != AxesFrame::Set ||
+                                 (p.strike == 0 && p.dip == 0 && p.poleTrd == 0 && p.polePlg == 0);
+        if (noGeography) {
+            // No strike, dip or pole without a frame to measure them in.
+            if (frame != AxesFrame::Set) p.strike = p.dip = p.poleTrd = p.polePlg = 0;
+            p.alpha = p.beta = p.gamma = 0;
+        }
+        else
+            PlaneImport::setPoleAngles(p);
     }
     nPlanes = static_cast<std::int64_t>(c.planes.size());
     selectedPlanes.clear();
+    return frame;
+}
+
+QString axesLeftOutMessage()
+{
+    return QStringLiteral(
+        "The principal axes in this file are not perpendicular to each other, so they were left out: the "
+        "analysis opens without them. Enter the tensor or the principal stresses with their orientations in "
+        "the Stress Tensor window.");
 }
 
 }  // namespace AnalysisFile

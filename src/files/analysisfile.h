@@ -14,6 +14,8 @@
 // reopens to exactly the values saved.
 #pragma once
 
+#include "model/principalaxes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -60,10 +62,18 @@ bool read(const QByteArray& data, Contents& contents);
 // Puts what a file holds into the model: the stresses, axes, pore pressure
 // and strengths; the tensile strength −cohesion/2 when the cohesion is not
 // negative; the frame of the principal axes (TransMatGeo, the axes' angles
-// to north, east and down, tensorCalculated) when the three axes are
-// perpendicular, else the frame stays as it was; and the plane records,
-// which replace the old ones, none selected, with their pole's angles to
-// north, east and down from strike and dip. selectedPlanes is emptied.
-void apply(const Contents& contents);
+// to north, east and down, tensorCalculated) as
+// setPrincipalAxesFromTrendPlunge makes it. Without a frame (all axes 0/0,
+// or axes that are no frame) nothing of an earlier frame is kept: the axes
+// are 0/0 and tensorCalculated is false. The plane records replace the old
+// ones, none selected; with a frame their pole's angles to north, east and
+// down come from strike and dip; without one the plane has no geography
+// (strike, dip, pole and those angles all 0), nor has a row whose strike,
+// dip and pole are all 0; it keeps its angles to the axes. selectedPlanes is emptied. Returns what
+// became of the file's axes: Refused asks for axesLeftOutMessage().
+Corvale::AxesFrame apply(const Contents& contents);
+
+// The message for a file whose axes were no frame and were left out.
+QString axesLeftOutMessage();
 
 }  // namespace AnalysisFile

@@ -140,11 +140,7 @@ public:
             const QSignalBlocker block(w_.PopupMenu3);
             w_.PopupMenu3->setCurrentIndex(static_cast<int>(n));
         }
-        if (TensorWindowVisible && tensorCalculated) {
-            planeToGeo(n);
-            tensorWindow().fillPlanesListbox();
-            tensorWindow().redrawStereonet();
-        }
+        w_.updatePlaneGeography(n);
         return n;
     }
     QLineEdit* angleField(int k) override

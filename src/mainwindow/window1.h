@@ -205,6 +205,10 @@ public:
     // (added without running the selector's handler) and, with tableRow and
     // the tensor window open, its row of the plane table. Chooses nothing.
     void appendPlaneViews(std::int64_t n, bool tableRow);
+    // With a frame, plane n's strike, dip and pole follow its angles to the
+    // axes (angles that are no direction change nothing); the tensor
+    // window's table and stereonet follow while it shows.
+    void updatePlaneGeography(std::int64_t n);
 
     // ---- Calculate > Failure by (window1_failure.cpp)
     bool _FailurebyIncrSigma1_Action();
@@ -287,7 +291,6 @@ private:
     void addPlaneFromSelector();
     void selectPlaneFromSelector(std::int64_t b);
     void planeSelectorEnd();
-    void updatePlaneGeography(std::int64_t n);
     // Completes plane k's angles with CalcOrthoAngle: the angle to σ(typed)
     // stays, σ(kept) may be limited, σ(recomputed) follows; the two partner
     // fields show the results.

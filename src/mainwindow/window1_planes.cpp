@@ -15,6 +15,7 @@
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
+#include "tensor/tensormath.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -93,9 +94,14 @@ void Window1::TextField10_TextChange()
 void Window1::updatePlaneGeography(std::int64_t n)
 {
     using namespace Corvale;
-    if (!(TensorWindowVisible && tensorCalculated))
+    // With a frame a plane's geography follows its angles at once, whether
+    // or not the tensor window shows it.
+    if (!tensorCalculated || n < 1 || n > nPlanes ||
+        !TensorMath::anglesAreDirection(plane[static_cast<std::size_t>(n)]))
         return;
     planeToGeo(n);
+    if (!TensorWindowVisible)
+        return;
     tensorWindow().fillPlanesListbox();
     tensorWindow().redrawStereonet();
 }

@@ -27,8 +27,9 @@ namespace Corvale {
 
 namespace {
 
-inline bool inRange(double angle) { return (angle >= 0) & (angle <= 90); }
-
+// 0..90 with room for rounding: an angle rebuilt through the degree
+// constant (90.000000000008 for 90) stays in the class of the angle meant.
+inline bool inRange(double angle) { return (angle >= -1e-9) & (angle <= 90 + 1e-9); }
 
 ResolutionOptions options;
 

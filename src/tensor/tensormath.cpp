@@ -2,6 +2,7 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/principalaxes.h"
 
 #include <cmath>
 
@@ -22,6 +23,14 @@ Vec3 axisCosines(int k)
     const Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
     return {std::cos(s.axisAlpha / kDeg), std::cos(s.axisBeta / kDeg), std::cos(s.axisGamma / kDeg)};
 }
+// An angle rebuilt through the degree constant (90.000000000008 for 90)
+// brought onto 0, 90 or 180 when it is within 1e-9 of it.
+double onRightAngles(double a)
+{
+    for (double r : {0.0, 90.0, 180.0})
+        if (std::fabs(a - r) < 1e-9) return r;
+    return a;
+}
 }  // namespace
 
 Vec3 lineVector(double trend, double plunge)
@@ -33,11 +42,7 @@ Vec3 lineVector(double trend, double plunge)
 
 void trendPlunge(const Vec3& v, double& trend, double& plunge)
 {
-    plunge = safeAsin(v[2]);
-    if (std::fabs(v[0]) < 1e-6)
-        trend = v[1] < 0 ? kThreeHalfPi : kHalfPi;
-    else
-        trend = std::atan(v[1] / v[0]) + (v[0] < 0 ? kPi : 0.0);
+    cartTOpolar(v[0], v[1], v[2], trend, plunge);
     trend = ZeroTwopi(trend);
 }
 
@@ -53,6 +58,13 @@ double determinant(const Mat3& m) { return dot(m[0], cross(m[1], m[2])); }
 void storeAxis(int k, const Vec3& v, double trend, double plunge)
 {
     Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
+    // Trend and plunge as given only while they describe the row stored;
+    // a plunge beyond ±90° or a row the frame rule turned takes the row's
+    // own.
+    const Vec3 given = lineVector(trend, plunge);
+    bool describes = std::fabs(plunge) <= kHalfPiExact + 1e-12;
+    for (int j = 0; j < 3; ++j) describes = describes && std::fabs(given[j] - v[j]) <= 1e-9;
+    if (!describes) trendPlunge(v, trend, plunge);
     for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = v[static_cast<std::size_t>(j)];
     s.axisTrd = ZeroTwopi(trend) * kDeg;
     s.axisPlg = plunge * kDeg;
@@ -127,18 +139,21 @@ QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2
         plunge2 = std::atan(num / first[2]);
     }
     const Vec3 second = lineVector(t2, plunge2);
-    const Vec3 c = cross(first, second);
-    const double len = length(c);
-    if (!(len > kParallel))
+    if (!(length(cross(first, second)) > kParallel))
         return QStringLiteral(
             "The two axes entered are parallel, so they do not define a set of principal axes. "
             "Nothing was changed.");
+    Corvale::AxisVector frame[3];
+    if (!Corvale::orthonormalFrame(first, second, frame))
+        return QStringLiteral(
+            "The two axes entered are more than 3° from perpendicular, so they do not define a set of "
+            "principal axes. Nothing was changed.");
     // +1 when i2 follows i1 in the cycle 1 → 2 → 3 → 1.
     const int d = i2 - i1;
     const double s = d >= 2 ? -1.0 : (d <= -2 ? 1.0 : static_cast<double>(d));
-    axes[static_cast<std::size_t>(i1 - 1)] = first;
-    axes[static_cast<std::size_t>(i2 - 1)] = second;
-    axes[static_cast<std::size_t>(i3 - 1)] = {s * c[0] / len, s * c[1] / len, s * c[2] / len};
+    axes[static_cast<std::size_t>(i1 - 1)] = frame[0];
+    axes[static_cast<std::size_t>(i2 - 1)] = frame[1];
+    axes[static_cast<std::size_t>(i3 - 1)] = {s * frame[2][0], s * frame[2][1], s * frame[2][2]};
     return QString();
 }
 
@@ -170,6 +185,13 @@ int missingIndex(int row1, int row2, int row3)
 
 bool hasGeography(const Corvale::aPlane& p) { return !(p.alpha == 0 && p.beta == 0 && p.gamma == 0); }
 
+bool anglesAreDirection(const Corvale::aPlane& p)
+{
+    const double c1 = std::cos(p.sig1Angle / kDeg), c2 = std::cos(p.sig2Angle / kDeg),
+                 c3 = std::cos(p.sig3Angle / kDeg);
+    return std::fabs(c1 * c1 + c2 * c2 + c3 * c3 - 1) < 0.00001;
+}
+
 void planesKeepGeography()
 {
     using namespace Corvale;
@@ -177,7 +199,7 @@ void planesKeepGeography()
     for (std::int64_t i = 1; i <= nPlanes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
         if (!hasGeography(p)) {
-            planeToGeo(i);
+            if (anglesAreDirection(p)) planeToGeo(i);
             continue;
         }
         double n = 0, e = 0, d = 0;
@@ -195,12 +217,12 @@ void planesKeepPoleLines()
     for (std::int64_t i = 1; i <= nPlanes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
         if (!hasGeography(p)) {
-            planeToGeo(i);
+            if (anglesAreDirection(p)) planeToGeo(i);
             continue;
         }
-        p.sig1Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg);
-        p.sig2Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg);
-        p.sig3Angle = AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg);
+        p.sig1Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg));
+        p.sig2Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg));
+        p.sig3Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg));
     }
 }
 
@@ -214,7 +236,7 @@ void planesAfterAxesChange(bool preserveGeo)
     const Vec3 ax[3] = {axisCosines(1), axisCosines(2), axisCosines(3)};
     for (std::int64_t i = 1; i <= nPlanes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
-        if (p.sig1Angle == 0 && p.sig2Angle == 0 && p.sig3Angle == 0) {
+        if (!anglesAreDirection(p) && hasGeography(p)) {
             const Vec3 pole{std::cos(p.alpha / kDeg), std::cos(p.beta / kDeg), std::cos(p.gamma / kDeg)};
             double a[3];
             for (int k = 0; k < 3; ++k) {
@@ -224,7 +246,7 @@ void planesAfterAxesChange(bool preserveGeo)
             p.sig1Angle = a[0];
             p.sig2Angle = a[1];
             p.sig3Angle = a[2];
-        } else {
+        } else if (anglesAreDirection(p)) {
             planeToGeo(i);
         }
     }

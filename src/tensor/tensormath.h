@@ -24,15 +24,17 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 // Stores axis k (1..3) of the model: row k of TransMatGeo = v (north, east,
 // down), sig(k).axisTrd/axisPlg from trend and plunge (the trend brought
 // into 0..2π by one step, the plunge kept negative for an upward axis), and
-// axisAlpha/axisBeta/axisGamma as the arc cosines of v's components.
+// axisAlpha/axisBeta/axisGamma as the arc cosines of v's components. The
+// stored trend and plunge always describe v: a pair that does not (a plunge
+// beyond ±90°, or a row the frame rule turned) is replaced by v's own.
 void storeAxis(int k, const Vec3& v, double trend, double plunge);
 // (The frame from stored trends and plunges alone, as an analysis file
 // gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)
 
 // Direction cosines (north, east, down) of a line of given trend and plunge.
 Vec3 lineVector(double trend, double plunge);
-// Trend and plunge of a unit vector: |north| < 1e-6 gives due east (or due
-// west for a negative east component); the trend comes back in 0..2π.
+// Trend and plunge of a unit vector, the trend from the two-argument arc
+// tangent as cartTOpolar takes it, brought into 0..2π.
 void trendPlunge(const Vec3& v, double& trend, double& plunge);
 
 Vec3 cross(const Vec3& a, const Vec3& b);
@@ -65,9 +67,12 @@ Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes);
 // The three rows of the "Principal Stress Format" tab name the sigmas i1,
 // i2, i3 (1..3, all different). Axis i1 has trend t1 and plunge p1, axis
 // i2 trend t2 and, when p2Given, plunge p2; otherwise its plunge makes it
-// perpendicular to axis i1. Axis i3 completes a right-handed set. On
-// success axes[k − 1] is the axis of σk. Returns an empty string on success,
-// else the message to show (nothing is to change then).
+// perpendicular to axis i1. The two lines make a frame as
+// Corvale::orthonormalFrame does: axis i1 kept, axis i2 made exactly
+// perpendicular to it (lines more than 3° off are no frame), axis i3
+// completing a right-handed set. On success axes[k − 1] is the axis of σk.
+// Returns an empty string on success, else the message to show (nothing is
+// to change then).
 QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
                          Mat3& axes);
 
@@ -91,12 +96,18 @@ bool hasGeography(const Corvale::aPlane& p);
 // angles to the principal axes.
 void planesKeepGeography();
 // Every plane keeps its geographic pole (from its pole trend and plunge)
-// and gets new angles to the principal axes, as the angle between lines.
+// and gets new angles to the principal axes, as the angle between lines
+// (within 1e-9 of 0, 90 or 180 taken as that angle).
 void planesKeepPoleLines();
+// Angles to the axes that describe a direction: their squared cosines sum
+// to 1 within 0.00001. Placeholders such as 0/90/0 (a plane just added) or
+// 0/0/0 are no angles.
+bool anglesAreDirection(const Corvale::aPlane& p);
 // After the axes of an entered tensor changed: with preserveGeo every plane
-// keeps its geography; otherwise a plane without angles to the axes (all
-// three 0) keeps its geography and gets angles of 0..90, and any other
-// plane keeps its angles and gets its geography from them.
+// keeps its geography; otherwise a plane whose angles are no direction
+// keeps its geography and gets angles of 0..90, and any other plane keeps
+// its angles and gets its geography from them. A plane with neither
+// geography nor angles stays as it is.
 void planesAfterAxesChange(bool preserveGeo);
 
 // Applies a typed strike and dip (degrees) to plane n: pole, direction

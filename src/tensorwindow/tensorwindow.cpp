@@ -172,8 +172,13 @@ namespace {
 class TensorLinkImpl : public Corvale::TensorWindowLink {
 public:
     explicit TensorLinkImpl(TensorWindow& w) : w_(w) {}
-    void copySigmaText(int k, const QString& text) override
+    void copySigmaText(int k, const QString& localText) override
     {
+        // The tab reads its magnitudes locale-free: the value the main
+        // window reads from its field (a decimal comma included) arrives as
+        // the tab writes it.
+        const QString text =
+            localText.trimmed().isEmpty() ? localText : TensorWindowCells::plainText(NumText::fromLocal(localText));
         if (w_.PopupMenu1->currentIndex() == k - 1)
             w_.TextField[10]->setText(text);
         else if (w_.PopupMenu2->currentIndex() == k - 1)

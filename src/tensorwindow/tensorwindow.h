@@ -90,6 +90,10 @@ public:
     void ConvertPrinStresses();
     void FillPlanesListbox();
     int MissingIndex() const;
+    // After an analysis was opened: the window as its opening would build
+    // it for that analysis (the tensor of its frame, else empty entries,
+    // eigen table and report). The plane table is the caller's to fill.
+    void showOpenedAnalysis();
 
     // ---- commands
     void PushButton1_Action();

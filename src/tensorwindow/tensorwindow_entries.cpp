@@ -199,9 +199,13 @@ void TensorWindow::CalcEigens()
         stored[i - 1] = {std::cos(sig[i].axisAlpha / kDeg), std::cos(sig[i].axisBeta / kDeg),
                          std::cos(sig[i].axisGamma / kDeg)};
     const TensorMath::EigenSolution s = TensorMath::solveTensor(a, NED, stored);
-    bool finite = std::isfinite(s.I1) && std::isfinite(s.I2) && std::isfinite(s.I3);
-    for (int i = 0; i < 3; ++i)
+    // Only a solution that is not finite is refused; an invariant that
+    // overflows is reported as it stands.
+    bool finite = true;
+    for (int i = 0; i < 3; ++i) {
+        finite = finite && std::isfinite(s.lambda[i]);
         for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(s.axes[i][k]);
+    }
     if (!finite) {
         prompter().message(QStringLiteral("The tensor entries are too large to be solved. Nothing was changed"));
         interactiveUpdate = true;
@@ -278,7 +282,27 @@ void TensorWindow::CalcStressTensor()
     writeMainAngleFields();
     interactiveUpdate = true;
     tensorCalculated = true;
+    // The planes' angles were taken anew from their poles.
     requestRedraw(Canvas::Stereonet);
+    requestRedraw(Canvas::Mohr);
+}
+
+void TensorWindow::showOpenedAnalysis()
+{
+    using namespace Corvale;
+    TextArea1->clear();
+    if (tensorCalculated) {
+        CalcStressTensor();
+    } else {
+        const bool wasInteractive = interactiveUpdate;
+        interactiveUpdate = false;
+        for (QLineEdit* f : TextField)
+            if (f) f->clear();
+        Listbox1->setRowCount(0);
+        interactiveUpdate = wasInteractive;
+        requestRedraw(Canvas::Stereonet);
+    }
+    orientationChanged = false;
 }
 
 void TensorWindow::ConvertPrinStresses()
@@ -322,8 +346,10 @@ void TensorWindow::ConvertPrinStresses()
     double trend[3] = {}, plunge[3] = {};
     trend[i1 - 1] = t1;
     plunge[i1 - 1] = p1;
+    // A typed second plunge stands as typed while it describes the stored
+    // row (storeAxis takes the row's own trend and plunge otherwise).
     trend[i2 - 1] = t2;
-    plunge[i2 - 1] = safeAsin(axes[i2 - 1][2]);
+    plunge[i2 - 1] = p2Given ? p2 : safeAsin(axes[i2 - 1][2]);
     cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
     for (int k = 1; k <= 3; ++k) {
         sig[k].magnitude = lambda[k - 1];
@@ -332,6 +358,8 @@ void TensorWindow::ConvertPrinStresses()
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
 
     TensorMath::planesKeepGeography();
+    // Unchanged σ texts run no handler: the planes are resolved here.
+    CalcStressOnPlane();
     Listbox1->setColumnHidden(5, false);
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();

@@ -201,7 +201,7 @@ void TestAnalysisCommands::roundTripRestoresEveryValue()
     sig[1].magnitude = 123.456789012345, sig[2].magnitude = 0.1 + 0.2, sig[3].magnitude = -7.25;
     sig[1].axisTrd = 30, sig[1].axisPlg = 60, sig[2].axisTrd = 120, sig[2].axisPlg = 0;
     sig[3].axisTrd = 210, sig[3].axisPlg = 30;
-    QVERIFY(setPrincipalAxesFromTrendPlunge());
+    QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
     tensorCalculated = true;
     fluidPress.magnitude = pf;
     Corvale::cohesion = cohesion;

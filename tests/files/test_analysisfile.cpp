@@ -235,35 +235,116 @@ private slots:
         }
     }
 
-    void axesThatSpanNoFrameChangeNothing_data()
+    // What a file's axes make: a frame within 3° of perpendicular (σ1 as
+    // read, σ2 made perpendicular, σ3 = σ1 × σ2), nothing further off, and
+    // nothing of a frame known before in either case.
+    void framesOfAFile_data()
     {
-        QTest::addColumn<bool>("known");
-        QTest::newRow("no frame known before") << false;
-        QTest::newRow("a frame known before") << true;
+        QTest::addColumn<QVector<double>>("axes");  // trend, plunge of σ1, σ2, σ3
+        QTest::addColumn<int>("result");            // AxesFrame
+        QTest::addColumn<bool>("known");            // a frame known before
+        const int set = int(AxesFrame::Set), none = int(AxesFrame::None), refused = int(AxesFrame::Refused);
+        const struct {
+            const char* name;
+            QVector<double> axes;
+            int result;
+        } rows[] = {
+            {"exact", {30, 60, 120, 0, 210, 30}, set},
+            {"whole degrees", {292, 37, 71, 45, 184, 21}, set},
+            {"3° off", {0, 0, 93, 0, 0, 90}, set},
+            {"10° off", {0, 0, 80, 0, 0, 90}, refused},
+            {"coinciding", {0, 0, 0, 0, 90, 0}, refused},
+            {"all 0/0", {0, 0, 0, 0, 0, 0}, none},
+        };
+        for (const auto& r : rows)
+            for (bool known : {false, true})
+                QTest::addRow("%s, %s", r.name, known ? "over a frame" : "no frame before")
+                    << r.axes << r.result << known;
     }
 
-    void axesThatSpanNoFrameChangeNothing()
+    void framesOfAFile()
     {
+        QFETCH(QVector<double>, axes);
+        QFETCH(int, result);
         QFETCH(bool, known);
         tensorCalculated = known;
         for (int k = 1; k <= 3; ++k) {
             TransMatGeo[k][k] = 1;
             sig[k].axisAlpha = 11 * k;
         }
-        AnalysisFile::Contents c;  // every trend and plunge 0
-        c.stress[0] = 100;
-        AnalysisFile::apply(c);
-        QCOMPARE(tensorCalculated, known);
+        AnalysisFile::Contents c;
+        c.stress = {100, axes[0], axes[1], 50, axes[2], axes[3], 20, axes[4], axes[5], 0, 0, 0, 0, 0};
+        QCOMPARE(int(AnalysisFile::apply(c)), result);
         QCOMPARE(sig[1].magnitude, 100.0);
-        for (int k = 1; k <= 3; ++k) {
-            for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], k == j ? 1.0 : 0.0);
-            QCOMPARE(sig[k].axisAlpha, 11.0 * k);
+        if (result != int(AxesFrame::Set)) {
+            QVERIFY(!tensorCalculated);
+            for (int k = 1; k <= 3; ++k) {
+                QCOMPARE(sig[k].axisTrd, 0.0);
+                QCOMPARE(sig[k].axisPlg, 0.0);
+                QCOMPARE(sig[k].axisAlpha, 0.0);
+                for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], 0.0);
+            }
+            return;
         }
-        // Two axes 2° apart are no frame either.
-        c.stress = {100, 0, 0, 50, 2, 0, 20, 0, 90, 0, 0, 0, 0, 0};
+        QVERIFY(tensorCalculated);
+        const auto line = [](double t, double p) {
+            const double tr = t * M_PI / 180, pr = p * M_PI / 180;
+            return std::array<double, 3>{std::cos(pr) * std::cos(tr), std::cos(pr) * std::sin(tr), std::sin(pr)};
+        };
+        const auto row = [](int k) { return std::array<double, 3>{TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]}; };
+        const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+            return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        };
+        // σ1 as read; an orthonormal, right-handed frame; σ2 and σ3 within
+        // 3° of the lines read; stored trends and plunges describe the rows.
+        QVERIFY(dot(row(1), line(axes[0], axes[1])) > 1 - 1e-12);
+        for (int k = 1; k <= 3; ++k) {
+            for (int j = 1; j <= 3; ++j) QVERIFY(std::fabs(dot(row(k), row(j)) - (k == j ? 1 : 0)) < 1e-12);
+            QVERIFY(std::fabs(dot(row(k), line(axes[2 * k - 2], axes[2 * k - 1]))) > std::cos(3.01 * M_PI / 180));
+            QVERIFY(dot(row(k), line(sig[k].axisTrd, sig[k].axisPlg)) > 1 - 1e-12);
+            QVERIFY(std::fabs(std::cos(sig[k].axisAlpha * M_PI / 180) - TransMatGeo[k][1]) < 1e-9);
+        }
+        const auto r1 = row(1), r2 = row(2), r3 = row(3);
+        const std::array<double, 3> x{r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2],
+                                      r1[0] * r2[1] - r1[1] * r2[0]};
+        QVERIFY(dot(x, r3) > 1 - 1e-12);
+    }
+
+    // Axes written by the program (perpendicular to rounding) are kept
+    // exactly as read, so Open → Save gives the same bytes.
+    void solvedAxesStayAsRead()
+    {
+        // A solved frame: σ1 292.5/37.25 and the rest from it, to 17 digits.
+        sig[1].axisTrd = 292.5, sig[1].axisPlg = 37.25;
+        sig[2].axisTrd = 71, sig[2].axisPlg = 45;
+        sig[3].axisTrd = 184, sig[3].axisPlg = 21;
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), AxesFrame::Set);
+        const QByteArray once = AnalysisFile::write();
+        resetModel();
+        AnalysisFile::Contents c;
+        QVERIFY(AnalysisFile::read(once, c));
+        QCOMPARE(AnalysisFile::apply(c), AxesFrame::Set);
+        QCOMPARE(AnalysisFile::write(), once);
+    }
+
+    // A file without a frame has no plane geography: its planes keep their
+    // angles; a row of zeros beside a frame is no geography either.
+    void planesWithoutAFrameHaveNoGeography()
+    {
+        QByteArray noFrame = AnalysisFile::stressHeader().toLatin1() +
+                             "\n100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t0\t0\t0\t0\n\nNumber of planes = \t1\n" +
+                             AnalysisFile::planeHeader().toLatin1() +
+                             "\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t30\t90\t60\t0\n";
+        AnalysisFile::Contents c;
+        QVERIFY(AnalysisFile::read(noFrame, c));
         AnalysisFile::apply(c);
-        QCOMPARE(tensorCalculated, known);
-        QCOMPARE(TransMatGeo[2][2], 1.0);
+        QCOMPARE(plane[1].alpha, 0.0);
+        QCOMPARE(plane[1].beta, 0.0);
+        QCOMPARE(plane[1].gamma, 0.0);
+        QCOMPARE(plane[1].sig1Angle, 30.0);
+        c.stress = {100, 0, 90, 50, 0, 0, 20, 90, 0, 0, 0, 0, 0, 0};
+        AnalysisFile::apply(c);
+        QCOMPARE(plane[1].alpha + plane[1].beta + plane[1].gamma, 0.0);
     }
 
     void principalAxesFromTrendPlunge()
@@ -272,7 +353,7 @@ private slots:
         sig[1].axisTrd = 30, sig[1].axisPlg = 60;
         sig[2].axisTrd = 120, sig[2].axisPlg = 0;
         sig[3].axisTrd = 210, sig[3].axisPlg = 30;
-        QVERIFY(setPrincipalAxesFromTrendPlunge());
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
         const double r3 = std::sqrt(3.0);
         const double want[4][3] = {{}, {r3 / 4, 0.25, r3 / 2}, {-0.5, r3 / 2, 0}, {-0.75, -r3 / 4, 0.5}};
         for (int k = 1; k <= 3; ++k)

@@ -125,7 +125,7 @@ private slots:
         sig[1].axisTrd = 10, sig[1].axisPlg = 10;
         sig[2].axisTrd = 100, sig[2].axisPlg = 0;
         sig[3].axisTrd = 190, sig[3].axisPlg = 80;
-        QVERIFY(setPrincipalAxesFromTrendPlunge());
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
         tensorCalculated = true;
         const aPlane p = PlaneImport::planeFromStrikeDip(100, 80);
         QVERIFY2(std::isfinite(p.sig1Angle) && p.sig1Angle < 1e-5, qPrintable(QString::number(p.sig1Angle)));

@@ -424,7 +424,9 @@ void TestPlanes::geographicUpdate()
     typeAndLeave(w->TextField10, QStringLiteral("30"));
     expectAngles(1, 30, 90, 60);
     const aPlane& p = plane[1];
-    if (visible && calculated) {
+    // With axes known the geography follows at once, shown or not; the
+    // tensor window's table and net follow while it shows.
+    if (calculated) {
         // Pole at 30° to north in the north–down plane: plunge 30, the plane
         // strikes east and dips 60.
         QVERIFY(std::fabs(p.polePlg - 30) < 1e-9);
@@ -432,25 +434,19 @@ void TestPlanes::geographicUpdate()
         QVERIFY(std::fabs(p.dip - 60) < 1e-9);
         QVERIFY(std::fabs(p.alpha - 30) < 1e-6);
         QVERIFY(std::fabs(p.gamma - 60) < 1e-6);
-        QCOMPARE(link.fills, 1);
-        QCOMPARE(link.stereonetRedraws, 1);
     } else {
         QCOMPARE(p.strike, 0.0);
         QCOMPARE(p.dip, 0.0);
-        QCOMPARE(link.fills, 0);
-        QCOMPARE(link.stereonetRedraws, 0);
     }
+    QCOMPARE(link.fills, visible && calculated ? 1 : 0);
+    QCOMPARE(link.stereonetRedraws, visible && calculated ? 1 : 0);
 
     // The σ(3) field updates the geography the same way.
     link.fills = 0;
     typeAndLeave(w->TextField12, QStringLiteral("0"));
     expectAngles(1, 90, 90, 0);
-    if (visible && calculated) {
-        QVERIFY(std::fabs(p.dip) < 1e-6);
-        QCOMPARE(link.fills, 1);
-    } else {
-        QCOMPARE(link.fills, 0);
-    }
+    if (calculated) QVERIFY(std::fabs(p.dip) < 1e-6);
+    QCOMPARE(link.fills, visible && calculated ? 1 : 0);
     setTensorWindowLink(nullptr);
 }
 

@@ -324,7 +324,9 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
     QCOMPARE(nPlanes, std::int64_t(1));
 
     const aPlane& p = plane[1];
-    if (visible && calculated) {
+    // With a tensor the geography follows at once, shown or not; the tensor
+    // window's table and net follow while it shows.
+    if (calculated) {
         // The pole at 41.4375° from north towards down: trend 0, plunge
         // 41.4375, so the plane strikes 90 and dips 48.5625.
         QVERIFY(near(p.poleTrd, 0) || near(p.poleTrd, 360));
@@ -332,12 +334,15 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
         QVERIFY(near(p.strike, 90));
         QVERIFY(near(p.dip, 48.5625081744509));
         QVERIFY(near(p.alpha, 41.4374918255491) && near(p.beta, 90) && near(p.gamma, 48.5625081744509));
+    } else {
+        for (double v : {p.alpha, p.beta, p.gamma, p.poleTrd, p.polePlg, p.strike, p.dip})
+            QCOMPARE(v, 0.0);
+    }
+    if (visible && calculated) {
         QCOMPARE(link.fills, 1);
         QCOMPARE(link.planeRowCount(), std::int64_t(1));
         QVERIFY(link.stereonetRedraws >= 1);
     } else {
-        for (double v : {p.alpha, p.beta, p.gamma, p.poleTrd, p.polePlg, p.strike, p.dip})
-            QCOMPARE(v, 0.0);
         QCOMPARE(link.fills, 0);
         QCOMPARE(link.planeRowCount(), std::int64_t(0));
     }

@@ -231,6 +231,161 @@ private slots:
         QVERIFY(nearVec(axes[2], {0, 0, 1}, 1e-9));
     }
 
+    // Two lines make a frame when they are within 3° of perpendicular: the
+    // first kept exactly, the second turned onto the perpendicular in their
+    // plane, the third first × second.
+    void frameOfTwoLines_data()
+    {
+        QTest::addColumn<double>("t1");
+        QTest::addColumn<double>("p1");
+        QTest::addColumn<double>("t2");
+        QTest::addColumn<double>("p2");
+        QTest::addColumn<bool>("frame");
+        QTest::newRow("exact") << 30.0 << 60.0 << 120.0 << 0.0 << true;
+        QTest::newRow("whole degrees") << 292.0 << 37.0 << 71.0 << 45.0 << true;
+        QTest::newRow("3° off") << 0.0 << 0.0 << 93.0 << 0.0 << true;
+        QTest::newRow("3° off in plunge") << 0.0 << 0.0 << 0.0 << -87.0 << true;
+        QTest::newRow("10° off") << 0.0 << 0.0 << 80.0 << 0.0 << false;
+        QTest::newRow("coinciding") << 10.0 << 20.0 << 10.0 << 20.0 << false;
+        QTest::newRow("opposite") << 10.0 << 20.0 << 190.0 << -20.0 << false;
+    }
+    void frameOfTwoLines()
+    {
+        QFETCH(double, t1);
+        QFETCH(double, p1);
+        QFETCH(double, t2);
+        QFETCH(double, p2);
+        QFETCH(bool, frame);
+        const Vec3 a = lineVector(t1 / kDeg, p1 / kDeg), b = lineVector(t2 / kDeg, p2 / kDeg);
+        Vec3 f[3] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+        QCOMPARE(Corvale::orthonormalFrame(a, b, f), frame);
+        if (!frame) {
+            QCOMPARE(f[0][0], 9.0);
+            return;
+        }
+        QCOMPARE(f[0], a);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                QVERIFY(near(f[i][0] * f[j][0] + f[i][1] * f[j][1] + f[i][2] * f[j][2], i == j ? 1 : 0, 1e-14));
+        QVERIFY(near(determinant(Mat3{f[0], f[1], f[2]}), 1, 1e-14));
+        // The second stays in the plane of the two lines, on b's side.
+        const Vec3 n = cross(a, b);
+        QVERIFY(near(n[0] * f[1][0] + n[1] * f[1][1] + n[2] * f[1][2], 0, 1e-14));
+        QVERIFY(b[0] * f[1][0] + b[1] * f[1][1] + b[2] * f[1][2] > std::cos(3.001 / kDeg));
+    }
+
+    // On the tab, lines further than 3° from perpendicular are refused with
+    // a message; nearer ones give a tensor with exactly the typed values.
+    void typedLinesOffPerpendicular()
+    {
+        Mat3 axes{};
+        // σ1 000/00 and σ3 080/00: 10° off.
+        const QString m = axesFromTwoLines(1, 3, 2, 0, 0, 80 / kDeg, true, 0, axes);
+        QVERIFY(m.contains(QLatin1String("perpendicular")));
+        QVERIFY(axesFromTwoLines(1, 2, 3, 100 / kDeg, 5 / kDeg, 20 / kDeg, true, 0, axes).contains(
+            QLatin1String("perpendicular")));
+        // σ1 000/00 and σ3 092/00: the tensor's eigenvalues are 100, 50, 20.
+        QVERIFY(axesFromTwoLines(1, 3, 2, 0, 0, 92 / kDeg, true, 0, axes).isEmpty());
+        const EigenSolution e = solveTensor(tensorFromAxes({100, 50, 20}, axes), true, kFresh);
+        QVERIFY(near(e.lambda[0], 100, 1e-12) && near(e.lambda[1], 50, 1e-12) && near(e.lambda[2], 20, 1e-12));
+        QVERIFY(nearVec(axes[0], {1, 0, 0}, 1e-15));
+        QVERIFY(nearVec(axes[2], {0, 1, 0}, 1e-15));
+    }
+
+    // The trend of any axis from the two-argument arc tangent: nearly
+    // north-south axes keep their own trend.
+    void trendOfNearlyEastWestAxes_data()
+    {
+        QTest::addColumn<double>("trend");
+        QTest::addColumn<double>("plunge");
+        QTest::newRow("98.958… steep") << 98.95824416 << 89.99999;
+        QTest::newRow("just off east") << 89.99999995 << 0.0;
+        QTest::newRow("just off west") << 270.00000004 << 10.0;
+        QTest::newRow("upwards") << 269.9999999 << -45.0;
+        QTest::newRow("north") << 0.0 << 30.0;
+    }
+    void trendOfNearlyEastWestAxes()
+    {
+        QFETCH(double, trend);
+        QFETCH(double, plunge);
+        double t = 0, p = 0;
+        trendPlunge(lineVector(trend / kDeg, plunge / kDeg), t, p);
+        QVERIFY2(near(t * kDeg, trend, 1e-9), qPrintable(QString::number(t * kDeg, 'g', 17)));
+        QVERIFY(near(p * kDeg, plunge, 1e-7));
+    }
+
+    // A stored trend and plunge always describe the stored row.
+    void storedTrendPlungeDescribeTheRow_data()
+    {
+        QTest::addColumn<double>("trend");
+        QTest::addColumn<double>("plunge");
+        QTest::newRow("plunge 100") << 90.0 << 100.0;
+        QTest::newRow("plunge -100") << 90.0 << -100.0;
+        QTest::newRow("trend -10") << -10.0 << 20.0;
+        QTest::newRow("trend 370") << 370.0 << 20.0;
+    }
+    void storedTrendPlungeDescribeTheRow()
+    {
+        QFETCH(double, trend);
+        QFETCH(double, plunge);
+        const Vec3 v = lineVector(trend / kDeg, plunge / kDeg);
+        storeAxis(2, v, trend / kDeg, plunge / kDeg);
+        const Corvale::stress& s = Corvale::sig[2];
+        QVERIFY(nearVec(lineVector(s.axisTrd / kDeg, s.axisPlg / kDeg), v, 1e-12));
+        QVERIFY(std::fabs(s.axisPlg) <= 90);
+        QVERIFY(s.axisTrd >= 0 && s.axisTrd < 360);
+        // A typed pair that describes the row is kept: 090/80 stays 090/80.
+        storeAxis(2, lineVector(90 / kDeg, 80 / kDeg), 90 / kDeg, 80 / kDeg);
+        QCOMPARE(s.axisTrd, 90 / kDeg * kDeg);
+    }
+
+    // A left-handed solution whose σ3 is where it was but whose σ2 moved:
+    // σ2 is the axis reversed.
+    void handednessReversesTheAxisThatMoved()
+    {
+        // diag(30, 10, 20): σ1 north, σ2 down, σ3 east, det(N, D, E) = −1.
+        Mat3 stored{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+        const EigenSolution s = solveTensor(Mat3{{{30, 0, 0}, {0, 10, 0}, {0, 0, 20}}}, true, stored);
+        QVERIFY(nearVec(s.axes[0], {1, 0, 0}));
+        QVERIFY(nearVec(s.axes[1], {0, 0, -1}));
+        QVERIFY(nearVec(s.axes[2], {0, 1, 0}));
+        QVERIFY(near(determinant(s.axes), 1));
+    }
+
+    // Angles that are no direction (placeholders of a plane just added) are
+    // no angles: the plane keeps the geography it has, either way the
+    // "preserve" switch stands.
+    void placeholderAnglesKeepTheGeography_data()
+    {
+        QTest::addColumn<bool>("preserve");
+        QTest::newRow("preserve on") << true;
+        QTest::newRow("preserve off") << false;
+    }
+    void placeholderAnglesKeepTheGeography()
+    {
+        QFETCH(bool, preserve);
+        using namespace Corvale;
+        sig[1].axisTrd = 0, sig[1].axisPlg = 90;
+        sig[2].axisTrd = 0, sig[2].axisPlg = 0;
+        sig[3].axisTrd = 90, sig[3].axisPlg = 0;
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), AxesFrame::Set);
+        tensorCalculated = false;  // the strike and dip typed before any tensor
+        setPlaneCount(1);
+        plane[1].sig2Angle = 90;
+        Vec3 c{};
+        applyStrikeDip(1, 45, 60, c);
+        tensorCalculated = true;
+        planesAfterAxesChange(preserve);
+        QCOMPARE(plane[1].strike, 45.0);
+        QCOMPARE(plane[1].dip, 60.0);
+        // Pole 315/30: angles to down (σ1) 60, to north (σ2) acos(cos30 cos45), to east (σ3) acos(cos30 sin45)
+        // (folded into 0..90 without the switch).
+        QVERIFY(near(plane[1].sig1Angle, 60, 1e-9));
+        const double a2 = std::acos(std::cos(30 / kDeg) * std::cos(45 / kDeg)) * kDeg;
+        QVERIFY(near(plane[1].sig2Angle, a2, 1e-9));
+        QVERIFY(near(std::cos(plane[1].sig3Angle / kDeg) * std::cos(plane[1].sig3Angle / kDeg), 0.375, 1e-9));
+    }
+
     void missing_data()
     {
         QTest::addColumn<int>("a");
@@ -263,7 +418,7 @@ private slots:
         sig[2].axisPlg = 0;
         sig[3].axisTrd = 0;
         sig[3].axisPlg = 90;
-        QVERIFY(setPrincipalAxesFromTrendPlunge());
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
         setPlaneCount(2);
         plane[1].strike = 0;
         plane[1].dip = 90;
@@ -305,7 +460,7 @@ private slots:
             sig[2].axisPlg = 0;
             sig[3].axisTrd = 0;
             sig[3].axisPlg = 90;
-            QVERIFY(setPrincipalAxesFromTrendPlunge());
+            QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
             setPlaneCount(2);
             plane[1].sig1Angle = 30;
             plane[1].sig2Angle = 90;
@@ -365,7 +520,7 @@ private slots:
         sig[2].axisPlg = 0;
         sig[3].axisTrd = 0;
         sig[3].axisPlg = 90;
-        QVERIFY(setPrincipalAxesFromTrendPlunge());
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
         tensorCalculated = true;
         setPlaneCount(2);
         // Pole at 60° to σ1 (north), 90° to σ2, 30° to σ3 (down): trend 000,
@@ -406,7 +561,7 @@ private slots:
         sig[2].axisPlg = 0;
         sig[3].axisTrd = 90;
         sig[3].axisPlg = 0;
-        QVERIFY(setPrincipalAxesFromTrendPlunge());
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
         applyStrikeDip(1, 30, 60, c);
         QVERIFY(near(plane[1].sig1Angle, 60, 1e-9));
         QVERIFY(near(plane[1].sig2Angle, plane[1].alpha, 1e-9));

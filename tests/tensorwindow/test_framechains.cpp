@@ -1,0 +1,564 @@
+// The principal axes and the planes' geography through the chains a user
+// goes: typing in the main window, Save and Open Analysis, the tensor
+// window's opening and its two tabs. Expected values are worked by hand
+// from the frames involved.
+#include "mainwindow/windowfixture.h"
+
+#include "app/tensorcommands.h"
+#include "files/analysisfile.h"
+#include "tensor/tensormath.h"
+#include "tensorwindow/tensorwindow.h"
+#include "ui/controls.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+#include "mohr/stressonplane.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace Corvale;
+using namespace WindowTest;
+using Module1_GenStructure::kDeg;
+using TensorMath::Vec3;
+
+namespace {
+
+FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
+bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+bool choose(const char* name) { return MainMenuBar::instance().choose(QString::fromLatin1(name)); }
+
+QByteArray analysis(const QByteArray& stresses, const QByteArray& rows = QByteArray(), int count = 0)
+{
+    return AnalysisFile::stressHeader().toLatin1() + '\n' + stresses + "\n\nNumber of planes = \t" +
+           QByteArray::number(count) + '\n' + AnalysisFile::planeHeader().toLatin1() + '\n' + rows;
+}
+// σ1 100 vertical, σ2 50 north, σ3 20 east.
+const QByteArray kUpright = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t0\t0\t0\t0";
+// A plane at 30/90/60 to σ1, σ2, σ3 of kUpright: pole (0, cos60, cos30),
+// trend 090 plunge 60, strike 180 dip 30.
+const QByteArray kPlane30 = "180\t30\t0\t0\t0\t0\t90\t60\t0\t0\t0\t30\t90\t60\t0\n";
+
+// The user clicks into a field and replaces its text.
+void typeInto(QLineEdit* f, const QString& text)
+{
+    f->setFocus(Qt::MouseFocusReason);
+    settle();
+    f->selectAll();
+    QTest::keyClick(f, Qt::Key_Delete);
+    QTest::keyClicks(f, text);
+}
+
+// … and clicks elsewhere in the same window, so its focus-loss handler runs.
+void typeAndLeave(QLineEdit* f, const QString& text, QWidget* elsewhere)
+{
+    typeInto(f, text);
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    settle();
+    settle();
+}
+
+Vec3 row(int k) { return {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]}; }
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Empty when TransMatGeo is orthonormal and right-handed.
+QString frameViolation()
+{
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+            if (!near(dot(row(i), row(j)), i == j ? 1 : 0, 1e-12)) return QStringLiteral("rows %1, %2").arg(i).arg(j);
+    if (!near(dot(row(1), TensorMath::cross(row(2), row(3))), 1, 1e-12)) return QStringLiteral("left-handed");
+    return QString();
+}
+
+}  // namespace
+
+class TestFrameChains : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cleanupTestCase() { tearDown(); }
+
+    void framesThroughOpen_data();
+    void framesThroughOpen();
+    void framesThroughTheTab_data();
+    void framesThroughTheTab();
+    void magnitudeOrSelectorsAloneKeepTheAxes();
+
+    void planesWithoutAFrameKeepTheirAngles_data();
+    void planesWithoutAFrameKeepTheirAngles();
+    void anglesTypedWithAFrameMoveTheGeography();
+    void planeAddedWithAFrameKeepsItsAngles();
+    void openReplacesWhatTheTensorWindowShows();
+    void decimalCommaReachesTheTensor();
+    void everyCalculateResolvesThePlanes();
+    void hugeTensorIsSolved();
+    void shearSignSurvivesTheOpening();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes);
+    bool open(const QString& path)
+    {
+        fake().openAnswers << path;
+        return choose("FileOpenAnalysis");
+    }
+    bool save(const QString& path)
+    {
+        fake().saveAnswers << path;
+        return choose("FileSaveAnalysis");
+    }
+    QByteArray saved(const QString& name)
+    {
+        const QString path = dir->filePath(name);
+        if (!save(path)) return QByteArray();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Window > Tensor Window (Ctrl+T): the window shown and in front.
+    TensorWindow* ctrlT();
+    // Main window back in front.
+    void mainInFront();
+    void sigmas(const char* s1, const char* s2, const char* s3);
+    // "Add plane" from the selector, then its σ(1) angle typed.
+    void addPlaneByAngle(const QString& sig1Angle);
+    void calculate(TensorWindow* t) { QTest::mouseClick(t->PushButton1, Qt::LeftButton); }
+    // Principal Stress Format rows: σ1 trend and plunge, second trend and,
+    // when the first plunge is 0, the second plunge.
+    void typeRows(TensorWindow* t, const QString& t1, const QString& p1, const QString& t2, const QString& p2);
+
+    Window1* w = nullptr;
+    QTemporaryDir* dir = nullptr;
+};
+
+void TestFrameChains::init()
+{
+    w = freshWindow();
+    QVERIFY(w);
+    TensorCommands::installFactory();
+    dir = new QTemporaryDir;
+}
+
+void TestFrameChains::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+    setTensorWindowFactory(nullptr);
+    destroyTensorWindow();
+    tearDown();
+    delete dir;
+    dir = nullptr;
+}
+
+QString TestFrameChains::file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+TensorWindow* TestFrameChains::ctrlT()
+{
+    if (!choose("WindowTensorWindow")) return nullptr;
+    TensorWindow* t = existingTensorWindow();
+    if (!t || !QTest::qWaitForWindowActive(t)) return nullptr;
+    setFrontmostWindow(t);
+    return t;
+}
+
+void TestFrameChains::mainInFront()
+{
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    setFrontmostWindow(w);
+}
+
+void TestFrameChains::sigmas(const char* s1, const char* s2, const char* s3)
+{
+    typeAndLeave(w->TextField1, QString::fromUtf8(s1), w->TextField8);
+    typeAndLeave(w->TextField2, QString::fromUtf8(s2), w->TextField8);
+    typeAndLeave(w->TextField3, QString::fromUtf8(s3), w->TextField8);
+}
+
+void TestFrameChains::addPlaneByAngle(const QString& sig1Angle)
+{
+    userChooses(w->PopupMenu3, 0);
+    setFrontmostWindow(w);
+    typeAndLeave(w->TextField10, sig1Angle, w->TextField8);
+}
+
+void TestFrameChains::typeRows(TensorWindow* t, const QString& t1, const QString& p1, const QString& t2,
+                               const QString& p2)
+{
+    t->TabPanel1->setCurrentIndex(1);
+    typeInto(t->TextField[12], t1);
+    typeAndLeave(t->TextField[11], p1, t->TextField[10]);
+    typeInto(t->TextField[15], t2);
+    if (!p2.isEmpty()) {
+        QVERIFY(t->TextField[19]->isVisible());
+        typeInto(t->TextField[19], p2);
+    }
+}
+
+// ---------------------------------------------------------------- frames
+
+void TestFrameChains::framesThroughOpen_data()
+{
+    QTest::addColumn<QByteArray>("axes");  // σ1 trend, plunge, σ2 …, σ3 …
+    QTest::addColumn<bool>("frame");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("exact") << QByteArray("30\t60\t120\t0\t210\t30") << true << false;
+    QTest::newRow("whole degrees") << QByteArray("292\t37\t71\t45\t184\t21") << true << false;
+    QTest::newRow("3° off") << QByteArray("0\t0\t93\t0\t0\t90") << true << false;
+    QTest::newRow("10° off") << QByteArray("0\t0\t80\t0\t0\t90") << false << true;
+    QTest::newRow("coinciding") << QByteArray("0\t0\t0\t0\t90\t0") << false << true;
+    QTest::newRow("all 0/0") << QByteArray("0\t0\t0\t0\t0\t0") << false << false;
+}
+
+// Each file opened after one with σ1 vertical and a plane: its own frame or
+// none, never the earlier one.
+void TestFrameChains::framesThroughOpen()
+{
+    QFETCH(QByteArray, axes);
+    QFETCH(bool, frame);
+    QFETCH(bool, message);
+    QVERIFY(open(file(QStringLiteral("upright.txt"), analysis(kUpright, kPlane30, 1))));
+    QVERIFY(tensorCalculated);
+    fake().messages.clear();
+
+    const QList<QByteArray> a = axes.split('\t');
+    const QByteArray stresses =
+        "100\t" + a[0] + '\t' + a[1] + "\t50\t" + a[2] + '\t' + a[3] + "\t20\t" + a[4] + '\t' + a[5] + "\t0\t0\t0\t0\t0";
+    QVERIFY(open(file(QStringLiteral("next.txt"), analysis(stresses, kPlane30, 1))));
+    QCOMPARE(tensorCalculated, frame);
+    QCOMPARE(fake().messages.size(), message ? 1 : 0);
+    if (message) QVERIFY(fake().messages[0].contains(QLatin1String("left out")));
+    MainMenuBar::instance().updateEnabling();
+    QCOMPARE(MainMenuBar::instance().enabled(QStringLiteral("FileImportPlanes")), frame);
+    const QByteArray out = saved(QStringLiteral("out.txt"));
+    const QList<QByteArray> values = out.split('\n').value(1).split('\t');
+    if (frame) {
+        QCOMPARE(frameViolation(), QString());
+        // σ1 as read.
+        const Vec3 s1 = TensorMath::lineVector(a[0].toDouble() / kDeg, a[1].toDouble() / kDeg);
+        QVERIFY(dot(row(1), s1) > 1 - 1e-12);
+        return;
+    }
+    // Nothing of the earlier frame: no axes, no plane geography, no
+    // directions computed from it.
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], 0.0);
+    for (int i : {1, 2, 4, 5, 7, 8}) QCOMPARE(values.value(i), QByteArray("0"));
+    const QList<QByteArray> planeRow = out.split('\n').value(5).split('\t');
+    QCOMPARE(planeRow.value(0), QByteArray("0"));  // strike
+    QCOMPARE(planeRow.value(1), QByteArray("0"));  // dip
+    QCOMPARE(planeRow.value(11), QByteArray("30"));
+}
+
+void TestFrameChains::framesThroughTheTab_data()
+{
+    QTest::addColumn<QString>("t1");
+    QTest::addColumn<QString>("p1");
+    QTest::addColumn<QString>("t3");
+    QTest::addColumn<QString>("p3");  // "" when the first plunge is not 0
+    QTest::addColumn<bool>("frame");
+    QTest::newRow("exact") << "0" << "0" << "90" << "0" << true;
+    QTest::newRow("whole degrees") << "292" << "37" << "184" << "" << true;
+    QTest::newRow("3° off") << "0" << "0" << "93" << "0" << true;
+    QTest::newRow("3° off in plunge") << "0" << "0" << "0" << "87" << true;
+    QTest::newRow("10° off") << "0" << "0" << "80" << "0" << false;
+    QTest::newRow("coinciding") << "0" << "0" << "0" << "0" << false;
+    QTest::newRow("all 0/0") << "0" << "0" << "0" << "0" << false;
+    QTest::newRow("second plunge 100") << "0" << "0" << "90" << "100" << true;
+    QTest::newRow("second plunge -100") << "0" << "0" << "90" << "-100" << true;
+    QTest::newRow("first trend -10") << "-10" << "30" << "80" << "" << true;
+    QTest::newRow("first trend 370") << "370" << "30" << "100" << "" << true;
+}
+
+// The Principal Stress Format tab: σ1 kept as typed, σ3 turned onto the
+// perpendicular, stored trends and plunges that describe the stored axes
+// (also for a plunge beyond ±90 or a trend outside 0..360), and a tensor
+// whose principal values are the typed ones; further than 3° off, a
+// message and nothing changes.
+void TestFrameChains::framesThroughTheTab()
+{
+    QFETCH(QString, t1);
+    QFETCH(QString, p1);
+    QFETCH(QString, t3);
+    QFETCH(QString, p3);
+    QFETCH(bool, frame);
+    sigmas("100", "50", "20");
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QVERIFY(tensorCalculated);
+    double before[4][4];
+    std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &before[0][0]);
+    fake().messages.clear();
+    typeRows(t, t1, p1, t3, p3);
+    calculate(t);
+    if (!frame) {
+        QCOMPARE(fake().messages.size(), 1);
+        QVERIFY(fake().messages[0].contains(QLatin1String("perpendicular")) ||
+                fake().messages[0].contains(QLatin1String("parallel")));
+        for (int k = 1; k <= 3; ++k)
+            for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], before[k][j]);
+        return;
+    }
+    QCOMPARE(fake().messages, QStringList());
+    QCOMPARE(frameViolation(), QString());
+    const Vec3 s1 = TensorMath::lineVector(t1.toDouble() / kDeg, p1.toDouble() / kDeg);
+    QVERIFY(dot(row(1), s1) > 1 - 1e-15);
+    // Stored trends and plunges describe the stored rows (the degree
+    // constant is off by 3e-13 relative: 1e-12 at 270°).
+    for (int k = 1; k <= 3; ++k) {
+        const Vec3 v = TensorMath::lineVector(sig[k].axisTrd / kDeg, sig[k].axisPlg / kDeg);
+        for (int j = 0; j < 3; ++j)
+            QVERIFY2(near(v[j], row(k)[j], 1e-11),
+                     qPrintable(QStringLiteral("σ%1 %2/%3").arg(k).arg(sig[k].axisTrd).arg(sig[k].axisPlg)));
+    }
+    // The tensor shown has the typed principal values on the stored axes.
+    TensorMath::Mat3 a{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[i][j] = NumText::fromLocal(t->TextField[i * 3 + j + 1]->text());
+    const TensorMath::EigenSolution e = TensorMath::solveTensor(a, true, TensorMath::Mat3{});
+    QVERIFY(near(e.lambda[0], 100, 1e-9) && near(e.lambda[1], 50, 1e-9) && near(e.lambda[2], 20, 1e-9));
+    for (int k = 0; k < 3; ++k) QVERIFY(std::fabs(dot(e.axes[k], row(k + 1))) > 1 - 1e-9);
+}
+
+// After a Calculate, a new magnitude alone, or other selectors alone, keep
+// the stored axes.
+void TestFrameChains::magnitudeOrSelectorsAloneKeepTheAxes()
+{
+    sigmas("100", "50", "20");
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    typeRows(t, QStringLiteral("292"), QStringLiteral("37"), QStringLiteral("184"), QString());
+    calculate(t);
+    double axes[4][4];
+    std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &axes[0][0]);
+    const auto same = [&axes] {
+        for (int k = 1; k <= 3; ++k)
+            for (int j = 1; j <= 3; ++j)
+                if (!near(TransMatGeo[k][j], axes[k][j], 1e-12)) return false;
+        return true;
+    };
+    typeInto(t->TextField[10], QStringLiteral("120"));
+    calculate(t);
+    QCOMPARE(sig[1].magnitude, 120.0);
+    QVERIFY(same());
+    userChooses(t->PopupMenu1, 1);  // rows σ2, σ1, σ3
+    setFrontmostWindow(t);
+    QCOMPARE(t->PopupMenu2->currentIndex(), 0);
+    calculate(t);
+    QVERIFY(same());
+    userChooses(t->PopupMenu1, 2);  // rows σ3, σ1, σ2
+    setFrontmostWindow(t);
+    calculate(t);
+    QVERIFY(same());
+}
+
+// ---------------------------------------------------------------- planes
+
+void TestFrameChains::planesWithoutAFrameKeepTheirAngles_data()
+{
+    QTest::addColumn<bool>("overAFrame");
+    QTest::newRow("opened fresh") << false;
+    QTest::newRow("opened over a frame") << true;
+}
+
+// Planes typed by their angles before any tensor: saved, opened, and a
+// tensor calculated, they keep their angles.
+void TestFrameChains::planesWithoutAFrameKeepTheirAngles()
+{
+    QFETCH(bool, overAFrame);
+    sigmas("100", "50", "20");
+    addPlaneByAngle(QStringLiteral("30"));
+    addPlaneByAngle(QStringLiteral("70"));
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QCOMPARE(plane[1].sig3Angle, 60.0);
+    const QString path = dir->filePath(QStringLiteral("typed.txt"));
+    QVERIFY(save(path));
+
+    TensorWindow* t = nullptr;
+    if (overAFrame) {
+        QVERIFY(open(file(QStringLiteral("upright.txt"), analysis(kUpright, kPlane30, 1))));
+        t = ctrlT();
+        QVERIFY(t);
+        mainInFront();
+    }
+    QVERIFY(open(path));
+    QVERIFY(!tensorCalculated);
+    if (!t) {
+        t = ctrlT();  // its opening solves the σ fields' tensor
+        QVERIFY(t);
+    } else {
+        setFrontmostWindow(t);
+        t->TabPanel1->setCurrentIndex(0);
+        const QStringList nine = {"20", "0", "0", "0", "50", "0", "0", "0", "100"};
+        for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(nine[i]);
+    }
+    calculate(t);
+    QVERIFY(tensorCalculated);
+    const double want[3][3] = {{}, {30, 90, 60}, {70, 90, 20}};
+    for (int i = 1; i <= 2; ++i) {
+        QVERIFY2(near(plane[i].sig1Angle, want[i][0], 1e-9), qPrintable(QString::number(plane[i].sig1Angle)));
+        QVERIFY(near(plane[i].sig2Angle, want[i][1], 1e-9));
+        QVERIFY(near(plane[i].sig3Angle, want[i][2], 1e-9));
+        QVERIFY(TensorMath::hasGeography(plane[i]));
+    }
+}
+
+// With a frame, a typed angle moves the plane's geography at once; the
+// tensor window's opening then keeps it, and Save writes it.
+void TestFrameChains::anglesTypedWithAFrameMoveTheGeography()
+{
+    QVERIFY(open(file(QStringLiteral("upright.txt"), analysis(kUpright, kPlane30, 1))));
+    w->PopupMenu3->setCurrentIndex(1);
+    typeAndLeave(w->TextField10, QStringLiteral("50"), w->TextField8);
+    QCOMPARE(plane[1].sig3Angle, 40.0);
+    // Pole (0, cos40, cos50) in north, east, down: trend 090 plunge 40,
+    // strike 180 dip 50.
+    QVERIFY(near(plane[1].strike, 180) && near(plane[1].dip, 50));
+    QVERIFY(ctrlT());
+    QVERIFY(near(plane[1].sig1Angle, 50) && near(plane[1].sig2Angle, 90) && near(plane[1].sig3Angle, 40));
+    const QList<QByteArray> r = saved(QStringLiteral("out.txt")).split('\n').value(5).split('\t');
+    QVERIFY(near(r.value(0).toDouble(), 180) && near(r.value(1).toDouble(), 50));
+    QVERIFY(near(r.value(11).toDouble(), 50));
+    // σn on a pole at 50° to σ1 and 40° to σ3: 100 cos²50 + 20 cos²40.
+    const double sn = 100 * std::pow(std::cos(50 / kDeg), 2) + 20 * std::pow(std::cos(40 / kDeg), 2);
+    QVERIFY(near(r.value(5).toDouble(), sn, 1e-9));
+}
+
+// A plane added by its angles to an analysis with a frame: saved, reopened
+// and Ctrl+T, it keeps its angles.
+void TestFrameChains::planeAddedWithAFrameKeepsItsAngles()
+{
+    QVERIFY(open(file(QStringLiteral("upright.txt"), analysis(kUpright))));
+    QVERIFY(tensorCalculated);
+    addPlaneByAngle(QStringLiteral("30"));
+    QVERIFY(near(plane[1].strike, 180) && near(plane[1].dip, 30));
+    const QString path = dir->filePath(QStringLiteral("added.txt"));
+    QVERIFY(save(path));
+    QVERIFY(open(path));
+    QVERIFY(ctrlT());
+    QVERIFY(near(plane[1].sig1Angle, 30) && near(plane[1].sig2Angle, 90) && near(plane[1].sig3Angle, 60));
+}
+
+// Open Analysis with the tensor window there: it shows the opened analysis.
+void TestFrameChains::openReplacesWhatTheTensorWindowShows()
+{
+    QVERIFY(open(file(QStringLiteral("upright.txt"), analysis(kUpright))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QCOMPARE(t->TextField[9]->text(), QStringLiteral("100"));  // σ1 down
+    t->TextArea1->setPlainText(QStringLiteral("old report"));
+    mainInFront();
+
+    QVERIFY(open(file(QStringLiteral("flat.txt"), analysis("90\t0\t0\t60\t0\t0\t30\t0\t0\t0\t0\t0\t0\t0"))));
+    for (int n : {1, 5, 9, 10, 12, 13, 18}) QCOMPARE(t->TextField[n]->text(), QString());
+    QCOMPARE(t->Listbox1->rowCount(), 0);
+    QCOMPARE(t->TextArea1->toPlainText(), QString());
+    // Calculate there writes nothing back over the opened stresses.
+    setFrontmostWindow(t);
+    fake().messages.clear();
+    calculate(t);
+    QCOMPARE(sig[1].magnitude, 90.0);
+    QCOMPARE(w->TextField1->text(), QStringLiteral("90"));
+
+    // σ1 north 200, σ2 east 100, σ3 down 10: a11 = 200, a33 = 10.
+    mainInFront();
+    QVERIFY(open(file(QStringLiteral("north.txt"), analysis("200\t0\t0\t100\t90\t0\t10\t0\t90\t0\t0\t0\t0\t0"))));
+    QCOMPARE(t->TextField[1]->text(), QStringLiteral("200"));
+    QCOMPARE(t->TextField[5]->text(), QStringLiteral("100"));
+    QCOMPARE(t->TextField[9]->text(), QStringLiteral("10"));
+    QCOMPARE(t->Listbox1->rowCount(), 3);
+    QCOMPARE(t->TextArea1->toPlainText(), QString());
+}
+
+// Under a decimal comma a σ typed or written in the main window reaches the
+// tensor with its decimals.
+void TestFrameChains::decimalCommaReachesTheTensor()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    sigmas("100", "50", "20");
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    t->TabPanel1->setCurrentIndex(1);
+    mainInFront();
+    typeAndLeave(w->TextField1, QStringLiteral("100,5"), w->TextField8);
+    setFrontmostWindow(t);
+    calculate(t);
+    QCOMPARE(sig[1].magnitude, 100.5);
+    QCOMPARE(w->TextField1->text(), QStringLiteral("100,5"));
+    // A value written into the field by code, as Failure by writes it.
+    mainInFront();
+    w->TextField1->setText(QStringLiteral("74,6410161514"));
+    setFrontmostWindow(t);
+    calculate(t);
+    QCOMPARE(sig[1].magnitude, 74.6410161514);
+}
+
+// Calculate on the tab with the σ texts unchanged: the planes are resolved
+// for the new axes and both diagrams redrawn.
+void TestFrameChains::everyCalculateResolvesThePlanes()
+{
+    sigmas("3", "2", "1");
+    addPlaneByAngle(QStringLiteral("0"));  // pole on σ1
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    CalcStressOnPlane();
+    QVERIFY(near(plane[1].normal, 3));
+    // σ1 east, σ3 north: the pole (north) now lies on σ3.
+    typeRows(t, QStringLiteral("90"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    const int mohr = redrawCount(Canvas::Mohr), net = redrawCount(Canvas::Stereonet);
+    calculate(t);
+    QVERIFY(near(plane[1].sig3Angle, 0, 1e-9));
+    QVERIFY(near(plane[1].normal, 1, 1e-9));
+    QVERIFY(redrawCount(Canvas::Mohr) > mohr);
+    QVERIFY(redrawCount(Canvas::Stereonet) > net);
+}
+
+// diag(1e103, 1e103, 1e103) has an exact solution though its third
+// invariant overflows.
+void TestFrameChains::hugeTensorIsSolved()
+{
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    t->TabPanel1->setCurrentIndex(0);
+    const QStringList nine = {"1e103", "0", "0", "0", "1e103", "0", "0", "0", "1e103"};
+    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(nine[i]);
+    fake().messages.clear();
+    calculate(t);
+    QCOMPARE(fake().messages.value(0), QString());
+    for (int k = 1; k <= 3; ++k) QCOMPARE(sig[k].magnitude, 1e103);
+    QVERIFY(t->TextArea1->toPlainText().contains(QStringLiteral("3rd invariant = \tINF")));
+    QCOMPARE(frameViolation(), QString());
+}
+
+// σ1 vertical, σ2 north, σ3 east and a plane at 45/45/90: τ = +25 before
+// and after the tensor window's opening takes the angles anew.
+void TestFrameChains::shearSignSurvivesTheOpening()
+{
+    // Pole (cos45, 0, cos45): trend 000 plunge 45, strike 090 dip 45.
+    QVERIFY(open(file(QStringLiteral("p.txt"), analysis(kUpright, "90\t45\t0\t0\t0\t0\t0\t45\t0\t0\t0\t45\t45\t90\t0\n", 1))));
+    CalcStressOnPlane();
+    QVERIFY(near(plane[1].normal, 75));
+    QVERIFY(near(plane[1].shear, 25));
+    const int mohr = redrawCount(Canvas::Mohr);
+    QVERIFY(ctrlT());
+    QVERIFY(redrawCount(Canvas::Mohr) > mohr);
+    CalcStressOnPlane();
+    QVERIFY2(near(plane[1].shear, 25), qPrintable(QString::number(plane[1].shear)));
+    // A right angle stays one.
+    const QList<QByteArray> r = saved(QStringLiteral("out.txt")).split('\n').value(5).split('\t');
+    QVERIFY(near(r.value(11).toDouble(), 45));
+    QCOMPARE(r.value(13), QByteArray("90"));
+}
+
+QTEST_MAIN(TestFrameChains)
+#include "test_framechains.moc"
