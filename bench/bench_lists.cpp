@@ -13,6 +13,7 @@
 // earlier allocation counts. A list is opened several times; the figure is
 // the slowest opening, which is the first after Open, the one a user meets.
 #include "app/app.h"
+#include "benchanalysis.h"
 #include "files/analysisfile.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
@@ -78,31 +79,8 @@ double residentMb()
 // An analysis of `planes` random planes, written as the program saves it.
 bool writeAnalysis(int planes, const QString& path)
 {
-    using Module1_GenStructure::kDeg;
     resetModel();
-    sig[1].magnitude = 100;
-    sig[2].magnitude = 50;
-    sig[3].magnitude = 20;
-    sig[1].axisTrd = 30, sig[1].axisPlg = 60;
-    sig[2].axisTrd = 120, sig[2].axisPlg = 0;
-    sig[3].axisTrd = 210, sig[3].axisPlg = 30;
-    setPrincipalAxesFromTrendPlunge();
-    tensorCalculated = true;
-    fluidPress.magnitude = 10;
-    cohesion = 10;
-    intFriction = 0.6;
-    slideFriction = 0.6;
-    std::mt19937 rng(12345);
-    std::normal_distribution<double> nd(0, 1);
-    setPlaneCount(planes);
-    for (int i = 1; i <= planes; ++i) {
-        const double v[3] = {nd(rng), nd(rng), nd(rng)};
-        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        plane[i].sig1Angle = std::acos(v[0] / len) * kDeg;
-        plane[i].sig2Angle = std::acos(v[1] / len) * kDeg;
-        plane[i].sig3Angle = std::acos(v[2] / len) * kDeg;
-        planeToGeo(i);
-    }
+    benchanalysis::setUp(planes);
     QFile f(path);
     const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
     resetModel();

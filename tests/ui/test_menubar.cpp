@@ -590,6 +590,16 @@ QMenu* openPlanesMenu()
     return sub;
 }
 
+// `planes` planes, all drawn, and their submenu open, with the main window
+// stand-in in front.
+QMenu* openWithPlanes(QWidget* front, int planes)
+{
+    setFrontmostWindow(front);
+    setPlaneCount(planes);
+    MainMenuBar::instance().setPlaneItems(planes);
+    return openPlanesMenu();
+}
+
 QString activeText(QMenu* menu) { return menu->activeAction() ? menu->activeAction()->text() : QString(); }
 
 // Every plane drawn but those listed.
@@ -608,10 +618,7 @@ void TestMenuBar::longPlaneListByKeys()
     // 300 planes are more than a screen holds: the submenu shows a screenful
     // and the keys move through all of them.
     MainMenuBar& bar = MainMenuBar::instance();
-    setFrontmostWindow(mainWin);
-    setPlaneCount(300);
-    bar.setPlaneItems(300);
-    QMenu* sub = openPlanesMenu();
+    QMenu* sub = openWithPlanes(mainWin, 300);
     QVERIFY(sub);
     const int shown = bar.planeItemsInView();
     QVERIFY2(shown > 5 && shown < 300, qPrintable(QString::number(shown)));
@@ -671,10 +678,7 @@ void TestMenuBar::longPlaneListByKeys()
 void TestMenuBar::longPlaneListByMouse()
 {
     MainMenuBar& bar = MainMenuBar::instance();
-    setFrontmostWindow(mainWin);
-    setPlaneCount(300);
-    bar.setPlaneItems(300);
-    QMenu* sub = openPlanesMenu();
+    QMenu* sub = openWithPlanes(mainWin, 300);
     QVERIFY(sub);
     const int shown = bar.planeItemsInView();
 
