@@ -11,6 +11,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/savefile.h"
 #include "mohr/stressonplane.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -65,15 +65,6 @@ void selectLastPlane()
     selectedPlanes.clear();
     for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == nPlanes;
     if (nPlanes >= 1) selectedPlanes.push_back(nPlanes);
-}
-
-// The chosen plane's angles to σ1, σ2 and σ3 in the angle fields.
-void showPlaneAngles(Window1& w, std::int64_t n)
-{
-    const Corvale::aPlane p = Corvale::plane[static_cast<std::size_t>(n)];
-    w.TextField10->setText(NumText::local(p.sig1Angle));
-    w.TextField11->setText(NumText::local(p.sig2Angle));
-    w.TextField12->setText(NumText::local(p.sig3Angle));
 }
 
 // A friction coefficient as its field shows it: the angle (a computed
@@ -146,8 +137,10 @@ bool _FileSaveAnalysis_Action()
     const QByteArray data = AnalysisFile::write();
 
     // Written beside the old file and renamed over it once complete; a
-    // failure leaves no half-written file and any old one as it was.
-    QSaveFile file(path);
+    // failure leaves no half-written file and any old one as it was (in a
+    // folder where nothing can be made beside it, the file itself is
+    // written).
+    Corvale::SaveFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
     if (!ok) {
         Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be written: %2")
@@ -178,7 +171,7 @@ bool _FileOpenAnalysis_Action()
     // With the main window in front, choosing the last row selects that
     // plane and shows its angles; no planes: no row chosen, nothing added.
     rebuildPlaneViews(w, nPlanes >= 1 ? static_cast<int>(nPlanes) : -1);
-    if (nPlanes >= 1) showPlaneAngles(w, nPlanes);
+    if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
     writeFields(w);
     // A tensor window that exists shows the opened analysis, not the one
     // before it, whether it is shown or hidden.
@@ -216,7 +209,7 @@ bool _FileImportPlanes_Action()
     // Choosing the last row selects that plane with the main window in
     // front; with no plane read, "Add plane" is chosen and adds one.
     rebuildPlaneViews(w, static_cast<int>(nPlanes));
-    if (nPlanes >= 1) showPlaneAngles(w, nPlanes);
+    if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
     selectLastPlane();
     if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
     w.writeStatus();

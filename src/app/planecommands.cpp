@@ -120,6 +120,9 @@ bool _EditDeletePlane_Action()
     }
     if (deleted) {
         w.fillPlaneSelector(-1);  // no row chosen: nothing added or selected
+        // No plane is chosen now: the angle fields show none, so nothing is
+        // typed for a plane that is gone.
+        w.showPlaneAngles(0);
         bar.renumberPlaneItems();
         if (TensorWindowVisible)
             tensorWindow().fillPlanesListbox();

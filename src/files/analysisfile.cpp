@@ -68,7 +68,9 @@ bool readFields(QByteArrayView line, double* out, int count)
     return true;
 }
 
-bool blank(QByteArrayView line) { return line.trimmed().isEmpty(); }
+// A plane row with no field at all: nothing but blanks, and no TAB (a row of
+// TABs holds empty fields, a plane of zeros).
+bool noField(QByteArrayView line) { return !line.contains('\t') && line.trimmed().isEmpty(); }
 
 }  // namespace
 
@@ -150,7 +152,7 @@ bool read(const QByteArray& data, Contents& contents)
         // Rows are counted as they are read: the count is only an upper bound.
         while (static_cast<double>(c.planes.size()) < count && !lines.atEnd()) {
             const QByteArrayView line = lines.next();
-            if (blank(line)) break;
+            if (noField(line)) break;
             std::array<double, 14> row{};
             if (!readFields(line, row.data(), 14)) return false;
             c.planes.push_back(row);

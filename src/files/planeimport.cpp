@@ -1,13 +1,54 @@
 #include "files/planeimport.h"
 
 #include "model/genstructure.h"
-#include "model/numtext.h"
 
 #include <QString>
 
 #include <cmath>
 
 namespace PlaneImport {
+
+namespace {
+
+// A whole field as a number: in the given locale (without group
+// separators), else in the "." form; false when it reads neither way or is
+// not finite. "70,5" is 70.5 or unreadable, never 70.
+bool readWhole(QStringView field, const QLocale& locale, double& x)
+{
+    const QStringView text = field.trimmed();
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double v = l.toDouble(text, &ok);
+    if (!ok) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        v = c.toDouble(text, &ok);
+    }
+    if (!ok || !std::isfinite(v)) return false;
+    x = v;
+    return true;
+}
+
+}  // namespace
+
+StrikeDip sameOrientation(double strike, double dip)
+{
+    // A whole number of turns changes nothing: the dip into (-180, 180].
+    double d = std::fmod(dip, 360.0);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    d += 0.0;  // no -0
+    if (d >= 0 && d <= 90) return {strike, d};
+    // Beyond the horizontal the plane dips the other way: the dip is
+    // measured back from it and the strike turns by 180 (the pole only
+    // changes its sense). Below -90 the two turns cancel.
+    if (d < -90) return {strike, 180 + d};
+    double s = std::fmod(strike + 180, 360.0);
+    if (s < 0) s += 360;
+    if (s >= 360) s = 0;
+    return {s, d < 0 ? -d : 180 - d};
+}
 
 std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale)
 {
@@ -30,10 +71,10 @@ std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale)
         if (tab < 0) continue;  // fewer than two fields
         qsizetype tab2 = line.indexOf(QLatin1Char('\t'), tab + 1);
         if (tab2 < 0) tab2 = line.size();
-        StrikeDip p;
-        p.strike = NumText::fromLocal(line.left(tab).toString(), locale);
-        p.dip = NumText::fromLocal(line.mid(tab + 1, tab2 - tab - 1).toString(), locale);
-        planes.push_back(p);
+        double strike = 0, dip = 0;
+        if (!readWhole(line.left(tab), locale, strike) || !readWhole(line.mid(tab + 1, tab2 - tab - 1), locale, dip))
+            continue;  // a field that is no number
+        planes.push_back(sameOrientation(strike, dip));
     }
     return planes;
 }

@@ -19,9 +19,17 @@ struct StrikeDip {
 
 // Reads every plane of a whole file. Line 1 is dropped unread; every other
 // line is trimmed, and one that is then empty or has fewer than two
-// TAB-separated fields is skipped; fields 1 and 2 are read as numbers in the
-// given locale (0 when a field does not begin with one).
+// TAB-separated fields is skipped. Fields 1 and 2 are each read whole as a
+// number in the given locale, else in the "." form; a line with a field
+// that reads neither way (or is not finite) is skipped too. Each plane comes
+// out with its dip in 0..90 (sameOrientation).
 std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale = QLocale());
+
+// The same plane with its dip in 0..90, the form the plane table takes: a
+// dip in range keeps its strike; otherwise the dip is brought into range
+// and, where the plane then dips the other way, the strike turns by 180
+// (into 0..360): 45/120 is 225/60, 10/-30 is 190/30, 30/-120 is 30/60.
+StrikeDip sameOrientation(double strike, double dip);
 
 // The angles of a plane's pole to north, east and down (alpha, beta,
 // gamma, degrees) from its strike and dip.

@@ -392,6 +392,12 @@ void Inspector::buildControls()
         connect(swatch, &ColorSwatch::mouseUp, this, s.second);
         Rectangle1_Open(swatch);
     }
+    // In the keyboard order each swatch follows the control left of it.
+    const QList<QPair<QWidget*, ColorSwatch*>> after = {
+        {TextField1, Rectangle1}, {TextField2, Rectangle2}, {CheckBox1, Rectangle3},
+        {TextField4, Rectangle4}, {TextField5, Rectangle6}, {TextField6, Rectangle7}};
+    for (const auto& a : after)
+        QWidget::setTabOrder(a.first, a.second);
 }
 
 // ---------------------------------------------------------------- loading

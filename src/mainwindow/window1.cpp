@@ -134,13 +134,11 @@ public:
         p.sig2Angle = sig2Angle;
         p.sig3Angle = sig3Angle;
         w_.appendPlaneViews(n, false);
-        {
-            // The selector only shows the new row: the plane is not chosen,
-            // the angle fields and the selection stay as they are.
-            const QSignalBlocker block(w_.PopupMenu3);
-            w_.PopupMenu3->setCurrentIndex(static_cast<int>(n));
-        }
         w_.updatePlaneGeography(n);
+        // The new plane is the chosen one, as if picked in the selector: the
+        // angle fields never show one plane while the selector names
+        // another, so no later focus change applies them to the wrong plane.
+        w_.choosePlane(n);
         return n;
     }
     QLineEdit* angleField(int k) override

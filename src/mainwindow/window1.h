@@ -200,6 +200,15 @@ public:
     // chosenRow; a row of 0 or more raises the handler, -1 leaves no row
     // chosen.
     void fillPlaneSelector(int chosenRow);
+    // Makes plane n the chosen plane, as choosing its row in the selector
+    // does, whichever window is in front: the row, the plane alone
+    // selected, its angles in the fields (σ(1) focused), its table row, the
+    // status line and the redraws.
+    void choosePlane(std::int64_t n);
+    // The angle fields show plane n's angles exactly as stored, or nothing
+    // when n names no plane; what was typed in them and not yet applied is
+    // dropped.
+    void showPlaneAngles(std::int64_t n);
     // Shows a plane just appended to the plane list (number n) in the other
     // views: its checked item in "Stress on a Plane", its selector row
     // (added without running the selector's handler) and, with tableRow and
@@ -299,6 +308,12 @@ private:
     // while the user edits in this window (in front, fields not being
     // filled by code); 0 when there is none.
     std::int64_t editedPlane() const;
+    // An angle field (σ(1), σ(2), σ(3) at 0, 1, 2) the user has typed into
+    // since its angle was last shown or applied. Only a typed change marks a
+    // plane as drawn, and the σ(2) and σ(3) fields apply nothing when the
+    // focus only passes through them.
+    bool angleTyped_[3] = {false, false, false};
+    bool& angleTyped(const QLineEdit* field);
     // True right after the selector's row changed; a user's choice that
     // leaves the row as it was (choosing "Add plane" while it is shown)
     // still runs the handler.

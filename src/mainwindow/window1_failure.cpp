@@ -39,7 +39,7 @@ bool Window1::failureBy(int command)
                                                                     : TextField9;
     // Numbers are written with 12 significant digits, and the plane keeps
     // the angles its fields show.
-    writeComputedNumber(valueField, r.value);
+    writeComputedNumber(valueField, r.value, RaiseChange::Always);
     const std::size_t k = static_cast<std::size_t>(n);
     plane[k].sig1Angle = writeComputedNumber(TextField10, r.sig1Angle);
     plane[k].sig2Angle = writeComputedNumber(TextField11, r.sig2Angle);

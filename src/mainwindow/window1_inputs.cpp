@@ -38,8 +38,11 @@ bool filledTrimmed(const QLineEdit* field) { return !field->text().trimmed().isE
 // field with at most 12 significant digits, so that
 // binary noise such as 0.1 + 0.2 = 0.30000000000000004 or the rounding of
 // the degree factor never reaches a field; the field's own handler reads
-// back the number shown.
-void setFieldNumber(QLineEdit* field, double x) { Corvale::writeComputedNumber(field, x); }
+// back the number shown, also when the text stays the same.
+void setFieldNumber(QLineEdit* field, double x)
+{
+    Corvale::writeComputedNumber(field, x, Corvale::RaiseChange::Always);
+}
 
 void check(const char* item) { MainMenuBar::instance().setChecked(QString::fromLatin1(item), true); }
 
@@ -138,7 +141,7 @@ void Window1::TextField2_LostFocus()
     // σ1 ≥ σ2 ≥ σ3 against the stored magnitudes; equal is accepted.
     if (filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
         // σ2 takes σ3's very value.
-        Corvale::writeExactNumber(TextField2, sig[3].magnitude);
+        Corvale::writeExactNumber(TextField2, sig[3].magnitude, Corvale::RaiseChange::Always);
         focusAndSelect(TextField2);
         Corvale::prompter().message(QStringLiteral("Sigma 2 must be between sigma 1 and sigma 3"));
     }
@@ -159,7 +162,7 @@ void Window1::TextField3_LostFocus()
 
     if (!refusal.isEmpty()) {
         Corvale::prompter().message(refusal);
-        TextField3->setText(QString());
+        Corvale::writeFieldText(TextField3, QString(), Corvale::RaiseChange::Always);
         focusAndSelect(TextField3);
     } else {
         sig[3].magnitude = v;
@@ -219,8 +222,12 @@ void Window1::TextField5_TextChange()
 {
     if (!Corvale::interactiveUpdate)
         return;
-    Corvale::Tensile = valueOf(TextField5);
-    Corvale::cohesion = 2 * std::fabs(Corvale::Tensile);
+    // Tension is negative: a strength typed as a positive number ("5", as it
+    // is usually quoted) is the same strength as "-5". The field keeps what
+    // was typed.
+    const double magnitude = std::fabs(valueOf(TextField5));
+    Corvale::Tensile = -magnitude;
+    Corvale::cohesion = 2 * magnitude;
     applyIntactRockCheckRule();
     redrawDiagram();
 }
@@ -229,15 +236,16 @@ void Window1::TextField4_LostFocus()
 {
     // The tensile field follows the cohesion once the user leaves it; its
     // own handler reads the written text back (T = −C/2, exact, so the
-    // cohesion stays what was typed).
-    Corvale::writeExactNumber(TextField5, Corvale::Tensile);
+    // cohesion stays what was typed), even when the text is unchanged.
+    Corvale::writeExactNumber(TextField5, Corvale::Tensile, Corvale::RaiseChange::Always);
 }
 
 void Window1::TextField5_LostFocus()
 {
     // The cohesion field follows the tensile strength (C = 2|T|, exact); its
-    // handler then makes the stored tensile strength negative.
-    Corvale::writeExactNumber(TextField4, Corvale::cohesion);
+    // handler then stores both again from the cohesion shown, even when the
+    // text is unchanged.
+    Corvale::writeExactNumber(TextField4, Corvale::cohesion, Corvale::RaiseChange::Always);
 }
 
 void Window1::TextField6_TextChange()
@@ -282,7 +290,7 @@ void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, Friction
             const QString original = unit.before;
             unit.before.clear();
             unit.written.clear();
-            Corvale::writeFieldText(field, original);
+            Corvale::writeFieldText(field, original, Corvale::RaiseChange::Always);
         } else {
             const double value = valueOf(field);
             const double converted = row == kAngleRow ? std::atan(value) * Module1_GenStructure::kDeg
@@ -290,7 +298,7 @@ void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, Friction
             unit.before = field->text();
             // The field's own handler stores the coefficient again in the
             // new unit.
-            Corvale::writeComputedNumber(field, converted);
+            Corvale::writeComputedNumber(field, converted, Corvale::RaiseChange::Always);
             unit.written = field->text();
         }
     }

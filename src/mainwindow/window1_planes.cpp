@@ -4,6 +4,7 @@
 // A typed angle is applied to the plane when its field loses the focus; the
 // other two angles are completed so the three direction cosines form a unit
 // vector (or, with the σ2 angle at 90, so the pole lies in the σ1–σ3 plane).
+// The focus passing through a field without typing changes no plane.
 // The selector's row 0 "Add plane" makes a new plane, row i makes plane i
 // the one selected plane and loads its angles into the fields.
 #include "mainwindow/window1.h"
@@ -45,6 +46,9 @@ void Window1::connectPlaneInputs()
     // textChanged also follows setText, so code that writes the σ(1) angle
     // marks it as edited just as typing does.
     connect(TextField10, &QLineEdit::textChanged, this, [this] { TextField10_TextChange(); });
+    // Only the user's own edits (typing, pasting, undo) count as typed.
+    for (QLineEdit* f : {TextField10, TextField11, TextField12})
+        connect(f, &QLineEdit::textEdited, this, [this, f] { angleTyped(f) = true; });
     onLostFocus(TextField10, [this] { TextField10_LostFocus(); });
     onLostFocus(TextField11, [this] { TextField11_LostFocus(); });
     onLostFocus(TextField12, [this] { TextField12_LostFocus(); });
@@ -85,6 +89,29 @@ void Window1::fillPlaneSelector(int chosenRow)
 
 // ---------------------------------------------------------------- angle fields
 
+bool& Window1::angleTyped(const QLineEdit* field)
+{
+    return angleTyped_[field == TextField10 ? 0 : field == TextField11 ? 1 : 2];
+}
+
+void Window1::showPlaneAngles(std::int64_t n)
+{
+    using namespace Corvale;
+    QLineEdit* const fields[] = {TextField10, TextField11, TextField12};
+    if (n >= 1 && n < static_cast<std::int64_t>(plane.size())) {
+        // Exactly as stored: showing a plane changes none of its angles.
+        const aPlane p = plane[static_cast<std::size_t>(n)];
+        const double angles[] = {p.sig1Angle, p.sig2Angle, p.sig3Angle};
+        for (int i = 0; i < 3; ++i)
+            writeExactNumber(fields[i], angles[i]);
+    } else {
+        for (QLineEdit* f : fields)
+            writeFieldText(f, QString());
+    }
+    for (bool& typed : angleTyped_)
+        typed = false;
+}
+
 void Window1::TextField10_TextChange()
 {
     if (isFrontmost())
@@ -115,6 +142,7 @@ void Window1::TextField10_LostFocus()
         return;  // stays marked until this window is in front again
     if (!interactiveUpdate) {
         sig1AngleChanged = false;
+        angleTyped(TextField10) = false;
         return;
     }
     const std::int64_t n = PopupMenu3->currentIndex();
@@ -138,8 +166,11 @@ void Window1::TextField10_LostFocus()
         completePlaneAngles(k, 1, 3, 2);
     }
 
-    if (allFilled({TextField10, TextField11, TextField12}))
+    // A typed angle makes the plane drawn; the focus passing through the
+    // field (its code-written text applied) leaves the check mark alone.
+    if (angleTyped(TextField10) && allFilled({TextField10, TextField11, TextField12}))
         MainMenuBar::instance().setPlaneChecked(n, true);
+    angleTyped(TextField10) = false;
 
     writeStatus();
     requestRedraw(Canvas::Mohr);
@@ -178,14 +209,15 @@ void Window1::TextField11_LostFocus()
 {
     using namespace Corvale;
     const std::int64_t n = editedPlane();
-    if (n < 1)
-        return;
+    if (n < 1 || !angleTyped(TextField11))
+        return;  // no plane to apply to, or nothing typed
+    angleTyped(TextField11) = false;
     const std::size_t k = static_cast<std::size_t>(n);
 
     if (TextField2->text().isEmpty()) {
         // Without σ2 the analysis is two-dimensional: the pole stays at 90°
         // to σ2 whatever was typed.
-        TextField11->setText(QStringLiteral("90"));
+        Corvale::writeFieldText(TextField11, QStringLiteral("90"));
         plane[k].sig2Angle = 90;
         writeStatus();
     } else {
@@ -201,8 +233,9 @@ void Window1::TextField12_LostFocus()
 {
     using namespace Corvale;
     const std::int64_t n = editedPlane();
-    if (n < 1)
-        return;
+    if (n < 1 || !angleTyped(TextField12))
+        return;  // no plane to apply to, or nothing typed
+    angleTyped(TextField12) = false;
     const std::size_t k = static_cast<std::size_t>(n);
 
     plane[k].sig3Angle = NumText::fromLocal(TextField12->text());
@@ -236,6 +269,18 @@ void Window1::PopupMenu3_Change()
     planeSelectorEnd();
 }
 
+void Window1::choosePlane(std::int64_t n)
+{
+    if (n < 1 || n > Corvale::nPlanes)
+        return;
+    {
+        const QSignalBlocker block(PopupMenu3);
+        PopupMenu3->setCurrentIndex(static_cast<int>(n));
+    }
+    selectPlaneFromSelector(n);
+    planeSelectorEnd();
+}
+
 void Window1::appendPlaneViews(std::int64_t n, bool tableRow)
 {
     using namespace Corvale;
@@ -260,10 +305,10 @@ void Window1::addPlaneFromSelector()
     PopupMenu3->setCurrentIndex(static_cast<int>(n));
 
     // The new plane contains the σ2 axis; its angle to σ1 is typed next.
-    TextField10->setText(QString());
-    TextField11->setText(QStringLiteral("90"));
+    Corvale::writeFieldText(TextField10, QString());
+    Corvale::writeFieldText(TextField11, QStringLiteral("90"));
     plane[static_cast<std::size_t>(n)].sig2Angle = 90;
-    TextField12->setText(QString());
+    Corvale::writeFieldText(TextField12, QString());
     planeSelectorEnd();
 }
 
@@ -271,12 +316,7 @@ void Window1::selectPlaneFromSelector(std::int64_t b)
 {
     using namespace Corvale;
     selectedPlanes.clear();
-    // The fields show the plane's angles exactly as stored: choosing a
-    // plane changes none of them.
-    const aPlane p = plane[static_cast<std::size_t>(b)];
-    Corvale::writeExactNumber(TextField10, p.sig1Angle);
-    Corvale::writeExactNumber(TextField11, p.sig2Angle);
-    Corvale::writeExactNumber(TextField12, p.sig3Angle);
+    showPlaneAngles(b);
     focusAndSelect(TextField10);
     if (TensorWindowVisible && tensorWindow().planeRowCount() > b - 1)
         tensorWindow().setPlaneRowSelected(b - 1, true);

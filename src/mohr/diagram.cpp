@@ -84,8 +84,102 @@ void drawEnvelope(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
     g.strokePath(p);
 }
 
-// Tick values in tenths of a stress unit, so the numbers read "0.6".
-QString tickText(std::int64_t tenths) { return NumText::plain(static_cast<double>(tenths) / 10.0); }
+// The number n·10^e, the double nearest to that decimal, so a number text
+// reads "0.6" and never "0.6000000000000001".
+double decimalValue(std::int64_t n, int e)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double x = static_cast<double>(n);  // |n| stays far below 2^53
+    if (e >= 0 && e <= 15 && std::fabs(x) * kPow10[e] < 9007199254740992.0) return x * kPow10[e];
+    if (e < 0 && e >= -15) return x / kPow10[-e];  // one rounding of exact values
+    return QLocale::c().toDouble(QString::number(n) + QLatin1Char('e') + QString::number(e));
+}
+
+// Tick spacing mant·10^exp (mant 1, 2 or 5), every `every`-th tick numbered.
+struct TickSpacing {
+    int mant = 1;
+    int exp = 0;
+    int every = 2;
+
+    double tick() const { return decimalValue(mant, exp); }
+    double label() const { return decimalValue(static_cast<std::int64_t>(mant) * every, exp); }
+    // The number of tick i.
+    QString text(std::int64_t i) const { return NumText::plain(decimalValue(i * mant, exp)); }
+    // The next number spacing of the sequence 1, 2, 5 × 10^n, with its ticks:
+    // halves of a 1 or a 2, fifths of a 5.
+    TickSpacing wider() const
+    {
+        const std::int64_t L = static_cast<std::int64_t>(mant) * every;  // 2, 5 or 10
+        if (L == 2) return {1, exp, 5};         // 2 → 5
+        if (L == 5) return {5, exp, 2};         // 5 → 10
+        return {1, exp + 1, 2};                 // 10 → 20
+    }
+};
+
+// The table of tick and number spacings by k, the pixels that 10 stress
+// units take.
+TickSpacing tableSpacing(double k)
+{
+    if (k < 10) return {5, 1, 2};     // 50, 100
+    if (k < 20) return {2, 1, 5};     // 20, 100
+    if (k < 40) return {1, 1, 5};     // 10, 50
+    if (k < 100) return {1, 1, 2};    // 10, 20
+    if (k < 500) return {5, 0, 2};    // 5, 10
+    if (k < 1000) return {1, 0, 2};   // 1, 2
+    if (k < 2000) return {5, -1, 2};  // 0.5, 1
+    if (k < 5000) return {1, -1, 5};  // 0.1, 0.5
+    return {1, -1, 2};                // 0.1, 0.2; also a zero or non-finite scale
+}
+
+// Whether the numbers of the spacing stand clear of each other by `gap`
+// pixels: side by side on the normal-stress axis (centred on their ticks),
+// one above the other on the shear axis (each `height` pixels tall).
+bool numbersClear(Surface& g, const TickSpacing& sp, double scale, double normalRun, double shearRun,
+                  double height, double gap)
+{
+    const double px = sp.label() / scale;  // pixels between two numbers
+    if (!(px > 0) || !std::isfinite(px)) return true;
+    const std::int64_t maxNumbers = kMaxTicksPerRun / sp.every;
+    // Shear axis: numbers at px, 2px, … in the longer half.
+    if (2 * px <= shearRun && maxNumbers >= 2 && px < height + gap) return false;
+    // Normal axis: the number of numbered ticks that fit, then each
+    // neighbouring pair from the widest end down.
+    const double fit = std::floor(normalRun / px);
+    const std::int64_t n = static_cast<std::int64_t>(std::fmin(fit, static_cast<double>(maxNumbers)));
+    double right = n >= 2 ? g.textWidth(sp.text(n * sp.every)) : 0;
+    for (std::int64_t j = n - 1; j >= 1; --j) {
+        const double left = g.textWidth(sp.text(j * sp.every));
+        if ((left + right) / 2 + gap > px) return false;
+        right = left;
+    }
+    return true;
+}
+
+// The table's spacing where its numbers do not overlap; else the next
+// wider spacing of 1, 2, 5 × 10^n whose numbers clear each other by a gap.
+TickSpacing tickSpacing(Surface& g, double scale, double normalRun, double shearRun, double numberSize)
+{
+    TickSpacing sp = tableSpacing(10 / scale);
+    if (!(scale > 0) || !std::isfinite(scale)) return sp;
+    if (numbersClear(g, sp, scale, normalRun, shearRun, numberSize, 0)) return sp;
+    const double gap = numberSize / 2;
+    // Numbers closer than the gap never clear: start at the power of ten
+    // below that spacing when the table's lies lower still.
+    const double least = gap * scale;
+    if (sp.label() < least && std::isfinite(least)) {
+        const int e = static_cast<int>(std::floor(std::log10(least)));
+        const TickSpacing decade{5, e - 1, 2};  // numbers every 10^e
+        if (decade.label() > sp.label()) sp = decade;
+    }
+    // From 0.2 to beyond the largest double the sequence has fewer than
+    // 1000 steps.
+    for (int step = 0; step < 1000; ++step) {
+        sp = sp.wider();
+        if (numbersClear(g, sp, scale, normalRun, shearRun, numberSize, gap)) break;
+    }
+    return sp;
+}
 
 // A construction shape of the plane layer, drawn after all the points.
 struct Overlay {
@@ -133,7 +227,8 @@ DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
     DiagramOutput out;
     const double s3 = sig[3].magnitude;
     if (in.tensileFilled)
-        w.oX = buf(w) + 50 + std::fabs(Tensile) / w.theScale;
+        // No tensile strength on a zero scale (all stresses 0) shifts nothing.
+        w.oX = buf(w) + 50 + (Tensile == 0 ? 0.0 : std::fabs(Tensile) / w.theScale);
     else if (s3 >= 0)
         w.oX = buf(w) + 50;
     else
@@ -189,24 +284,13 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
     g.drawText(normalTitle, W(in) - g.textWidth(normalTitle) - 2, oY - 10);
     g.drawText(shearTitle, oX + 10, b);
 
-    // Tick spacing and label spacing, in tenths of a stress unit, from the
-    // number of pixels that 10 stress units take.
-    const double k = 10 / w.theScale;
-    std::int64_t t10, L10;
-    if (k < 10) t10 = 500, L10 = 1000;
-    else if (k < 20) t10 = 200, L10 = 1000;
-    else if (k < 40) t10 = 100, L10 = 500;
-    else if (k < 100) t10 = 100, L10 = 200;
-    else if (k < 500) t10 = 50, L10 = 100;
-    else if (k < 1000) t10 = 10, L10 = 20;
-    else if (k < 2000) t10 = 5, L10 = 10;
-    else if (k < 5000) t10 = 1, L10 = 5;
-    else t10 = 1, L10 = 2;  // also a zero or non-finite scale
-    const double t = static_cast<double>(t10) / 10.0;
-
     const double numberSize = static_cast<double>(f.numberFontSize);
     g.setFont(QStringLiteral("Times"), numberSize, false, false);
     const double right = W(in) - b, bottom = H(in) - b;
+
+    const TickSpacing sp = tickSpacing(g, w.theScale, right - (oX - 1), std::fmax(bottom - (oY - 1), oY - 1 - b),
+                                       numberSize);
+    const double t = sp.tick();
 
     // Each run ends at the first tick beyond its limit (a tick exactly on
     // it is drawn), at a position that is not a number, or after 1000.
@@ -214,8 +298,8 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         const double x = oX - 1 + i * t / w.theScale;
         if (!(x <= right)) break;
         g.drawLine(x, oY + 3, x, oY - 3);
-        if ((i * t10) % L10 == 0) {
-            const QString s = tickText(i * t10);
+        if (i % sp.every == 0) {
+            const QString s = sp.text(i);
             g.drawText(s, x - g.textWidth(s) / 2, oY + numberSize + 2);
         }
     }
@@ -229,8 +313,8 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         const double y = oY - 1 + d;
         if (!(y <= bottom)) break;
         g.drawLine(oX + 3, y, oX - 3, y);
-        if ((i * t10) % L10 == 0) {
-            const QString s = tickText(-i * t10);
+        if (i % sp.every == 0) {
+            const QString s = sp.text(-i);
             g.drawText(s, oX - 5 - g.textWidth(s), oY + 5 + d);
         }
     }
@@ -239,8 +323,8 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         const double y = oY - 1 - d;
         if (!(y >= b)) break;
         g.drawLine(oX + 3, y, oX - 3, y);
-        if ((i * t10) % L10 == 0) {
-            const QString s = tickText(i * t10);
+        if (i % sp.every == 0) {
+            const QString s = sp.text(i);
             g.drawText(s, oX - 5 - g.textWidth(s), oY + 5 - d);
         }
     }
@@ -521,7 +605,10 @@ QString writeStatus(const DiagramInputs& in)
             // A stale number (planes removed since) names no plane: no plane part.
             if (p >= 1 && p <= nPlanes && p <= upper) {
                 const aPlane& pl = plane[static_cast<std::size_t>(p)];
-                if (std::isfinite(pl.normal) && std::isfinite(pl.shear))
+                // Angles that give no direction (a new plane's 0, 90, 0) have
+                // no stresses to report, however the resolution read them.
+                if (std::isfinite(pl.normal) && std::isfinite(pl.shear) &&
+                    anglesGiveDirection(pl.sig1Angle, pl.sig2Angle, pl.sig3Angle))
                     text += QStringLiteral("stress on Plane: σ(n) = ") + NumText::display(pl.normal) +
                             QStringLiteral("; τ = ") + NumText::display(pl.shear);
             }

@@ -117,13 +117,11 @@ FailureResult failureByDecreaseSigma3(const FailureInputs& in)
 {
     const FailureCommand cmd = FailureCommand::DecreaseSigma3;
     const double T = in.tensile;
-    if (in.sigma1 - T <= 4 * std::fabs(T)) {
-        // A small circle fails in tension; σ3 itself (not its effective
-        // value) becomes the tensile strength.
-        return tensileResult(cmd, T);
-    }
-    const Coulomb c = coulombOf(in);
     const double pf = in.fluidPressure;
+    // Decided on effective stresses, as the diagram draws them: a small
+    // effective circle fails in tension when its σ3 − Pf reaches T.
+    if ((in.sigma1 - pf) - T <= 4 * std::fabs(T)) return tensileResult(cmd, T + pf);
+    const Coulomb c = coulombOf(in);
     const double s3 = pf + ((in.sigma1 - c.S) - pf) / c.K;
     return coulombResult(cmd, s3, c.phi);
 }

@@ -80,8 +80,8 @@ QString noFiniteCriticalStressMessage();
 
 // "Increase σ(1)": σ1 = Pf + (σ3 − Pf)·K + S, Coulomb angles.
 FailureResult failureByIncreaseSigma1(const FailureInputs& in);
-// "Decrease σ(3)": when σ1 − T ≤ 4·|T|, σ3 = T (the pore pressure is not
-// added) with the tensile angles; otherwise σ3 = Pf + (σ1 − S − Pf) / K with
+// "Decrease σ(3)": when (σ1 − Pf) − T ≤ 4·|T|, σ3 = T + Pf (the effective σ3
+// is T) with the tensile angles; otherwise σ3 = Pf + (σ1 − S − Pf) / K with
 // the Coulomb angles.
 FailureResult failureByDecreaseSigma3(const FailureInputs& in);
 // "Increase P(fluid)": when σ1 − σ3 ≤ 4·|T|, Pf = σ3 − T with the tensile

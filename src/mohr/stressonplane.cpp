@@ -333,6 +333,13 @@ void CalcStressOnPlane()
                    [&](std::int64_t first, std::int64_t last) { resolveRange(first, last, f, signConv); });
 }
 
+bool anglesGiveDirection(double a1, double a2, double a3)
+{
+    using namespace Module1_GenStructure;
+    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg), c3 = std::cos(a3 / kDeg);
+    return std::fabs(c1 * c1 + c2 * c2 + c3 * c3 - 1) < 0.00001;
+}
+
 void CalcOrthoAngle(double a1, double& a2, double& a3)
 {
     using namespace Module1_GenStructure;

@@ -25,5 +25,9 @@ void setResolutionOptions(const ResolutionOptions& options);
 // Completes a pole's three angles to the principal axes (degrees) so their
 // cosines form a unit vector; a1 is the angle just typed and never changes.
 void CalcOrthoAngle(double a1, double& a2, double& a3);
+// True when three angles to the principal axes (degrees) describe a
+// direction: their squared cosines sum to 1 within 0.00001. Placeholders
+// such as 0/90/0 (a plane just added) or 0/0/0 are no angles.
+bool anglesGiveDirection(double a1, double a2, double a3);
 
 }  // namespace Corvale

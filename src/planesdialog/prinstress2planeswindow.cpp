@@ -3,6 +3,7 @@
 #include "ui/controls.h"
 #include "ui/mainwindowlink.h"
 #include "ui/services.h"
+#include "model/corvale.h"
 #include "model/numtext.h"
 
 #include <QCheckBox>
@@ -122,10 +123,12 @@ void PrinStress2PlanesWindow::buildControls()
 
     PushButton1 = new QPushButton(QStringLiteral("OK"), this);
     PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    // Return presses OK from every control; Escape is Cancel.
+    // Return presses OK from every control but a focused Cancel, which
+    // takes Return as its own press, as a focused button does; Escape is
+    // Cancel.
     PushButton1->setDefault(true);
     PushButton1->setAutoDefault(false);
-    PushButton2->setAutoDefault(false);
+    PushButton2->setAutoDefault(true);
 
     const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
 
@@ -243,10 +246,15 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     TextField5->show();
     TextField6->show();
 
+    // τ is typed as the diagram shows it. The planes' angles are found in
+    // the force-balance convention, so with the tensor sign convention on
+    // the shear stresses change sign first: each plane then lands on the
+    // point typed, as seen.
+    const double shearSign = Corvale::tensorSignConv ? -1.0 : 1.0;
     const double sn1 = NumText::fromLocal(TextField1->text());
-    const double tau1 = NumText::fromLocal(TextField2->text());
+    const double tau1 = shearSign * NumText::fromLocal(TextField2->text());
     const double sn2 = NumText::fromLocal(TextField3->text());
-    const double tau2 = NumText::fromLocal(TextField4->text());
+    const double tau2 = shearSign * NumText::fromLocal(TextField4->text());
     const Corvale::TwoPlanesResult r = Corvale::principalStressesFromTwoPlanes(sn1, tau1, sn2, tau2);
     if (!r.valid) {
         // No numbers rather than non-finite ones.

@@ -2,11 +2,11 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/savefile.h"
 #include "mohr/construction.h"
 #include "mohr/stressonplane.h"
 #include "svg/svgwriter.h"
 
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -262,7 +262,7 @@ void writeMohrSVG(const MohrDiagramState& w, const DiagramInputs& in)
 
 bool saveMohrSVG(const QString& path, const MohrDiagramState& w, const DiagramInputs& in)
 {
-    QSaveFile file(path);
+    SaveFile file(path);
     // Binary mode: every line ends with a line feed on every platform.
     if (!file.open(QIODevice::WriteOnly)) return false;
     QTextStream stream(&file);

@@ -3,6 +3,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/principalaxes.h"
+#include "mohr/stressonplane.h"
 
 #include <cmath>
 
@@ -187,9 +188,7 @@ bool hasGeography(const Corvale::aPlane& p) { return !(p.alpha == 0 && p.beta ==
 
 bool anglesAreDirection(const Corvale::aPlane& p)
 {
-    const double c1 = std::cos(p.sig1Angle / kDeg), c2 = std::cos(p.sig2Angle / kDeg),
-                 c3 = std::cos(p.sig3Angle / kDeg);
-    return std::fabs(c1 * c1 + c2 * c2 + c3 * c3 - 1) < 0.00001;
+    return Corvale::anglesGiveDirection(p.sig1Angle, p.sig2Angle, p.sig3Angle);
 }
 
 void planesKeepGeography()

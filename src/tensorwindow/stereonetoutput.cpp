@@ -1,6 +1,7 @@
 #include "tensorwindow/stereonetoutput.h"
 
 #include "model/corvale.h"
+#include "model/savefile.h"
 #include "mohr/surface.h"
 #include "svg/svgwriter.h"
 #include "ui/filetypes.h"
@@ -10,7 +11,6 @@
 #include <QDebug>
 #include <QMimeData>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cmath>
@@ -107,7 +107,7 @@ bool writeStereonetSvgFile(const QString& path, const StereonetInputs& in, QStri
         if (error) *error = why;
         return false;
     };
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return failed(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
     QTextStream out(&file);

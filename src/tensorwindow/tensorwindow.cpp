@@ -15,6 +15,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/savefile.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -34,7 +35,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -712,7 +712,7 @@ bool TensorWindow::_FilesaveText_Action()
     const QString path =
         Corvale::prompter().saveFile(FileTypes1::Text().filter(), QStringLiteral("Eigen Calc output.txt"));
     if (path.isEmpty()) return false;
-    QSaveFile file(path);
+    Corvale::SaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
     if (ok) ok = file.write(TextArea1->toPlainText().toUtf8()) >= 0;
     if (ok) ok = file.commit();

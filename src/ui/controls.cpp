@@ -404,27 +404,108 @@ void PopupMenu::paintEvent(QPaintEvent*)
 
 namespace Corvale {
 
-void writeFieldText(QLineEdit* field, const QString& text)
+namespace {
+
+// The whole text selected from its end back to its start: the cursor, and
+// so the view, stays at the start.
+void selectFromStart(QLineEdit* field)
 {
-    field->setText(text);
-    field->setCursorPosition(0);
+    const int n = static_cast<int>(field->text().size());
+    field->setSelection(n, -n);
 }
 
-double writeComputedNumber(QLineEdit* field, double x)
+}  // namespace
+
+void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise)
+{
+    if (raise == RaiseChange::Always && field->text() == text)
+        emit field->textChanged(text);  // what setText leaves out for the same text
+    else
+        field->setText(text);
+    // A field the user has just tabbed into is entered anew: typing replaces
+    // what code wrote, it does not join it.
+    if (field->hasFocus())
+        selectFromStart(field);
+    else
+        field->setCursorPosition(0);
+}
+
+double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise)
 {
     const QString text = NumText::computed(x);
-    writeFieldText(field, text);
+    writeFieldText(field, text, raise);
     return NumText::fromLocal(text);
 }
 
-void writeExactNumber(QLineEdit* field, double x) { writeFieldText(field, NumText::local(x)); }
+void writeExactNumber(QLineEdit* field, double x, RaiseChange raise)
+{
+    writeFieldText(field, NumText::local(x), raise);
+}
 
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)
 {
     field->setFocus(reason);
-    // Selected from the end back to the start: the cursor ends at 0.
-    const int n = static_cast<int>(field->text().size());
-    field->setSelection(n, -n);
+    selectFromStart(field);
 }
+
+}  // namespace Corvale
+
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace Corvale {
+
+bool altKeyTypesNothing(const QKeyEvent* e)
+{
+#ifdef Q_OS_MACOS
+    // Option is how a Mac keyboard types its special characters, and a Mac
+    // menu bar takes no Alt+letter.
+    Q_UNUSED(e);
+    return false;
+#else
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (!(m & Qt::AltModifier) || (m & (Qt::ControlModifier | Qt::GroupSwitchModifier)))
+        return false;
+    return !e->text().isEmpty();
+#endif
+}
+
+namespace {
+
+bool isTextField(const QObject* o)
+{
+    if (qobject_cast<const QLineEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o))
+        return true;
+    // A text edit gets its keys through its viewport's owner.
+    return qobject_cast<const QTextEdit*>(o) || qobject_cast<const QPlainTextEdit*>(o);
+}
+
+class AltKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && isTextField(watched) &&
+            altKeyTypesNothing(static_cast<QKeyEvent*>(e)))
+            return true;  // swallowed: no text, and no key for the field
+        return false;
+    }
+};
+
+void installAltKeyGuard()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new AltKeyGuard(app));
+}
+
+}  // namespace
+
+// Every program that shows these controls gets the guard with its
+// application object, tests included.
+Q_COREAPP_STARTUP_FUNCTION(installAltKeyGuard)
 
 }  // namespace Corvale

@@ -154,6 +154,7 @@ private:
 };
 }  // namespace Corvale
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace Corvale {
@@ -162,21 +163,38 @@ namespace Corvale {
 // tail), and a number that code computed shows at most 12 significant
 // digits, read back by the field exactly as shown.
 
-// Sets the field's text (raising its change handler, as typing does) with
-// the cursor at the start.
-void writeFieldText(QLineEdit* field, const QString& text);
+// When the field has the keyboard focus (reached by Tab just before the
+// write, say), its whole text is selected, so that typing replaces it.
+//
+// A write raises the field's change handler (textChanged) as typing does.
+// Qt raises it only when the text changes; where the program relies on the
+// handler running after the write, pass RaiseChange::Always and it runs
+// even when the text is already the same.
+enum class RaiseChange { WhenChanged, Always };
+
+// Sets the field's text with the cursor at the start.
+void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Writes a computed number (NumText::computed, in the current locale) with
 // the cursor at the start, and returns the value the field now holds: the
 // number read back from the text, which is what the model must store.
-double writeComputedNumber(QLineEdit* field, double x);
+double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Writes a number that is not the result of a computation (a stored value
 // shown again, an exact copy) with the shortest text that reads back to the
 // same double (NumText::local), cursor at the start.
-void writeExactNumber(QLineEdit* field, double x);
+void writeExactNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Gives the field the focus and selects all its text, keeping the cursor
 // (and so the view) at the start.
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason = Qt::OtherFocusReason);
+}  // namespace Corvale
+
+namespace Corvale {
+// A key pressed with Alt held (AltGr aside: Ctrl+Alt on Windows, the
+// third-level shift elsewhere) types nothing into a text field of any
+// window: Alt+letter belongs to the menus and shortcuts, which still get
+// it first. The guard is an application-wide event filter, installed when
+// the application object is made.
+bool altKeyTypesNothing(const QKeyEvent* e);
 }  // namespace Corvale

@@ -28,12 +28,13 @@ public:
     virtual QLineEdit* sigmaField(int /*k*/) { return nullptr; }
     // Appends a plane whose pole makes these angles (degrees) with σ1, σ2
     // and σ3, and shows it in every view of the plane list: its checked
-    // item in "Stress on a Plane" and its row of the plane selector, which
-    // then shows that row without choosing the plane; while the axes are
-    // known and the tensor window has been opened, also its geography, the
-    // refilled plane table and a redrawn stereonet. The plane's stresses
-    // follow from the next drawing of the diagram. Returns the new plane's
-    // number, 0 when nothing was added.
+    // item in "Stress on a Plane" and its row of the plane selector; while
+    // the axes are known and the tensor window has been opened, also its
+    // geography, the refilled plane table and a redrawn stereonet. The new
+    // plane then becomes the chosen plane, as if the user had picked its
+    // row: the only selected plane, its angles in the angle fields. The
+    // plane's stresses follow from the next drawing of the diagram. Returns
+    // the new plane's number, 0 when nothing was added.
     virtual std::int64_t addPlane(double /*sig1Angle*/, double /*sig2Angle*/, double /*sig3Angle*/) { return 0; }
     // The chosen plane's angle field to σk (k = 1..3), or nullptr.
     virtual QLineEdit* angleField(int /*k*/) { return nullptr; }

@@ -1,5 +1,7 @@
 #include "ui/pdfdocument.h"
 
+#include "model/savefile.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QMarginsF>
@@ -8,7 +10,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -110,10 +111,10 @@ QByteArray PdfDocument::toData()
 bool PdfDocument::save(const QString& fileName)
 {
     if (!finish()) return false;
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target only on commit; on any failure the temporary file is
-    // removed and an existing file stays untouched.
-    QSaveFile file(fileName);
+    // Written beside the target and renamed over it only on commit; on any
+    // failure an existing file stays untouched (in a folder where nothing
+    // can be made beside it, the file itself is written).
+    Corvale::SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         error_ = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
         if (onError_) onError_(error_);

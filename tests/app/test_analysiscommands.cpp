@@ -5,6 +5,7 @@
 // plane list leaves in every view and in the selection, and the failures a
 // file system can give.
 #include "mainwindow/windowfixture.h"
+#include "readonlyfolder.h"
 
 #include "files/analysisfile.h"
 #include "files/modelsnapshot.h"
@@ -74,6 +75,7 @@ private slots:
     void saveWritesTheStressesOfNow();
     void saveCancelledOrNotWritten();
     void saveReplacesAnOldFile();
+    void saveReplacesAFileInAReadOnlyFolder();
 
     void damagedFilesChangeNothing_data();
     void damagedFilesChangeNothing();
@@ -319,6 +321,17 @@ void TestAnalysisCommands::saveCancelledOrNotWritten()
 
     QVERIFY(!save(dir->path()));  // a folder is no file
     QCOMPARE(fp->messages.size(), 2);
+}
+
+void TestAnalysisCommands::saveReplacesAFileInAReadOnlyFolder()
+{
+    SKIP_AS_ROOT();
+    ReadOnlyFolder ro(QStringLiteral("analysis.txt"));
+    QVERIFY(ro.ready());
+    QVERIFY(save(ro.path));
+    QVERIFY(fp->messages.isEmpty());
+    QVERIFY(ro.contents().startsWith(AnalysisFile::stressHeader().toLatin1() + '\n'));
+    QCOMPARE(ro.entries(), QStringList{QStringLiteral("analysis.txt")});
 }
 
 void TestAnalysisCommands::saveReplacesAnOldFile()

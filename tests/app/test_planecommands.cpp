@@ -342,7 +342,8 @@ void TestPlaneCommands::deleteSelectedPlanes()
     QCOMPARE(planeChecks(), QStringLiteral("101"));
     QVERIFY(selectedPlanes.empty());
     QCOMPARE(planeSelection(), QStringLiteral("000"));
-    QCOMPARE(w->TextField10->text(), QStringLiteral("kept"));
+    // No plane is chosen: the angle fields show none.
+    QCOMPARE(w->TextField10->text(), QString());
     QCOMPARE(redrawCount(Canvas::Mohr), redraws + 1);
     QCOMPARE(planeListViolation(*w, link), QString());
     if (tensorWindow)
@@ -380,7 +381,7 @@ void TestPlaneCommands::deleteEveryPlane()
     QCOMPARE(MainMenuBar::instance().planesMenu()->actions().size(), 3);
     QCOMPARE(w->PopupMenu3->count(), 1);
     QCOMPARE(w->PopupMenu3->currentIndex(), -1);  // unlike Clear Planes
-    QCOMPARE(w->TextField11->text(), QStringLiteral("45"));
+    QCOMPARE(w->TextField11->text(), QString());  // no plane left to show
     QCOMPARE(link->shows, 0);
     QVERIFY(link->rows.empty());
     QCOMPARE(planeListViolation(*w, link), QString());

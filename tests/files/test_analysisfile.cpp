@@ -159,6 +159,8 @@ private slots:
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + head("2") + rows(1, 2)) << 2;
         QTest::newRow("CR LF line ends") << QByteArray(head("2") + rows(1, 2)).replace("\n", "\r\n") << 2;
         QTest::newRow("blank row ends the table") << head("4") + rows(1, 2) + "  \r\n" + rows(3, 4) << 2;
+        QTest::newRow("row of TABs is a plane of zeros") << head("4") + rows(1, 2) + QByteArray(14, '\t') + "\r\n" + rows(4, 4)
+                                                        << 4;
     }
 
     void reads()

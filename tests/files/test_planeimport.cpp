@@ -45,7 +45,8 @@ private slots:
         QTest::newRow("third field ignored") << QByteArray("h\n10\t20\t30\textra\n") << "10/20";
         QTest::newRow("empty line in the middle") << QByteArray("h\n1\t2\n\n3\t4\n") << "1/2 3/4";
         QTest::newRow("trimmed, CR LF") << QByteArray("h\r\n  5\t6  \r\n7\t8\r\n") << "5/6 7/8";
-        QTest::newRow("not numbers read as 0") << QByteArray("h\nabc\t12x\n") << "0/12";
+        QTest::newRow("a field that is no number skips its line")
+            << QByteArray("h\nabc\t12\n12\t12x\n\t5\n1\t2\n") << "1/2";
         QTest::newRow("header only") << QByteArray("Strike\tDip\n") << "";
         QTest::newRow("empty file") << QByteArray() << "";
     }
@@ -60,13 +61,67 @@ private slots:
         QCOMPARE(got.join(QLatin1Char(' ')), planes);
     }
 
-    void numbersInTheUsersLocale()
+    // Each field is read whole, in the user's locale or else in the "."
+    // form; a dip outside 0..90 comes out as the same plane with its dip
+    // in range (pole cosines sin d·sin s, −sin d·cos s, cos d by hand:
+    // 45/120 and 225/60 both have the pole ±(0.612, −0.612, −0.5)).
+    void fieldsReadWholeAndDipsInRange_data()
     {
-        const QLocale german(QLocale::German, QLocale::Germany);
-        const auto p = PlaneImport::read("Streichen\tFallen\n30,5\t60,25\n", german);
-        QCOMPARE(p.size(), std::size_t(1));
-        QCOMPARE(p[0].strike, 30.5);
-        QCOMPARE(p[0].dip, 60.25);
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("planes");  // "strike/dip", empty: skipped
+
+        const QString en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
+        QTest::newRow("en point") << en << QByteArray("70.5\t45.25") << "70.5/45.25";
+        QTest::newRow("en comma strike") << en << QByteArray("70,5\t45") << "";
+        QTest::newRow("en comma dip") << en << QByteArray("30\t70,5") << "";
+        QTest::newRow("en group separator") << en << QByteArray("1,000\t30") << "";
+        QTest::newRow("en exponent") << en << QByteArray("3e1\t6E1") << "30/60";
+        QTest::newRow("en blanks around the fields") << en << QByteArray("30 \t 60\tx") << "30/60";
+        QTest::newRow("en number then letters") << en << QByteArray("30deg\t60") << "";
+        QTest::newRow("en empty strike") << en << QByteArray(" \t60") << "";
+        QTest::newRow("en not finite") << en << QByteArray("inf\t60") << "";
+        QTest::newRow("de comma") << de << QByteArray("30,5\t60,25") << "30.5/60.25";
+        QTest::newRow("de point form") << de << QByteArray("45.5\t30") << "45.5/30";
+        QTest::newRow("de comma in a negative dip") << de << QByteArray("45\t-30,5") << "225/30.5";
+        QTest::newRow("de letters") << de << QByteArray("12x\t30") << "";
+        QTest::newRow("dip 120") << en << QByteArray("45\t120") << "225/60";
+        QTest::newRow("dip -30") << en << QByteArray("10\t-30") << "190/30";
+        QTest::newRow("dip -120") << en << QByteArray("30\t-120") << "30/60";
+        QTest::newRow("dip 100, strike past 360") << en << QByteArray("350\t100") << "170/80";
+        QTest::newRow("dip 400") << en << QByteArray("30\t400") << "30/40";
+        QTest::newRow("dip -90") << en << QByteArray("30\t-90") << "210/90";
+        QTest::newRow("dip 90 and 0 stay") << en << QByteArray("30\t90\n40\t0") << "30/90 40/0";
+    }
+
+    void fieldsReadWholeAndDipsInRange()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, planes);
+        const QByteArray text = "Strike\tDip\n" + line + "\n";
+        QStringList got;
+        for (const PlaneImport::StrikeDip& p : PlaneImport::read(text, QLocale(locale))) {
+            got << QStringLiteral("%1/%2").arg(p.strike).arg(p.dip);
+            QVERIFY(p.dip >= 0 && p.dip <= 90);
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), planes);
+
+        // The plane is the one the line gives: the same pole, or its
+        // opposite.
+        const QList<QByteArray> fields = line.split('\n').front().split('\t');
+        const auto parsed = PlaneImport::read(text, QLocale(locale));
+        if (parsed.empty()) return;
+        bool ok1 = false, ok2 = false;
+        QString s0 = QString::fromLatin1(fields[0]).trimmed(), d0 = QString::fromLatin1(fields[1]).trimmed();
+        const double s = QLocale(locale).toDouble(s0, &ok1), d = QLocale(locale).toDouble(d0, &ok2);
+        if (!ok1 || !ok2) return;  // the "." form under German
+        const double r = M_PI / 180;
+        const double a[3] = {std::sin(d * r) * std::sin(s * r), -std::sin(d * r) * std::cos(s * r), std::cos(d * r)};
+        const PlaneImport::StrikeDip& q = parsed.front();
+        const double b[3] = {std::sin(q.dip * r) * std::sin(q.strike * r), -std::sin(q.dip * r) * std::cos(q.strike * r),
+                             std::cos(q.dip * r)};
+        QVERIFY(near(std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]), 1, 1e-12));
     }
 
     void poleAndAngles_data()

@@ -42,6 +42,28 @@ bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 QRgb rgbOf(const ColorSwatch* s) { return s->fillColor().rgb() & 0xFFFFFF; }
 
+// What every control of the palette shows (the controls of the effective
+// circles aside, loaded only with their row): texts, check marks, slider
+// values, chosen rows and swatch colours.
+QMap<QString, QString> shown(const Inspector* i)
+{
+    QMap<QString, QString> m;
+    for (const QLineEdit* f : {i->TextField1, i->TextField2, i->TextField4, i->TextField5, i->TextField6, i->TextField7,
+                               i->TextFieldFixedAxis})
+        m[f->objectName()] = f->text();
+    for (const QCheckBox* c : {i->CheckBox1, i->CheckBox3, i->CheckBox4, i->CheckBox5, i->CheckBox6, i->CheckBox7,
+                               i->CheckBox8, i->CheckBoxFixedAxis})
+        m[c->objectName()] = c->isChecked() ? "on" : "off";
+    for (const QSlider* sl : {i->Slider1, i->Slider3})
+        m[sl->objectName()] = QString::number(sl->value());
+    for (const QComboBox* c : {i->ComboBox1, i->ComboBox2})
+        m[c->objectName()] = c->currentText();
+    m["PopupMenu1"] = QString::number(i->PopupMenu1->currentIndex());
+    for (const ColorSwatch* sw : {i->Rectangle1, i->Rectangle2, i->Rectangle3, i->Rectangle4, i->Rectangle6, i->Rectangle7})
+        m[sw->objectName()] = sw->fillColor().name();
+    return m;
+}
+
 // The controls of the effective-stress circles only.
 QList<QWidget*> extras(const Inspector* i) { return {i->CheckBox2, i->Slider2, i->Label6, i->Separator1}; }
 
@@ -68,9 +90,13 @@ private slots:
     void fixedAxisCheckBox();
     void fixedAxisUnderGermanLocale();
     void openingKeepsEveryStoredValue();
+    void opensOnTheStoredSettings_data();
+    void opensOnTheStoredSettings();
     void swatches_data();
     void swatches();
     void swatchPressLooksPressed();
+    void swatchesTakeTheKeyboard_data();
+    void swatchesTakeTheKeyboard();
     void extremeSettingsStillDraw();
 
 private:
@@ -100,7 +126,9 @@ Inspector* TestInspector::open()
 {
     MainMenuBar::instance().choose(QStringLiteral("WindowInspector"));
     Inspector* i = existingInspector();
-    if (i && !QTest::qWaitForWindowActive(i))
+    // Active as a window, then as the application's active widget, so that
+    // keys go to its focus.
+    if (i && (!QTest::qWaitForWindowActive(i) || !QTest::qWaitFor([i] { return QApplication::activeWindow() == i; })))
         return nullptr;
     return i;
 }
@@ -615,6 +643,83 @@ void TestInspector::openingKeepsEveryStoredValue()
     QCOMPARE(fluidPress.withoutFluidOpacity, 34.0);
 }
 
+// Each stored setting other than its default shows in its own control when
+// the palette opens, and every other control shows its default.
+void TestInspector::opensOnTheStoredSettings_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("axes weight") << "axesWeight" << "TextField1" << "2.5";
+    QTest::newRow("axes colour") << "axesColor" << "Rectangle1" << "#336699";
+    QTest::newRow("envelope weight") << "envelopeWeight" << "TextField5" << "3";
+    QTest::newRow("envelope colour") << "envelopeColor" << "Rectangle6" << "#00aa00";
+    QTest::newRow("fracture weight") << "fractureWeight" << "TextField6" << "0.25";
+    QTest::newRow("fracture colour") << "fractureColor" << "Rectangle7" << "#0000cc";
+    QTest::newRow("plane weight") << "planeWeight" << "TextField4" << "6";
+    QTest::newRow("plane colour") << "planeColor" << "Rectangle4" << "#00ff00";
+    QTest::newRow("construction weight") << "constructionWeight" << "TextField7" << "2";
+    QTest::newRow("construction opacity") << "constructionOpacity" << "Slider3" << "70";
+    QTest::newRow("highlight plane off") << "highlightPlane" << "CheckBox4" << "off";
+    QTest::newRow("Griffith") << "useGriffith" << "CheckBox8" << "on";
+    QTest::newRow("tensor sign convention") << "tensorSignConv" << "CheckBox3" << "on";
+    QTest::newRow("geographic coords off") << "PreserveGeogrCoords" << "CheckBox5" << "off";
+    QTest::newRow("slip tendency") << "plotSlipTendancy" << "CheckBox6" << "on";
+    QTest::newRow("title font size") << "axisTitleFontSize" << "ComboBox1" << "24";
+    QTest::newRow("number font size") << "numberFontSize" << "ComboBox2" << "10";
+    QTest::newRow("σ1-σ3 circle weight") << "sig1.circleWeight" << "TextField2" << "3";
+    QTest::newRow("σ1-σ3 circle colour") << "sig1.circleColor" << "Rectangle2" << "#aa0000";
+    QTest::newRow("σ1-σ3 fill colour") << "sig1.circleFillColor" << "Rectangle3" << "#ffee00";
+    QTest::newRow("σ1-σ3 fill opacity") << "sig1.circleFillOpacity" << "Slider1" << "40";
+}
+
+void TestInspector::opensOnTheStoredSettings()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, control);
+    QFETCH(QString, shows);
+    myPlot& f = w->fmt;
+    if (setting == "axesWeight") f.axesWeight = 2.5;
+    else if (setting == "axesColor") f.axesColor = 0x336699;
+    else if (setting == "envelopeWeight") f.envelopeWeight = 3;
+    else if (setting == "envelopeColor") f.envelopeColor = 0x00AA00;
+    else if (setting == "fractureWeight") f.fractureWeight = 0.25;
+    else if (setting == "fractureColor") f.fractureColor = 0x0000CC;
+    else if (setting == "planeWeight") f.planeWeight = 6;
+    else if (setting == "planeColor") f.planeColor = 0x00FF00;
+    else if (setting == "constructionWeight") f.constructionWeight = 2;
+    else if (setting == "constructionOpacity") f.constructionOpacity = 70;
+    else if (setting == "highlightPlane") f.highlightPlane = false;
+    else if (setting == "useGriffith") f.useGriffith = true;
+    else if (setting == "tensorSignConv") tensorSignConv = true;
+    else if (setting == "PreserveGeogrCoords") PreserveGeogrCoords = false;
+    else if (setting == "plotSlipTendancy") plotSlipTendancy = true, slideFriction = 0.6;
+    else if (setting == "axisTitleFontSize") f.axisTitleFontSize = 24;
+    else if (setting == "numberFontSize") f.numberFontSize = 10;
+    else if (setting == "sig1.circleWeight") sig[1].circleWeight = 3;
+    else if (setting == "sig1.circleColor") sig[1].circleColor = 0xAA0000;
+    else if (setting == "sig1.circleFillColor") sig[1].circleFillColor = 0xFFEE00;
+    else if (setting == "sig1.circleFillOpacity") sig[1].circleFillOpacity = 40;
+    else QFAIL("unknown setting");
+
+    Inspector* i = open();
+    QVERIFY(i);
+    // The palette on the defaults of a fresh main window, one control aside.
+    QMap<QString, QString> expected = {
+        {"TextField1", "1"},  {"TextField2", "1"},    {"TextField4", "4"},   {"TextField5", "1"},
+        {"TextField6", "1"},  {"TextField7", "0.5"},  {"TextFieldFixedAxis", ""},
+        {"CheckBox1", "off"}, {"CheckBox3", "off"},   {"CheckBox4", "on"},   {"CheckBox5", "on"},
+        {"CheckBox6", "off"}, {"CheckBox7", "off"},   {"CheckBox8", "off"},  {"CheckBoxFixedAxis", "off"},
+        {"Slider1", "0"},     {"Slider3", "30"},      {"ComboBox1", "18"},   {"ComboBox2", "14"},
+        {"PopupMenu1", "0"},  {"Rectangle1", "#000000"}, {"Rectangle2", "#000000"}, {"Rectangle3", "#ffffff"},
+        {"Rectangle4", "#ff0000"}, {"Rectangle6", "#000000"}, {"Rectangle7", "#000000"}};
+    QVERIFY(expected.contains(control));
+    QVERIFY(expected[control] != shows);
+    expected[control] = shows;
+    QCOMPARE(shown(i), expected);
+    QCOMPARE(fake->messages, QStringList());
+}
+
 void TestInspector::swatches_data()
 {
     QTest::addColumn<QString>("swatch");
@@ -698,6 +803,80 @@ void TestInspector::swatchPressLooksPressed()
     QCOMPARE(w->fmt.axesColor, Color(0x00FF00));
     // A right click opens nothing.
     QTest::mouseClick(s, Qt::RightButton, {}, QPoint(10, 10));
+    QCOMPARE(fake->calls.count(QStringLiteral("color")), 1);
+}
+
+// Tab reaches every swatch right after the control left of it; Space (on
+// its release) and Return open the picker through the prompter, as a click
+// does, and the colour chosen is stored.
+void TestInspector::swatchesTakeTheKeyboard_data()
+{
+    QTest::addColumn<QString>("swatch");
+    QTest::addColumn<QString>("before");  // the control Tab leaves
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("key");
+    QTest::newRow("axes, Space") << "Rectangle1" << "TextField1" << 0 << int(Qt::Key_Space);
+    QTest::newRow("circle outline, Return") << "Rectangle2" << "TextField2" << 0 << int(Qt::Key_Return);
+    QTest::newRow("circle fill, Space") << "Rectangle3" << "CheckBox1" << 0 << int(Qt::Key_Space);
+    QTest::newRow("plane, Return") << "Rectangle4" << "TextField4" << 1 << int(Qt::Key_Return);
+    QTest::newRow("envelope, Enter") << "Rectangle6" << "TextField5" << 1 << int(Qt::Key_Enter);
+    QTest::newRow("fracture, Space") << "Rectangle7" << "TextField6" << 1 << int(Qt::Key_Space);
+}
+
+void TestInspector::swatchesTakeTheKeyboard()
+{
+    QFETCH(QString, swatch);
+    QFETCH(QString, before);
+    QFETCH(int, tab);
+    QFETCH(int, key);
+    Inspector* i = open();
+    QVERIFY(i);
+    i->TabPanel1->setCurrentIndex(tab);
+    auto* s = i->findChild<ColorSwatch*>(swatch);
+    auto* from = i->findChild<QWidget*>(before);
+    QVERIFY(s && from && s->isVisible());
+
+    from->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = s->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s));
+    const QColor old = s->fillColor();
+    // The focus shows: a frame inside the bevel, in a colour that stands
+    // out from the fill; the middle keeps the colour.
+    const QImage focused = s->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y)) {
+                ++changed;
+                QVERIFY(std::abs(qGray(focused.pixel(x, y)) - qGray(old.rgb())) > 100);
+            }
+    QVERIFY(changed > 20);
+    QCOMPARE(QColor(focused.pixel(focused.width() / 2, focused.height() / 2)).rgb(), old.rgb());
+
+    fake->colorAnswers = {QColor(0x12, 0x34, 0x56)};
+    if (key == Qt::Key_Space) {
+        // Pressed while the key is down, the picker on its release.
+        QTest::keyPress(s, Qt::Key_Space);
+        QVERIFY(s->looksPressed());
+        QCOMPARE(fake->calls.count(QStringLiteral("color")), 0);
+        QTest::keyRelease(s, Qt::Key_Space);
+    } else {
+        QTest::keyClick(s, Qt::Key(key));
+    }
+    QCOMPARE(fake->calls.count(QStringLiteral("color")), 1);
+    QCOMPARE(fake->colorOpenedOn.value(0), old);
+    QVERIFY(!s->looksPressed());
+    QCOMPARE(rgbOf(s), QRgb(0x123456));
+    const QMap<QString, Color> stored = {{"Rectangle1", w->fmt.axesColor},      {"Rectangle2", sig[1].circleColor},
+                                         {"Rectangle3", sig[1].circleFillColor}, {"Rectangle4", w->fmt.planeColor},
+                                         {"Rectangle6", w->fmt.envelopeColor},   {"Rectangle7", w->fmt.fractureColor}};
+    QCOMPARE(stored.value(swatch), Color(0x123456));
+
+    // Shift+Tab goes back; other keys (letters, Tab) open nothing.
+    QTest::keyClick(s, Qt::Key_A);
+    QTest::keyClick(s, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), from);
     QCOMPARE(fake->calls.count(QStringLiteral("color")), 1);
 }
 

@@ -66,8 +66,8 @@ private slots:
         const double pf = (100 - 20 * std::sqrt(3.0) - 40 * 3) / (1 - 3);  // ≈ 27.3
         QTest::newRow("increase s1") << "FailurebyIncrSigma1" << 0.0 << 20.0 << 0.0 << 1 << s1 << 60.0;
         QTest::newRow("decrease s3 coulomb") << "FailurebyDecreasesig3" << 100.0 << 50.0 << 0.0 << 3 << s3 << 60.0;
-        // σ3 = T, the pore pressure not added
-        QTest::newRow("decrease s3 tensile") << "FailurebyDecreasesig3" << 12.0 << 8.0 << 3.0 << 3 << -5.0 << 90.0;
+        // σ3 − Pf = T at failure: σ3 = −5 + 3
+        QTest::newRow("decrease s3 tensile") << "FailurebyDecreasesig3" << 12.0 << 8.0 << 3.0 << 3 << -2.0 << 90.0;
         // σ3 − Pf = T at failure
         QTest::newRow("increase pf tensile") << "FailurebyIncrfluidPress" << 20.0 << 5.0 << 0.0 << 9 << 10.0 << 90.0;
         QTest::newRow("increase pf coulomb") << "FailurebyIncrfluidPress" << 100.0 << 40.0 << 0.0 << 9 << pf << 60.0;

@@ -3,6 +3,10 @@
 // Alt, switching friction units by mouse and keyboard, and the Plot menu's
 // layer and circle switches. Messages go to a scripted prompter.
 #include "app/app.h"
+#include "app/inspectorcommand.h"
+#include "inspector/inspector.h"
+#include "planesdialog/prinstress2planeswindow.h"
+#include "tensorwindow/tensorwindow.h"
 #include "ui/controls.h"
 #include "ui/fakeprompter.h"
 #include "ui/menubar.h"
@@ -11,6 +15,7 @@
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
+#include "model/numtext.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>
@@ -104,6 +109,14 @@ private slots:
     void cohesionTensileCoupling_data();
     void cohesionTensileCoupling();
     void couplingSkippedWhileCodeFills();
+    void positiveTensileStrengthIsTension();
+    void unchangedCohesionTextStillStores();
+    void fieldWriter_data();
+    void fieldWriter();
+    void tabIntoAWrittenFieldReplacesIt_data();
+    void tabIntoAWrittenFieldReplacesIt();
+    void altLetterTypesNothing_data();
+    void altLetterTypesNothing();
     void envelopeCheckMarks_data();
     void envelopeCheckMarks();
     void frictionStoredAsCoefficient_data();
@@ -602,9 +615,11 @@ void TestInputs::cohesionTensileCoupling_data()
 
     QTest::newRow("cohesion typed") << QStringList{"C=10"} << 10.0 << -5.0 << "10" << "";
     QTest::newRow("cohesion left") << QStringList{"C=10", "leaveC"} << 10.0 << -5.0 << "10" << "-5";
-    QTest::newRow("tensile typed positive") << QStringList{"T=5"} << 10.0 << 5.0 << "" << "5";
-    // Leaving writes 10 into the cohesion field, whose handler makes the
-    // tensile strength negative; the tensile field keeps what was typed.
+    // Tension is negative whichever way the strength is typed; the field
+    // keeps what was typed.
+    QTest::newRow("tensile typed positive") << QStringList{"T=5"} << 10.0 << -5.0 << "" << "5";
+    // Leaving writes 10 into the cohesion field, whose handler stores both
+    // again; the tensile field keeps what was typed.
     QTest::newRow("tensile left") << QStringList{"T=5", "leaveT"} << 10.0 << -5.0 << "10" << "5";
     QTest::newRow("tensile negative") << QStringList{"T=-3.5", "leaveT"} << 7.0 << -3.5 << "7" << "-3.5";
     QTest::newRow("cohesion cleared") << QStringList{"C=10", "leaveC", "C=", "leaveC"} << 0.0 << 0.0 << ""
@@ -653,6 +668,212 @@ void TestInputs::couplingSkippedWhileCodeFills()
     QVERIFY(std::fabs(intFriction - 1.0) < 1e-10);  // tan 45°
     QCOMPARE(slideFriction, 0.6);
     QCOMPARE(residCohesion, 2.0);
+}
+
+void TestInputs::positiveTensileStrengthIsTension()
+{
+    // σ 60/30/20, cohesion 10, friction 30°: the tensile strength typed as
+    // "5" is the same strength as "-5", while typing and after leaving the
+    // field, in the model, in the diagram and in Failure by P(fluid).
+    // By hand: the effective circle (centre 40 − Pf, radius 20) touches
+    // τ = 10 + σn·tan 30° when 20 = 10·cos 30° + (40 − Pf)·sin 30°, so
+    // Pf = 20·cos 30° = 17.3205080757; its touching point lies at σn' =
+    // 22.68 − 10 > 0, on the Coulomb line, away from the tension branch.
+    struct Outcome {
+        QImage whileTyping, afterLeaving;
+        double tensile = 0, cohesionValue = 0, tensileAfter = 0;
+        QString pf, tensileText;
+    };
+    auto run = [this](const QString& typed) {
+        Outcome o;
+        type(w->TextField1, QStringLiteral("60"));
+        type(w->TextField2, QStringLiteral("30"));
+        type(w->TextField3, QStringLiteral("20"));
+        type(w->TextField6, QStringLiteral("30"));
+        type(w->TextField4, QStringLiteral("10"));
+        leave(w->TextField4);  // the tensile field now reads -5
+        type(w->TextField5, typed);
+        o.whileTyping = w->Canvas1->grab().toImage();
+        o.tensile = Tensile;
+        o.cohesionValue = cohesion;
+        leave(w->TextField5);
+        o.afterLeaving = w->Canvas1->grab().toImage();
+        o.tensileText = w->TextField5->text();
+        o.tensileAfter = Tensile;
+        MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrfluidPress"));
+        settle();
+        o.pf = w->TextField9->text();
+        return o;
+    };
+    const Outcome negative = run(QStringLiteral("-5"));
+    init();
+    const Outcome positive = run(QStringLiteral("5"));
+
+    QCOMPARE(positive.tensile, -5.0);
+    QCOMPARE(negative.tensile, -5.0);
+    QCOMPARE(positive.cohesionValue, 10.0);
+    QCOMPARE(positive.tensileAfter, -5.0);
+    QCOMPARE(positive.tensileText, QStringLiteral("5"));  // kept as typed
+    QCOMPARE(negative.tensileText, QStringLiteral("-5"));
+    QVERIFY(!positive.whileTyping.isNull());
+    QVERIFY(positive.whileTyping == negative.whileTyping);
+    QVERIFY(positive.afterLeaving == negative.afterLeaving);
+    QVERIFY(prompt->messages.isEmpty());
+    QCOMPARE(positive.pf, negative.pf);
+    QVERIFY2(std::fabs(NumText::fromLocal(positive.pf) - 20 * std::cos(30 / kDegPerRad)) < 1e-9,
+             qPrintable(positive.pf));
+}
+
+void TestInputs::unchangedCohesionTextStillStores()
+{
+    // An analysis whose tensile strength was kept positive fills the fields
+    // as Open does: cohesion "10", tensile empty, the model T = +5. Passing
+    // through the tensile field rewrites the cohesion field with the same
+    // "10"; its handler still runs and makes the strength tension.
+    interactiveUpdate = false;
+    w->TextField4->setText(QStringLiteral("10"));
+    interactiveUpdate = true;
+    cohesion = 10;
+    Tensile = 5;
+    w->TextField5->setFocus(Qt::TabFocusReason);
+    settle();
+    leave(w->TextField5);
+    QCOMPARE(w->TextField4->text(), QStringLiteral("10"));
+    QCOMPARE(cohesion, 10.0);
+    QCOMPARE(Tensile, -5.0);
+}
+
+void TestInputs::fieldWriter_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("always");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<int>("handlerRuns");
+
+    QTest::newRow("new text") << "1" << "-15.25" << false << false << 1;
+    QTest::newRow("same text, raised only on change") << "-15.25" << "-15.25" << false << false << 0;
+    QTest::newRow("same text, raised always") << "-15.25" << "-15.25" << true << false << 1;
+    QTest::newRow("new text, raised always: once") << "1" << "-15.25" << true << false << 1;
+    QTest::newRow("focused field: all selected") << "1" << "-15.25" << false << true << 1;
+    QTest::newRow("focused, same text raised") << "-15.25" << "-15.25" << true << true << 1;
+}
+
+void TestInputs::fieldWriter()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, written);
+    QFETCH(bool, always);
+    QFETCH(bool, focused);
+    QFETCH(int, handlerRuns);
+    QLineEdit* f = w->TextField14;
+    f->setText(before);
+    int runs = 0;
+    QString seen;
+    const auto c = connect(f, &QLineEdit::textChanged, this, [&](const QString& t) {
+        ++runs;
+        seen = t;
+    });
+    if (focused) {
+        f->setFocus(Qt::MouseFocusReason);
+        f->end(false);
+    }
+    writeFieldText(f, written, always ? RaiseChange::Always : RaiseChange::WhenChanged);
+    disconnect(c);
+    QCOMPARE(f->text(), written);
+    QCOMPARE(runs, handlerRuns);
+    if (runs) QCOMPARE(seen, written);
+    QCOMPARE(residCohesion, -15.25);  // the window's own handler read it back
+    QCOMPARE(f->cursorPosition(), 0);
+    QCOMPARE(f->selectedText(), focused ? written : QString());
+}
+
+void TestInputs::tabIntoAWrittenFieldReplacesIt_data()
+{
+    QTest::addColumn<QString>("from");  // the field typed into first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("backwards");  // Shift+Tab
+    QTest::addColumn<QString>("written");  // what the field reached shows
+    QTest::addColumn<QString>("retyped");
+    QTest::addColumn<double>("cohesionAfter");
+
+    QTest::newRow("cohesion 30, Tab, tensile -15") << "TextField4" << "30" << false << "-15" << "-15" << 30.0;
+    QTest::newRow("tensile -7, Shift+Tab, cohesion 20") << "TextField5" << "-7" << true << "14" << "20" << 20.0;
+}
+
+void TestInputs::tabIntoAWrittenFieldReplacesIt()
+{
+    // Real keys only: the field left writes its partner after the Tab has
+    // moved the focus there; typing then replaces the written number.
+    QFETCH(QString, from);
+    QFETCH(QString, typed);
+    QFETCH(bool, backwards);
+    QFETCH(QString, written);
+    QFETCH(QString, retyped);
+    QFETCH(double, cohesionAfter);
+    QLineEdit* first = field(from);
+    QLineEdit* second = first == w->TextField4 ? w->TextField5 : w->TextField4;
+    type(first, typed);
+    QTest::keyClick(first, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    settle();
+    QVERIFY(second->hasFocus());
+    QCOMPARE(second->text(), written);
+    QCOMPARE(second->selectedText(), written);
+    QCOMPARE(second->cursorPosition(), 0);  // its beginning in view
+    QTest::keyClicks(second, retyped);
+    QCOMPARE(second->text(), retyped);
+    QCOMPARE(cohesion, cohesionAfter);
+    QCOMPARE(Tensile, -cohesionAfter / 2);
+}
+
+void TestInputs::altLetterTypesNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main window, σ(1)") << "main";
+    QTest::newRow("tensor window, a tensor entry") << "tensor";
+    QTest::newRow("inspector, axes weight") << "inspector";
+    QTest::newRow("two-planes sheet, σn of plane 1") << "sheet";
+}
+
+void TestInputs::altLetterTypesNothing()
+{
+    QFETCH(QString, window);
+    QLineEdit* f = w->TextField1;
+    if (window == QLatin1String("tensor")) {
+        TensorWindow& t = tensorWindowInstance();
+        t.show();
+        f = t.TextField[1];
+    } else if (window == QLatin1String("inspector")) {
+        MainMenuBar::instance().choose(QStringLiteral("WindowInspector"));
+        QVERIFY(existingInspector());
+        f = existingInspector()->TextField1;
+    } else if (window == QLatin1String("sheet")) {
+        MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
+        QVERIFY(existingPrinStress2PlanesWindow());
+        f = existingPrinStress2PlanesWindow()->TextField1;
+    }
+    QVERIFY(f);
+    f->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window()));
+    f->setFocus(Qt::MouseFocusReason);
+    f->selectAll();
+    QTest::keyClicks(f, QStringLiteral("100"));
+    // Alt with letters that name no menu, and with Shift.
+    for (char c : {'c', 'p', 'w', 'h'})
+        QTest::keyClick(f, c, Qt::AltModifier);
+    QTest::keyClick(f, 'C', Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(f->text(), QStringLiteral("100"));
+    // AltGr still types: Ctrl+Alt as Windows reports it, the third-level
+    // shift as X11 and Wayland do.
+    QKeyEvent ctrlAlt(QEvent::KeyPress, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
+    QApplication::sendEvent(f, &ctrlAlt);
+    QKeyEvent level3(QEvent::KeyPress, Qt::Key_BraceLeft, Qt::GroupSwitchModifier, QStringLiteral("{"));
+    QApplication::sendEvent(f, &level3);
+    QCOMPARE(f->text(), QStringLiteral("100@{"));
+
+    if (PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow()) delete s;
+    if (Inspector* i = existingInspector()) delete i;
+    destroyTensorWindow();
 }
 
 void TestInputs::envelopeCheckMarks_data()

@@ -5,8 +5,13 @@
 // geographic update, and the selector's "Add plane" and plane rows.
 #include "windowfixture.h"
 
+#include "mainwindow/diagramcanvas.h"
 #include "model/numtext.h"
+#include "mohr/stressonplane.h"
+#include "planesdialog/prinstress2planeswindow.h"
 
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -46,6 +51,16 @@ private slots:
     void selectorIgnoresWheelAndTypeAhead_data();
     void selectorIgnoresWheelAndTypeAhead();
 
+    void twoPlanesOkChoosesTheLastNewPlane();
+    void onlyTypingMarksAPlaneDrawn_data();
+    void onlyTypingMarksAPlaneDrawn();
+    void tabIntoACompletedAngleReplacesIt();
+    void deletePlaneShowsTheChosenPlane_data();
+    void deletePlaneShowsTheChosenPlane();
+    void angleFieldsAfterOpenShowTheirStart();
+    void statusLeavesOutAPoleWithoutDirection_data();
+    void statusLeavesOutAPoleWithoutDirection();
+
 private:
     // n planes made through the selector's "Add plane" row.
     void addPlanes(int n);
@@ -57,6 +72,10 @@ private:
     // The plane's angles; with fields, what the fields show reads back as
     // the angles stored.
     void expectAngles(std::int64_t n, double a1, double a2, double a3, bool fields = true);
+    // A mouse click into the middle of a control, hit-tested by its window.
+    static void clickInto(QWidget* target);
+    // The angles of every plane, in plane order.
+    static QList<double> allAngles();
 
     Window1* w = nullptr;
     QLocale startLocale;
@@ -137,6 +156,22 @@ void TestPlanes::expectAngles(std::int64_t n, double a1, double a2, double a3, b
         if (fields && !shown[i]->text().isEmpty())
             QCOMPARE(NumText::fromLocal(shown[i]->text()), got[i]);
     }
+}
+
+void TestPlanes::clickInto(QWidget* target)
+{
+    QWidget* window = target->window();
+    const QPoint at = target->mapTo(window, target->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+}
+
+QList<double> TestPlanes::allAngles()
+{
+    QList<double> a;
+    for (std::size_t i = 1; i < plane.size(); ++i)
+        a << plane[i].sig1Angle << plane[i].sig2Angle << plane[i].sig3Angle;
+    return a;
 }
 
 // ---------------------------------------------------------------- σ(1) angle
@@ -326,16 +361,28 @@ void TestPlanes::tabbingThroughTheFields()
     settle();
     expectAngles(1, 0, 90, 10, false);
 
-    // The σ(3) field applies its text on every focus loss: "90" in σ(3)
-    // gives a σ(1) angle of 0, even without typing.
+    // Nor do the σ(2) and σ(3) fields: the focus passing through them
+    // changes no plane ("90" in σ(3) would give a σ(1) angle of 0).
     setAngles(1, 45, 90, 45);
-    w->TextField12->setFocus(Qt::TabFocusReason);
+    w->TextField11->setFocus(Qt::TabFocusReason);
     settle();
+    QTest::keyClick(w->TextField11, Qt::Key_Tab);
+    settle();
+    QVERIFY(w->TextField12->hasFocus());
     QTest::keyClick(w->TextField12, Qt::Key_Tab);
     settle();
     QCOMPARE(w->TextField12->text(), QStringLiteral("90"));
-    expectAngles(1, 0, 90, 90);
-    QCOMPARE(w->TextField10->text(), QStringLiteral("0"));
+    expectAngles(1, 45, 90, 45, false);
+    QCOMPARE(w->TextField10->text(), QString());
+
+    // A typed σ(3) angle is applied when the field is left.
+    w->TextField12->setFocus(Qt::TabFocusReason);
+    settle();
+    QTest::keyClicks(w->TextField12, QStringLiteral("30"));
+    QTest::keyClick(w->TextField12, Qt::Key_Tab);
+    settle();
+    expectAngles(1, 60, 90, 30);
+    QCOMPARE(w->TextField10->text(), QStringLiteral("60"));
 }
 
 // ---------------------------------------------------------------- gates
@@ -648,6 +695,250 @@ void TestPlanes::selectorIgnoresWheelAndTypeAhead()
     expectAngles(1, 40, 90, 50);
     QCOMPARE(plane[2].sig1Angle, 45.0);
     QCOMPARE(plane[2].sig3Angle, 45.0);
+}
+
+// ---------------------------------------------------------------- planes added, deleted, opened
+
+void TestPlanes::twoPlanesOkChoosesTheLastNewPlane()
+{
+    RecordingTensorLink link;
+    setTensorWindowLink(&link);
+    TensorWindowVisible = true;
+    addPlanes(2);
+    setAngles(1, 30, 90, 60);
+    setAngles(2, 45, 90, 45);
+    chooseRow(2);
+    link.fillPlanesListbox();
+
+    // Two planes on the new circle; the second one's shear is negative, so
+    // its pole lies beyond 90° from σ1.
+    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
+    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    QVERIFY(s);
+    QVERIFY(QTest::qWaitForWindowActive(s));
+    const std::pair<QLineEdit*, const char*> inputs[] = {
+        {s->TextField1, "30"}, {s->TextField2, "20"}, {s->TextField3, "10"}, {s->TextField4, "-10"}};
+    for (const auto& [f, text] : inputs) {
+        f->setFocus();
+        QTest::keyClicks(f, QString::fromLatin1(text));
+    }
+    QTest::mouseClick(s->PushButton1, Qt::LeftButton);
+    QTRY_VERIFY(!existingPrinStress2PlanesWindow());
+    settle();
+
+    // Plane 4 is the chosen plane, as if picked in the selector.
+    QCOMPARE(nPlanes, std::int64_t(4));
+    QVERIFY2(plane[4].sig1Angle > 90, qPrintable(QString::number(plane[4].sig1Angle)));
+    QCOMPARE(w->PopupMenu3->currentIndex(), 4);
+    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{4});
+    QCOMPARE(planeSelection(), QStringLiteral("0001"));
+    QCOMPARE(link.selectedRows(), QStringLiteral("0001"));
+    QCOMPARE(planeListViolation(*w, &link), QString());
+    expectAngles(4, plane[4].sig1Angle, 90, plane[4].sig1Angle - 90);
+    QCOMPARE(w->TextField10->text(), NumText::local(plane[4].sig1Angle));
+    QCOMPARE(w->TextField12->text(), NumText::local(plane[4].sig3Angle));
+    CalcStressOnPlane();
+    w->writeStatus();
+    QVERIFY2(w->TextField13->text().contains(QStringLiteral("stress on Plane: σ(n) = ")),
+             qPrintable(w->TextField13->text()));
+
+    // The focus passing into and out of each angle field changes no plane.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QList<double> before = allAngles();
+    for (QLineEdit* f : {w->TextField10, w->TextField11, w->TextField12}) {
+        clickInto(f);
+        QVERIFY(f->hasFocus());
+        clickInto(w->TextField8);
+    }
+    const QList<double> after = allAngles();
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        QVERIFY2(std::fabs(after[i] - before[i]) < 1e-9,
+                 qPrintable(QStringLiteral("plane %1, angle to σ%2: %3, was %4")
+                                .arg(i / 3 + 1).arg(i % 3 + 1).arg(after[i]).arg(before[i])));
+    expectAngles(4, before[9], before[10], before[11]);
+    setTensorWindowLink(nullptr);
+}
+
+void TestPlanes::onlyTypingMarksAPlaneDrawn_data()
+{
+    // Steps: "click N" clicks into the angle field to σN, "tab" presses Tab
+    // in the focused field, "type N text" clicks into the field and types,
+    // "out" clicks into the read-out.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("checks");
+    QTest::addColumn<QList<double>>("angles");  // plane 2 afterwards
+
+    using L = QList<double>;
+    QTest::newRow("clicked through σ(3) and σ(2)") << QStringList{"click 3", "click 2", "out"} << "10" << L{70, 90, 20};
+    QTest::newRow("tabbed through all three") << QStringList{"tab", "tab", "tab"} << "10" << L{70, 90, 20};
+    QTest::newRow("σ(1) typed") << QStringList{"type 1 60", "out"} << "11" << L{60, 90, 30};
+    QTest::newRow("σ(3) typed") << QStringList{"type 3 40", "out"} << "11" << L{50, 90, 40};
+    QTest::newRow("σ(2) typed: never marks") << QStringList{"type 2 45", "out"} << "10" << L{70, 90, 20};
+}
+
+void TestPlanes::onlyTypingMarksAPlaneDrawn()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, checks);
+    QFETCH(QList<double>, angles);
+    addPlanes(2);
+    setAngles(1, 30, 90, 60);
+    setAngles(2, 70, 90, 20);
+    userChooses(w->PopupMenu3, 2);
+    settle();
+    QVERIFY(w->TextField10->hasFocus());
+    // Plot > Stress on a Plane > Plane 2 hides it.
+    MainMenuBar::instance().planeItem(2)->trigger();
+    QCOMPARE(planeChecks(), QStringLiteral("10"));
+
+    QLineEdit* const fields[] = {nullptr, w->TextField10, w->TextField11, w->TextField12};
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        if (parts[0] == QLatin1String("click")) {
+            clickInto(fields[parts[1].toInt()]);
+        } else if (parts[0] == QLatin1String("tab")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+        } else if (parts[0] == QLatin1String("type")) {
+            QLineEdit* f = fields[parts[1].toInt()];
+            clickInto(f);
+            f->selectAll();
+            QTest::keyClicks(f, parts[2]);
+        } else {
+            clickInto(w->TextField8);
+        }
+    }
+    QCOMPARE(planeChecks(), checks);
+    expectAngles(2, angles[0], angles[1], angles[2]);
+    expectAngles(1, 30, 90, 60, false);
+}
+
+void TestPlanes::tabIntoACompletedAngleReplacesIt()
+{
+    // σ(1) typed, Tab: the σ(2) field is rewritten by the completion after
+    // the Tab reached it; typing then replaces the completed angle.
+    w->TextField2->setText(QStringLiteral("50"));
+    addPlanes(1);
+    setAngles(1, 0, 20, 60);
+    chooseRow(1);
+    QVERIFY(w->TextField10->hasFocus());
+    w->TextField10->selectAll();
+    QTest::keyClicks(w->TextField10, QStringLiteral("60"));
+    QTest::keyClick(w->TextField10, Qt::Key_Tab);
+    settle();
+    QVERIFY(w->TextField11->hasFocus());
+    // cos²60 + cos²60 = 0.5: the σ(2) angle completes to 45.
+    QCOMPARE(w->TextField11->text(), QStringLiteral("45"));
+    QCOMPARE(w->TextField11->selectedText(), QStringLiteral("45"));
+    QTest::keyClicks(w->TextField11, QStringLiteral("50"));
+    QCOMPARE(w->TextField11->text(), QStringLiteral("50"));
+    QTest::keyClick(w->TextField11, Qt::Key_Tab);
+    settle();
+    QCOMPARE(plane[1].sig2Angle, 50.0);
+}
+
+void TestPlanes::deletePlaneShowsTheChosenPlane_data()
+{
+    QTest::addColumn<QString>("selection");  // the planes' selected flags before
+    QTest::addColumn<QStringList>("shown");  // the angle fields afterwards
+
+    QTest::newRow("chosen plane deleted") << "01" << QStringList{"", "", ""};
+    QTest::newRow("another plane deleted: no row chosen") << "10" << QStringList{"", "", ""};
+    QTest::newRow("nothing selected: nothing deleted") << "00" << QStringList{"70", "90", "20"};
+}
+
+void TestPlanes::deletePlaneShowsTheChosenPlane()
+{
+    QFETCH(QString, selection);
+    QFETCH(QStringList, shown);
+    addPlanes(2);
+    setAngles(1, 30, 90, 60);
+    setAngles(2, 70, 90, 20);
+    chooseRow(2);
+    for (int i = 0; i < 2; ++i)
+        plane[static_cast<std::size_t>(i + 1)].selected = selection[i] == QLatin1Char('1');
+
+    MainMenuBar::instance().choose(QStringLiteral("EditDeletePlane"));
+    settle();
+    QCOMPARE(QStringList({w->TextField10->text(), w->TextField11->text(), w->TextField12->text()}), shown);
+    QCOMPARE(w->PopupMenu3->currentIndex(), shown[0].isEmpty() ? -1 : 2);
+    // Typing into the empty fields changes no plane.
+    const QList<double> before = allAngles();
+    typeAndLeave(w->TextField10, QStringLiteral("10"));
+    typeAndLeave(w->TextField12, QStringLiteral("10"));
+    if (shown[0].isEmpty())
+        QCOMPARE(allAngles(), before);
+}
+
+void TestPlanes::angleFieldsAfterOpenShowTheirStart()
+{
+    // Angles whose texts are longer than the fields.
+    addPlanes(2);
+    const double a1 = 33.03376296732123;
+    setAngles(1, 10, 90, 80);
+    setAngles(2, a1, 90, 90 - a1);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long angles.txt"));
+    auto& fake = static_cast<FakePrompter&>(prompter());
+    fake.saveAnswers << path;
+    QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileSaveAnalysis")));
+    MainMenuBar::instance().choose(QStringLiteral("CalculateClearPlanes"));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    setFrontmostWindow(w);
+    fake.openAnswers << path;
+    QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileOpenAnalysis")));
+    settle();
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QCOMPARE(w->PopupMenu3->currentIndex(), 2);
+    const double shown[] = {a1, 90, 90 - a1};
+    QLineEdit* const fields[] = {w->TextField10, w->TextField11, w->TextField12};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(fields[i]->text(), NumText::local(shown[i]));
+        QCOMPARE(fields[i]->cursorPosition(), 0);
+    }
+}
+
+void TestPlanes::statusLeavesOutAPoleWithoutDirection_data()
+{
+    QTest::addColumn<QList<double>>("angles");
+    QTest::addColumn<QString>("planePart");  // empty: none
+
+    // σ 100/50/20. By hand, for the pole at 30° to σ1 in the σ1–σ3 plane:
+    // σn = 100·cos²30° + 20·cos²60° = 75 + 5 = 80.
+    using L = QList<double>;
+    QTest::newRow("a new plane's 0, 90, 0") << L{0, 90, 0} << "";
+    QTest::newRow("0, 0, 0") << L{0, 0, 0} << "";
+    // Σcos² − 1 = −sin 120° · Δ (Δ in radians): −1.5e-5 for Δ = 0.001°,
+    // −7.6e-6 for Δ = 0.0005°.
+    QTest::newRow("30, 90, 60.001: off by 1.5e-5") << L{30, 90, 60.001} << "";
+    QTest::newRow("30, 90, 60.0005: within 0.00001") << L{30, 90, 60.0005} << "stress on Plane: σ(n) = ";
+    QTest::newRow("30, 90, 60") << L{30, 90, 60} << "stress on Plane: σ(n) = 80; τ = ";
+}
+
+void TestPlanes::statusLeavesOutAPoleWithoutDirection()
+{
+    QFETCH(QList<double>, angles);
+    QFETCH(QString, planePart);
+    typeAndLeave(w->TextField1, QStringLiteral("100"));
+    typeAndLeave(w->TextField3, QStringLiteral("20"));
+    typeAndLeave(w->TextField2, QStringLiteral("50"));
+    addPlanes(1);
+    setAngles(1, angles[0], angles[1], angles[2]);
+    chooseRow(1);
+    w->Canvas1->grab();  // a drawing resolves the planes and writes the status
+    const QString status = w->TextField13->text();
+    QVERIFY2(status.startsWith(QStringLiteral("R = 0.625; ")), qPrintable(status));
+    if (planePart.isEmpty())
+        QCOMPARE(status, QStringLiteral("R = 0.625; "));
+    else
+        QVERIFY2(status.contains(planePart), qPrintable(status));
+    // The record and the fields stay as they are.
+    expectAngles(1, angles[0], angles[1], angles[2]);
+    QCOMPARE(w->TextField10->text(), NumText::local(angles[0]));
 }
 
 QTEST_MAIN(TestPlanes)

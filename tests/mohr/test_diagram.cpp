@@ -286,6 +286,73 @@ private slots:
         QCOMPARE(negTicks, 1);  // 69 − 42.6 = 26.4 ≥ 20; the next is beyond
     }
 
+    // Whatever the stresses, no two numbers of the axes overlap: each box
+    // runs from its baseline up by the font size and across its width
+    // (the recording surface gives 0.5 × size per character).
+    void tickNumbersNeverOverlap_data()
+    {
+        QTest::addColumn<double>("s1");
+        QTest::newRow("100") << 100.0;
+        QTest::newRow("5000") << 5000.0;
+        QTest::newRow("1e5") << 1e5;
+        QTest::newRow("1e300") << 1e300;
+    }
+    void tickNumbersNeverOverlap()
+    {
+        QFETCH(double, s1);
+        setStress(s1, s1 / 2, s1 / 5);
+        RecordingSurface g;
+        paintDiagram(g, w, stressInputs());
+        struct Box {
+            double left, top, right, bottom;
+            QString text;
+        };
+        std::vector<Box> boxes;
+        int normal = 0, shear = 0;
+        for (const Op& t : ofKind(g.opsIn("axes"), Op::Text)) {
+            if (t.font.size != 14) continue;  // the titles
+            const double width = 0.5 * 14 * t.text.size();
+            boxes.push_back({t.x1, t.y1 - 14, t.x1 + width, t.y1, t.text});
+            ++(t.y1 == w.oY + 16 ? normal : shear);
+            QVERIFY2(t.text.size() <= 8, qPrintable(t.text));
+        }
+        // Numbers on both axes, so the check means something.
+        QVERIFY2(normal >= 3 && shear >= 2, qPrintable(QStringLiteral("%1 %2").arg(normal).arg(shear)));
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& a = boxes[i];
+                const Box& b = boxes[j];
+                const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+                QVERIFY2(apart, qPrintable(a.text + " over " + b.text));
+            }
+        // At most 1000 ticks each way, whatever the spacing.
+        QVERIFY(ofKind(g.opsIn("axes"), Op::Line).size() <= 2 + 4000);
+    }
+
+    // All stresses and the tensile strength 0: the scale is 0, and the
+    // frame falls back on the margins, so both axes and titles show.
+    void allZeroStillDrawsTheAxes()
+    {
+        setStress(0, 0, 0);
+        Tensile = 0;
+        DiagramInputs in = stressInputs();
+        in.tensileFilled = true;
+        RecordingSurface g;
+        paintDiagram(g, w, in);
+        QCOMPARE(w.theScale, 0.0);
+        QCOMPARE(w.oX, 70.0);
+        QCOMPARE(w.oY, 272.0);
+        QVERIFY(allFinite(g.ops()));
+        const auto lines = ofKind(g.opsIn("axes"), Op::Line);
+        QCOMPARE(lines.size(), std::size_t(2));
+        QCOMPARE(lines[1].x1, 70.0);  // the shear axis
+        QCOMPARE(lines[1].y1, 20.0);
+        QCOMPARE(lines[1].y2, 524.0);
+        QStringList titles;
+        for (const Op& t : ofKind(g.opsIn("axes"), Op::Text)) titles << t.text;
+        QCOMPARE(titles, (QStringList{"σ(n)", "τ"}));
+    }
+
     void axisTitles_data()
     {
         QTest::addColumn<bool>("savingPDF");

@@ -85,9 +85,7 @@ private slots:
         QTest::addColumn<FailureBranch>("branch");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("message");
-        // The failure plane sits on the envelope it was solved for (the
-        // tensile branch of Decrease σ(3) ignores the pore pressure, so with
-        // Pf > 0 its effective σ3 lies beyond T).
+        // The failure plane sits on the envelope it was solved for.
         QTest::addColumn<bool>("onEnvelope");
 
         const auto S1 = FailureCommand::IncreaseSigma1;
@@ -105,8 +103,12 @@ private slots:
         QTest::newRow("σ1 up, σ3 20, Pf 10") << S1 << 50.0 << 20.0 << 10.0 << 30.0 << Cb << 74.641 << none << true;
         QTest::newRow("σ3 down, σ1 100") << S3 << 100.0 << 60.0 << 0.0 << 30.0 << Cb << 21.786 << none << true;
         QTest::newRow("σ3 down, σ1 100, Pf 6") << S3 << 100.0 << 60.0 << 6.0 << 30.0 << Cb << 25.786 << none << true;
-        QTest::newRow("σ3 down, σ1 12: tension") << S3 << 12.0 << 8.0 << 0.0 << 30.0 << Tn << -5.0 << none << true;
-        QTest::newRow("σ3 down, σ1 12, Pf 3: still T") << S3 << 12.0 << 8.0 << 3.0 << 30.0 << Tn << -5.0 << none << false;
+        // Tension on effective stresses: (σ1 − Pf) − T ≤ 4|T| = 20, then
+        // σ3 = T + Pf, so that σ3 − Pf = T.
+        QTest::newRow("σ3 down, σ 12/5: tension") << S3 << 12.0 << 5.0 << 0.0 << 30.0 << Tn << -5.0 << none << true;
+        QTest::newRow("σ3 down, σ 12/5, Pf 3: σ3 − Pf = T") << S3 << 12.0 << 5.0 << 3.0 << 30.0 << Tn << -2.0 << none << true;
+        // σ1 − T = 23 > 20 in total stresses, 15 + 5 = 20 in effective ones.
+        QTest::newRow("σ3 down, σ1 18, Pf 3: tension") << S3 << 18.0 << 5.0 << 3.0 << 30.0 << Tn << -2.0 << none << true;
         QTest::newRow("σ3 down, σ1 − T = 4|T|: tension") << S3 << 15.0 << 8.0 << 0.0 << 30.0 << Tn << -5.0 << none << true;
         QTest::newRow("Pf up, 20/5: tension") << PF << 20.0 << 5.0 << 0.0 << 30.0 << Tn << 10.0 << none << true;
         QTest::newRow("Pf up, diameter = 4|T|: tension") << PF << 25.0 << 5.0 << 0.0 << 30.0 << Tn << 10.0 << none << true;

@@ -4,6 +4,7 @@
 #include "planesdialog/prinstress2planeswindow.h"
 
 #include "mainwindow/windowfixture.h"
+#include "model/numtext.h"
 #include "mohr/stressonplane.h"
 #include "ui/services.h"
 
@@ -37,6 +38,10 @@ private slots:
     void emptiedFieldKeepsTheResults();
     void okAddsPlanesOnTheirOwnPoints_data();
     void okAddsPlanesOnTheirOwnPoints();
+    void fieldsReadTheirLeadingNumber_data();
+    void fieldsReadTheirLeadingNumber();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
     void okReadsTheSameTextsInEveryLocale();
     void okGivesGeographyOnlyWithATensor_data();
     void okGivesGeographyOnlyWithATensor();
@@ -79,7 +84,9 @@ PrinStress2PlanesWindow* TestPlanesDialog::open()
     PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
     if (s) {
         s->activateWindow();
-        if (!QTest::qWaitForWindowActive(s))
+        // Active as a window, then as the application's active widget, so
+        // that keys go to its focus.
+        if (!QTest::qWaitForWindowActive(s) || !QTest::qWaitFor([s] { return QApplication::activeWindow() == s; }))
             return nullptr;
     }
     return s;
@@ -207,21 +214,27 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints_data()
     QTest::addColumn<bool>("add2");
     QTest::addColumn<double>("sigma1");
     QTest::addColumn<double>("sigma3");
+    QTest::addColumn<bool>("tensorConvention");  // "use tensor sign convention for shear"
     QTest::newRow("30/20, 10/10") << QStringList{"30", "20", "10", "10"} << true << true << 47.65564437074637
-                                  << 7.344355629253627;
+                                  << 7.344355629253627 << false;
+    // τ as the diagram shows it, in either convention.
+    QTest::newRow("30/20, 10/10, tensor convention") << QStringList{"30", "20", "10", "10"} << true << true
+                                                     << 47.65564437074637 << 7.344355629253627 << true;
+    QTest::newRow("40/-15, 20/5, tensor convention") << QStringList{"40", "-15", "20", "5"} << true << true
+                                                     << 50.8113883008419 << 19.188611699158102 << true;
     QTest::newRow("40/-15, 20/5") << QStringList{"40", "-15", "20", "5"} << true << true << 50.8113883008419
-                                  << 19.188611699158102;
+                                  << 19.188611699158102 << false;
     // Plane 2 lies below the σn axis left of the centre: it must not land
     // on plane 1's point.
     QTest::newRow("50/10, 20/-10") << QStringList{"50", "10", "20", "-10"} << true << true << 53.027756377319946
-                                   << 16.972243622680054;
+                                   << 16.972243622680054 << false;
     QTest::newRow("swapped 20/-10, 50/10") << QStringList{"20", "-10", "50", "10"} << true << true
-                                           << 53.027756377319946 << 16.972243622680054;
-    QTest::newRow("no shear, σ3 first") << QStringList{"10", "0", "30", "0"} << true << true << 30.0 << 10.0;
+                                           << 53.027756377319946 << 16.972243622680054 << false;
+    QTest::newRow("no shear, σ3 first") << QStringList{"10", "0", "30", "0"} << true << true << 30.0 << 10.0 << false;
     QTest::newRow("only plane 2") << QStringList{"30", "20", "10", "10"} << false << true << 47.65564437074637
-                                  << 7.344355629253627;
+                                  << 7.344355629253627 << false;
     QTest::newRow("no plane") << QStringList{"30", "20", "10", "10"} << false << false << 47.65564437074637
-                              << 7.344355629253627;
+                              << 7.344355629253627 << false;
 }
 
 void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
@@ -231,6 +244,8 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
     QFETCH(bool, add2);
     QFETCH(double, sigma1);
     QFETCH(double, sigma3);
+    QFETCH(bool, tensorConvention);
+    tensorSignConv = tensorConvention;
 
     // Two planes already there, the first one chosen and selected.
     userChooses(w->PopupMenu3, 0);
@@ -255,10 +270,17 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
     QCOMPARE(nPlanes, std::int64_t(2 + added));
     QCOMPARE(planeListViolation(*w, nullptr), QString());
     QCOMPARE(planeChecks(), QStringLiteral("11") + QString(added, QLatin1Char('1')));
-    // The selector shows the last new plane without choosing it.
-    QCOMPARE(w->PopupMenu3->currentIndex(), added ? 2 + added : 1);
-    QCOMPARE(w->TextField10->text(), angleField);
-    QCOMPARE(selectedPlanes, selectedBefore);
+    // The last new plane is the chosen one, as if picked in the selector;
+    // with none added, the choice is as it was.
+    const std::int64_t last = 2 + added;
+    QCOMPARE(w->PopupMenu3->currentIndex(), added ? int(last) : 1);
+    if (added) {
+        QCOMPARE(w->TextField10->text(), NumText::local(plane[last].sig1Angle));
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{last});
+    } else {
+        QCOMPARE(w->TextField10->text(), angleField);
+        QCOMPARE(selectedPlanes, selectedBefore);
+    }
 
     // Each new plane's point is its own typed (σn, τ).
     CalcStressOnPlane();
@@ -271,8 +293,93 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
                                 .arg(k).arg(plane[k].normal).arg(plane[k].shear).arg(sn).arg(tau)));
         QCOMPARE(plane[k].sig2Angle, 90.0);
         QVERIFY(plane[k].sig1Angle >= 0 && plane[k].sig1Angle < 180);
-        QVERIFY(!plane[k].selected);
+        QCOMPARE(plane[k].selected, std::int64_t(k) == last);
         ++k;
+    }
+}
+
+void TestPlanesDialog::fieldsReadTheirLeadingNumber_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QList<double>>("read");  // σn1, τ1, σn2, τ2 as the sheet reads them
+    const QString en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
+    QTest::newRow("number then unit") << en << QStringList{"30 MPa", "20", "10", "10MPa"}
+                                      << QList<double>{30, 20, 10, 10};
+    QTest::newRow("letters alone read 0 and count") << en << QStringList{"30", "abc", "10", "10"}
+                                                    << QList<double>{30, 0, 10, 10};
+    QTest::newRow("a blank counts as filled") << en << QStringList{"30", "20", " ", "10"}
+                                              << QList<double>{30, 20, 0, 10};
+    QTest::newRow("decimal point") << en << QStringList{"30.5", "20", "10", "10.25"}
+                                   << QList<double>{30.5, 20, 10, 10.25};
+    QTest::newRow("German decimal comma") << de << QStringList{"30,5", "20", "10", "10,25 MPa"}
+                                          << QList<double>{30.5, 20, 10, 10.25};
+}
+
+void TestPlanesDialog::fieldsReadTheirLeadingNumber()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, inputs);
+    QFETCH(QList<double>, read);
+    const QLocale l(locale);
+    QLocale::setDefault(l);
+    PrinStress2PlanesWindow* s = open();
+    QVERIFY(s);
+    type(s, inputs[0], inputs[1], inputs[2], inputs[3]);
+    QVERIFY(s->TextField5->isVisible());
+
+    // The circle through both points with its centre on the σn axis, by
+    // equal distances: C = (σn1² + τ1² − σn2² − τ2²) / (2 (σn1 − σn2)).
+    const double sn1 = read[0], t1 = read[1], sn2 = read[2], t2 = read[3];
+    const double c = (sn1 * sn1 + t1 * t1 - sn2 * sn2 - t2 * t2) / (2 * (sn1 - sn2));
+    const double r = std::hypot(sn1 - c, t1);
+    bool ok1 = false, ok3 = false;
+    const double s1 = l.toDouble(s->TextField7->text(), &ok1), s3 = l.toDouble(s->TextField8->text(), &ok3);
+    QVERIFY2(ok1 && ok3, qPrintable(s->TextField7->text() + " " + s->TextField8->text()));
+    QVERIFY2(near(s1, c + r, 1e-9) && near(s3, c - r, 1e-9),
+             qPrintable(QStringLiteral("%1 %2, want %3 %4").arg(s1).arg(s3).arg(c + r).arg(c - r)));
+}
+
+// A focused button takes Return as its own press; Return anywhere else
+// presses OK. The keys go to whatever holds the focus, as typed.
+void TestPlanesDialog::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("backTabs");  // Shift+Tab from σn of plane 1
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("Return on Cancel") << 1 << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on Cancel") << 1 << int(Qt::Key_Enter) << false;
+    QTest::newRow("Space on Cancel") << 1 << int(Qt::Key_Space) << false;
+    QTest::newRow("Return on OK") << 2 << int(Qt::Key_Return) << true;
+    // Through Cancel and on to the σ3 result field: OK again.
+    QTest::newRow("Return in a field after Cancel") << 3 << int(Qt::Key_Return) << true;
+    QTest::newRow("Return in a field") << 0 << int(Qt::Key_Return) << true;
+}
+
+void TestPlanesDialog::returnPressesTheFocusedButton()
+{
+    QFETCH(int, backTabs);
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+    w->TextField1->setText(QStringLiteral("12"));
+    w->TextField3->setText(QStringLiteral("3"));
+    const QString before = snapshot();
+
+    PrinStress2PlanesWindow* s = open();
+    QVERIFY(s);
+    type(s, "30", "20", "10", "10");
+    s->TextField1->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < backTabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QWidget* const expected[] = {s->TextField1, s->PushButton2, s->PushButton1, s->TextField8};
+    QCOMPARE(QApplication::focusWidget(), expected[backTabs]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!existingPrinStress2PlanesWindow());
+    if (applied) {
+        QVERIFY(near(sig[1].magnitude, 47.65564437074637, 1e-9));
+        QCOMPARE(nPlanes, std::int64_t(2));
+    } else {
+        QCOMPARE(snapshot(), before);
     }
 }
 
@@ -338,9 +445,12 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
         for (double v : {p.alpha, p.beta, p.gamma, p.poleTrd, p.polePlg, p.strike, p.dip})
             QCOMPARE(v, 0.0);
     }
-    if (visible && calculated) {
-        QCOMPARE(link.fills, 1);
+    if (visible) {
+        // Chosen as in the selector, the new plane shows, selected, in an
+        // open tensor window's table.
+        QVERIFY(link.fills >= 1);
         QCOMPARE(link.planeRowCount(), std::int64_t(1));
+        QCOMPARE(link.selectedRows(), QStringLiteral("1"));
         QVERIFY(link.stereonetRedraws >= 1);
     } else {
         QCOMPARE(link.fills, 0);

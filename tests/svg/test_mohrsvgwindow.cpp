@@ -4,6 +4,7 @@
 #include "mainwindow/diagramcanvas.h"
 #include "svg/svgparse.h"
 #include "ui/filetypes.h"
+#include "readonlyfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,20 @@ private slots:
         QCOMPARE(fake->calls, QStringList{QStringLiteral("save")});
         QVERIFY(fake->messages.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A writable file in a folder where no temporary file can be made is
+    // replaced all the same, without a message.
+    void replacesAFileInAReadOnlyFolder()
+    {
+        SKIP_AS_ROOT();
+        ReadOnlyFolder ro(QStringLiteral("circles.svg"));
+        QVERIFY(ro.ready());
+        fake->saveAnswers << ro.path;
+        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileSaveSVG")));
+        QVERIFY(fake->messages.isEmpty());
+        QVERIFY(ro.contents().contains("</svg>"));
+        QCOMPARE(ro.entries(), QStringList{QStringLiteral("circles.svg")});
     }
 
     void unwritablePlaceIsReported()

@@ -3,6 +3,7 @@
 // SVG rendered next to the canvas's own drawing to see both put the net,
 // great circles, poles and axes on the same pixels.
 #include "pdfcheck.h"
+#include "readonlyfolder.h"
 #include "stereonetfixture.h"
 
 #include "tensorwindow/stereonetoutput.h"
@@ -122,6 +123,7 @@ private slots:
     void svgSlipTendencyColours();
     void svgLeavesOutWhatIsNotANumber();
     void svgCancelledOrUnwritable();
+    void svgReplacesAFileInAReadOnlyFolder();
     void svgAfterPdfAndPrintKeepsItsOwnNet();
     void svgMatchesTheCanvas();
     void canvasPixelsMatchQtStroking();
@@ -312,6 +314,20 @@ void TestStereonetOutput::svgCancelledOrUnwritable()
     QFile f(good);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(parseSvg(f.readAll()).size(), std::size_t(7 + 12 + 6));
+}
+
+// A writable file in a folder where no temporary file can be made is
+// replaced all the same, without a message.
+void TestStereonetOutput::svgReplacesAFileInAReadOnlyFolder()
+{
+    SKIP_AS_ROOT();
+    ReadOnlyFolder ro(QStringLiteral("net.svg"));
+    QVERIFY(ro.ready());
+    fake->saveAnswers << ro.path;
+    QVERIFY(saveStereonetSvg(planesState()));
+    QVERIFY(fake->messages.isEmpty());
+    QCOMPARE(parseSvg(ro.contents()).size(), std::size_t(7 + 12 + 6));
+    QCOMPARE(ro.entries(), QStringList{QStringLiteral("net.svg")});
 }
 
 // Save PDF and Print put the net on their pages at their own radius; the

@@ -3,6 +3,7 @@
 // table and the window's life cycle. Values are checked against hand-worked
 // tensors.
 #include "mainwindow/windowfixture.h"
+#include "readonlyfolder.h"
 
 #include "app/planecommands.h"
 #include "app/tensorcommands.h"
@@ -584,6 +585,25 @@ private slots:
         QCOMPARE(t->TextField[1]->text(), QStringLiteral("2,5"));
         QCOMPARE(t->TextField[9]->text(), QStringLiteral("0,5"));
         QCOMPARE(t->TextField[2]->text(), QStringLiteral("0"));
+    }
+
+    // A writable report in a folder where no temporary file can be made is
+    // replaced all the same.
+    void saveReportInAReadOnlyFolder()
+    {
+        SKIP_AS_ROOT();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"1.5", "0", "0", "0", "2", "0", "0", "0", "3"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        ReadOnlyFolder ro(QStringLiteral("report.txt"));
+        QVERIFY(ro.ready());
+        fake().saveAnswers = {ro.path};
+        fake().messages.clear();
+        QVERIFY(t->_FilesaveText_Action());
+        QVERIFY(fake().messages.isEmpty());
+        QVERIFY(ro.contents().contains("1st invariant = \t6.5\n"));
+        QCOMPARE(ro.entries(), QStringList{QStringLiteral("report.txt")});
     }
 
     void saveReport()

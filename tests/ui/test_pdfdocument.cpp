@@ -4,6 +4,7 @@
 #include "ui/pdfdocument.h"
 
 #include "pdfcheck.h"
+#include "readonlyfolder.h"
 
 #include <QtTest>
 
@@ -238,6 +239,22 @@ private slots:
         QVERIFY(QFileInfo(elsewhere).size() > 0);
         if (kind == QLatin1String("readonly"))
             QFile::setPermissions(watchDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A writable file in a folder where no temporary file can be made is
+    // replaced all the same.
+    void replacesAFileInAReadOnlyFolder()
+    {
+        SKIP_AS_ROOT();
+        ReadOnlyFolder ro(QStringLiteral("My Corvale.pdf"));
+        QVERIFY(ro.ready());
+        QStringList reported;
+        PdfDocument doc(566, 544, [&](const QString& e) { reported << e; });
+        drawSample(*doc.painter(), doc.pageSize());
+        QVERIFY(doc.save(ro.path));
+        QVERIFY(reported.isEmpty());
+        QVERIFY(ro.contents().startsWith("%PDF-"));
+        QCOMPARE(ro.entries(), QStringList{QStringLiteral("My Corvale.pdf")});
     }
 
     void clipboardForm()

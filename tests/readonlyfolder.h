@@ -1,0 +1,54 @@
+// A writable file in a folder where no other file can be made: a save must
+// still replace it. The folder gets its write permission back when the
+// fixture ends. Root may write into any folder, so a test using it skips
+// as root (SKIP_AS_ROOT), where the case shows nothing.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#define SKIP_AS_ROOT()                                                       \
+    do {                                                                     \
+        if (::geteuid() == 0) QSKIP("root may write into read-only folders"); \
+    } while (false)
+
+class ReadOnlyFolder {
+public:
+    // Makes <temporary>/locked/<name> holding "earlier", then takes the
+    // folder's write permission.
+    explicit ReadOnlyFolder(const QString& name)
+    {
+        folder = dir.filePath(QStringLiteral("locked"));
+        path = folder + QLatin1Char('/') + name;
+        QDir().mkdir(folder);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("earlier");
+        f.close();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~ReadOnlyFolder() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+
+    // Set up as meant: the file is there and the folder takes no new file.
+    bool ready() const
+    {
+        return QFile::exists(path) && ::access(QFile::encodeName(folder).constData(), W_OK) != 0 &&
+               ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    }
+    QByteArray contents() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Every entry of the folder: the file alone, no temporary left beside it.
+    QStringList entries() const { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString path;
+};
