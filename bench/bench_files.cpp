@@ -5,6 +5,7 @@
 // and Import replace a list of the same length. Prints
 // "file_ms save|open|import PLANES MILLISECONDS", the median of several runs.
 #include "app/app.h"
+#include "benchanalysis.h"
 #include "ui/fakeprompter.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
@@ -32,34 +33,6 @@ namespace {
 
 constexpr int kPlanes = 100000;
 constexpr int kRuns = 5;
-
-void setUpAnalysis()
-{
-    using Module1_GenStructure::kDeg;
-    sig[1].magnitude = 100;
-    sig[2].magnitude = 50;
-    sig[3].magnitude = 20;
-    sig[1].axisTrd = 30, sig[1].axisPlg = 60;
-    sig[2].axisTrd = 120, sig[2].axisPlg = 0;
-    sig[3].axisTrd = 210, sig[3].axisPlg = 30;
-    setPrincipalAxesFromTrendPlunge();
-    tensorCalculated = true;
-    fluidPress.magnitude = 10;
-    cohesion = 10;
-    intFriction = 0.6;
-    slideFriction = 0.6;
-    std::mt19937 rng(12345);
-    std::normal_distribution<double> nd(0, 1);
-    setPlaneCount(kPlanes);
-    for (int i = 1; i <= kPlanes; ++i) {
-        const double v[3] = {nd(rng), nd(rng), nd(rng)};
-        const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        plane[i].sig1Angle = std::acos(v[0] / len) * kDeg;
-        plane[i].sig2Angle = std::acos(v[1] / len) * kDeg;
-        plane[i].sig3Angle = std::acos(v[2] / len) * kDeg;
-        planeToGeo(i);
-    }
-}
 
 template <typename F>
 double medianMs(F&& f, const std::function<void()>& before = {})
@@ -96,7 +69,7 @@ int main(int argc, char** argv)
     const QString analysis = dir.filePath(QStringLiteral("bench analysis.txt"));
     const QString list = dir.filePath(QStringLiteral("bench planes.txt"));
 
-    setUpAnalysis();
+    benchanalysis::setUp(kPlanes);
     // The views hold the planes, as after the user made them.
     MainMenuBar& bar = MainMenuBar::instance();
     for (int i = 1; i <= kPlanes; ++i) bar.appendPlaneItem(i, true);

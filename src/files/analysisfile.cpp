@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace AnalysisFile {
@@ -145,6 +146,9 @@ bool read(const QByteArray& data, Contents& contents)
 
     if (count >= 1 && !lines.atEnd()) {
         lines.next();  // the plane-table header
+        // A row takes at least 28 bytes (14 fields and their separators), so
+        // the rows fit in this much without regrowing, whatever the count says.
+        c.planes.reserve(static_cast<std::size_t>(std::min(count, static_cast<double>(data.size() / 28 + 1))));
         // Rows are counted as they are read: the count is only an upper bound.
         while (static_cast<double>(c.planes.size()) < count && !lines.atEnd()) {
             const QByteArrayView line = lines.next();

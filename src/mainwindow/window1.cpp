@@ -270,6 +270,8 @@ void Window1::buildControls()
     Label9 = makeLabel(GroupBox3, kGroup3, 618, 552, 67, 20, QStringLiteral("σ(3) angle ="));
     TextField12 = makeField(GroupBox3, kGroup3, 708, 552, 80, 20);
     PopupMenu3 = makePopup(GroupBox3, kGroup3, 618, 457, 172, 18, {QStringLiteral("Add plane")}, 0);
+    // One row a plane, made only when shown.
+    static_cast<Corvale::PopupMenu*>(PopupMenu3)->useNumberedRows(QStringLiteral("Add plane"), QStringLiteral("Plane "));
 
     TextField13 = makeField(form, w0, 280, 558, 306, 22);
     TextField13->setReadOnly(true);

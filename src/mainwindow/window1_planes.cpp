@@ -79,11 +79,8 @@ void Window1::fillPlaneSelector(int chosenRow)
         // Qt reports clear() and the first addItem() as index changes; the
         // rebuild itself must choose nothing.
         const QSignalBlocker block(PopupMenu3);
-        PopupMenu3->clear();
-        PopupMenu3->addItem(QStringLiteral("Add plane"));
-        const std::int64_t upper = static_cast<std::int64_t>(Corvale::plane.size()) - 1;
-        for (std::int64_t i = 1; i <= upper; ++i)
-            PopupMenu3->addItem(planeRowText(i));
+        // "Add plane" and a row for each plane record, made when shown.
+        static_cast<Corvale::PopupMenu*>(PopupMenu3)->numberedRows()->setRows(static_cast<int>(Corvale::plane.size()));
         PopupMenu3->setCurrentIndex(-1);
     }
     if (chosenRow >= 0 && chosenRow < PopupMenu3->count())

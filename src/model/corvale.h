@@ -42,6 +42,7 @@ struct aPlane {
     double poleTrd = 0, polePlg = 0;
     double strike = 0, dip = 0;             // right-hand rule
     bool selected = false;
+    bool drawn = true;  // its item in Plot > "Stress on a Plane" is checked
     double sig1Angle = 0, sig2Angle = 0, sig3Angle = 0;  // pole to σ1, σ2, σ3
     double normal = 0;
     double shear = 0;

@@ -183,12 +183,110 @@ QFont formFont(double points, bool bold)
 }  // namespace Corvale
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QProxyStyle>
+#include <QTableView>
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
 #include <QStylePainter>
 
 namespace Corvale {
+
+// ---------------------------------------------------------------- NumberedRows
+
+NumberedRows::NumberedRows(QString first, QString prefix, QObject* parent)
+    : QAbstractListModel(parent), first_(std::move(first)), prefix_(std::move(prefix))
+{
+}
+
+QString NumberedRows::rowText(int row) const { return row == 0 ? first_ : prefix_ + QString::number(row); }
+
+int NumberedRows::widestRow(const QFontMetrics& metrics) const
+{
+    int widest = rows_ > 0 ? metrics.horizontalAdvance(first_) : 0;
+    if (rows_ > 1) {
+        // Every number as wide as its widest digit string of that length.
+        const QString digits(static_cast<int>(QString::number(rows_ - 1).size()), QLatin1Char('8'));
+        widest = qMax(widest, qMax(metrics.horizontalAdvance(rowText(rows_ - 1)),
+                                   metrics.horizontalAdvance(prefix_ + digits)));
+    }
+    return widest;
+}
+
+void NumberedRows::setRows(int rows)
+{
+    beginResetModel();
+    rows_ = qMax(0, rows);
+    endResetModel();
+}
+
+int NumberedRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+QVariant NumberedRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) return rowText(index.row());
+    return {};
+}
+
+bool NumberedRows::setData(const QModelIndex& index, const QVariant&, int)
+{
+    // A row's text follows from its position: nothing is stored.
+    return index.isValid();
+}
+
+bool NumberedRows::insertRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || row > rows_ || count < 1) return false;
+    beginInsertRows(parent, row, row + count - 1);
+    rows_ += count;
+    endInsertRows();
+    return true;
+}
+
+bool NumberedRows::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > rows_) return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    rows_ -= count;
+    endRemoveRows();
+    return true;
+}
+
+namespace {
+
+// The list of a numbered box drops below the box: a list that opens over
+// the box is measured row by row before it shows.
+class DropDownListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A one-column table that moves as a list does: Home and End go to the
+// first and the last row.
+class RowsView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+        if (rows > 0 && (action == MoveHome || action == MoveEnd))
+            return model()->index(action == MoveHome ? 0 : rows - 1, 0, rootIndex());
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- PopupMenu
 
 PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent)
 {
@@ -243,11 +341,47 @@ QString PopupMenu::shownText() const
     return fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
 }
 
+NumberedRows* PopupMenu::useNumberedRows(const QString& first, const QString& prefix)
+{
+    auto* rows = new NumberedRows(first, prefix, this);
+    rows->setRows(count());
+    auto* style = new DropDownListStyle;
+    style->setParent(this);
+    setStyle(style);
+    // The box keeps its own width: no row is measured to size it.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(1);
+    setMaxVisibleItems(20);
+    // A table's rows all have the header's one height, which it keeps in
+    // spans rather than per row; a list view lays out every row.
+    auto* table = new RowsView;
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setMinimumSectionSize(1);
+    table->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setView(table);
+    setModel(rows);
+    table->setFont(font());
+    return rows;
+}
+
+NumberedRows* PopupMenu::numberedRows() const { return qobject_cast<NumberedRows*>(model()); }
+
 void PopupMenu::showPopup()
 {
     int widest = 0;
-    for (int i = 0; i < count(); ++i)
-        widest = qMax(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    if (const NumberedRows* rows = numberedRows())
+        widest = rows->widestRow(view()->fontMetrics());
+    else
+        for (int i = 0; i < count(); ++i)
+            widest = qMax(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
     view()->setMinimumWidth(widest + 40);
     QComboBox::showPopup();
 }

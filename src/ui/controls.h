@@ -88,9 +88,37 @@ namespace Corvale {
 QFont formFont(double points, bool bold = false);
 }  // namespace Corvale
 
+#include <QAbstractListModel>
 #include <QComboBox>
 
 namespace Corvale {
+// The rows of a numbered list, made when a view asks for them: row 0 is
+// `first`, row i is `prefix` followed by i. Only the number of rows is
+// kept, so a list of a million rows costs a few bytes; inserting or
+// removing rows (QComboBox::addItem, removeItem, clear) changes the count,
+// and the rows after it take their new numbers.
+class NumberedRows : public QAbstractListModel {
+    Q_OBJECT
+public:
+    NumberedRows(QString first, QString prefix, QObject* parent = nullptr);
+    QString rowText(int row) const;
+    // The widest row's text in those metrics (the first row, or the one
+    // with the most digits).
+    int widestRow(const QFontMetrics& metrics) const;
+    // Makes the list hold `rows` rows at once (a model reset).
+    void setRows(int rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+private:
+    QString first_, prefix_;
+    int rows_ = 0;
+};
+
 // A pop-up menu: a combo box that shows its chosen row shortened with "…"
 // when the row is wider than the box, and opens a list wide enough for its
 // longest row.
@@ -108,6 +136,13 @@ public:
     // The text the closed box shows: the chosen row, shortened with "…" to
     // the width of its field.
     QString shownText() const;
+    // Makes the box list numbered rows (see NumberedRows) that cost nothing
+    // until shown: the list opens below the box as a scrolling list of
+    // rows of one height, which nothing measures one by one. Returns the
+    // rows' model, owned by the box.
+    NumberedRows* useNumberedRows(const QString& first, const QString& prefix);
+    // The numbered rows, nullptr for a box of ordinary rows.
+    NumberedRows* numberedRows() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -7,7 +7,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -161,10 +167,6 @@ MainMenuBar::~MainMenuBar()
     // submenus (their parent) and every action.
     for (QMenu* m : menus_)
         delete m;
-    // The plane items have no parent (a parent searches its children on
-    // every removal); they are ours to delete.
-    for (QAction* a : planeItems_)
-        delete a;
 }
 
 void MainMenuBar::build()
@@ -208,7 +210,24 @@ void MainMenuBar::build()
         kinds_.insert(name, row.kind);
     }
     planes_ = menuOf_.value(QStringLiteral("PlotStressonaPlane"));
-    if (planes_) connect(planes_, &QMenu::aboutToShow, this, [this] { syncPlanesMenu(); });
+    if (!planes_) return;
+    // Disabled: a click on an arrow leaves the menu open, and the keys pass
+    // over them.
+    scrollUp_ = new QAction(QStringLiteral("\u25B2"), planes_);
+    scrollDown_ = new QAction(QStringLiteral("\u25BC"), planes_);
+    for (QAction* a : {scrollUp_, scrollDown_}) {
+        a->setObjectName(QStringLiteral("PlanesMenuScroll"));
+        a->setEnabled(false);
+    }
+    scrollTimer_ = new QTimer(this);
+    scrollTimer_->setInterval(50);
+    connect(scrollTimer_, &QTimer::timeout, this, [this] { scrollPlanesBy(scrollStep_); });
+    planes_->installEventFilter(this);
+    connect(planes_, &QMenu::aboutToShow, this, [this] {
+        planeOffset_ = 0;
+        syncPlanesMenu();
+    });
+    connect(planes_, &QMenu::aboutToHide, scrollTimer_, &QTimer::stop);
 }
 
 QAction* MainMenuBar::item(const QString& name) const { return items_.value(name, nullptr); }
@@ -352,7 +371,8 @@ void MainMenuBar::onTriggered(QAction* action)
 
 void MainMenuBar::runPlaneItem(QAction* action)
 {
-    action->setChecked(!action->isChecked());
+    const std::int64_t i = planeOffset_ + action->property("slot").toInt() + 1;
+    setPlaneChecked(i, !planeChecked(i));
     requestRedraw(Canvas::Mohr);
     if (TensorWindowVisible)
         requestRedraw(Canvas::Stereonet);
@@ -434,7 +454,7 @@ void MainMenuBar::updateEnabling()
                         editFallback(name, false);
         items_.value(name)->setEnabled(on);
     }
-    for (QAction* a : planeItems_) a->setEnabled(true);
+    for (QAction* a : planeSlots_) a->setEnabled(true);
     if (appEnabler_)
         appEnabler_();
     if (front) {
@@ -447,6 +467,8 @@ void MainMenuBar::updateEnabling()
 
 bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == planes_ && planesMenuEvent(event))
+        return true;
     if (event->type() == QEvent::ShortcutOverride)
         updateEnabling();
     return QObject::eventFilter(watched, event);
@@ -460,83 +482,209 @@ QMenu* MainMenuBar::planesMenu() const
     return planes_;
 }
 
+namespace {
+
+QString planeText(std::int64_t i) { return QStringLiteral("Plane ") + QString::number(i); }
+
+}  // namespace
+
 void MainMenuBar::syncPlanesMenu() const
 {
-    if (planesMenuSynced_ || !planes_) return;
-    planesMenuSynced_ = true;
-    const QList<QAction*> kids = planes_->actions();
-    for (qsizetype i = kids.size() - 1; i >= 3; --i) planes_->removeAction(kids.at(i));
-    for (QAction* a : planeItems_) planes_->addAction(a);
+    if (!planes_) return;
+    if (rowHeight_ <= 0) {
+        // A menu of the same style, measured with one item, two, and two
+        // with a separator.
+        QMenu probe;
+        probe.setFont(planes_->font());
+        QAction* one = probe.addAction(planeText(1000000));
+        one->setCheckable(true);
+        const int h1 = probe.sizeHint().height();
+        probe.addAction(planeText(1))->setCheckable(true);
+        const int h2 = probe.sizeHint().height();
+        probe.addSeparator();
+        separatorHeight_ = std::max(0, probe.sizeHint().height() - h2);
+        rowHeight_ = std::max(1, h2 - h1);
+        frameHeight_ = std::max(0, h1 - rowHeight_);
+    }
+    const QScreen* screen = planes_->screen() ? planes_->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 600;
+    const int fixed = frameHeight_ + 2 * rowHeight_ + separatorHeight_;
+    const std::int64_t rows = std::max(1, (available - fixed) / rowHeight_);
+    const std::int64_t n = nPlanes;
+    const bool arrows = n > rows;
+    const int wanted = static_cast<int>(arrows ? std::max<std::int64_t>(1, rows - 2) : n);
+
+    while (static_cast<int>(planeSlots_.size()) < wanted) {
+        auto* action = new QAction(planes_);
+        action->setObjectName(QStringLiteral("PlanesMenuItem"));
+        action->setProperty(kPlaneProperty, true);
+        action->setProperty("slot", static_cast<int>(planeSlots_.size()));
+        action->setCheckable(true);
+        action->setMenuRole(QAction::NoRole);
+        auto* self = const_cast<MainMenuBar*>(this);
+        connect(action, &QAction::triggered, self, [self, action] { self->onTriggered(action); });
+        planeSlots_.push_back(action);
+    }
+    if (wanted != slotsShown_ || arrows != arrowsShown_) {
+        const QList<QAction*> kids = planes_->actions();
+        for (qsizetype i = kids.size() - 1; i >= 3; --i) planes_->removeAction(kids.at(i));
+        QList<QAction*> tail;
+        if (arrows) tail << scrollUp_;
+        for (int k = 0; k < wanted; ++k) tail << planeSlots_[static_cast<std::size_t>(k)];
+        if (arrows) tail << scrollDown_;
+        planes_->addActions(tail);
+        slotsShown_ = wanted;
+        arrowsShown_ = arrows;
+    }
+    planeOffset_ = std::clamp<std::int64_t>(planeOffset_, 0, n - slotsShown_);
+    showPlanesInView();
+}
+
+void MainMenuBar::showPlanesInView() const
+{
+    for (int k = 0; k < slotsShown_; ++k) {
+        const std::int64_t i = planeOffset_ + k + 1;
+        QAction* a = planeSlots_[static_cast<std::size_t>(k)];
+        a->setText(planeText(i));
+        a->setChecked(planeChecked(i));
+    }
+}
+
+bool MainMenuBar::planesScroll() const { return arrowsShown_ && nPlanes > slotsShown_; }
+
+void MainMenuBar::scrollPlanesTo(std::int64_t first)
+{
+    syncPlanesMenu();
+    planeOffset_ = std::clamp<std::int64_t>(first - 1, 0, nPlanes - slotsShown_);
+    showPlanesInView();
+}
+
+void MainMenuBar::scrollPlanesBy(std::int64_t rows)
+{
+    const std::int64_t was = planeOffset_;
+    planeOffset_ = std::clamp<std::int64_t>(planeOffset_ + rows, 0, nPlanes - slotsShown_);
+    if (planeOffset_ != was) showPlanesInView();
+}
+
+bool MainMenuBar::planesMenuEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QAction* active = planes_->activeAction();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && active) {
+            // Space chooses the item under the highlight, as Return does.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(planes_, &enter);
+            return true;
+        }
+        if (!planesScroll()) return false;
+        const int last = slotsShown_ - 1;
+        const std::int64_t end = nPlanes - slotsShown_;
+        QAction* firstSlot = planeSlots_.front();
+        QAction* lastSlot = planeSlots_[static_cast<std::size_t>(last)];
+        QAction* plotAll = item(QStringLiteral("StressonaPlanePlotAll"));
+        auto moveTo = [this](std::int64_t offset, QAction* highlight) {
+            planeOffset_ = offset;
+            showPlanesInView();
+            planes_->setActiveAction(highlight);
+            return true;
+        };
+        switch (key->key()) {
+        case Qt::Key_Down:
+            if (active == lastSlot) return moveTo(planeOffset_ < end ? planeOffset_ + 1 : 0,
+                                                  planeOffset_ < end ? lastSlot : plotAll);
+            return false;
+        case Qt::Key_Up:
+            if (active == firstSlot && planeOffset_ > 0) return moveTo(planeOffset_ - 1, firstSlot);
+            if (active == plotAll || !active) return moveTo(end, lastSlot);
+            return false;
+        case Qt::Key_PageDown:
+            return moveTo(std::min(end, planeOffset_ + slotsShown_), active && active->property(kPlaneProperty).toBool()
+                                                                          ? active
+                                                                          : lastSlot);
+        case Qt::Key_PageUp:
+            return moveTo(std::max<std::int64_t>(0, planeOffset_ - slotsShown_),
+                          active && active->property(kPlaneProperty).toBool() ? active : firstSlot);
+        case Qt::Key_Home:
+            return moveTo(0, plotAll);
+        case Qt::Key_End:
+            return moveTo(end, lastSlot);
+        default:
+            return false;
+        }
+    }
+    case QEvent::Wheel: {
+        if (!planesScroll()) return false;
+        const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
+        scrollPlanesBy(-3 * static_cast<std::int64_t>(notches));
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!planesScroll()) return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const int step = planes_->actionGeometry(scrollUp_).contains(at)     ? -1
+                         : planes_->actionGeometry(scrollDown_).contains(at) ? 1
+                                                                              : 0;
+        if (step != 0 && !scrollTimer_->isActive()) scrollPlanesBy(step);
+        scrollStep_ = step;
+        if (step == 0)
+            scrollTimer_->stop();
+        else if (!scrollTimer_->isActive())
+            scrollTimer_->start();
+        return false;
+    }
+    case QEvent::Leave:
+    case QEvent::Hide:
+        scrollTimer_->stop();
+        return false;
+    default:
+        return false;
+    }
 }
 
 QAction* MainMenuBar::appendPlaneItem(std::int64_t number, bool checked)
 {
-    auto* action = new QAction(QStringLiteral("Plane ") + QString::number(number));
-    action->setObjectName(QStringLiteral("PlanesMenuItem"));
-    action->setProperty(kPlaneProperty, true);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    action->setMenuRole(QAction::NoRole);
-    connect(action, &QAction::triggered, this, [this, action] { onTriggered(action); });
-    planeItems_.push_back(action);
-    planesMenuSynced_ = false;
-    return action;
+    if (number >= 1 && number <= nPlanes) plane[static_cast<std::size_t>(number)].drawn = checked;
+    return planeItem(number);
 }
 
-int MainMenuBar::planeItemCount() const { return static_cast<int>(planeItems_.size()); }
+int MainMenuBar::planeItemCount() const { return static_cast<int>(nPlanes); }
 
 QAction* MainMenuBar::planeItem(std::int64_t i) const
 {
-    if (i < 1 || i > planeItemCount())
-        return nullptr;
-    return planeItems_[static_cast<std::size_t>(i - 1)];
+    if (i < 1 || i > nPlanes) return nullptr;
+    syncPlanesMenu();
+    const std::int64_t k = i - planeOffset_ - 1;
+    if (k < 0 || k >= slotsShown_) return nullptr;
+    return planeSlots_[static_cast<std::size_t>(k)];
 }
 
 bool MainMenuBar::planeChecked(std::int64_t i) const
 {
-    QAction* a = planeItem(i);
-    return a && a->isChecked();
+    return i >= 1 && i <= nPlanes && i < static_cast<std::int64_t>(plane.size()) &&
+           plane[static_cast<std::size_t>(i)].drawn;
 }
 
 void MainMenuBar::setPlaneChecked(std::int64_t i, bool on)
 {
-    if (QAction* a = planeItem(i))
-        a->setChecked(on);
+    if (i < 1 || i > nPlanes) return;
+    plane[static_cast<std::size_t>(i)].drawn = on;
+    const std::int64_t k = i - planeOffset_ - 1;
+    if (k >= 0 && k < slotsShown_) planeSlots_[static_cast<std::size_t>(k)]->setChecked(on);
 }
 
-void MainMenuBar::removePlaneItem(std::int64_t i)
-{
-    if (QAction* a = planeItem(i)) {
-        planeItems_.erase(planeItems_.begin() + (i - 1));
-        delete a;  // leaves any menu it is in
-    }
-}
+void MainMenuBar::removePlaneItem(std::int64_t) { syncPlanesMenu(); }
 
-void MainMenuBar::removeAllPlaneItems() { setPlaneItems(0); }
+void MainMenuBar::removeAllPlaneItems() { syncPlanesMenu(); }
+
+void MainMenuBar::renumberPlaneItems() { syncPlanesMenu(); }
 
 void MainMenuBar::setPlaneItems(std::int64_t n)
 {
-    if (n < 0) n = 0;
-    const auto had = static_cast<std::int64_t>(planeItems_.size());
-    for (std::int64_t i = 1; i <= std::min(had, n); ++i) {
-        QAction* a = planeItems_[static_cast<std::size_t>(i - 1)];
-        a->setText(QStringLiteral("Plane ") + QString::number(i));
-        a->setChecked(true);
-    }
-    for (std::int64_t i = had; i > n; --i) {
-        QAction* a = planeItems_.back();
-        planeItems_.pop_back();
-        delete a;
-    }
-    for (std::int64_t i = had + 1; i <= n; ++i)
-        appendPlaneItem(i, true);
-}
-
-void MainMenuBar::renumberPlaneItems()
-{
-    const int n = planeItemCount();
-    for (int i = 1; i <= n; ++i)
-        planeItem(i)->setText(QStringLiteral("Plane ") + QString::number(i));
+    const std::int64_t upper = std::min<std::int64_t>(n, nPlanes);
+    for (std::int64_t i = 1; i <= upper; ++i) plane[static_cast<std::size_t>(i)].drawn = true;
+    syncPlanesMenu();
 }
 
 }  // namespace Corvale

@@ -22,6 +22,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QWidget;
 
 namespace Corvale {
@@ -118,29 +119,38 @@ public:
     void updateEnabling();
 
     // ---- per-plane items of Plot > "Stress on a Plane"
-    // The items are kept here and put into the submenu when it is about to
-    // show (and when planesMenu() is asked for): a QMenu searches its whole
-    // list on every insertion and removal, so a list of 10^5 planes would
-    // otherwise cost seconds on every Open, Import or Clear.
+    // After "Plot All", "Plot None" and a separator the submenu lists the
+    // model's planes, plane i as "Plane i", checked while plane[i].drawn.
+    // It holds no item per plane: a screenful of items, made once, shows the
+    // planes in view; the arrow keys, Page Up/Down, Home, End, the wheel and
+    // the arrows at the list's ends scroll the planes through them. Each
+    // show starts at plane 1.
+    // The submenu with its items showing the planes in view.
     QMenu* planesMenu() const;
-    // Appends the item "Plane <number>" with its check mark; it becomes the
-    // last child of the submenu.
+    // Plane `number` drawn or not; returns the item that shows it (nullptr
+    // when it is out of view).
     QAction* appendPlaneItem(std::int64_t number, bool checked = true);
-    // Number of plane items.
+    // Number of planes the submenu lists: the model's plane count.
     int planeItemCount() const;
-    // The item of plane i (1-based), nullptr when there is none.
+    // The item that shows plane i, nullptr when there is none in view.
     QAction* planeItem(std::int64_t i) const;
-    // Whether plane i is drawn: its item's check mark (false without item).
+    // Whether plane i is drawn: its item's check mark (false for no plane).
     bool planeChecked(std::int64_t i) const;
     void setPlaneChecked(std::int64_t i, bool on);
+    // The check marks live with the plane records and move with them when a
+    // plane is erased; these only bring the items in view up to date.
     void removePlaneItem(std::int64_t i);
     void removeAllPlaneItems();
-    // Gives every plane item the text "Plane i" for its position i.
     void renumberPlaneItems();
-    // Makes the submenu hold exactly n plane items, "Plane 1" to "Plane n",
-    // each with its check mark set. The items already there are reused, so
-    // replacing a list by one of the same length adds and removes nothing.
+    // Every plane from 1 to n drawn.
     void setPlaneItems(std::int64_t n);
+    // The first plane in view (1 when the list starts at the top), and
+    // scrolling the list so that plane `first` is the first in view (as
+    // far as the list allows).
+    std::int64_t firstPlaneInView() const { return planeOffset_ + 1; }
+    void scrollPlanesTo(std::int64_t first);
+    // Number of plane items the submenu holds now (at most a screenful).
+    int planeItemsInView() const { return slotsShown_; }
 
 signals:
     // After a command ran: its item name (a plane item reports
@@ -155,8 +165,15 @@ private:
     void build();
     void onTriggered(QAction* action);
     void runPlaneItem(QAction* action);
-    // Makes the submenu list the plane items after its three fixed children.
+    // Sizes the submenu's plane items to a screenful (or to the plane
+    // count, when fewer) and shows the planes in view in them.
     void syncPlanesMenu() const;
+    // Writes "Plane i" and the check mark of the planes in view.
+    void showPlanesInView() const;
+    // The keys, the wheel and the arrows over the plane list.
+    bool planesMenuEvent(QEvent* event);
+    void scrollPlanesBy(std::int64_t rows);
+    bool planesScroll() const;
     bool editFallback(const QString& name, bool run);
 
     QList<QMenu*> menus_;
@@ -164,8 +181,20 @@ private:
     QHash<QString, QMenu*> menuOf_;
     QHash<QString, MenuKind> kinds_;
     QMenu* planes_ = nullptr;
-    std::vector<QAction*> planeItems_;  // plane i at i − 1
-    mutable bool planesMenuSynced_ = true;
+    // The items that show the planes in view: slot k shows plane
+    // planeOffset_ + k + 1; the first slotsShown_ of them are in the menu.
+    mutable std::vector<QAction*> planeSlots_;
+    mutable int slotsShown_ = 0;
+    mutable std::int64_t planeOffset_ = 0;
+    // The arrows above and below the plane items, in the menu while the
+    // list is longer than a screenful; resting the mouse on one scrolls.
+    QAction* scrollUp_ = nullptr;
+    QAction* scrollDown_ = nullptr;
+    mutable bool arrowsShown_ = false;
+    QTimer* scrollTimer_ = nullptr;
+    int scrollStep_ = 0;
+    // One item's height, a separator's and the menu's frame, measured once.
+    mutable int rowHeight_ = 0, separatorHeight_ = 0, frameHeight_ = 0;
     QHash<QString, Handler> appHandlers_;
     QHash<QObject*, QHash<QString, Handler>> windowHandlers_;
     Enabler appEnabler_;

@@ -91,17 +91,23 @@ inline QString planeListViolation(const Window1& w, const RecordingTensorLink* l
     if (w.PopupMenu3->currentIndex() > n)
         return QStringLiteral("selector chooses row %1 beyond the planes").arg(w.PopupMenu3->currentIndex());
 
-    const QList<QAction*> kids = MainMenuBar::instance().planesMenu()->actions();
-    if (kids.size() != n + 3)
-        return QStringLiteral("submenu has %1 children for %2 planes").arg(kids.size()).arg(n);
-    if (kids[0]->objectName() != QLatin1String("StressonaPlanePlotAll") ||
+    // The submenu shows a screenful of planes at a time: read every plane's
+    // item by scrolling it into view.
+    MainMenuBar& bar = MainMenuBar::instance();
+    const QList<QAction*> kids = bar.planesMenu()->actions();
+    if (kids.size() < 3 || kids[0]->objectName() != QLatin1String("StressonaPlanePlotAll") ||
         kids[1]->objectName() != QLatin1String("StressonaPlanePlotNone") || !kids[2]->isSeparator())
         return QStringLiteral("the submenu's fixed children changed");
+    if (bar.planeItemCount() != n)
+        return QStringLiteral("submenu lists %1 planes for %2").arg(bar.planeItemCount()).arg(n);
     for (int i = 1; i <= n; ++i) {
-        QAction* a = kids[i + 2];
-        if (a->text() != QStringLiteral("Plane %1").arg(i) || !a->isCheckable())
-            return QStringLiteral("submenu child %1 reads %2").arg(i + 2).arg(a->text());
+        if (!bar.planeItem(i)) bar.scrollPlanesTo(i);
+        QAction* a = bar.planeItem(i);
+        if (!a || a->text() != QStringLiteral("Plane %1").arg(i) || !a->isCheckable() ||
+            !kids.contains(a) && !bar.planesMenu()->actions().contains(a))
+            return QStringLiteral("submenu item of plane %1 reads %2").arg(i).arg(a ? a->text() : QString());
     }
+    bar.scrollPlanesTo(1);
 
     if (TensorWindowVisible && link) {
         if (link->planeRowCount() != n)

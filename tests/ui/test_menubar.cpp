@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace Corvale;
@@ -38,6 +40,9 @@ private slots:
 
     void planeItems();
     void planeItemOwnAction();
+    void longPlaneListByKeys();
+    void longPlaneListByMouse();
+    void noItemPerPlane();
 
 private:
     QWidget* mainWin = nullptr;
@@ -509,6 +514,8 @@ void TestMenuBar::planeItems()
     MainMenuBar& bar = MainMenuBar::instance();
     QMenu* sub = bar.planesMenu();
     QCOMPARE(sub, bar.menu(QStringLiteral("PlotStressonaPlane")));
+    // The submenu lists the model's planes.
+    setPlaneCount(4);
     for (int i = 1; i <= 4; ++i)
         bar.appendPlaneItem(i);
     bar.setPlaneChecked(3, false);
@@ -523,12 +530,15 @@ void TestMenuBar::planeItems()
     QVERIFY(!bar.planeItem(0) && !bar.planeItem(5) && !bar.planeChecked(5));
 
     // Remove plane 2: the others move down and keep their marks.
+    plane.erase(plane.begin() + 2);
+    setPlaneCount(3);
     bar.removePlaneItem(2);
     bar.renumberPlaneItems();
     QCOMPARE(bar.planeItemCount(), 3);
     QCOMPARE(bar.planeItem(2)->text(), QStringLiteral("Plane 2"));
     QVERIFY(bar.planeChecked(1) && !bar.planeChecked(2) && bar.planeChecked(3));
 
+    setPlaneCount(0);
     bar.removeAllPlaneItems();
     const QList<QAction*> kids = sub->actions();
     QCOMPARE(kids.size(), 3);
@@ -542,6 +552,7 @@ void TestMenuBar::planeItems()
 void TestMenuBar::planeItemOwnAction()
 {
     MainMenuBar& bar = MainMenuBar::instance();
+    setPlaneCount(2);
     bar.appendPlaneItem(1);
     bar.appendPlaneItem(2);
     setFrontmostWindow(mainWin);
@@ -563,6 +574,179 @@ void TestMenuBar::planeItemOwnAction()
     QVERIFY(bar.planeChecked(2));
     QCOMPARE(redrawCount(Canvas::Mohr), 2);
     QCOMPARE(redrawCount(Canvas::Stereonet), 1);
+}
+
+namespace {
+
+// Opens the plane submenu as its own pop-up, as the Plot menu does, with
+// "Plot All" and "Plot None" handled (and so enabled) as in the program.
+QMenu* openPlanesMenu()
+{
+    for (const char* name : {"StressonaPlanePlotAll", "StressonaPlanePlotNone"})
+        MainMenuBar::instance().registerAppHandler(QString::fromLatin1(name), [] { return true; });
+    QMenu* sub = MainMenuBar::instance().menu(QStringLiteral("PlotStressonaPlane"));
+    sub->popup(QPoint(20, 20));
+    if (!QTest::qWaitForWindowExposed(sub)) return nullptr;
+    return sub;
+}
+
+// `planes` planes, all drawn, and their submenu open, with the main window
+// stand-in in front.
+QMenu* openWithPlanes(QWidget* front, int planes)
+{
+    setFrontmostWindow(front);
+    setPlaneCount(planes);
+    MainMenuBar::instance().setPlaneItems(planes);
+    return openPlanesMenu();
+}
+
+QString activeText(QMenu* menu) { return menu->activeAction() ? menu->activeAction()->text() : QString(); }
+
+// Every plane drawn but those listed.
+QString undrawn()
+{
+    QString s;
+    for (std::int64_t i = 1; i <= nPlanes; ++i)
+        if (!plane[static_cast<std::size_t>(i)].drawn) s += QString::number(i) + QLatin1Char(' ');
+    return s.trimmed();
+}
+
+}  // namespace
+
+void TestMenuBar::longPlaneListByKeys()
+{
+    // 300 planes are more than a screen holds: the submenu shows a screenful
+    // and the keys move through all of them.
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMenu* sub = openWithPlanes(mainWin, 300);
+    QVERIFY(sub);
+    const int shown = bar.planeItemsInView();
+    QVERIFY2(shown > 5 && shown < 300, qPrintable(QString::number(shown)));
+    QVERIFY(sub->height() <= sub->screen()->availableGeometry().height());
+    QCOMPARE(bar.planeItem(1)->text(), QStringLiteral("Plane 1"));
+    QCOMPARE(bar.planeItem(shown)->text(), QStringLiteral("Plane %1").arg(shown));
+    QVERIFY(!bar.planeItem(shown + 1));
+
+    // Down from the last plane in view brings the next plane in.
+    QTest::keyClick(sub, Qt::Key_Home);
+    QCOMPARE(activeText(sub), QStringLiteral("Plot All"));
+    for (int k = 0; k < 1 + shown; ++k) QTest::keyClick(sub, Qt::Key_Down);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane %1").arg(shown));
+    QTest::keyClick(sub, Qt::Key_Down);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane %1").arg(shown + 1));
+    QCOMPARE(bar.firstPlaneInView(), std::int64_t(2));
+    QVERIFY(sub->activeAction()->isChecked());
+    // Return chooses it: its mark goes off, the diagram redraws, the menu closes.
+    QTest::keyClick(sub, Qt::Key_Return);
+    QTRY_VERIFY(!sub->isVisible());
+    QCOMPARE(undrawn(), QString::number(shown + 1));
+    QCOMPARE(redrawCount(Canvas::Mohr), 1);
+
+    // Each show starts at plane 1; End goes to the last plane, Space chooses.
+    sub = openPlanesMenu();
+    QCOMPARE(bar.firstPlaneInView(), std::int64_t(1));
+    QTest::keyClick(sub, Qt::Key_End);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane 300"));
+    QTest::keyClick(sub, Qt::Key_Space);
+    QTRY_VERIFY(!sub->isVisible());
+    QCOMPARE(undrawn(), QStringLiteral("%1 300").arg(shown + 1));
+
+    // Page Down moves a screenful; Up from "Plot All" wraps to the last
+    // plane; Home back to "Plot All"; Escape closes and changes nothing.
+    sub = openPlanesMenu();
+    QTest::keyClick(sub, Qt::Key_Home);
+    for (int k = 0; k < 2; ++k) QTest::keyClick(sub, Qt::Key_Down);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane 1"));
+    QTest::keyClick(sub, Qt::Key_PageDown);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane %1").arg(shown + 1));
+    // The item shows plane shown + 1 with its mark off.
+    QVERIFY(!sub->activeAction()->isChecked());
+    QTest::keyClick(sub, Qt::Key_Home);
+    QCOMPARE(activeText(sub), QStringLiteral("Plot All"));
+    QTest::keyClick(sub, Qt::Key_Up);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane 300"));
+    QVERIFY(!sub->activeAction()->isChecked());
+    QTest::keyClick(sub, Qt::Key_Down);
+    QCOMPARE(activeText(sub), QStringLiteral("Plot All"));
+    QCOMPARE(bar.firstPlaneInView(), std::int64_t(1));
+    QTest::keyClick(sub, Qt::Key_Escape);
+    QTRY_VERIFY(!sub->isVisible());
+    QCOMPARE(undrawn(), QStringLiteral("%1 300").arg(shown + 1));
+    QCOMPARE(redrawCount(Canvas::Mohr), 2);
+}
+
+void TestMenuBar::longPlaneListByMouse()
+{
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMenu* sub = openWithPlanes(mainWin, 300);
+    QVERIFY(sub);
+    const int shown = bar.planeItemsInView();
+
+    // A wheel notch towards the user scrolls three planes on.
+    const QPointF mid(sub->width() / 2.0, sub->height() / 2.0);
+    QWheelEvent wheel(mid, sub->mapToGlobal(mid), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sub, &wheel);
+    QCOMPARE(bar.firstPlaneInView(), std::int64_t(4));
+    QCOMPARE(bar.planeItem(4)->text(), QStringLiteral("Plane 4"));
+    QVERIFY(!bar.planeItem(3));
+
+    // Resting the mouse on the arrow below the list scrolls on.
+    const QList<QAction*> arrows = sub->findChildren<QAction*>(QStringLiteral("PlanesMenuScroll"));
+    QCOMPARE(arrows.size(), 2);
+    QAction* down = sub->actions().last();
+    QVERIFY(arrows.contains(down) && !down->isEnabled());
+    QTest::mouseMove(sub->windowHandle(), sub->actionGeometry(down).center());
+    QTRY_VERIFY(bar.firstPlaneInView() > 8);
+    QTest::mouseMove(sub->windowHandle(), sub->actionGeometry(bar.planeItem(bar.firstPlaneInView() + 2)).center());
+    const std::int64_t first = bar.firstPlaneInView();
+    QTest::qWait(200);
+    QCOMPARE(bar.firstPlaneInView(), first);
+
+    // A click on a plane's item toggles that plane and closes the menu.
+    const std::int64_t target = first + shown / 2;
+    QAction* item = bar.planeItem(target);
+    QCOMPARE(item->text(), QStringLiteral("Plane %1").arg(target));
+    QTest::mouseClick(sub->windowHandle(), Qt::LeftButton, {}, sub->actionGeometry(item).center());
+    QTRY_VERIFY(!sub->isVisible());
+    QCOMPARE(undrawn(), QString::number(target));
+    QCOMPARE(redrawCount(Canvas::Mohr), 1);
+
+    // A list that fits shows every plane and no arrows.
+    setPlaneCount(4);
+    sub = openPlanesMenu();
+    QCOMPARE(sub->actions().size(), 7);
+    QCOMPARE(sub->actions().at(6)->text(), QStringLiteral("Plane 4"));
+    QVERIFY(sub->findChildren<QAction*>(QStringLiteral("PlanesMenuScroll")).size() == 2);
+    for (QAction* a : arrows) QVERIFY(!sub->actions().contains(a));
+    sub->hide();
+}
+
+void TestMenuBar::noItemPerPlane()
+{
+    // 10^5 planes: opening the submenu makes a screenful of items, not one
+    // a plane, and every plane's mark is still reached.
+    MainMenuBar& bar = MainMenuBar::instance();
+    setFrontmostWindow(mainWin);
+    QMenu* sub = bar.menu(QStringLiteral("PlotStressonaPlane"));
+    const int before = static_cast<int>(sub->findChildren<QObject*>().size());
+    setPlaneCount(100000);
+    bar.setPlaneItems(100000);
+    bar.setPlaneChecked(99999, false);
+    QVERIFY(openPlanesMenu());
+    const int items = static_cast<int>(sub->actions().size());
+    const int rows = sub->screen()->availableGeometry().height() / sub->fontMetrics().height();
+    QVERIFY2(items <= rows + 5, qPrintable(QStringLiteral("%1 items").arg(items)));
+    QVERIFY(static_cast<int>(sub->findChildren<QObject*>().size()) <= before + rows + 5);
+    QTest::keyClick(sub, Qt::Key_End);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane 100000"));
+    QTest::keyClick(sub, Qt::Key_Up);
+    QCOMPARE(activeText(sub), QStringLiteral("Plane 99999"));
+    QVERIFY(!sub->activeAction()->isChecked());
+    QTest::keyClick(sub, Qt::Key_Return);
+    QTRY_VERIFY(!sub->isVisible());
+    QVERIFY(bar.planeChecked(99999));
+    QCOMPARE(undrawn(), QString());
 }
 
 QTEST_MAIN(TestMenuBar)

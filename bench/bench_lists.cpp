@@ -1,0 +1,217 @@
+// The lists that hold one row per plane, with the real main window
+// (offscreen) and an analysis file of PLANES planes:
+//   open_ms PLANES MS             Open Analysis into the empty program, to
+//                                 the drawn diagram
+//   resident_mb PLANES MB         the program's resident memory (VmRSS) with
+//                                 that analysis open and drawn
+//   selector_open_ms PLANES MS    a click on the plane selector (which has
+//                                 the focus), to its list shown
+//   plane_menu_open_ms PLANES MS  Plot > "Stress on a Plane" highlighted in
+//                                 the open Plot menu (and Right pressed),
+//                                 to the submenu shown
+// For 10^5 and 10^6 planes, each in a fresh process of its own so that no
+// earlier allocation counts. A list is opened several times; the figure is
+// the slowest opening, which is the first after Open, the one a user meets.
+#include "app/app.h"
+#include "benchanalysis.h"
+#include "files/analysisfile.h"
+#include "mainwindow/diagramcanvas.h"
+#include "mainwindow/window1.h"
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/principalaxes.h"
+#include "ui/fakeprompter.h"
+#include "ui/filetypes.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Corvale;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// The offscreen platform's notes on what it cannot do are not results.
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
+}
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// An analysis of `planes` random planes, written as the program saves it.
+bool writeAnalysis(int planes, const QString& path)
+{
+    resetModel();
+    benchanalysis::setUp(planes);
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
+    resetModel();
+    return ok;
+}
+
+void sendClick(QWidget* w, QPoint at)
+{
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void sendKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// Runs the event loop until `shown` holds, then once more so what was shown
+// is painted.
+void waitUntil(const std::function<bool()>& shown)
+{
+    const auto t0 = Clock::now();
+    while (!shown() && msSince(t0) < 600000) QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+int measure(int planes, const QString& path, int argc, char** argv)
+{
+    resetModel();
+    qInstallMessageHandler(quietPlatformNotes);
+    QApplication qapp(argc, argv);
+    FileTypes1::_Initialize();
+    _NewAppInstance();
+    _ApplicationAddMenuHandlers();
+    FakePrompter& prompter = installFakePrompter();
+    Window1& w = window1();
+    w.show();
+    setFrontmostWindow(&w);
+    QApplication::processEvents();
+    MainMenuBar& bar = MainMenuBar::instance();
+
+    // Open Analysis, then the diagram drawn with every plane.
+    PaintCounter paints;
+    w.Canvas1->installEventFilter(&paints);
+    const auto t0 = Clock::now();
+    prompter.openAnswers << path;
+    if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) {
+        std::fprintf(stderr, "open failed\n");
+        return 1;
+    }
+    waitUntil([&] { return paints.count > 0; });
+    std::printf("open_ms %d %.1f\n", planes, msSince(t0));
+    std::printf("resident_mb %d %.0f\n", planes, residentMb());
+    std::fflush(stdout);
+
+    const int runs = 5;
+    QComboBox* selector = w.PopupMenu3;
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        // The focus is on the box already: leaving an angle field applies
+        // its angle and redraws the diagram, which is not the list's cost.
+        selector->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        const auto s0 = Clock::now();
+        sendClick(selector, selector->rect().center());
+        waitUntil([&] { return selector->view()->isVisible(); });
+        ms.push_back(msSince(s0));
+        selector->hidePopup();
+        QApplication::processEvents();
+    }
+    std::printf("selector_open_ms %d %.1f\n", planes, slowest(ms));
+    std::fflush(stdout);
+
+    QMenu* plot = bar.menu(QStringLiteral("PlotMenu"));
+    QMenu* sub = bar.menu(QStringLiteral("PlotStressonaPlane"));
+    ms.clear();
+    for (int r = 0; r < runs; ++r) {
+        plot->popup(w.mapToGlobal(QPoint(200, 20)));
+        waitUntil([&] { return plot->isVisible(); });
+        const auto s0 = Clock::now();
+        plot->setActiveAction(bar.item(QStringLiteral("PlotStressonaPlane")));
+        if (!sub->isVisible()) sendKey(plot, Qt::Key_Right);
+        waitUntil([&] { return sub->isVisible(); });
+        ms.push_back(msSince(s0));
+        sub->hide();
+        plot->hide();
+        QApplication::processEvents();
+    }
+    std::printf("plane_menu_open_ms %d %.1f\n", planes, slowest(ms));
+    std::fflush(stdout);
+    std::_Exit(0);  // tearing down 10^6 planes' views is not measured
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3) return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
+
+    QTemporaryDir dir;
+    for (int planes : {100000, 1000000}) {
+        const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
+        if (!writeAnalysis(planes, path)) return 1;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string n = std::to_string(planes);
+            const QByteArray p = path.toLocal8Bit();
+            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+    return 0;
+}
