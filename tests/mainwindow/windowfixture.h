@@ -104,7 +104,7 @@ inline QString planeListViolation(const Window1& w, const RecordingTensorLink* l
         if (!bar.planeItem(i)) bar.scrollPlanesTo(i);
         QAction* a = bar.planeItem(i);
         if (!a || a->text() != QStringLiteral("Plane %1").arg(i) || !a->isCheckable() ||
-            !kids.contains(a) && !bar.planesMenu()->actions().contains(a))
+            (!kids.contains(a) && !bar.planesMenu()->actions().contains(a)))
             return QStringLiteral("submenu item of plane %1 reads %2").arg(i).arg(a ? a->text() : QString());
     }
     bar.scrollPlanesTo(1);
