@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Corvale {
 
@@ -91,12 +96,45 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         constexpr double kOne = 65536.0;
         std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
         const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
+#ifdef __SSE2__
+        // Both pixels of a step blended at once, eight 16-bit channels:
+        // the arithmetic of blendPixel, channel by channel, so the pixels
+        // are the same (blendPixel's shortcuts change nothing: a pixel
+        // already of the colour, or a coverage of 0, blends to itself).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ink = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+        const __m128i upperHalf = _mm_set_epi16(0, 0, 0, 0, 255, 255, 255, 255);
+        const __m128i lowerHalf = _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0);
+        const __m128i half = _mm_set1_epi16(0x80);
+        for (int i = m0; i < m1; ++i, top += step) {
+            const int lower = static_cast<int>(((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16);
+            auto* p = reinterpret_cast<uchar*>(pixel(i, top >> 16));
+            uchar* q = p + acrossStep;
+            int a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, q, 4);
+            const __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
+            const __m128i l = _mm_set1_epi16(static_cast<short>(lower));
+            // Coverage: 255 − lower for the upper pixel, lower for the other
+            // (255 − x is x ^ 255 for a byte); what shows through: the rest.
+            const __m128i cover = _mm_xor_si128(l, upperHalf);
+            const __m128i rest = _mm_xor_si128(l, lowerHalf);
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(ink, cover), _mm_mullo_epi16(px, rest));
+            t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+            const __m128i out = _mm_packus_epi16(t, t);
+            a = _mm_cvtsi128_si32(out);
+            b = _mm_cvtsi128_si32(_mm_srli_si128(out, 4));
+            std::memcpy(p, &a, 4);
+            std::memcpy(q, &b, 4);
+        }
+#else
         for (int i = m0; i < m1; ++i, top += step) {
             const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
             quint32* p = pixel(i, top >> 16);
             blendPixel(p[0], colour, 255 - lower);
             if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
         }
+#endif
         return;
     }
     for (int i = m0; i < m1; ++i) put(i, 1.0);

@@ -503,6 +503,48 @@ private slots:
         QVERIFY2(worst <= 255 / 4, qPrintable(QStringLiteral("%1 levels at (%2, %3)").arg(worst).arg(at.x()).arg(at.y())));
     }
 
+    // A 1-pixel line of a colour over another colour, a quarter of a pixel
+    // off the pixel centres: along the line, the pixel it mostly covers is
+    // ¾ line colour and ¼ background, its neighbour across the reverse,
+    // channel by channel (by hand: round((c·191 + b·64) / 255), within one
+    // level for rounding).
+    void thinLineBlendsEveryChannel_data()
+    {
+        QTest::addColumn<bool>("steep");
+        QTest::newRow("shallow") << false;
+        QTest::newRow("steep") << true;
+    }
+    void thinLineBlendsEveryChannel()
+    {
+        QFETCH(bool, steep);
+        const QRgb background = qRgb(0xE0, 0xA0, 0x20), ink = qRgb(0x20, 0x80, 0xF0);
+        QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
+        img.fill(background);
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.setPenWidth(1);
+            g.setColor(0x2080F0);
+            const double at = 40.75;  // the upper (left) pixel 40 covered ¾, pixel 41 ¼
+            const std::vector<double> chain = steep ? std::vector<double>{at, 10, at, 90}
+                                                    : std::vector<double>{10, at, 90, at};
+            g.strokePolyline(chain.data(), 2);
+        }
+        const auto mix = [](int c, int b, int a) { return (c * a + b * (255 - a) + 127) / 255; };
+        for (int along = 20; along < 80; ++along)
+            for (const auto& [across, cover] : {std::pair<int, int>{40, 191}, {41, 64}}) {
+                const QRgb px = steep ? img.pixel(across, along) : img.pixel(along, across);
+                const int want[3] = {mix(qRed(ink), qRed(background), cover), mix(qGreen(ink), qGreen(background), cover),
+                                     mix(qBlue(ink), qBlue(background), cover)};
+                const int got[3] = {qRed(px), qGreen(px), qBlue(px)};
+                for (int c = 0; c < 3; ++c)
+                    QVERIFY2(std::abs(got[c] - want[c]) <= 1,
+                             qPrintable(QStringLiteral("channel %1 at %2 across %3: %4, not %5")
+                                            .arg(c).arg(along).arg(across).arg(got[c]).arg(want[c])));
+                QCOMPARE(qAlpha(px), 255);
+            }
+    }
+
     // A slanted line: every column (or row, when steep) holds one pixel's
     // worth of ink whose centre lies on the line.
     void polylineFollowsTheLine_data()
