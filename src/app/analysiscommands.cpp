@@ -8,6 +8,7 @@
 #include "tensorwindow/tensorwindow.h"
 #include "files/analysisfile.h"
 #include "files/planeimport.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <limits>
 
 using Corvale::MainMenuBar;
 
@@ -39,7 +41,17 @@ bool readWholeFile(const QString& path, QByteArray& data)
                                         .arg(fileName(path), file.errorString()));
         return false;
     }
-    data = file.readAll();
+    // A large file is read into one buffer on huge pages.
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (size > 0 && size < std::numeric_limits<qsizetype>::max()) {
+        data = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+        Corvale::adviseHugePages(data.data(), static_cast<std::size_t>(size));
+        const qint64 got = file.read(data.data(), size);
+        data.truncate(got < 0 ? 0 : static_cast<qsizetype>(got));
+        if (got >= 0) data += file.readAll();  // whatever was added meanwhile
+    } else {
+        data = file.readAll();
+    }
     if (file.error() != QFileDevice::NoError) {
         Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be read: %2")
                                         .arg(fileName(path), file.errorString()));

@@ -1,14 +1,17 @@
 #include "files/analysisfile.h"
 
 #include "files/planeimport.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 #include "model/principalaxes.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace AnalysisFile {
@@ -148,19 +151,72 @@ bool read(const QByteArray& data, Contents& contents)
         lines.next();  // the plane-table header
         // A row takes at least 28 bytes (14 fields and their separators), so
         // the rows fit in this much without regrowing, whatever the count says.
-        c.planes.reserve(static_cast<std::size_t>(std::min(count, static_cast<double>(data.size() / 28 + 1))));
-        // Rows are counted as they are read: the count is only an upper bound.
-        while (static_cast<double>(c.planes.size()) < count && !lines.atEnd()) {
+        Corvale::reserveLarge(c.planes,
+                              static_cast<std::size_t>(std::min(count, static_cast<double>(data.size() / 28 + 1))));
+        // The rows are found first, counted as they are found (the count is
+        // only an upper bound), then read over the cores: each chunk reads
+        // only its own rows.
+        std::vector<QByteArrayView> rows;
+        Corvale::reserveLarge(rows, c.planes.capacity());
+        while (static_cast<double>(rows.size()) < count && !lines.atEnd()) {
             const QByteArrayView line = lines.next();
             if (noField(line)) break;
-            std::array<double, 14> row{};
-            if (!readFields(line, row.data(), 14)) return false;
-            c.planes.push_back(row);
+            rows.push_back(line);
         }
+        c.planes.resize(rows.size());
+        std::atomic<bool> malformed{false};
+        Corvale::parallelChunks(static_cast<std::int64_t>(rows.size()), 20000, 0,
+                                [&](std::int64_t first, std::int64_t last) {
+                                    for (std::int64_t i = first - 1; i < last; ++i) {
+                                        const auto k = static_cast<std::size_t>(i);
+                                        if (!readFields(rows[k], c.planes[k].data(), 14)) {
+                                            malformed = true;
+                                            return;
+                                        }
+                                    }
+                                });
+        if (malformed) return false;
     }
     contents = std::move(c);
     return true;
 }
+
+namespace {
+
+// Plane p as a file row gives it; without a frame the plane has no geography.
+void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale::AxesFrame frame)
+{
+    using namespace Corvale;
+    p.strike = r[0];
+    p.dip = r[1];
+    p.traction = r[2];
+    p.tractionTrd = r[3];
+    p.tractionPlg = r[4];
+    p.normal = r[5];
+    p.poleTrd = r[6];
+    p.polePlg = r[7];
+    p.shear = r[8];
+    p.shearTrd = r[9];
+    p.shearPlg = r[10];
+    p.sig1Angle = r[11];
+    p.sig2Angle = r[12];
+    p.sig3Angle = r[13];
+    p.selected = false;
+    // Without a frame a plane has no geography (the file holds zeros
+    // for it); neither has a row of zeros beside a frame, which no real
+    // plane gives (strike 0 and dip 0 have their pole at 270/90). Such
+    // a plane keeps its angles and gets its geography from them.
+    const bool noGeography = frame != AxesFrame::Set ||
+                             (p.strike == 0 && p.dip == 0 && p.poleTrd == 0 && p.polePlg == 0);
+    if (noGeography) {
+        // No strike, dip or pole without a frame to measure them in.
+        if (frame != AxesFrame::Set) p.strike = p.dip = p.poleTrd = p.polePlg = 0;
+        p.alpha = p.beta = p.gamma = 0;
+    }
+    else
+        PlaneImport::setPoleAngles(p);
+}
+}  // namespace
 
 Corvale::AxesFrame apply(const Contents& c)
 {
@@ -186,39 +242,16 @@ Corvale::AxesFrame apply(const Contents& c)
     else
         clearPrincipalAxes();
 
-    plane.assign(c.planes.size() + 1, aPlane{});
-    for (std::size_t i = 0; i < c.planes.size(); ++i) {
-        const auto& r = c.planes[i];
-        aPlane& p = plane[i + 1];
-        p.strike = r[0];
-        p.dip = r[1];
-        p.traction = r[2];
-        p.tractionTrd = r[3];
-        p.tractionPlg = r[4];
-        p.normal = r[5];
-        p.poleTrd = r[6];
-        p.polePlg = r[7];
-        p.shear = r[8];
-        p.shearTrd = r[9];
-        p.shearPlg = r[10];
-        p.sig1Angle = r[11];
-        p.sig2Angle = r[12];
-        p.sig3Angle = r[13];
-        p.selected = false;
-        // Without a frame a plane has no geography (the file holds zeros
-        // for it); neither has a row of zeros beside a frame, which no real
-        // plane gives (strike 0 and dip 0 have their pole at 270/90). Such
-        // a plane keeps its angles and gets its geography from them.
-        const bool noGeography = frame != AxesFrame::Set ||
-                                 (p.strike == 0 && p.dip == 0 && p.poleTrd == 0 && p.polePlg == 0);
-        if (noGeography) {
-            // No strike, dip or pole without a frame to measure them in.
-            if (frame != AxesFrame::Set) p.strike = p.dip = p.poleTrd = p.polePlg = 0;
-            p.alpha = p.beta = p.gamma = 0;
-        }
-        else
-            PlaneImport::setPoleAngles(p);
+    if (plane.capacity() < c.planes.size() + 1) {
+        std::vector<aPlane>().swap(plane);
+        reserveLarge(plane, c.planes.size() + 1);
     }
+    plane.assign(c.planes.size() + 1, aPlane{});
+    // Each plane is made from its own row alone: large files over the cores.
+    parallelChunks(static_cast<std::int64_t>(c.planes.size()), 20000, 0, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t n = first; n <= last; ++n)
+            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], plane[static_cast<std::size_t>(n)], frame);
+    });
     nPlanes = static_cast<std::int64_t>(c.planes.size());
     selectedPlanes.clear();
     return frame;

@@ -14,6 +14,7 @@
 // reopens to exactly the values saved.
 #pragma once
 
+#include "model/bigmemory.h"
 #include "model/principalaxes.h"
 
 #include <QByteArray>
@@ -46,7 +47,7 @@ struct Contents {
     // The plane rows read: strike, dip, traction magnitude, trend, plunge,
     // normal, pole trend, pole plunge, shear magnitude, trend, plunge, and
     // the angles to σ1, σ2, σ3 (the slip tendency is not kept).
-    std::vector<std::array<double, 14>> planes;
+    std::vector<std::array<double, 14>, Corvale::DefaultInitAllocator<std::array<double, 14>>> planes;
 };
 
 // Reads a whole file into contents. False when it does not have the

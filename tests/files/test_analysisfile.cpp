@@ -159,6 +159,11 @@ private slots:
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + head("2") + rows(1, 2)) << 2;
         QTest::newRow("CR LF line ends") << QByteArray(head("2") + rows(1, 2)).replace("\n", "\r\n") << 2;
         QTest::newRow("blank row ends the table") << head("4") + rows(1, 2) + "  \r\n" + rows(3, 4) << 2;
+        // Long tables are read over the cores: every row in its place, and
+        // one bad row anywhere refuses the file.
+        QTest::newRow("60000 rows") << head("60000") + rows(1, 60000) << 60000;
+        QTest::newRow("60000 rows, a short one near the end")
+            << head("60000") + rows(1, 59000) + "1\t2\n" + rows(59002, 60000) << -1;
         QTest::newRow("row of TABs is a plane of zeros") << head("4") + rows(1, 2) + QByteArray(14, '\t') + "\r\n" + rows(4, 4)
                                                         << 4;
     }
@@ -184,6 +189,10 @@ private slots:
             QCOMPARE(contents.planes[1][1], 2.0);
             QCOMPARE(contents.planes[1][5], 2.06);
             QCOMPARE(contents.planes[1][13], 2.14);
+            // The last row read is row `planes` of the generated table.
+            const auto& last = contents.planes[static_cast<std::size_t>(planes - 1)];
+            QCOMPARE(last[0], 10.0 * planes);
+            QCOMPARE(last[1], double(planes));
         }
     }
 

@@ -1,0 +1,51 @@
+// Large buffers (a million-plane file, its rows, the plane records) are
+// first touched a page at a time, and on a virtual machine each page's first
+// touch is costly. Asking for huge pages before the first touch makes that
+// about 500 times fewer touches. Only advice: where the system has no huge
+// pages nothing changes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Corvale {
+
+// Advises huge pages for the whole 2 MiB blocks inside [p, p + bytes).
+void adviseHugePages(void* p, std::size_t bytes);
+
+// Reserves room for n elements and advises huge pages for it, before any
+// element is written.
+template <typename T, typename A>
+void reserveLarge(std::vector<T, A>& v, std::size_t n)
+{
+    v.reserve(n);
+    adviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
+// An allocator that leaves elements made without a value uninitialised, so
+// a vector of plain numbers grows without writing zeros that the next step
+// overwrites (and the pages are first touched by the threads that fill them).
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace Corvale
