@@ -479,7 +479,13 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     const bool slipColours = plotSlipTendancy && slideFriction > 0;
 
     std::vector<Overlay> overlay;
-    std::vector<SurfacePoint> points;
+    // The per-plane buffers are kept from one drawing to the next (the
+    // diagram is drawn on one thread, one drawing at a time): a million
+    // planes' worth is not allocated, and its pages first touched, anew on
+    // every redraw.
+    static std::vector<SurfacePoint> points, candidate;
+    static std::vector<char> drawn;
+    points.clear();
     points.reserve(plane.size());
     SurfacePointStyle pointStyle;
     pointStyle.radius = f.planeWeight;
@@ -491,8 +497,9 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     const auto upper = static_cast<std::int64_t>(plane.size()) - 1;
     // Each plane's point (place, colour, halo), for large sets over the
     // cores; a plane outside σ3..σ1 or unchecked gets none.
-    std::vector<SurfacePoint> candidate(static_cast<std::size_t>(std::max<std::int64_t>(upper, 0)) + 1);
-    std::vector<char> drawn(candidate.size(), 0);
+    // A candidate is read only where drawn marks it written.
+    candidate.resize(static_cast<std::size_t>(std::max<std::int64_t>(upper, 0)) + 1);
+    drawn.assign(candidate.size(), 0);
     parallelChunks(upper, 32768, 0, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t i = first; i <= last; ++i) {
             const aPlane& pl = plane[static_cast<std::size_t>(i)];

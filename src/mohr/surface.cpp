@@ -406,7 +406,11 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         int x, y;     // device pixel of the picture's top left corner
         int picture;  // index into pictures
     };
-    std::vector<Blit> blits;
+    // The large buffers are kept from one batch to the next (batches are
+    // drawn on one thread, one at a time): a million points' worth is not
+    // allocated, and its pages first touched, anew on every redraw.
+    static std::vector<Blit> blits;
+    blits.clear();
     blits.reserve(points.size());
     // Each picture by the rows and columns where it has any ink: the clear
     // border around a circle costs nothing to leave out.
@@ -512,7 +516,8 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         for (int k = first; k <= last; ++k) ++bandStart[static_cast<std::size_t>(k) + 1];
     }
     for (int k = 0; k < bandCount; ++k) bandStart[static_cast<std::size_t>(k) + 1] += bandStart[static_cast<std::size_t>(k)];
-    std::vector<int> order(static_cast<std::size_t>(bandStart.back()));
+    static std::vector<int> order;
+    order.resize(static_cast<std::size_t>(bandStart.back()));  // every entry is written below
     std::vector<int> fill(bandStart.begin(), bandStart.end() - 1);
     for (int i = 0, n = static_cast<int>(blits.size()); i < n; ++i) {
         bandsOf(blits[static_cast<std::size_t>(i)], first, last);
