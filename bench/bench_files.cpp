@@ -6,6 +6,7 @@
 // "file_ms save|open|import PLANES MILLISECONDS", the median of several runs.
 #include "app/app.h"
 #include "benchanalysis.h"
+#include "benchprogram.h"
 #include "ui/fakeprompter.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
@@ -57,13 +58,9 @@ int main(int argc, char** argv)
 {
     resetModel();
     QApplication qapp(argc, argv);
-    FileTypes1::_Initialize();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
-    FakePrompter& prompter = installFakePrompter();
-    Window1& w = window1();
-    w.show();
-    setFrontmostWindow(&w);
+    FakePrompter* fake = nullptr;
+    Window1& w = benchprogram::start(fake);
+    FakePrompter& prompter = *fake;
 
     QTemporaryDir dir;
     const QString analysis = dir.filePath(QStringLiteral("bench analysis.txt"));

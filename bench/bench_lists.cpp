@@ -14,6 +14,7 @@
 // the slowest opening, which is the first after Open, the one a user meets.
 #include "app/app.h"
 #include "benchanalysis.h"
+#include "benchprogram.h"
 #include "files/analysisfile.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
@@ -129,13 +130,9 @@ int measure(int planes, const QString& path, int argc, char** argv)
     resetModel();
     qInstallMessageHandler(quietPlatformNotes);
     QApplication qapp(argc, argv);
-    FileTypes1::_Initialize();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
-    FakePrompter& prompter = installFakePrompter();
-    Window1& w = window1();
-    w.show();
-    setFrontmostWindow(&w);
+    FakePrompter* fake = nullptr;
+    Window1& w = benchprogram::start(fake);
+    FakePrompter& prompter = *fake;
     QApplication::processEvents();
     MainMenuBar& bar = MainMenuBar::instance();
 
