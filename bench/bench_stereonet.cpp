@@ -40,7 +40,6 @@ StereonetInputs setUp(int planes)
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> strike(0, 360), dip(0, 90), plunge(-90, 90);
     setPlaneCount(planes);
-    in.planeChecked.assign(static_cast<std::size_t>(planes) + 1, true);
     in.planeRows.reserve(static_cast<std::size_t>(planes));
     for (int i = 1; i <= planes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];

@@ -47,7 +47,6 @@ inline DiagramInputs setUp(int planes)
     std::mt19937 rng(12345);
     std::normal_distribution<double> n(0, 1);
     setPlaneCount(planes);
-    in.planeChecked.assign(static_cast<std::size_t>(planes) + 1, true);
     for (int i = 1; i <= planes; ++i) {
         double x = n(rng), y = n(rng), z = n(rng);
         const double len = std::sqrt(x * x + y * y + z * z);

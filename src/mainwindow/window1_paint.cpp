@@ -39,9 +39,6 @@ DiagramInputs Window1::diagramInputs() const
     in.plotGriffithCoulombFailure = bar.checked(QStringLiteral("PlotGriffithCoulombFailure"));
     in.plotPreexistingFractures = bar.checked(QStringLiteral("PlotPreexistingFractures"));
     in.plotReactivationAngles = bar.checked(QStringLiteral("PlotReactivationAngles"));
-
-    in.planeChecked.assign(static_cast<std::size_t>(nPlanes) + 1, false);
-    for (std::int64_t i = 1; i <= nPlanes; ++i) in.planeChecked[static_cast<std::size_t>(i)] = bar.planeChecked(i);
     return in;
 }
 

@@ -14,6 +14,7 @@
 
 #include "mohr/diagramstate.h"
 #include "mohr/surface.h"
+#include "model/corvale.h"
 
 #include <QString>
 
@@ -54,14 +55,12 @@ struct DiagramInputs {
     bool plotPreexistingFractures = false;    // PlotPreexistingFractures
     bool plotReactivationAngles = false;      // PlotReactivationAngles
 
-    // Check marks of the "Stress on a Plane" items: planeChecked[i] for
-    // plane i (index 0 unused). A plane without an entry is not drawn.
-    std::vector<bool> planeChecked;
-
-    bool planeIsChecked(std::int64_t i) const
+    // The check mark of plane i's "Stress on a Plane" item: its record's
+    // drawn flag.
+    static bool planeIsChecked(std::int64_t i)
     {
-        return i >= 1 && i < static_cast<std::int64_t>(planeChecked.size()) &&
-               planeChecked[static_cast<std::size_t>(i)];
+        return i >= 1 && i < static_cast<std::int64_t>(Corvale::plane.size()) &&
+               Corvale::plane[static_cast<std::size_t>(i)].drawn;
     }
 };
 

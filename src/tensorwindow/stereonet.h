@@ -12,6 +12,7 @@
 #pragma once
 
 #include "mohr/surface.h"
+#include "model/corvale.h"
 #include "tensor/stereonetgeometry.h"
 
 #include <QString>
@@ -36,9 +37,6 @@ struct StereonetInputs {
     int windowHeight = 530;
 
     std::vector<StereonetPlaneRow> planeRows;
-    // Check marks of the "Stress on a Plane" items: planeChecked[i] for
-    // plane i (index 0 unused). A plane without an entry is not drawn.
-    std::vector<bool> planeChecked;
 
     // Check marks of Plot > "Stereonet".
     bool principalStresses = false;  // StereonetPrincipalStresses
@@ -49,10 +47,12 @@ struct StereonetInputs {
 
     bool highlightPlane = true;      // the main window's plot style: halo of selected planes
 
-    bool planeIsChecked(std::int64_t i) const
+    // The check mark of plane i's "Stress on a Plane" item: its record's
+    // drawn flag.
+    static bool planeIsChecked(std::int64_t i)
     {
-        return i >= 1 && i < static_cast<std::int64_t>(planeChecked.size()) &&
-               planeChecked[static_cast<std::size_t>(i)];
+        return i >= 1 && i < static_cast<std::int64_t>(Corvale::plane.size()) &&
+               Corvale::plane[static_cast<std::size_t>(i)].drawn;
     }
     // Strike and dip of plane i from its table row; false when the table has
     // no such row.

@@ -24,9 +24,6 @@ StereonetInputs stereonetInputsFromMenus()
         in.poles = bar->checked(QStringLiteral("StereonetPoles"));
         in.tmaxOnPlane = bar->checked(QStringLiteral("StereonetTmaxonplane"));
         in.tractions = bar->checked(QStringLiteral("StereonetTractions"));
-        in.planeChecked.assign(static_cast<std::size_t>(nPlanes) + 1, false);
-        for (std::int64_t i = 1; i <= nPlanes; ++i)
-            in.planeChecked[static_cast<std::size_t>(i)] = bar->planeChecked(i);
     }
     if (MohrDiagramState* s = mainWindow().diagramState()) in.highlightPlane = s->fmt.highlightPlane;
     return in;

@@ -41,16 +41,14 @@ inline DiagramInputs stressInputs(int width = 566, int height = 544)
 }
 
 // Appends a plane with the given angles to σ1, σ2, σ3 and checks its item.
-inline std::int64_t addPlane(DiagramInputs& in, double a1, double a2, double a3, bool checked = true)
+inline std::int64_t addPlane(DiagramInputs& /*in*/, double a1, double a2, double a3, bool checked = true)
 {
     setPlaneCount(nPlanes + 1);
     aPlane& p = plane[static_cast<std::size_t>(nPlanes)];
     p.sig1Angle = a1;
     p.sig2Angle = a2;
     p.sig3Angle = a3;
-    if (in.planeChecked.size() < static_cast<std::size_t>(nPlanes + 1))
-        in.planeChecked.resize(static_cast<std::size_t>(nPlanes + 1), false);
-    in.planeChecked[static_cast<std::size_t>(nPlanes)] = checked;
+    p.drawn = checked;
     return nPlanes;
 }
 

@@ -129,10 +129,13 @@ private slots:
         QVERIFY(out.statusText.contains("σ(n) = 37.5"));
     }
 
-    void missingCheckMarkEntryMeansNotDrawn()
+    // The drawing keeps its buffers from one redraw to the next: a plane
+    // drawn once and then unchecked leaves nothing behind.
+    void planeUncheckedAfterADrawingIsLeftOut()
     {
         addPlane(in, 60, 60, 45);
-        in.planeChecked.clear();
+        QCOMPARE(pointFills(draw()).size(), std::size_t(1));
+        plane[1].drawn = false;
         QVERIFY(pointFills(draw()).empty());
     }
 

@@ -60,9 +60,7 @@ inline std::int64_t addPlane(StereonetInputs& in, double strike, double dip, boo
     p.dip = dip;
     in.planeRows.push_back({NumText::format(strike, QStringLiteral("-000.0")),
                             NumText::format(dip, QStringLiteral("-00.0"))});
-    if (in.planeChecked.size() < static_cast<std::size_t>(nPlanes + 1))
-        in.planeChecked.resize(static_cast<std::size_t>(nPlanes + 1), false);
-    in.planeChecked[static_cast<std::size_t>(nPlanes)] = checked;
+    p.drawn = checked;
     return nPlanes;
 }
 

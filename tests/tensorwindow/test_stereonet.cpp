@@ -173,12 +173,12 @@ private slots:
         a = in;
         a.tractions = false;
         QCOMPARE(count(a), std::size_t(4));
-        a = in;
-        a.planeChecked[1] = false;
-        QCOMPARE(count(a), std::size_t(0));
+        plane[1].drawn = false;
+        QCOMPARE(count(in), std::size_t(0));
         // A table shorter than the plane list: the planes without a row are skipped.
         a = in;
-        a.planeChecked[2] = true;
+        plane[1].drawn = true;
+        plane[2].drawn = true;
         a.planeRows.pop_back();
         QCOMPARE(count(a), std::size_t(6));
     }

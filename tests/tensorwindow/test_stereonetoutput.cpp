@@ -204,7 +204,7 @@ void TestStereonetOutput::svgNetOnly()
 void TestStereonetOutput::svgPlanesAndAxes()
 {
     StereonetInputs in = planesState();
-    in.planeChecked[2] = false;  // plane 2's item unchecked: nothing of it
+    plane[2].drawn = false;  // plane 2's item unchecked: nothing of it
     const auto els = parseSvg(svgOf(in));
     // net 7, two planes of 4, three axes of 2
     QCOMPARE(els.size(), std::size_t(7 + 8 + 6));
