@@ -1,4 +1,7 @@
 // libFuzzer target: the analysis-file reader and what it puts into the model.
+// Each input is read twice, on one thread and in chunks on two threads (the
+// chunked reading lowered to files of two rows), and both must give the
+// same.
 #include "fuzz/fuzzcheck.h"
 
 #include "files/analysisfile.h"
@@ -9,6 +12,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Bit for bit, so a NaN equals the same NaN.
+bool sameContents(const AnalysisFile::Contents& a, const AnalysisFile::Contents& b)
+{
+    if (std::memcmp(a.stress.data(), b.stress.data(), sizeof a.stress) != 0) return false;
+    if (a.planes.size() != b.planes.size()) return false;
+    return a.planes.empty() || std::memcmp(a.planes.data(), b.planes.data(), a.planes.size() * sizeof a.planes[0]) == 0;
+}
+
+// Reads with the chunked reading from `rows` rows on, over at most
+// `threads` threads, then sets it back.
+bool readWithThreshold(const QByteArray& bytes, AnalysisFile::Contents& contents, std::int64_t rows, int threads)
+{
+    const std::int64_t beforeRows = AnalysisFile::parallelRowThreshold();
+    const int beforeThreads = AnalysisFile::parallelRowThreads();
+    AnalysisFile::setParallelRowThreshold(rows, threads);
+    const bool ok = AnalysisFile::read(bytes, contents);
+    AnalysisFile::setParallelRowThreshold(beforeRows, beforeThreads);
+    return ok;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,8 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Corvale::resetModel();
     Corvale::setPlaneCount(2);
     const QList<double> before = ModelSnapshot::numbers();
-    AnalysisFile::Contents contents;
-    if (!AnalysisFile::read(bytes, contents)) {
+    // On one thread whatever the size, then in two chunks on two threads
+    // from two rows on (each thread started under the sanitizers costs more
+    // than the reading; the tests split small tables finer).
+    AnalysisFile::Contents contents, chunked;
+    const bool ok = readWithThreshold(bytes, contents, std::int64_t(1) << 62, 1);
+    const bool chunkedOk = readWithThreshold(bytes, chunked, 2, 2);
+    if (ok != chunkedOk) FuzzCheck::fail("the chunked reading accepts differently");
+    if (ok && !sameContents(contents, chunked)) FuzzCheck::fail("the chunked reading reads different numbers");
+    if (!ok) {
         if (!ModelSnapshot::same(ModelSnapshot::numbers(), before)) FuzzCheck::fail("a refused file changed the model");
         return 0;
     }

@@ -71,6 +71,11 @@ bool readFields(QByteArrayView line, double* out, int count)
     return true;
 }
 
+// Rows from which a file's plane rows are read over the cores, and on how
+// many at most (0: all).
+std::atomic<std::int64_t> parallelRows{40000};
+std::atomic<int> parallelThreads{0};
+
 // A plane row with no field at all: nothing but blanks, and no TAB (a row of
 // TABs holds empty fields, a plane of zeros).
 bool noField(QByteArrayView line) { return !line.contains('\t') && line.trimmed().isEmpty(); }
@@ -80,6 +85,14 @@ bool noField(QByteArrayView line) { return !line.contains('\t') && line.trimmed(
 QString stressHeader() { return joinTitles(kStressTitles, 14); }
 QString planeHeader() { return joinTitles(kPlaneTitles, 15); }
 QString countTitle() { return QStringLiteral("Number of planes = "); }
+
+void setParallelRowThreshold(std::int64_t rows, int maxThreads)
+{
+    parallelRows = std::max<std::int64_t>(2, rows);
+    parallelThreads = std::max(0, maxThreads);
+}
+std::int64_t parallelRowThreshold() { return parallelRows; }
+int parallelRowThreads() { return parallelThreads; }
 
 QString wrongFormatMessage() { return QStringLiteral("File does not appear to be in the correct format!"); }
 
@@ -165,7 +178,8 @@ bool read(const QByteArray& data, Contents& contents)
         }
         c.planes.resize(rows.size());
         std::atomic<bool> malformed{false};
-        Corvale::parallelChunks(static_cast<std::int64_t>(rows.size()), 20000, 0,
+        const std::int64_t rowCount = static_cast<std::int64_t>(rows.size()), threshold = parallelRowThreshold();
+        Corvale::parallelChunks(rowCount, threshold / 2, rowCount >= threshold ? parallelRowThreads() : 1,
                                 [&](std::int64_t first, std::int64_t last) {
                                     for (std::int64_t i = first - 1; i < last; ++i) {
                                         const auto k = static_cast<std::size_t>(i);

@@ -414,6 +414,62 @@ private slots:
         }
         QCOMPARE(NumText::leading(QByteArrayView("-3.5e2")), -350.0);
     }
+
+    // The plane rows read on one thread and in chunks over the cores (here
+    // lowered to tables of a few rows) give the same planes, and a bad row
+    // in any chunk refuses the file either way.
+    void readsTheSameInChunks_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("planes");  // -1: refused
+        QTest::addColumn<int>("tabRow");  // the row of TABs only, a plane of zeros; 0: none
+
+        QTest::newRow("two rows") << head("2") + rows(1, 2) << 2 << 0;
+        QTest::newRow("nine rows") << head("9") + rows(1, 9) << 9 << 0;
+        QTest::newRow("nine rows, CR LF") << QByteArray(head("9") + rows(1, 9)).replace("\n", "\r\n") << 9 << 0;
+        QTest::newRow("count 7 of nine rows") << head("7") + rows(1, 9) << 7 << 0;
+        QTest::newRow("blank row after five") << head("9") + rows(1, 5) + "\n" + rows(7, 9) << 5 << 0;
+        QTest::newRow("row of TABs in the middle") << head("9") + rows(1, 4) + QByteArray(14, '\t') + "\n" + rows(6, 9) << 9 << 5;
+        QTest::newRow("short first row") << head("9") + "10\t1\n" + rows(2, 9) << -1 << 0;
+        QTest::newRow("short middle row") << head("9") + rows(1, 4) + "50\t5\t5.03\n" + rows(6, 9) << -1 << 0;
+        QTest::newRow("short last row") << head("9") + rows(1, 8) + "90\n" << -1 << 0;
+        QTest::newRow("short row past the count") << head("8") + rows(1, 8) + "90\n" << 8 << 0;
+    }
+
+    void readsTheSameInChunks()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, planes);
+        QFETCH(int, tabRow);
+        struct Restore {
+            std::int64_t threshold = AnalysisFile::parallelRowThreshold();
+            int threads = AnalysisFile::parallelRowThreads();
+            ~Restore() { AnalysisFile::setParallelRowThreshold(threshold, threads); }
+        } restore;
+        // One thread whatever the size, then chunks of one, two and three
+        // rows over all cores, and two chunks only.
+        const std::pair<std::int64_t, int> ways[] = {{std::int64_t(1) << 62, 0}, {2, 0}, {4, 0}, {6, 0}, {2, 2}};
+        for (const auto& [threshold, threads] : ways) {
+            AnalysisFile::setParallelRowThreshold(threshold, threads);
+            const QByteArray way = "from " + QByteArray::number(static_cast<qlonglong>(threshold)) + " rows on, " +
+                                   QByteArray::number(threads) + " threads";
+            AnalysisFile::Contents contents;
+            contents.planes.resize(3);  // a refused file leaves the contents alone
+            const bool ok = AnalysisFile::read(text, contents);
+            QVERIFY2(ok == (planes >= 0), way);
+            QVERIFY2(contents.planes.size() == static_cast<std::size_t>(ok ? planes : 3), way);
+            if (!ok) continue;
+            QCOMPARE(contents.stress[9], -2.5);
+            for (int i = 1; i <= planes; ++i) {
+                // Row i of the generated table: strike 10·i, dip i, then i + column / 100.
+                const auto& r = contents.planes[static_cast<std::size_t>(i - 1)];
+                const bool zeros = i == tabRow;
+                QVERIFY2(r[0] == (zeros ? 0 : 10.0 * i) && r[1] == (zeros ? 0 : i), way);
+                for (int c = 3; c <= 14; ++c)
+                    QVERIFY2(std::fabs(r[static_cast<std::size_t>(c - 1)] - (zeros ? 0 : i + c / 100.0)) < 1e-12, way);
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAnalysisFile)
