@@ -477,7 +477,12 @@ void TestFrameChains::openReplacesWhatTheTensorWindowShows()
     QCOMPARE(t->TextField[5]->text(), QStringLiteral("100"));
     QCOMPARE(t->TextField[9]->text(), QStringLiteral("10"));
     QCOMPARE(t->Listbox1->rowCount(), 3);
-    QCOMPARE(t->TextArea1->toPlainText(), QString());
+    // The report describes the tensor now shown: I1 = 310,
+    // I2 = −(20000 + 1000 + 2000), I3 = 200000.
+    QVERIFY2(t->TextArea1->toPlainText().startsWith(
+                 QStringLiteral("Matrix as entered:\n\n\t200\t0\t0\n\t0\t100\t0\n\t0\t0\t10\n\n"
+                                "1st invariant = \t310\n2nd invariant = \t-23000\n3rd invariant = \t200000\n")),
+             qPrintable(t->TextArea1->toPlainText()));
 }
 
 // Under a decimal comma a σ typed or written in the main window reaches the
