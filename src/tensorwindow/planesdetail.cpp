@@ -85,7 +85,7 @@ std::vector<PlaneDetailRow> planeDetailRows()
     return rows;
 }
 
-QString planeDetailCell(double value) { return std::isfinite(value) ? NumText::plain(value) : QString(); }
+QString planeDetailCell(double value) { return std::isfinite(value) ? NumText::local(value) : QString(); }
 
 PlanesDetailWindow::PlanesDetailWindow(QWidget* parent) : QDialog(parent)
 {
@@ -158,7 +158,7 @@ std::vector<QStringList> PlanesDetailWindow::rowTexts()
     const double largest =
         std::fmax(std::fmax(std::fabs(sig[1].magnitude), std::fabs(sig[2].magnitude)), std::fabs(sig[3].magnitude));
     for (const PlaneDetailRow& r : planeDetailRows()) {
-        const auto angle = [](double x) { return std::isfinite(x) ? TensorWindowCells::plainAngleText(x) : QString(); };
+        const auto angle = [](double x) { return std::isfinite(x) ? NumText::computedAngle(x) : QString(); };
         rows.push_back({QString::number(r.plane), r.param,
                         planeDetailCell(NumText::zeroStressNoise(r.magnitude, largest)), angle(r.trend),
                         angle(r.plunge), planeDetailCell(r.cosN), planeDetailCell(r.cosE),

@@ -41,6 +41,7 @@ private slots:
     void valuesAndCosines();
     void blankCellsForNonNumbers();
     void noiseShowsAsZero();
+    void decimalComma();
     void copySelectedRows();
     void sheetForm();
     void wholeTexts();
@@ -200,6 +201,22 @@ void TestPlanesDetail::noiseShowsAsZero()
     QCOMPARE(w.Listbox1->item(2, 2)->text(), QStringLiteral("0"));
     QCOMPARE(w.Listbox1->item(1, 2)->text(), QStringLiteral("0"));
     QCOMPARE(w.Listbox1->item(0, 2)->text(), QStringLiteral("1.234567e-06"));
+}
+
+// Under a decimal-comma locale the cells, and the rows copied, use it.
+void TestPlanesDetail::decimalComma()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    setPlanes(1);
+    plane[1].selected = true;
+    plane[1].traction = -12.5;
+    plane[1].tractionTrd = 30.25;
+    PlanesDetailWindow w;
+    QCOMPARE(w.fillRows(), 3);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(w.Listbox1->item(0, 2)->text(), QStringLiteral("-12,5"));
+    QCOMPARE(w.Listbox1->item(0, 3)->text(), QStringLiteral("30,25"));
+    QVERIFY(w.Listbox1->item(0, 7)->text().startsWith(QStringLiteral("0,34")));  // sin 20°
 }
 
 void TestPlanesDetail::copySelectedRows()
