@@ -13,6 +13,7 @@
 #include "model/corvale.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #ifndef CORVALE_VERSION_MAJOR
@@ -59,6 +60,8 @@ bool App::_FilePageSetup_Action()
 
 QString App::manualFileName() { return QStringLiteral("CV UsersManual.pdf"); }
 
+QString App::manualHtmlFileName() { return QStringLiteral("manual/manual.html"); }
+
 QString App::manualMissingMessage()
 {
     return QStringLiteral(
@@ -69,13 +72,24 @@ QString App::manualMissingMessage()
 bool App::_HelpCorvaleHelp_Action()
 {
     const QString path = Corvale::resourcePath(manualFileName());
+    // The HTML text the PDF is made from lies beside it: named whenever the
+    // PDF cannot be shown, so the user can open one of the two.
+    const QString html = QDir::toNativeSeparators(Corvale::resourcePath(manualHtmlFileName()));
+    const bool htmlThere = QFileInfo(Corvale::resourcePath(manualHtmlFileName())).isFile();
     if (!QFileInfo(path).isFile()) {
-        Corvale::prompter().message(manualMissingMessage());
+        QString text = manualMissingMessage();
+        if (htmlThere) text += QStringLiteral("\n\nThe manual is also the HTML file \"%1\".").arg(html);
+        Corvale::prompter().message(text);
         return true;
     }
-    if (!Corvale::services().openInViewer(path))
-        Corvale::prompter().message(
-            QStringLiteral("The user manual could not be opened: no program to show PDF files was found."));
+    if (!Corvale::services().openInViewer(path)) {
+        QString text = QStringLiteral("The user manual could not be opened: no program to show PDF files was found.") +
+                       QStringLiteral("\n\nThe manual is the PDF file \"%1\"").arg(QDir::toNativeSeparators(path));
+        text += htmlThere ? QStringLiteral(" and the HTML file \"%1\"; open either with a program of your choice.")
+                                .arg(html)
+                          : QStringLiteral("; open it with a program of your choice.");
+        Corvale::prompter().message(text);
+    }
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     static QString manualMissingMessage();
     // The manual's file name in the resources folder.
     static QString manualFileName();
+    // The manual's HTML text, beside the PDF in the resources folder.
+    static QString manualHtmlFileName();
 
 private:
     friend void _NewAppInstance();

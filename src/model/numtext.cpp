@@ -59,6 +59,29 @@ QString computedAngle(double x, const QLocale& locale) { return localDigits(comp
 
 QString display(double x, const QLocale& locale) { return localDigits(x, locale, 7); }
 
+double zeroStressNoise(double x, double largest)
+{
+    return std::isfinite(x) && std::fabs(x) < std::fabs(largest) * 1e-9 ? 0.0 : x;
+}
+
+double withoutStressNoise(double x, double largest)
+{
+    largest = std::fabs(largest);
+    if (!std::isfinite(x) || !std::isfinite(largest) || largest == 0) return x;
+    const double noise = largest * 1e-9;
+    if (std::fabs(x) < noise) return 0;
+    // The step 10^e just above the noise; x rounded to it through its
+    // decimal text, so a typed 12.5 stays exactly 12.5.
+    const int e = static_cast<int>(std::ceil(std::log10(noise)));
+    const int digits = static_cast<int>(std::floor(std::log10(std::fabs(x)))) + 1 - e;
+    if (digits >= 17) return x;  // finer than a double holds
+    if (e >= 0) {
+        const double step = std::pow(10.0, e);
+        return std::round(x / step) * step;
+    }
+    return QString::number(x, 'f', -e).toDouble();
+}
+
 namespace {
 
 bool asciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }

@@ -42,6 +42,15 @@ QString computedAngle(double x, const QLocale& locale = QLocale());
 // 90.6417777248 "90.64178".
 QString display(double x, const QLocale& locale = QLocale());
 
+// A value computed from stresses without its rounding noise: 0 when it lies
+// below 1e-9 of the largest stress, else rounded to the decimal step just
+// above that noise, so 9.99999999998 beside a largest stress of 50 is 10.
+// Unchanged when the largest stress is 0 or either is not finite.
+double withoutStressNoise(double x, double largest);
+// Only the first part of it, for values shown with all their digits: 0 for
+// a value below 1e-9 of the largest stress, else the value itself.
+double zeroStressNoise(double x, double largest);
+
 // 3. The number at the start of the text, locale-free; 0 when there is none.
 double leading(const QString& text);
 // The same for a field of a file's bytes (Latin-1), without making a string.

@@ -616,8 +616,14 @@ QString writeStatus(const DiagramInputs& in)
                 // no stresses to report, however the resolution read them.
                 if (std::isfinite(pl.normal) && std::isfinite(pl.shear) &&
                     anglesGiveDirection(pl.sig1Angle, pl.sig2Angle, pl.sig3Angle))
-                    text += QStringLiteral("stress on Plane: σ(n) = ") + NumText::display(pl.normal) +
-                            QStringLiteral("; τ = ") + NumText::display(pl.shear);
+                {
+                    // Rounding noise of the stress scale shows as 0.
+                    const double largest = std::fmax(
+                        std::fmax(std::fabs(sig[1].magnitude), std::fabs(sig[2].magnitude)), std::fabs(sig[3].magnitude));
+                    text += QStringLiteral("stress on Plane: σ(n) = ") +
+                            NumText::display(NumText::zeroStressNoise(pl.normal, largest)) + QStringLiteral("; τ = ") +
+                            NumText::display(NumText::zeroStressNoise(pl.shear, largest));
+                }
             }
         }
     } else {

@@ -317,7 +317,25 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
 
 void setResolutionOptions(const ResolutionOptions& o) { options = o; }
 
+namespace {
+std::function<void()>& resolvedListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
+}  // namespace
+
+void setPlanesResolvedListener(std::function<void()> listener) { resolvedListener() = std::move(listener); }
+
+static void resolvePlanes();
+
 void CalcStressOnPlane()
+{
+    resolvePlanes();
+    if (resolvedListener()) resolvedListener()();
+}
+
+static void resolvePlanes()
 {
     Frame f{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude, {}};
     std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &f.m[0][0]);

@@ -1,6 +1,8 @@
 // Resolution of the principal stresses onto the planes of the model.
 #pragma once
 
+#include <functional>
+
 namespace Corvale {
 
 // For every plane 1..nPlanes: normal and shear stress, traction and the
@@ -11,6 +13,11 @@ namespace Corvale {
 // stress, or all stresses 0) gets shear 0, and a zero shear or traction
 // takes the pole's direction.
 void CalcStressOnPlane();
+
+// Told at the end of every CalcStressOnPlane (also one with no planes), on
+// the calling thread: a view of the planes' stresses follows what the
+// records hold. One listener; an empty function removes it.
+void setPlanesResolvedListener(std::function<void()> listener);
 
 // How the resolution runs, for tests and benchmarks. threads = 0 uses the
 // machine's cores for large plane sets (small sets always stay on the

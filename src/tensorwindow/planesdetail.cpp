@@ -2,6 +2,7 @@
 
 #include "tensorwindow/tensorwindowcells.h"
 
+#include "mohr/stressonplane.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
@@ -30,17 +31,29 @@ constexpr int kColumnWidth = 70;
 // A refresh is waiting in the event loop.
 bool g_refreshPending = false;
 
-// Every change of the planes or the stresses asks the diagram to redraw:
-// the sheet on show follows, once the change is complete.
+// Refreshes the sheet on show from the event loop, once however often asked.
+void scheduleRefresh()
+{
+    if (!g_sheet || g_refreshPending) return;
+    g_refreshPending = true;
+    QTimer::singleShot(0, g_sheet.data(), [] {
+        g_refreshPending = false;
+        if (g_sheet) g_sheet->refresh();
+    });
+}
+
+// The stresses on the planes are resolved when the diagram is drawn, after
+// the change that asked for the redraw: the sheet follows each resolution.
+// A redraw that resolves nothing (no planes left, no diagram on show) is
+// followed at once.
 void watchRedraws()
 {
+    setPlanesResolvedListener([] { scheduleRefresh(); });
     services().redrawWatch = [](Canvas c) {
-        if (c != Canvas::Mohr || !g_sheet || g_refreshPending) return;
-        g_refreshPending = true;
-        QTimer::singleShot(0, g_sheet.data(), [] {
-            g_refreshPending = false;
-            if (g_sheet) g_sheet->refresh();
-        });
+        if (c != Canvas::Mohr || !g_sheet) return;
+        const QWidget* diagram = services().canvasWidgets[static_cast<int>(Canvas::Mohr)].data();
+        const bool resolutionFollows = nPlanes >= 1 && diagram && diagram->isVisible();
+        if (!resolutionFollows) scheduleRefresh();
     };
 }
 
@@ -72,7 +85,7 @@ std::vector<PlaneDetailRow> planeDetailRows()
     return rows;
 }
 
-QString planeDetailCell(double value) { return std::isfinite(value) ? NumText::plain(value) : QString(); }
+QString planeDetailCell(double value) { return std::isfinite(value) ? NumText::local(value) : QString(); }
 
 PlanesDetailWindow::PlanesDetailWindow(QWidget* parent) : QDialog(parent)
 {
@@ -141,9 +154,13 @@ void PlanesDetailWindow::layoutControls()
 std::vector<QStringList> PlanesDetailWindow::rowTexts()
 {
     std::vector<QStringList> rows;
+    // Stresses that are rounding noise beside the largest stress show as 0.
+    const double largest =
+        std::fmax(std::fmax(std::fabs(sig[1].magnitude), std::fabs(sig[2].magnitude)), std::fabs(sig[3].magnitude));
     for (const PlaneDetailRow& r : planeDetailRows()) {
-        const auto angle = [](double x) { return std::isfinite(x) ? TensorWindowCells::plainAngleText(x) : QString(); };
-        rows.push_back({QString::number(r.plane), r.param, planeDetailCell(r.magnitude), angle(r.trend),
+        const auto angle = [](double x) { return std::isfinite(x) ? NumText::computedAngle(x) : QString(); };
+        rows.push_back({QString::number(r.plane), r.param,
+                        planeDetailCell(NumText::zeroStressNoise(r.magnitude, largest)), angle(r.trend),
                         angle(r.plunge), planeDetailCell(r.cosN), planeDetailCell(r.cosE),
                         planeDetailCell(r.cosD)});
     }

@@ -29,8 +29,8 @@ struct PlaneDetailRow {
 
 // The rows of the selected planes as the plane records hold them now.
 std::vector<PlaneDetailRow> planeDetailRows();
-// The text of a cell: the shortest text that reads back to the value, ""
-// for a value that is not a number.
+// The text of a cell: the shortest text in the user's locale that reads
+// back to the value, "" for a value that is not a number.
 QString planeDetailCell(double value);
 
 class PlanesDetailWindow : public QDialog {

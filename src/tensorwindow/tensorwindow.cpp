@@ -19,6 +19,7 @@
 #include "model/savefile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -197,11 +198,9 @@ public:
     explicit TensorLinkImpl(TensorWindow& w) : w_(w) {}
     void copySigmaText(int k, const QString& localText) override
     {
-        // The tab reads its magnitudes locale-free: the value the main
-        // window reads from its field (a decimal comma included) arrives as
-        // the tab writes it.
-        const QString text =
-            localText.trimmed().isEmpty() ? localText : TensorWindowCells::plainText(NumText::fromLocal(localText));
+        // The tab speaks the user's locale, as the main window's fields do:
+        // the text arrives as typed.
+        const QString& text = localText;
         if (w_.PopupMenu1->currentIndex() == k - 1)
             w_.TextField[10]->setText(text);
         else if (w_.PopupMenu2->currentIndex() == k - 1)
@@ -455,10 +454,20 @@ void TensorWindow::placeControls(int width, int height)
     const int dy = height - kDesignHeight;
     // The left half keeps its size, except the report, which follows the
     // bottom edge; the splitter may have moved the report's top.
-    const int taTop = TextArea1->height() > 0 && TextArea1->y() > 0 ? TextArea1->y() : 367;
+    int taTop = TextArea1->height() > 0 && TextArea1->y() > 0 ? TextArea1->y() : 367;
     if (Listbox1->height() == 0 || Listbox1->height() == 30) Listbox1->setGeometry(20, 278, 333, 73);
     if (Separator1->height() == 0 || Separator1->height() == 30) Separator1->setGeometry(167, 358, 42, 4);
-    TextArea1->setGeometry(20, taTop, 333, qMax(1, 516 + dy - taTop));
+    // The splitter stays inside the window: a report that would be lower
+    // than a drag leaves it (51 pixels) comes up, with the grip and the
+    // eigen table's bottom edge.
+    const int reportBottom = 516 + dy;
+    if (reportBottom - taTop < 51 && taTop > 367) {
+        const int d = qMax(367, reportBottom - 51) - taTop;
+        taTop += d;
+        Listbox1->resize(Listbox1->width(), qMax(51, Listbox1->height() + d));
+        Separator1->move(Separator1->x(), Separator1->y() + d);
+    }
+    TextArea1->setGeometry(20, taTop, 333, qMax(1, reportBottom - taTop));
     // The stereonet half keeps its design size while only the left half
     // shows (the window is then too narrow for it): no control ever gets a
     // negative size, whose rectangle would still catch the pointer.
@@ -527,6 +536,7 @@ void TensorWindow::connectHandlers()
     for (int n : {11, 12, 15, 19})
         connect(TextField[n], &QLineEdit::textChanged, this, [this] { orientationChanged = true; });
     onLostFocus(TextField[11], [this] { TextField11_LostFocus(); }, 0);
+    onLostFocus(TextField[19], [this] { TextField11_LostFocus(); }, 0);
 
     connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
     connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
@@ -600,14 +610,20 @@ bool TensorWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && !inFocusHandler_) {
         const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && why != Qt::MenuBarFocusReason) {
+            // Only the Tab key's step moves the focus on: a click, a menu or
+            // another window leaves it where the user put it.
+            const bool byTab = why == Qt::TabFocusReason;
             for (const FocusWatch& w : focusWatches_) {
                 if (w.field != watched) continue;
                 const FocusWatch copy = w;
-                QTimer::singleShot(0, this, [this, copy] {
+                QTimer::singleShot(0, this, [this, copy, byTab] {
                     if (inFocusHandler_) return;
                     inFocusHandler_ = true;
                     copy.handler();
-                    if (copy.focusTo) focusAndSelect(TextField[copy.focusTo]);
+                    // Where Tab already put the focus nothing is selected
+                    // again, so no key typed meanwhile is overwritten.
+                    QLineEdit* to = copy.focusTo ? TextField[copy.focusTo] : nullptr;
+                    if (to && byTab && QApplication::focusWidget() != to) focusAndSelect(to);
                     inFocusHandler_ = false;
                 });
             }
@@ -658,6 +674,8 @@ bool TensorWindow::mouseOnForm(QEvent* event)
         TextArea1->setGeometry(TextArea1->x(), static_cast<int>(defaultTopTA + d), TextArea1->width(),
                                static_cast<int>(TAdefaultHt - d));
         Separator1->move(Separator1->x(), static_cast<int>(defaultTopTA + d - 8));
+        // A table low enough to scroll has a narrower viewport.
+        fitColumns();
         return true;
     }
     const bool overGrip = x > Listbox1->x() && x < Listbox1->x() + Listbox1->width() && inBand;

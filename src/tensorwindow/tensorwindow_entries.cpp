@@ -58,7 +58,14 @@ void TensorWindow::TabPanel1_Change()
     focusAndSelect(TabPanel1->currentIndex() == 0 ? TextField[1] : TextField[12]);
 }
 
-void TensorWindow::TextField11_LostFocus() { TextField[19]->setVisible(TextField[11]->text() == QLatin1String("0")); }
+void TensorWindow::TextField11_LostFocus()
+{
+    const bool shown = TextField[11]->text() == QLatin1String("0");
+    // Row 2's plunge is not taken away from under the user's typing: it
+    // goes when the focus leaves it.
+    if (!shown && TextField[19]->hasFocus()) return;
+    TextField[19]->setVisible(shown);
+}
 
 int TensorWindow::MissingIndex() const
 {
@@ -99,6 +106,30 @@ void TensorWindow::PopupMenu3_Change()
 
 // ---------------------------------------------------------------- writers
 
+namespace {
+
+// The largest principal stress in size: the scale of the rounding noise.
+double largestStress()
+{
+    using Corvale::sig;
+    return qMax(qMax(std::fabs(sig[1].magnitude), std::fabs(sig[2].magnitude)), std::fabs(sig[3].magnitude));
+}
+
+// A computed stress for a field read back in the user's locale: at most 12
+// significant digits, without the noise below 1e-9 of the largest stress.
+QString stressText(double x, double largest) { return NumText::computed(NumText::withoutStressNoise(x, largest)); }
+
+// A format mask's text with the user's decimal sign.
+QString localMask(double x, const QString& mask)
+{
+    QString t = NumText::format(x, mask);
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".")) t.replace(QLatin1Char('.'), point);
+    return t;
+}
+
+}  // namespace
+
 void TensorWindow::fillEigenTable()
 {
     using namespace Corvale;
@@ -108,17 +139,17 @@ void TensorWindow::fillEigenTable()
         Listbox1->insertRow(row);
         setCell(Listbox1, row, 0, QString::number(k));
         // Seven significant digits fit the column; the tooltip has them all.
-        setCell(Listbox1, row, 1, QString::number(sig[k].magnitude, 'g', 7));
-        cell(Listbox1, row, 1)->setToolTip(plainText(sig[k].magnitude));
+        setCell(Listbox1, row, 1, NumText::display(sig[k].magnitude));
+        cell(Listbox1, row, 1)->setToolTip(NumText::computed(sig[k].magnitude));
         // The axes are kept in north, east, down; the cosines show them in
         // the system the tensor was typed in (east, north, up for E-N-U).
         const double typed[3] = {NED ? TransMatGeo[k][1] : TransMatGeo[k][2],
                                  NED ? TransMatGeo[k][2] : TransMatGeo[k][1],
                                  NED ? TransMatGeo[k][3] : -TransMatGeo[k][3]};
         for (int j = 1; j <= 3; ++j)
-            setCell(Listbox1, row, 1 + j, NumText::format(typed[j - 1] + 0.0, QStringLiteral("-0.####")));
-        setCell(Listbox1, row, 5, angleCell(sig[k].axisTrd, QStringLiteral("-000.##")));
-        setCell(Listbox1, row, 6, angleCell(sig[k].axisPlg, QStringLiteral("-000.##")));
+            setCell(Listbox1, row, 1 + j, localMask(typed[j - 1] + 0.0, QStringLiteral("-0.####")));
+        setCell(Listbox1, row, 5, localMask(NumText::computedAngleValue(sig[k].axisTrd), QStringLiteral("-000.##")));
+        setCell(Listbox1, row, 6, localMask(NumText::computedAngleValue(sig[k].axisPlg), QStringLiteral("-000.##")));
     }
     fitColumns();
 }
@@ -129,15 +160,18 @@ void TensorWindow::writePrincipalStressFields()
     const int k1 = PopupMenu1->currentIndex() + 1;
     const int k2 = PopupMenu2->currentIndex() + 1;
     const int k3 = PopupMenu3->currentIndex() + 1;
-    const auto magnitude = [](int k) { return k >= 1 && k <= 3 ? sig[k].magnitude : 0.0; };
-    writeField(TextField[10], plainText(magnitude(k1)));
-    writeField(TextField[13], plainText(magnitude(k2)));
-    writeField(TextField[18], plainText(magnitude(k3)));
+    const double largest = largestStress();
+    const auto magnitude = [largest](int k) {
+        return stressText(k >= 1 && k <= 3 ? sig[k].magnitude : 0.0, largest);
+    };
+    writeField(TextField[10], magnitude(k1));
+    writeField(TextField[13], magnitude(k2));
+    writeField(TextField[18], magnitude(k3));
     if (k1 >= 1 && k1 <= 3) {
-        writeField(TextField[12], plainAngleText(sig[k1].axisTrd));
-        writeField(TextField[11], plainAngleText(sig[k1].axisPlg));
+        writeField(TextField[12], NumText::computedAngle(sig[k1].axisTrd));
+        writeField(TextField[11], NumText::computedAngle(sig[k1].axisPlg));
     }
-    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], plainAngleText(sig[k2].axisTrd));
+    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], NumText::computedAngle(sig[k2].axisTrd));
 }
 
 void TensorWindow::writeMainSigmaFields()
@@ -149,15 +183,45 @@ void TensorWindow::writeMainSigmaFields()
 
 void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
 {
-    // Entries that are rounding noise beside the largest one show as 0.
-    double largest = 0;
+    // The fields hold the tensor in the system the radio buttons show: for
+    // east, north, up the north-east-down components are swapped and the
+    // vertical ones turned (e = n', n = e', u = -d').
+    Mat3 typed = s;
+    if (!NED) {
+        const int from[3] = {1, 0, 2};
+        const double sign[3] = {1, 1, -1};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) typed[i][j] = sign[i] * sign[j] * s[from[i]][from[j]];
+    }
+    // Rounding noise beside the largest stress does not show.
+    double largest = largestStress();
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) largest = qMax(largest, std::fabs(s[i][j]));
+        for (int j = 0; j < 3; ++j) largest = qMax(largest, std::fabs(typed[i][j]));
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const double x = std::fabs(s[i][j]) <= largest * 1e-12 ? 0.0 : s[i][j];
-            writeField(TextField[i * 3 + j + 1], localText(x));
-        }
+        for (int j = 0; j < 3; ++j) writeField(TextField[i * 3 + j + 1], stressText(typed[i][j], largest));
+}
+
+void TensorWindow::writeReport(double I1, double I2, double I3)
+{
+    const QString tab = QStringLiteral("\t");
+    const QString eol = QStringLiteral("\n");
+    QString report = QStringLiteral("Matrix as entered:") + eol + eol;
+    for (int i = 0; i < 3; ++i)
+        report += tab + TextField[i * 3 + 1]->text() + tab + TextField[i * 3 + 2]->text() + tab +
+                  TextField[i * 3 + 3]->text() + eol;
+    report += eol;
+    report += QStringLiteral("1st invariant = ") + tab + NumText::computed(I1) + eol;
+    report += QStringLiteral("2nd invariant = ") + tab + NumText::computed(I2) + eol;
+    report += QStringLiteral("3rd invariant = ") + tab + NumText::computed(I3) + eol;
+    report += QStringLiteral("(to normalize the eigenvalues to 1, divide each by the 1st invariant)") + eol;
+    TextArea1->setPlainText(report);
+}
+
+void TensorWindow::writeReportFromSigma()
+{
+    using Corvale::sig;
+    const double l1 = sig[1].magnitude, l2 = sig[2].magnitude, l3 = sig[3].magnitude;
+    writeReport(l1 + l2 + l3, -(l1 * l2 + l2 * l3 + l1 * l3), l1 * l2 * l3);
 }
 
 void TensorWindow::writeMainAngleFields()
@@ -221,18 +285,8 @@ void TensorWindow::CalcEigens()
         TensorMath::storeAxis(i, s.axes[i - 1], s.trend[i - 1], s.plunge[i - 1]);
     }
 
-    const QString tab = QStringLiteral("\t");
-    const QString eol = QStringLiteral("\n");
-    QString report = QStringLiteral("Matrix as entered:") + eol + eol;
-    for (int i = 1; i <= 3; ++i)
-        report += tab + text(i, 1) + tab + text(i, 2) + tab + text(i, 3) + eol;
-    report += eol;
     fillEigenTable();
-    report += QStringLiteral("1st invariant = ") + tab + plainText(s.I1) + eol;
-    report += QStringLiteral("2nd invariant = ") + tab + plainText(s.I2) + eol;
-    report += QStringLiteral("3rd invariant = ") + tab + plainText(s.I3) + eol;
-    report += QStringLiteral("(to normalize the eigenvalues to 1, divide each by the 1st invariant)") + eol;
-    TextArea1->setPlainText(report);
+    writeReport(s.I1, s.I2, s.I3);
 
     writePrincipalStressFields();
     writeMainSigmaFields();
@@ -278,6 +332,7 @@ void TensorWindow::CalcStressTensor()
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
     writeTensorFields(s);
+    writeReportFromSigma();
     writePrincipalStressFields();
     TensorMath::planesKeepPoleLines();
     writeMainSigmaFields();
@@ -322,11 +377,11 @@ void TensorWindow::ConvertPrinStresses()
     double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
     bool p2Given = false;
     if (orientationChanged) {
-        t1 = NumText::leading(TextField[12]->text()) / kDeg;
-        p1 = NumText::leading(TextField[11]->text()) / kDeg;
-        t2 = NumText::leading(TextField[15]->text()) / kDeg;
+        t1 = NumText::fromLocal(TextField[12]->text()) / kDeg;
+        p1 = NumText::fromLocal(TextField[11]->text()) / kDeg;
+        t2 = NumText::fromLocal(TextField[15]->text()) / kDeg;
         p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
-        if (p2Given) p2 = NumText::leading(TextField[19]->text()) / kDeg;
+        if (p2Given) p2 = NumText::fromLocal(TextField[19]->text()) / kDeg;
     } else {
         t1 = sig[i1].axisTrd / kDeg;
         p1 = sig[i1].axisPlg / kDeg;
@@ -342,9 +397,9 @@ void TensorWindow::ConvertPrinStresses()
         return;
     }
     std::array<double, 3> lambda{};
-    lambda[i1 - 1] = NumText::leading(TextField[10]->text());
-    lambda[i2 - 1] = NumText::leading(TextField[13]->text());
-    lambda[i3 - 1] = NumText::leading(TextField[18]->text());
+    lambda[i1 - 1] = NumText::fromLocal(TextField[10]->text());
+    lambda[i2 - 1] = NumText::fromLocal(TextField[13]->text());
+    lambda[i3 - 1] = NumText::fromLocal(TextField[18]->text());
     double trend[3] = {}, plunge[3] = {};
     trend[i1 - 1] = t1;
     plunge[i1 - 1] = p1;
@@ -366,6 +421,8 @@ void TensorWindow::ConvertPrinStresses()
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
     writeTensorFields(s);
+    // The report describes the tensor the fields now hold.
+    writeReportFromSigma();
     writeMainSigmaFields();
     writeMainAngleFields();
     FillPlanesListbox();

@@ -44,8 +44,10 @@ void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
     const bool scrolls = rowsHeight > t->height() - 2 * t->frameWidth();
     const int bar = scrolls ? t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) : 0;
     const int w = qMax(0, t->width() - 2 * t->frameWidth() - bar);
-    // A cell's text stands inside the focus frame's margins.
-    const int pad = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    // A cell's text stands inside the focus frame's margins, and the grid
+    // line takes the column's last pixel.
+    const int pad =
+        2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + (t->showGrid() ? 1 : 0);
     const int n = qMin(static_cast<int>(shares.size()), t->columnCount());
     std::vector<int> width(static_cast<std::size_t>(n)), need(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c) {

@@ -334,9 +334,30 @@ void TestApp::helpWithoutViewer()
     manual.close();
     services().openInViewer = [](const QString&) { return false; };
     QVERIFY(app()._HelpCorvaleHelp_Action());
-    // Not a silent failure.
+    // Not a silent failure, and the message says where the manual is: the
+    // PDF, and its HTML copy when there is one.
     QCOMPARE(fake->messages.size(), 1);
     QVERIFY(fake->messages[0].contains(QStringLiteral("could not be opened")));
+    const QString pdf = QDir::toNativeSeparators(manual.fileName());
+    QVERIFY2(fake->messages[0].contains(QLatin1Char('"') + pdf + QLatin1Char('"')), qPrintable(fake->messages[0]));
+    QVERIFY(!fake->messages[0].contains(QLatin1String("manual.html")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("manual")));
+    QFile html(dir.filePath(QStringLiteral("manual/manual.html")));
+    QVERIFY(html.open(QIODevice::WriteOnly));
+    html.close();
+    fake->messages.clear();
+    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QCOMPARE(fake->messages.size(), 1);
+    QVERIFY(fake->messages[0].contains(QLatin1Char('"') + pdf + QLatin1Char('"')));
+    QVERIFY2(fake->messages[0].contains(QLatin1Char('"') + QDir::toNativeSeparators(html.fileName()) +
+                                        QLatin1Char('"')),
+             qPrintable(fake->messages[0]));
+    // Without the PDF the program's own message names the HTML copy.
+    QVERIFY(manual.remove());
+    fake->messages.clear();
+    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QVERIFY(fake->messages.value(0).startsWith(App::manualMissingMessage()));
+    QVERIFY(fake->messages.value(0).contains(QDir::toNativeSeparators(html.fileName())));
 }
 
 static int aboutWindowsAlive()

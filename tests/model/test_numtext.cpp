@@ -86,6 +86,37 @@ private slots:
         QTest::newRow("angle: decimal comma") << true << -45.123456789012 << "de_DE" << "-45,12345679";
         QTest::newRow("angle: a turn") << true << 359.99999999995 << "C" << "360";
     }
+    // Stresses that code computed, beside the largest stress of the state:
+    // noise below 1e-9 of it is 0, and the value is rounded to the decimal
+    // step just above that noise.
+    void stressNoise_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("largest");
+        QTest::addColumn<double>("without");  // withoutStressNoise
+        QTest::addColumn<double>("zeroed");   // zeroStressNoise
+        QTest::newRow("a tensor entry a hair under 10") << 9.99999999998 << 50.0 << 10.0 << 9.99999999998;
+        QTest::newRow("a hair over -8") << -8.00000000002 << 50.0 << -8.0 << -8.00000000002;
+        QTest::newRow("shear noise") << 4.573449e-15 << 100.0 << 0.0 << 0.0;
+        QTest::newRow("just under 1e-9 of it") << -9.9e-8 << 100.0 << 0.0 << 0.0;
+        QTest::newRow("a small stress kept") << 2e-7 << 100.0 << 2e-7 << 2e-7;
+        QTest::newRow("a typed decimal kept") << 12.5 << 70.0 << 12.5 << 12.5;
+        QTest::newRow("digits beyond the noise step go") << 12.3456789012345 << 50.0 << 12.3456789 << 12.3456789012345;
+        QTest::newRow("large stresses") << 2.50000000001e12 << 5e12 << 2.5e12 << 2.50000000001e12;
+        QTest::newRow("no scale") << 1e-15 << 0.0 << 1e-15 << 1e-15;
+    }
+    void stressNoise()
+    {
+        QFETCH(double, x);
+        QFETCH(double, largest);
+        QFETCH(double, without);
+        QFETCH(double, zeroed);
+        QCOMPARE(NumText::withoutStressNoise(x, largest), without);
+        QCOMPARE(NumText::withoutStressNoise(x, -largest), without);
+        QCOMPARE(NumText::zeroStressNoise(x, largest), zeroed);
+        QVERIFY(std::isnan(NumText::withoutStressNoise(std::nan(""), largest)));
+    }
+
     void computed()
     {
         QFETCH(bool, angle);

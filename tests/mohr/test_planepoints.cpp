@@ -536,6 +536,20 @@ private slots:
         QVERIFY2(std::fabs(tau - 4.330127e307) < 1e301, qPrintable(text));
     }
 
+    // Stresses that are rounding noise beside σ1 = 100 show as 0.
+    void statusShowsNoiseAsZero()
+    {
+        addPlane(in, 90, 0, 90);  // the σ2 axis: σn 50, τ 0
+        in.angle1Filled = in.angle3Filled = true;
+        selectedPlanes = {1};
+        draw();
+        plane[1].shear = 4.573449e-15;
+        QCOMPARE(writeStatus(in), QStringLiteral("R = 0.5; stress on Plane: σ(n) = 50; τ = 0"));
+        plane[1].normal = -3e-14;
+        plane[1].shear = 1e-6;  // a real stress, however small
+        QCOMPARE(writeStatus(in), QStringLiteral("R = 0.5; stress on Plane: σ(n) = 0; τ = 1e-06"));
+    }
+
     void statusWithoutRatio()
     {
         setStress(50, 50, 50, 0);  // σ1 = σ3: no ratio

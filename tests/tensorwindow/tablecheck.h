@@ -2,7 +2,10 @@
 // with the font they are drawn in, against the widths of their columns.
 #pragma once
 
+#include <QAbstractItemDelegate>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStringList>
 #include <QStyle>
@@ -42,6 +45,47 @@ inline QStringList clippedCells(QTableWidget* t)
     if (right > t->viewport()->width())
         clipped << QStringLiteral("columns %1 px wide in a viewport of %2").arg(right).arg(t->viewport()->width());
     return clipped;
+}
+
+// Notes every cell painted whose text is wider than the room the style
+// gives it in the rectangle it is painted in (so it shows cut or with "…").
+class CutWatch : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable QStringList cut;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* w = opt.widget;
+        const QStyle* style = w ? w->style() : nullptr;
+        if (style) {
+            const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+            const int need = opt.fontMetrics.horizontalAdvance(opt.text);
+            if (need > room.width() - 2 * margin)
+                cut << QStringLiteral("%1,%2: %3 (needs %4 px, painted in %5)")
+                           .arg(index.row())
+                           .arg(index.column())
+                           .arg(opt.text)
+                           .arg(need)
+                           .arg(room.width() - 2 * margin);
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+// Paints the table as the screen does and returns the cells painted cut.
+inline QStringList paintedCuts(QTableWidget* t)
+{
+    QPointer<QAbstractItemDelegate> was = t->itemDelegate();
+    auto* watch = new CutWatch(t);
+    t->setItemDelegate(watch);
+    t->viewport()->grab();
+    const QStringList cut = watch->cut;
+    t->setItemDelegate(was);
+    delete watch;
+    return cut;
 }
 
 }  // namespace tablecheck

@@ -321,12 +321,14 @@ void TestFrameChains::framesThroughTheTab()
             QVERIFY2(near(v[j], row(k)[j], 1e-11),
                      qPrintable(QStringLiteral("σ%1 %2/%3").arg(k).arg(sig[k].axisTrd).arg(sig[k].axisPlg)));
     }
-    // The tensor shown has the typed principal values on the stored axes.
+    // The tensor shown has the typed principal values on the stored axes
+    // (its entries written to the step above 1e-9 of σ1 = 100: each off by
+    // 5e-8 at most).
     TensorMath::Mat3 a{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a[i][j] = NumText::fromLocal(t->TextField[i * 3 + j + 1]->text());
     const TensorMath::EigenSolution e = TensorMath::solveTensor(a, true, TensorMath::Mat3{});
-    QVERIFY(near(e.lambda[0], 100, 1e-9) && near(e.lambda[1], 50, 1e-9) && near(e.lambda[2], 20, 1e-9));
+    QVERIFY(near(e.lambda[0], 100, 2e-7) && near(e.lambda[1], 50, 2e-7) && near(e.lambda[2], 20, 2e-7));
     for (int k = 0; k < 3; ++k) QVERIFY(std::fabs(dot(e.axes[k], row(k + 1))) > 1 - 1e-9);
 }
 
@@ -477,7 +479,12 @@ void TestFrameChains::openReplacesWhatTheTensorWindowShows()
     QCOMPARE(t->TextField[5]->text(), QStringLiteral("100"));
     QCOMPARE(t->TextField[9]->text(), QStringLiteral("10"));
     QCOMPARE(t->Listbox1->rowCount(), 3);
-    QCOMPARE(t->TextArea1->toPlainText(), QString());
+    // The report describes the tensor now shown: I1 = 310,
+    // I2 = −(20000 + 1000 + 2000), I3 = 200000.
+    QVERIFY2(t->TextArea1->toPlainText().startsWith(
+                 QStringLiteral("Matrix as entered:\n\n\t200\t0\t0\n\t0\t100\t0\n\t0\t0\t10\n\n"
+                                "1st invariant = \t310\n2nd invariant = \t-23000\n3rd invariant = \t200000\n")),
+             qPrintable(t->TextArea1->toPlainText()));
 }
 
 // Under a decimal comma a σ typed or written in the main window reaches the

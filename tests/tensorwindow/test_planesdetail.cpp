@@ -40,6 +40,8 @@ private slots:
     void rowsFollowThePlaneNumbers();
     void valuesAndCosines();
     void blankCellsForNonNumbers();
+    void noiseShowsAsZero();
+    void decimalComma();
     void copySelectedRows();
     void sheetForm();
     void wholeTexts();
@@ -181,6 +183,40 @@ void TestPlanesDetail::blankCellsForNonNumbers()
     QCOMPARE(t->item(2, 4)->text(), QStringLiteral("0"));
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 8; ++c) QVERIFY(!t->item(r, c)->text().contains(QLatin1String("nan"), Qt::CaseInsensitive));
+}
+
+// Stresses that are rounding noise beside the largest stress (100) show as
+// 0; a small stress that is no noise keeps all its digits.
+void TestPlanesDetail::noiseShowsAsZero()
+{
+    setPlanes(1);
+    plane[1].selected = true;
+    sig[1].magnitude = 100;
+    sig[3].magnitude = -20;
+    plane[1].shear = 4.573449e-15;
+    plane[1].normal = 3e-8;
+    plane[1].traction = 1.234567e-6;
+    PlanesDetailWindow w;
+    QCOMPARE(w.fillRows(), 3);
+    QCOMPARE(w.Listbox1->item(2, 2)->text(), QStringLiteral("0"));
+    QCOMPARE(w.Listbox1->item(1, 2)->text(), QStringLiteral("0"));
+    QCOMPARE(w.Listbox1->item(0, 2)->text(), QStringLiteral("1.234567e-06"));
+}
+
+// Under a decimal-comma locale the cells, and the rows copied, use it.
+void TestPlanesDetail::decimalComma()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    setPlanes(1);
+    plane[1].selected = true;
+    plane[1].traction = -12.5;
+    plane[1].tractionTrd = 30.25;
+    PlanesDetailWindow w;
+    QCOMPARE(w.fillRows(), 3);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(w.Listbox1->item(0, 2)->text(), QStringLiteral("-12,5"));
+    QCOMPARE(w.Listbox1->item(0, 3)->text(), QStringLiteral("30,25"));
+    QVERIFY(w.Listbox1->item(0, 7)->text().startsWith(QStringLiteral("0,34")));  // sin 20°
 }
 
 void TestPlanesDetail::copySelectedRows()

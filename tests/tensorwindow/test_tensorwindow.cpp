@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "model/numtext.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 
 using namespace Corvale;
@@ -183,7 +185,8 @@ private slots:
             const double c = std::cos(10 / 57.2957795131), s = std::sin(10 / 57.2957795131);
             const double e2 = s * 0.5;  // σ2 = σ3 × σ1, east part: σ3d·σ1n − σ3n·σ1d
             const double expected = 90 * c * c * 0.25 + 30 * 0.75 + 60 * e2 * e2;
-            QVERIFY2(near(NumText::fromLocal(t->TextField[5]->text()), expected, 1e-9),
+            // Written without the noise below 1e-9 of the largest stress (90).
+            QVERIFY2(near(NumText::fromLocal(t->TextField[5]->text()), expected, 9e-8),
                      qPrintable(t->TextField[5]->text()));
             QVERIFY(near(sig[2].axisPlg, -80, 1e-9) || near(sig[2].axisPlg, 80, 1e-9));
         } else {
@@ -216,6 +219,285 @@ private slots:
         QCOMPARE(t->Listbox1->rowCount(), 0);
     }
 
+    // A click puts the focus where the user clicks, at the form's size, and
+    // nothing typed is overwritten; Tab still steps from a13 to a22.
+    void clickKeepsTheFocus()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(t->centralWidget()->size(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
+        const auto clickInto = [](QLineEdit* f) {
+            clickAt(f, QPoint(10, f->height() / 2));
+            QTest::qWait(20);  // the deferred focus-loss handlers run
+            return QApplication::focusWidget() == f;
+        };
+        const auto type = [](const QString& text) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::qWait(20);
+        };
+        QVERIFY(clickInto(t->TextField[5]));
+        type(QStringLiteral("40"));
+        QVERIFY(clickInto(t->TextField[3]));
+        type(QStringLiteral("15"));
+        QVERIFY(clickInto(t->TextField[6]));  // a13 left by a click: the focus stays in a23
+        type(QStringLiteral("-10"));
+        QCOMPARE(t->TextField[5]->text(), QStringLiteral("40"));
+        QCOMPARE(t->TextField[3]->text(), QStringLiteral("15"));
+        QCOMPARE(t->TextField[7]->text(), QStringLiteral("15"));
+        QCOMPARE(t->TextField[6]->text(), QStringLiteral("-10"));
+        QCOMPARE(t->TextField[8]->text(), QStringLiteral("-10"));
+        QVERIFY(clickInto(t->TextField[1]));  // a23 left by a click: no jump to a33
+        type(QStringLiteral("60"));
+        QCOMPARE(t->TextField[1]->text(), QStringLiteral("60"));
+        QCOMPARE(t->TextField[9]->text(), QString());
+
+        // Another window and back: the focus is where it was.
+        Window1* w = existingWindow1();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        t->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(t));
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[1]));
+
+        // Tab from a13 reaches a22 with its text selected; typing replaces it.
+        QVERIFY(clickInto(t->TextField[3]));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[5]));
+        type(QStringLiteral("41"));
+        QCOMPARE(t->TextField[5]->text(), QStringLiteral("41"));
+
+        // Row 2's plunge, clicked while row 1's plunge is being changed away
+        // from "0", stays under the pointer and takes the typing.
+        t->TabPanel1->setCurrentIndex(1);
+        QTest::qWait(20);
+        QVERIFY(clickInto(t->TextField[11]));
+        type(QStringLiteral("0"));
+        QVERIFY(clickInto(t->TextField[10]));
+        QVERIFY(t->TextField[19]->isVisible());
+        QVERIFY(clickInto(t->TextField[11]));
+        type(QStringLiteral("5"));
+        QVERIFY(clickInto(t->TextField[19]));
+        type(QStringLiteral("7"));
+        QCOMPARE(t->TextField[19]->text(), QStringLiteral("7"));
+        QVERIFY(clickInto(t->TextField[10]));
+        QVERIFY(!t->TextField[19]->isVisible());
+    }
+
+    // Plane Detail follows each key typed into the main window's σ1 field:
+    // σ1 = 30, σ2 = 20 (down), σ3 = 10 (east); the plane makes 60° with σ1
+    // and 30° with σ3, so σn = σ1/4 + 3σ3/4 and τ² = σ1²/4 + 3σ3²/4 − σn².
+    void planeDetailFollowsTyping()
+    {
+        Window1* w = existingWindow1();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(mainWindow().addPlane(60, 90, 30), std::int64_t(1));
+        clickRow(t->Listbox2, 0);
+        QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{1}));
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowPlaneDetail")));
+        PlanesDetailWindow* sheet = planesDetailWindow();
+        QVERIFY(sheet);
+        const auto normalShown = [sheet](double value) {
+            return near(NumText::leading(sheet->Listbox1->item(1, 2)->text()), value, 1e-9);
+        };
+        QTRY_VERIFY(normalShown(15));  // 30/4 + 7.5
+        w->TextField1->setFocus();
+        w->TextField1->selectAll();
+        QTest::keyClicks(w->TextField1, QStringLiteral("100"));
+        // 100/4 + 7.5 = 32.5; τ = √(2500 + 75 − 1056.25) = √1518.75.
+        QTRY_VERIFY(normalShown(32.5));
+        QVERIFY(near(std::fabs(NumText::leading(sheet->Listbox1->item(2, 2)->text())), std::sqrt(1518.75), 1e-9));
+        // The status line tells the same.
+        QTRY_VERIFY2(w->TextField13->text().contains(QStringLiteral("σ(n) = 32.5; τ = ")) &&
+                         w->TextField13->text().contains(QStringLiteral("38.97114")),
+                     qPrintable(w->TextField13->text()));
+        // The rows' vectors: the traction is the normal stress along the
+        // pole less the stored shear vector (the shear traction reversed).
+        const auto vec = [sheet](int row, double magnitude) {
+            std::array<double, 3> v{};
+            for (int k = 0; k < 3; ++k) v[k] = magnitude * NumText::leading(sheet->Listbox1->item(row, 5 + k)->text());
+            return v;
+        };
+        const auto magn = [sheet](int row) { return NumText::leading(sheet->Listbox1->item(row, 2)->text()); };
+        const auto traction = vec(0, magn(0)), normal = vec(1, magn(1) + fluidPress.magnitude), shear = vec(2, magn(2));
+        for (int k = 0; k < 3; ++k) QVERIFY(near(traction[k], normal[k] - shear[k], 1e-6));
+        // More keys: "1", then "150": 37.5 + 7.5.
+        QTest::keyClick(w->TextField1, Qt::Key_Backspace);
+        QTest::keyClick(w->TextField1, Qt::Key_Backspace);
+        QTest::keyClicks(w->TextField1, QStringLiteral("50"));
+        QTRY_VERIFY(normalShown(45));
+    }
+
+    // The tensor 30, 10, 8 / 10, 50, −5 / 8, −5, 20 in either system: the
+    // axes stay as they are through a Calculate on "Principal Stress Format"
+    // and another on "Tensor Format", and the fields hold the tensor in the
+    // chosen system as typed, with no rounding noise, in the report too.
+    void twoCalculatesKeepTheTensor_data()
+    {
+        QTest::addColumn<bool>("enu");
+        QTest::addColumn<QStringList>("axes");  // trend, plunge of σ1, σ2, σ3
+        QTest::newRow("N-E-D") << false << QStringList{};
+        // East, north, up: σ1 021.56/2.86, σ2 109.47/−36.07, σ3 115.47/53.78.
+        QTest::newRow("E-N-U") << true
+                               << QStringList{"021.56", "002.86", "109.47", "-036.07", "115.47", "053.78"};
+    }
+    void twoCalculatesKeepTheTensor()
+    {
+        QFETCH(bool, enu);
+        QFETCH(QStringList, axes);
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        const QStringList typed{"30", "10", "8", "10", "50", "-5", "8", "-5", "20"};
+        enterTensor(t, typed);
+        clickAt(enu ? t->RadioButton2 : t->RadioButton1, QPoint(5, t->RadioButton1->height() / 2));
+        QTRY_COMPARE(t->NED, !enu);
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QStringList first;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 1; c <= 6; ++c) first << cellText(t->Listbox1, r, c);
+        if (!axes.isEmpty())
+            for (int r = 0; r < 3; ++r) {
+                QCOMPARE(cellText(t->Listbox1, r, 5), axes[2 * r]);
+                QCOMPARE(cellText(t->Listbox1, r, 6), axes[2 * r + 1]);
+            }
+        const double s1 = sig[1].axisTrd, p1 = sig[1].axisPlg;
+        for (int round = 0; round < 2; ++round) {
+            clickAt(t->TabPanel1->tabBar(), t->TabPanel1->tabBar()->tabRect(1).center());
+            QTRY_COMPARE(t->TabPanel1->currentIndex(), 1);
+            clickAt(t->PushButton1, t->PushButton1->rect().center());
+            QVERIFY(fake().messages.isEmpty());
+            for (int i = 0; i < 9; ++i) QCOMPARE(t->TextField[i + 1]->text(), typed[i]);
+            QVERIFY(t->TextArea1->toPlainText().startsWith(
+                QStringLiteral("Matrix as entered:\n\n\t30\t10\t8\n\t10\t50\t-5\n\t8\t-5\t20\n\n")));
+            clickAt(t->TabPanel1->tabBar(), t->TabPanel1->tabBar()->tabRect(0).center());
+            QTRY_COMPARE(t->TabPanel1->currentIndex(), 0);
+            clickAt(t->PushButton1, t->PushButton1->rect().center());
+            QStringList again;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 1; c <= 6; ++c) again << cellText(t->Listbox1, r, c);
+            QCOMPARE(again, first);
+            QVERIFY(near(sig[1].axisTrd, s1, 1e-9) && near(sig[1].axisPlg, p1, 1e-9));
+        }
+        // Three invariants of the typed tensor: trace 100; the principal
+        // minors 1400 + 536 + 975; det = 30·975 − 10·240 + 8·(−450).
+        QVERIFY(t->TextArea1->toPlainText().contains(
+            QStringLiteral("1st invariant = \t100\n2nd invariant = \t-2911\n3rd invariant = \t23250\n")));
+    }
+
+    // A principal-stress Calculate rewrites the report for the tensor the
+    // fields and the table now hold, and Save Eigen Report writes it.
+    void reportFollowsPrincipalStresses()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        clickAt(t->TabPanel1->tabBar(), t->TabPanel1->tabBar()->tabRect(1).center());
+        QTRY_COMPARE(t->TabPanel1->currentIndex(), 1);
+        QCOMPARE(t->TextField[10]->text(), QStringLiteral("30"));  // row 1: σ1
+        clickAt(t->TextField[10], QPoint(10, 10));
+        QTest::qWait(20);
+        t->TextField[10]->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("70"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(cellText(t->Listbox1, 0, 1), QStringLiteral("70"));
+        // diag(70, 10, 20): I1 = 100, I2 = −(1400 + 200 + 700), I3 = 14000.
+        const QString report = QStringLiteral(
+            "Matrix as entered:\n\n\t70\t0\t0\n\t0\t10\t0\n\t0\t0\t20\n\n"
+            "1st invariant = \t100\n2nd invariant = \t-2300\n3rd invariant = \t14000\n"
+            "(to normalize the eigenvalues to 1, divide each by the 1st invariant)\n");
+        QCOMPARE(t->TextArea1->toPlainText(), report);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.txt"));
+        fake().saveAnswers = {path};
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("FilesaveText")));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), report);
+    }
+
+    // The grip and the report stay inside the window after every resize and
+    // after the triangle's two clicks.
+    void splitterStaysInside()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QWidget* form = t->centralWidget();
+        const int bar = t->menuBar()->height();
+        const auto inside = [t, form] {
+            const int bottom = form->height();
+            return t->TextArea1->geometry().bottom() < bottom && t->TextArea1->height() >= 51 &&
+                   t->Separator1->geometry().bottom() < t->TextArea1->y() &&
+                   t->Listbox1->geometry().bottom() < t->Separator1->y() && t->Listbox1->height() >= 51 &&
+                   t->TextArea1->y() + t->TextArea1->height() == bottom - 14;
+        };
+        t->resize(672, 990 + bar);
+        QTRY_COMPARE(form->height(), 990);
+        const int top = t->Separator1->y();
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top + 2));
+        QTest::mouseMove(form, QPoint(200, top + 402));
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top + 402));
+        QVERIFY(t->TextArea1->y() > 700);
+        t->resize(672, 530 + bar);
+        QTRY_COMPARE(form->height(), 530);
+        QVERIFY(inside());
+        // A drag works on from there.
+        const int now = t->Separator1->y();
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, now));
+        QVERIFY(t->splitDrag);
+        QTest::mouseMove(form, QPoint(200, now - 20));
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, now - 20));
+        QCOMPARE(t->Separator1->y(), now - 20);
+        QVERIFY(inside());
+
+        // Dragged low again, the triangle hides and shows the stereonet half.
+        t->resize(900, 990 + bar);
+        QTRY_COMPARE(form->height(), 990);
+        const int top2 = t->Separator1->y();
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top2 + 2));
+        QTest::mouseMove(form, QPoint(200, top2 + 402));
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top2 + 402));
+        clickAt(form, t->DisclosureTriangle1->geometry().center());
+        QTRY_COMPARE(form->width(), TensorWindow::kNarrowWidth);
+        QVERIFY(inside());
+        clickAt(form, t->DisclosureTriangle1->geometry().center());
+        QTRY_COMPARE(form->size(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
+        QVERIFY(inside());
+    }
+
+    // Under a decimal-comma locale every number the window shows uses the
+    // comma: the eigen table, the principal-stress rows, the tensor entries,
+    // the report and its invariants.
+    void decimalCommaEverywhere()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30,5", "10", "8", "10", "50", "-5", "8", "-5", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QVERIFY(fake().messages.isEmpty());
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 1; c <= 6; ++c) shown << cellText(t->Listbox1, r, c);
+        for (int n : {10, 11, 12, 13, 15, 18}) shown << t->TextField[n]->text();
+        shown << t->TextArea1->toPlainText();
+        for (const QString& text : shown) QVERIFY2(!text.contains(QLatin1Char('.')), qPrintable(text));
+        QVERIFY(t->TextArea1->toPlainText().contains(QStringLiteral("1st invariant = \t100,5\n")));
+        QVERIFY(cellText(t->Listbox1, 0, 2).contains(QLatin1Char(',')));
+        // The rows are read back in the locale: a Calculate on them keeps
+        // the tensor.
+        t->TabPanel1->setCurrentIndex(1);
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QVERIFY(fake().messages.isEmpty());
+        QCOMPARE(t->TextField[1]->text(), QStringLiteral("30,5"));
+        QCOMPARE(t->TextField[6]->text(), QStringLiteral("-5"));
+        QVERIFY(!t->TextArea1->toPlainText().contains(QLatin1Char('.')));
+    }
+
     // Symmetric mirrors, focus jumps past the mirrored entries, the second
     // plunge field, the tabs' first fields.
     void entriesAndFocus()
@@ -231,14 +513,15 @@ private slots:
         t->TextField[8]->setText(QStringLiteral("-4"));
         QCOMPARE(t->TextField[6]->text(), QStringLiteral("-4"));
 
-        // Leaving a13 (Tab or a click elsewhere) lands on a22, a23 on a33.
+        // Tab from a13 lands on a22, from a23 on a33.
         t->TextField[5]->setText(QStringLiteral("7"));
         t->TextField[3]->setFocus();
         QTest::keyClick(t->TextField[3], Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), t->TextField[5]);
         QCOMPARE(t->TextField[5]->selectedText(), QStringLiteral("7"));
-        t->TextField[6]->setFocus();
-        QTest::mouseClick(t->TextField[1], Qt::LeftButton);
+        QTest::keyClick(t->TextField[5], Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), t->TextField[6]);
+        QTest::keyClick(t->TextField[6], Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), t->TextField[9]);
 
         // Row 1's plunge exactly "0" shows row 2's plunge field.
@@ -441,6 +724,57 @@ private slots:
             QVERIFY2(tablecheck::clippedCells(t->Listbox1).isEmpty(), qPrintable(tablecheck::clippedCells(t->Listbox1).join(QLatin1String("; "))));
             QVERIFY2(tablecheck::clippedCells(t->Listbox2).isEmpty(), qPrintable(tablecheck::clippedCells(t->Listbox2).join(QLatin1String("; "))));
         }
+    }
+
+    // The eigen table's cells as the screen paints them: whole in every
+    // column, at the form's size and larger, after the grip made the table
+    // small enough to scroll, and under a decimal comma.
+    void eigenCellsPaintedWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("tensor");
+        QTest::addColumn<bool>("enu");
+        QTest::newRow("E-N-U") << "C" << QStringList{"30", "10", "8", "10", "50", "-5", "8", "-5", "20"} << true;
+        QTest::newRow("negative cosines") << "C"
+                                          << QStringList{"-150.123", "-60.5", "-20.25", "-60.5", "-80.75", "-35.5",
+                                                         "-20.25", "-35.5", "-40.125"}
+                                          << false;
+        QTest::newRow("German, large") << "de_DE"
+                                       << QStringList{"-3399,99999999", "1200,5", "-800,25", "1200,5", "47,0476946559",
+                                                      "-950,75", "-800,25", "-950,75", "-2500,125"}
+                                       << false;
+    }
+    void eigenCellsPaintedWhole()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, tensor);
+        QFETCH(bool, enu);
+        QLocale::setDefault(QLocale(locale));
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, tensor);
+        if (enu) t->RadioButton2->click();
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(t->Listbox1->rowCount(), 3);
+        const int bar = t->menuBar()->height();
+        for (const QSize size : {QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight), QSize(900, 700)}) {
+            t->resize(size.width(), size.height() + bar);
+            QTRY_COMPARE(t->centralWidget()->size(), size);
+            QVERIFY2(tablecheck::paintedCuts(t->Listbox1).isEmpty(),
+                     qPrintable(tablecheck::paintedCuts(t->Listbox1).join(QLatin1String("; "))));
+        }
+        // The grip dragged up as far as it goes: the table scrolls.
+        QWidget* form = t->centralWidget();
+        const int top = t->Separator1->y();
+        QTest::mousePress(form, Qt::LeftButton, {}, QPoint(200, top));
+        QTest::mouseMove(form, QPoint(200, top - 21));
+        QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(200, top - 21));
+        QCOMPARE(t->Listbox1->height(), 52);
+        QVERIFY2(tablecheck::paintedCuts(t->Listbox1).isEmpty(),
+                 qPrintable(tablecheck::paintedCuts(t->Listbox1).join(QLatin1String("; "))));
+        int right = 0;
+        for (int c = 0; c < t->Listbox1->columnCount(); ++c) right += t->Listbox1->columnWidth(c);
+        QVERIFY2(right <= t->Listbox1->viewport()->width(), qPrintable(QString::number(right)));
     }
 
     // The triangle is the control under its own centre, with the stereonet
@@ -923,9 +1257,9 @@ private slots:
         QCOMPARE(t->Listbox2->rowCount(), 0);
     }
 
-    // With a decimal comma the tensor entries and the main window's fields
-    // speak the locale; the principal-stress rows are read locale-free, and a
-    // round trip through them gives the same tensor back.
+    // With a decimal comma the tensor entries, the principal-stress rows and
+    // the main window's fields speak the locale, and a round trip through the
+    // rows gives the same tensor back.
     void decimalComma()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -935,7 +1269,7 @@ private slots:
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
         QCOMPARE(existingWindow1()->TextField2->text(), QStringLiteral("1,5"));
         QCOMPARE(sig[2].magnitude, 1.5);
-        QCOMPARE(t->TextField[10]->text(), QStringLiteral("2.5"));
+        QCOMPARE(t->TextField[10]->text(), QStringLiteral("2,5"));
         t->TabPanel1->setCurrentIndex(1);
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
         QVERIFY(fake().messages.isEmpty());
