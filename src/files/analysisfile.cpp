@@ -7,6 +7,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/principalaxes.h"
+#include "tensor/tensormath.h"
 
 #include <QStringList>
 
@@ -216,19 +217,17 @@ void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale:
     p.sig2Angle = r[12];
     p.sig3Angle = r[13];
     p.selected = false;
-    // Without a frame a plane has no geography (the file holds zeros
-    // for it); neither has a row of zeros beside a frame, which no real
-    // plane gives (strike 0 and dip 0 have their pole at 270/90). Such
-    // a plane keeps its angles and gets its geography from them.
-    const bool noGeography = frame != AxesFrame::Set ||
-                             (p.strike == 0 && p.dip == 0 && p.poleTrd == 0 && p.polePlg == 0);
-    if (noGeography) {
-        // No strike, dip or pole without a frame to measure them in.
-        if (frame != AxesFrame::Set) p.strike = p.dip = p.poleTrd = p.polePlg = 0;
+    // A plane saved with geography keeps it, frame or not; a row whose
+    // strike, dip and pole are all 0 (no real plane gives that: strike 0
+    // and dip 0 have their pole at 270/90) was saved without geography
+    // and keeps its angles to the axes.
+    const bool noGeography = p.strike == 0 && p.dip == 0 && p.poleTrd == 0 && p.polePlg == 0;
+    if (noGeography)
         p.alpha = p.beta = p.gamma = 0;
-    }
     else
         PlaneImport::setPoleAngles(p);
+    // With a frame, each gets what it lacks from what it has.
+    if (frame == AxesFrame::Set) TensorMath::completeFromFrame(p);
 }
 }  // namespace
 
@@ -247,7 +246,9 @@ Corvale::AxesFrame apply(const Contents& c)
     intFriction = v[11];
     residCohesion = v[12];
     slideFriction = v[13];
-    if (cohesion >= 0) Tensile = -0.5 * cohesion;
+    // Derived from the cohesion; a negative cohesion leaves the strength as
+    // it was, but tension is negative whichever way it came, as typing has it.
+    Tensile = cohesion >= 0 ? -0.5 * cohesion : -std::fabs(Tensile);
     // Nothing of an earlier frame survives: the file's axes make the frame
     // or there is none.
     const AxesFrame frame = setPrincipalAxesFromTrendPlunge();

@@ -72,15 +72,17 @@ int parallelRowThreads();
 
 // Puts what a file holds into the model: the stresses, axes, pore pressure
 // and strengths; the tensile strength −cohesion/2 when the cohesion is not
-// negative; the frame of the principal axes (TransMatGeo, the axes' angles
-// to north, east and down, tensorCalculated) as
-// setPrincipalAxesFromTrendPlunge makes it. Without a frame (all axes 0/0,
-// or axes that are no frame) nothing of an earlier frame is kept: the axes
-// are 0/0 and tensorCalculated is false. The plane records replace the old
-// ones, none selected; with a frame their pole's angles to north, east and
-// down come from strike and dip; without one the plane has no geography
-// (strike, dip, pole and those angles all 0), nor has a row whose strike,
-// dip and pole are all 0; it keeps its angles to the axes. selectedPlanes is emptied. Returns what
+// negative, else the strength it had made negative (tension is negative);
+// the frame of the principal axes (TransMatGeo, the axes' angles to north,
+// east and down, tensorCalculated) as setPrincipalAxesFromTrendPlunge makes
+// it. Without a frame (all axes 0/0, or axes that are no frame) nothing of
+// an earlier frame is kept: the axes are 0/0 and tensorCalculated is false.
+// The plane records replace the old ones, none selected. A row with
+// geography keeps it, frame or not (its pole's angles to north, east and
+// down come from strike and dip); a row whose strike, dip and pole are all
+// 0 has none and keeps its angles to the axes. With a frame each plane gets
+// what it lacks from what it has (geography from angles that are a
+// direction, angles from a pole). selectedPlanes is emptied. Returns what
 // became of the file's axes: Refused asks for axesLeftOutMessage().
 Corvale::AxesFrame apply(const Contents& contents);
 

@@ -28,19 +28,24 @@ namespace {
 
 // ---------------------------------------------------------------- conversions
 
-// A pen width or point radius typed into a weight field: the leading
-// locale-free number; a negative width draws nothing sensible, so it is 0.
-double weightFrom(const QString& text)
+// A pen width or point radius typed into a weight field, read whole as
+// every numeric field is; a negative width draws nothing sensible, so it is
+// 0. A text that is no number leaves the width as it was.
+void weightFrom(const QLineEdit* field, double& width)
 {
-    const double v = NumText::leading(text);
-    return (std::isfinite(v) && v > 0) ? v : 0.0;
+    double v = 0;
+    if (Corvale::readNumberField(field, v))
+        width = v > 0 ? v : 0.0;
 }
 
-// A font size typed or chosen: the whole part of the leading number. False
-// when that is no usable size (0 or less, or beyond any integer).
+// A font size typed or chosen: the whole part of the number. False when the
+// text is no number or no usable size (0 or less, or beyond any integer).
 bool fontSizeFrom(const QString& text, std::int64_t& size)
 {
-    const double v = std::trunc(NumText::leading(text));
+    double read = 0;
+    if (!NumText::readField(text, read))
+        return false;
+    const double v = std::trunc(read);
     if (!(v >= 1 && v < 9.0e18))
         return false;
     size = static_cast<std::int64_t>(v);
@@ -359,6 +364,8 @@ void Inspector::buildControls()
         n.first->setObjectName(QString::fromLatin1(n.second));
 
     // ---- handlers
+    for (QLineEdit* f : {TextField1, TextFieldFixedAxis, TextField2, TextField4, TextField7, TextField5, TextField6})
+        Corvale::watchNumberField(f);  // marked while its text is no number
     connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1_Change(); });
     connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { ComboBox2_Change(); });
@@ -485,7 +492,7 @@ void Inspector::PopupMenu1_Change()
 void Inspector::TextField1_TextChange()
 {
     if (Corvale::MohrDiagramState* s = w())
-        s->fmt.axesWeight = weightFrom(TextField1->text());
+        weightFrom(TextField1, s->fmt.axesWeight);
     redrawMain();
 }
 
@@ -525,14 +532,14 @@ void Inspector::TextFieldFixedAxis_TextChange()
 {
     // Read in the locale the field was written in.
     if (Corvale::MohrDiagramState* s = w())
-        s->fixedAxisMaxSig = NumText::fromLocal(TextFieldFixedAxis->text());
+        Corvale::readNumberField(TextFieldFixedAxis, s->fixedAxisMaxSig);  // no number: stays
     redrawMain();
 }
 
 void Inspector::TextField2_TextChange()
 {
     if (Corvale::stress* r = selectedCircle())
-        r->circleWeight = weightFrom(TextField2->text());
+        weightFrom(TextField2, r->circleWeight);
     redrawMain();
 }
 
@@ -570,7 +577,7 @@ void Inspector::CheckBox2_Action()
 void Inspector::TextField4_TextChange()
 {
     if (Corvale::MohrDiagramState* s = w())
-        s->fmt.planeWeight = weightFrom(TextField4->text());
+        weightFrom(TextField4, s->fmt.planeWeight);
     redrawMain();
 }
 
@@ -591,7 +598,7 @@ void Inspector::Slider3_ValueChanged()
 void Inspector::TextField7_TextChange()
 {
     if (Corvale::MohrDiagramState* s = w())
-        s->fmt.constructionWeight = weightFrom(TextField7->text());
+        weightFrom(TextField7, s->fmt.constructionWeight);
     redrawMain();
 }
 
@@ -623,14 +630,14 @@ void Inspector::CheckBox7_Action() { redrawMain(); }
 void Inspector::TextField5_TextChange()
 {
     if (Corvale::MohrDiagramState* s = w())
-        s->fmt.envelopeWeight = weightFrom(TextField5->text());
+        weightFrom(TextField5, s->fmt.envelopeWeight);
     redrawMain();
 }
 
 void Inspector::TextField6_TextChange()
 {
     if (Corvale::MohrDiagramState* s = w())
-        s->fmt.fractureWeight = weightFrom(TextField6->text());
+        weightFrom(TextField6, s->fmt.fractureWeight);
     redrawMain();
 }
 

@@ -124,6 +124,7 @@ public:
         default: return nullptr;
         }
     }
+    void checkSigma2Order() override { w_.TextField2_LostFocus(); }
     std::int64_t addPlane(double sig1Angle, double sig2Angle, double sig3Angle) override
     {
         using namespace Corvale;

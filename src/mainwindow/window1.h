@@ -102,8 +102,15 @@ public:
     QAction* MohrCirclesAllThree() const;
 
     // ---- shared by the handlers
-    // Rewrites the status line under the diagram from the model.
+    // Rewrites the status line under the diagram from the model; while a
+    // numeric field's text is no number, the line names that field instead.
     void writeStatus();
+    // The first numeric field whose text is not read (its name for the
+    // status line in name), or nullptr.
+    QLineEdit* firstFieldNotRead(QString* name) const;
+    // Refreshes the status line when a field's text became, or stopped
+    // being, no number.
+    void noteFieldsNotRead();
     // Runs handler when the field loses the keyboard focus to another
     // control of the program (not when the window is deactivated or a
     // pop-up opens). The handler runs from the event loop right after the
@@ -155,7 +162,8 @@ public:
     void TextField2_TextChange();
     void TextField3_TextChange();
     void TextField9_TextChange();
-    // Order checks σ1 ≥ σ2 ≥ σ3 when σ2 or σ3 loses the focus.
+    // Order checks σ1 ≥ σ2 ≥ σ3 when σ1, σ2 or σ3 loses the focus.
+    void TextField1_LostFocus();
     void TextField2_LostFocus();
     void TextField3_LostFocus();
     // Step arrows: pore pressure (Shift 0.1, Alt 0.01, else 0.5) and σ1 (0.5).
@@ -279,6 +287,7 @@ private:
     std::vector<FocusWatch> focusWatches_;
     Corvale::MessageOnce staticFrictionGate_;
     bool inFocusHandler_ = false;
+    bool notReadShown_ = false;  // the status line names a field not read
     // The last painted diagram, the redraw requests it answered (those for
     // the overlay not counted) and the pen its last layer left.
     QImage diagramImage_;

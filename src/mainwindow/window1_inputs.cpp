@@ -22,13 +22,23 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 
 using Corvale::MainMenuBar;
 
 namespace {
 
-double valueOf(const QLineEdit* field) { return NumText::fromLocal(field->text()); }
+// Reads the field's whole text into value; a text that is no number leaves
+// value as it was (the field shows it is not read) and gives false.
+bool readInto(const QLineEdit* field, double& value) { return Corvale::readNumberField(field, value); }
+
+// The field's number, or fallback when its text is no number.
+double valueOr(const QLineEdit* field, double fallback)
+{
+    readInto(field, fallback);
+    return fallback;
+}
 
 bool filled(const QLineEdit* field) { return !field->text().isEmpty(); }
 
@@ -66,10 +76,18 @@ double frictionCoefficient(const QComboBox* selector, double value)
 
 void Window1::connectStressInputs()
 {
+    // Every numeric field shows when its text is not read, and the status
+    // line names it.
+    for (QLineEdit* f : {TextField1, TextField2, TextField3, TextField9, TextField4, TextField5, TextField6,
+                         TextField7, TextField14}) {
+        Corvale::watchNumberField(f);
+        connect(f, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
+    }
     connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
     connect(TextField2, &QLineEdit::textChanged, this, [this] { TextField2_TextChange(); });
     connect(TextField3, &QLineEdit::textChanged, this, [this] { TextField3_TextChange(); });
     connect(TextField9, &QLineEdit::textChanged, this, [this] { TextField9_TextChange(); });
+    onLostFocus(TextField1, [this] { TextField1_LostFocus(); });
     onLostFocus(TextField2, [this] { TextField2_LostFocus(); });
     onLostFocus(TextField3, [this] { TextField3_LostFocus(); });
     connect(UpDownArrows1, &Corvale::UpDownArrows::up, this, [this] { UpDownArrows1_Up(); });
@@ -111,9 +129,10 @@ void Window1::sigmaTextChanged(int k, QLineEdit* field, bool circleRule, bool st
     // The value is stored, the status refreshed and the diagram redrawn
     // whatever the gates say; only the copy into the tensor window waits
     // for the user's own edits.
-    Corvale::sig[static_cast<std::size_t>(k)].magnitude = valueOf(field);
+    // A text that is no number leaves the value as it was.
+    const bool read = readInto(field, Corvale::sig[static_cast<std::size_t>(k)].magnitude);
     if (circleRule) applyCircleCheckRule();
-    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
+    if (read && Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
         Corvale::tensorWindow().copySigmaText(k, field->text());
         if (stereonet) Corvale::tensorWindow().redrawStereonet();
     }
@@ -131,9 +150,35 @@ void Window1::TextField3_TextChange() { sigmaTextChanged(3, TextField3, true, tr
 
 void Window1::TextField9_TextChange()
 {
-    Corvale::fluidPress.magnitude = valueOf(TextField9);
+    readInto(TextField9, Corvale::fluidPress.magnitude);
     redrawDiagram();
     redrawStereonetIfOpen();
+}
+
+void Window1::TextField1_LostFocus()
+{
+    double v = 0;
+    if (!Corvale::interactiveUpdate || !filledTrimmed(TextField1) || !readInto(TextField1, v))
+        return;
+    using Corvale::sig;
+    // σ1 ≥ σ3 and σ1 ≥ σ2 against the stored magnitudes of the filled
+    // fields; equal is accepted. The field takes the smallest value that
+    // keeps the order.
+    QString refusal;
+    double least = 0;
+    if (filledTrimmed(TextField3) && v < sig[3].magnitude) {
+        refusal = QStringLiteral("σ(1) must be greater than σ(3)! Please enter a valid value.");
+        least = sig[3].magnitude;
+    } else if (filledTrimmed(TextField2) && v < sig[2].magnitude) {
+        refusal = QStringLiteral("σ(1) must be greater than σ(2)! Please enter a valid value.");
+        least = sig[2].magnitude;
+    }
+    if (refusal.isEmpty())
+        return;
+    if (filledTrimmed(TextField2)) least = std::max(least, sig[2].magnitude);
+    Corvale::prompter().message(refusal);
+    Corvale::writeExactNumber(TextField1, least, Corvale::RaiseChange::Always);
+    focusAndSelect(TextField1);
 }
 
 void Window1::TextField2_LostFocus()
@@ -141,9 +186,10 @@ void Window1::TextField2_LostFocus()
     if (!Corvale::interactiveUpdate)
         return;
     using Corvale::sig;
-    const double v = valueOf(TextField2);
+    double v = 0;
+    const bool read = readInto(TextField2, v);
     // σ1 ≥ σ2 ≥ σ3 against the stored magnitudes; equal is accepted.
-    if (filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
+    if (read && filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
         // σ2 takes σ3's very value.
         Corvale::writeExactNumber(TextField2, sig[3].magnitude, Corvale::RaiseChange::Always);
         focusAndSelect(TextField2);
@@ -157,7 +203,12 @@ void Window1::TextField3_LostFocus()
     if (!Corvale::interactiveUpdate)
         return;
     using Corvale::sig;
-    const double v = valueOf(TextField3);
+    double v = 0;
+    if (!readInto(TextField3, v)) {
+        // Not a number: σ3 keeps the value it had.
+        redrawDiagram();
+        return;
+    }
     QString refusal;
     if (sig[1].magnitude < v)
         refusal = QStringLiteral("σ(3) must be less than σ(1)! Please enter a valid value.");
@@ -177,23 +228,26 @@ void Window1::TextField3_LostFocus()
 void Window1::UpDownArrows1_Up()
 {
     const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
-    setFieldNumber(TextField9, valueOf(TextField9) + step);
+    setFieldNumber(TextField9, valueOr(TextField9, Corvale::fluidPress.magnitude) + step);
 }
 
 void Window1::UpDownArrows1_Down()
 {
     // The pore pressure may become negative.
     const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
-    setFieldNumber(TextField9, valueOf(TextField9) - step);
+    setFieldNumber(TextField9, valueOr(TextField9, Corvale::fluidPress.magnitude) - step);
 }
 
-void Window1::UpDownArrows2_Up() { setFieldNumber(TextField1, valueOf(TextField1) + 0.5); }
+void Window1::UpDownArrows2_Up()
+{
+    setFieldNumber(TextField1, valueOr(TextField1, Corvale::sig[1].magnitude) + 0.5);
+}
 
 void Window1::UpDownArrows2_Down()
 {
     // σ1 never steps below the σ3 field's value; σ2 is not looked at.
-    const double next = NumText::fromLocal(NumText::computed(valueOf(TextField1) - 0.5));
-    if (next >= valueOf(TextField3))
+    const double next = NumText::fromLocal(NumText::computed(valueOr(TextField1, Corvale::sig[1].magnitude) - 0.5));
+    if (next >= valueOr(TextField3, Corvale::sig[3].magnitude))
         setFieldNumber(TextField1, next);
 }
 
@@ -216,7 +270,8 @@ void Window1::TextField4_TextChange()
     // Code that fills the fields (opening an analysis) sets both values itself.
     if (!Corvale::interactiveUpdate)
         return;
-    Corvale::cohesion = valueOf(TextField4);
+    if (!readInto(TextField4, Corvale::cohesion))
+        return;  // not a number: both strengths stay
     Corvale::Tensile = -0.5 * Corvale::cohesion;
     applyIntactRockCheckRule();
     redrawDiagram();
@@ -229,7 +284,10 @@ void Window1::TextField5_TextChange()
     // Tension is negative: a strength typed as a positive number ("5", as it
     // is usually quoted) is the same strength as "-5". The field keeps what
     // was typed.
-    const double magnitude = std::fabs(valueOf(TextField5));
+    double typed = 0;
+    if (!readInto(TextField5, typed))
+        return;  // not a number: both strengths stay
+    const double magnitude = std::fabs(typed);
     Corvale::Tensile = -magnitude;
     Corvale::cohesion = 2 * magnitude;
     applyIntactRockCheckRule();
@@ -254,14 +312,20 @@ void Window1::TextField5_LostFocus()
 
 void Window1::TextField6_TextChange()
 {
-    Corvale::intFriction = frictionCoefficient(PopupMenu1, valueOf(TextField6));
+    double v = 0;
+    if (!readInto(TextField6, v))
+        return;  // not a number: the friction stays
+    Corvale::intFriction = frictionCoefficient(PopupMenu1, v);
     applyIntactRockCheckRule();
     redrawDiagram();
 }
 
 void Window1::TextField7_TextChange()
 {
-    Corvale::slideFriction = frictionCoefficient(PopupMenu2, valueOf(TextField7));
+    double v = 0;
+    if (!readInto(TextField7, v))
+        return;  // not a number: the friction stays
+    Corvale::slideFriction = frictionCoefficient(PopupMenu2, v);
     applyFractureCheckRule();
     redrawDiagram();
     redrawStereonetIfOpen();  // the slip-tendency colours
@@ -269,7 +333,8 @@ void Window1::TextField7_TextChange()
 
 void Window1::TextField14_TextChange()
 {
-    Corvale::residCohesion = valueOf(TextField14);
+    if (!readInto(TextField14, Corvale::residCohesion))
+        return;  // not a number: the value stays
     applyFractureCheckRule();
     redrawDiagram();
     redrawStereonetIfOpen();
@@ -296,8 +361,7 @@ void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, Friction
             unit.before.clear();
             unit.written.clear();
             Corvale::writeFieldText(field, original, Corvale::RaiseChange::Always);
-        } else {
-            const double value = valueOf(field);
+        } else if (double value = 0; readInto(field, value)) {
             const double converted = row == kAngleRow ? std::atan(value) * Module1_GenStructure::kDeg
                                                       : std::tan(value / Module1_GenStructure::kDeg);
             unit.before = field->text();

@@ -3,6 +3,8 @@
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
+
+#include "ui/controls.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/reactivation.h"
@@ -101,7 +103,50 @@ void Window1::takeDiagramOutput(const DiagramOutput& out)
     }
 }
 
-void Window1::writeStatus() { showStatus(Corvale::writeStatus(diagramInputs())); }
+QLineEdit* Window1::firstFieldNotRead(QString* name) const
+{
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {TextField1, "σ1"},
+        {TextField2, "σ2"},
+        {TextField3, "σ3"},
+        {TextField9, "The pore fluid pressure"},
+        {TextField4, "The cohesion"},
+        {TextField5, "The tensile strength"},
+        {TextField6, "The internal friction"},
+        {TextField7, "The static friction"},
+        {TextField14, "The residual cohesion"},
+        {TextField10, "The pole angle to σ1"},
+        {TextField11, "The pole angle to σ2"},
+        {TextField12, "The pole angle to σ3"},
+    };
+    for (const auto& [field, text] : fields)
+        if (field && Corvale::numberNotRead(field)) {
+            if (name) *name = QString::fromUtf8(text);
+            return field;
+        }
+    return nullptr;
+}
+
+void Window1::writeStatus()
+{
+    // A field whose text is no number is named first: its value stays what
+    // it was until the text reads again.
+    QString name;
+    if (const QLineEdit* f = firstFieldNotRead(&name)) {
+        notReadShown_ = true;
+        showStatus(QStringLiteral("%1 is not read: \u201C%2\u201D is not a number, so the value it had stays.")
+                       .arg(name, f->text().simplified()));
+        return;
+    }
+    notReadShown_ = false;
+    showStatus(Corvale::writeStatus(diagramInputs()));
+}
+
+void Window1::noteFieldsNotRead()
+{
+    if (notReadShown_ || firstFieldNotRead(nullptr))
+        writeStatus();
+}
 
 void Window1::showStatus(const QString& text)
 {

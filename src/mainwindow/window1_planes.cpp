@@ -4,7 +4,8 @@
 // A typed angle is applied to the plane when its field loses the focus; the
 // other two angles are completed so the three direction cosines form a unit
 // vector (or, with the σ2 angle at 90, so the pole lies in the σ1–σ3 plane).
-// The focus passing through a field without typing changes no plane.
+// The focus passing through a field without typing changes no plane: a text
+// that code wrote (Open, the selector, a completion) is never applied.
 // The selector's row 0 "Add plane" makes a new plane, row i makes plane i
 // the one selected plane and loads its angles into the fields.
 #include "mainwindow/window1.h"
@@ -47,8 +48,11 @@ void Window1::connectPlaneInputs()
     // marks it as edited just as typing does.
     connect(TextField10, &QLineEdit::textChanged, this, [this] { TextField10_TextChange(); });
     // Only the user's own edits (typing, pasting, undo) count as typed.
-    for (QLineEdit* f : {TextField10, TextField11, TextField12})
+    for (QLineEdit* f : {TextField10, TextField11, TextField12}) {
         connect(f, &QLineEdit::textEdited, this, [this, f] { angleTyped(f) = true; });
+        Corvale::watchNumberField(f);
+        connect(f, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
+    }
     onLostFocus(TextField10, [this] { TextField10_LostFocus(); });
     onLostFocus(TextField11, [this] { TextField11_LostFocus(); });
     onLostFocus(TextField12, [this] { TextField12_LostFocus(); });
@@ -140,7 +144,9 @@ void Window1::TextField10_LostFocus()
         return;
     if (!isFrontmost())
         return;  // stays marked until this window is in front again
-    if (!interactiveUpdate) {
+    if (!interactiveUpdate || !angleTyped(TextField10)) {
+        // Code wrote the field (Open, the selector, a completion): the focus
+        // passing through applies nothing.
         sig1AngleChanged = false;
         angleTyped(TextField10) = false;
         return;
@@ -150,7 +156,9 @@ void Window1::TextField10_LostFocus()
         return;  // "Add plane" or no row: nothing to apply to
 
     const std::size_t k = static_cast<std::size_t>(n);
-    const double v = NumText::fromLocal(TextField10->text());
+    double v = 0;
+    if (!Corvale::readNumberField(TextField10, v))
+        return;  // not a number: the plane stays, the edit stays pending
     if (v >= 0) {
         plane[k].sig1Angle = v;
     } else {
@@ -166,9 +174,8 @@ void Window1::TextField10_LostFocus()
         completePlaneAngles(k, 1, 3, 2);
     }
 
-    // A typed angle makes the plane drawn; the focus passing through the
-    // field (its code-written text applied) leaves the check mark alone.
-    if (angleTyped(TextField10) && allFilled({TextField10, TextField11, TextField12}))
+    // A typed angle makes the plane drawn.
+    if (allFilled({TextField10, TextField11, TextField12}))
         MainMenuBar::instance().setPlaneChecked(n, true);
     angleTyped(TextField10) = false;
 
@@ -209,8 +216,9 @@ void Window1::TextField11_LostFocus()
 {
     using namespace Corvale;
     const std::int64_t n = editedPlane();
-    if (n < 1 || !angleTyped(TextField11))
-        return;  // no plane to apply to, or nothing typed
+    double typed = 0;
+    if (n < 1 || !angleTyped(TextField11) || !Corvale::readNumberField(TextField11, typed))
+        return;  // no plane to apply to, nothing typed, or no number
     angleTyped(TextField11) = false;
     const std::size_t k = static_cast<std::size_t>(n);
 
@@ -221,7 +229,7 @@ void Window1::TextField11_LostFocus()
         plane[k].sig2Angle = 90;
         writeStatus();
     } else {
-        plane[k].sig2Angle = NumText::fromLocal(TextField11->text());
+        plane[k].sig2Angle = typed;
         completePlaneAngles(k, 1, 2, 3);
     }
 
@@ -233,12 +241,13 @@ void Window1::TextField12_LostFocus()
 {
     using namespace Corvale;
     const std::int64_t n = editedPlane();
-    if (n < 1 || !angleTyped(TextField12))
-        return;  // no plane to apply to, or nothing typed
+    double typed = 0;
+    if (n < 1 || !angleTyped(TextField12) || !Corvale::readNumberField(TextField12, typed))
+        return;  // no plane to apply to, nothing typed, or no number
     angleTyped(TextField12) = false;
     const std::size_t k = static_cast<std::size_t>(n);
 
-    plane[k].sig3Angle = NumText::fromLocal(TextField12->text());
+    plane[k].sig3Angle = typed;
     const double a1 = plane[k].sig3Angle;
     if (plane[k].sig2Angle == 90) {
         plane[k].sig1Angle = Corvale::writeComputedAngle(TextField10, 90 - a1);

@@ -68,19 +68,21 @@ void StressToGeoCoords(double angles[4], double cosines[4], double& poleTrd, dou
     cartTOpolar(cosines[1], cosines[2], cosines[3], trend, plunge);
     poleTrd = trend * kDeg;
     polePlg = plunge * kDeg;
-    if (polePlg < 0) {  // upward pole: take its lower-hemisphere end
-        polePlg = -polePlg;
-        poleTrd = Zero360(poleTrd + 180);
-    }
+    // The lower-hemisphere end, trend 0 ≤ t < 360.
+    settleLowerLine(poleTrd, polePlg);
     strike = Zero360(poleTrd + 90);
     dip = 90 - polePlg;
 }
 
 void planeToGeo(std::int64_t p)
 {
-    using namespace Module1_GenStructure;
     if (p < 1 || p > nPlanes) return;
-    aPlane& pl = plane[static_cast<std::size_t>(p)];
+    planeToGeo(plane[static_cast<std::size_t>(p)]);
+}
+
+void planeToGeo(aPlane& pl)
+{
+    using namespace Module1_GenStructure;
     double angles[4] = {0, pl.sig1Angle, pl.sig2Angle, pl.sig3Angle};
     double cosines[4] = {};
     StressToGeoCoords(angles, cosines, pl.poleTrd, pl.polePlg, pl.strike, pl.dip);

@@ -98,6 +98,8 @@ void StressToGeoCoords(double angles[4], double cosines[4], double& poleTrd,
 // Gives plane p its geographic orientation from its angles (alpha, beta,
 // gamma, poleTrd, polePlg, strike, dip). Call only while tensorCalculated.
 void planeToGeo(std::int64_t p);
+// The same for a plane record.
+void planeToGeo(aPlane& p);
 
 // Class in which the reactivation calculation returns its points.
 class aaPlane {

@@ -37,6 +37,35 @@ inline double Zero360(double angle)
     if (angle >= 360) angle -= 360;
     return angle;
 }
+// Rounding noise below 1e-9° is no new value: an angle computed in degrees
+// is settled before it is stored or shown.
+constexpr double kAngleNoise = 1e-9;
+// A plunge within the noise of 0 or ±90 is 0 or ±90.
+inline void settlePlunge(double& plunge)
+{
+    if (std::fabs(plunge) < kAngleNoise) plunge = 0;
+    else if (std::fabs(std::fabs(plunge) - 90) < kAngleNoise) plunge = plunge < 0 ? -90 : 90;
+}
+// A trend as stored and shown: 0 ≤ t < 360, and 0 within the noise of 0 or
+// 360 (2π through the degree constant is 360.00000000008, not 360).
+inline void settleTrend(double& trend)
+{
+    if (!std::isfinite(trend)) return;
+    trend = std::fmod(trend, 360.0);
+    if (trend < 0) trend += 360;
+    if (trend < kAngleNoise || trend > 360 - kAngleNoise) trend = 0;
+}
+// A line (a pole) as stored and shown: plunge settled and 0..90, an upward
+// line turned to its lower end, trend settled.
+inline void settleLowerLine(double& trend, double& plunge)
+{
+    settlePlunge(plunge);
+    if (plunge < 0) {
+        plunge = -plunge;
+        trend += 180;
+    }
+    settleTrend(trend);
+}
 // One step each way: below 0 add 2π; then above 2π subtract 2π.
 inline double ZeroTwopi(double angle)
 {

@@ -142,7 +142,96 @@ double readPrefix(const QString& text, const QLocale& locale)
 
 }  // namespace
 
-double fromLocal(const QString& text, const QLocale& locale) { return readPrefix(text, locale); }
+namespace {
+
+// Digits only, at least one.
+bool allDigits(QStringView t)
+{
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (!asciiDigit(c)) return false;
+    return true;
+}
+
+// A text that could be a number with group separators sep: an optional
+// sign, 1 to 3 digits not starting with 0, then groups of
+// sep and 3 digits, then optionally the locale's decimal part.
+bool couldBeGrouped(QStringView t, QChar sep)
+{
+    if (!t.isEmpty() && (t[0] == '-' || t[0] == '+')) t = t.mid(1);
+    if (t.isEmpty() || t[0] == '0') return false;  // "0.125" is no grouped number
+    const qsizetype first = t.indexOf(sep);
+    if (first < 1 || first > 3 || !allDigits(t.left(first))) return false;
+    qsizetype i = first;
+    while (i < t.size() && t[i] == sep) {
+        if (!allDigits(t.mid(i + 1, 3)) || t.mid(i + 1, 3).size() != 3) return false;
+        i += 4;
+    }
+    return i == t.size() || !asciiDigit(t[i]);
+}
+
+// A plain decimal number written with the decimal sign point: an optional
+// sign, digits, one point, digits, an optional exponent.
+bool plainDecimal(QStringView t, QChar point)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    int digits = 0;
+    while (i < t.size() && asciiDigit(t[i])) ++i, ++digits;
+    if (i >= t.size() || t[i] != point) return false;
+    ++i;
+    while (i < t.size() && asciiDigit(t[i])) ++i, ++digits;
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        int ed = 0;
+        while (i < t.size() && asciiDigit(t[i])) ++i, ++ed;
+        if (ed == 0) return false;
+    }
+    return i == t.size();
+}
+
+bool readStrict(const QString& t, const QLocale& locale, double& x)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = l.toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    x = v;
+    return true;
+}
+
+}  // namespace
+
+bool readField(const QString& text, double& x, const QLocale& locale)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        x = 0;
+        return true;
+    }
+    const QChar point = locale.decimalPoint().size() == 1 ? locale.decimalPoint()[0] : QChar('.');
+    if (readStrict(t, locale, x)) return true;
+    if (point != '.' && readStrict(t, QLocale::c(), x)) return true;
+    // The other decimal sign, in a plain decimal number only, and never
+    // where it could be a group separator: "100,5" under English is 100.5,
+    // "1,000" is not read (neither 1 nor 1000).
+    const QChar other = point == ',' ? QChar('.') : QChar(',');
+    if (plainDecimal(t, other) && !couldBeGrouped(t, other)) {
+        QString c = t;
+        c.replace(other, QChar('.'));
+        return readStrict(c, QLocale::c(), x);
+    }
+    return false;
+}
+
+double fromLocal(const QString& text, const QLocale& locale)
+{
+    double x = 0;
+    return readField(text, x, locale) ? x : 0;
+}
 
 double leading(const QString& text) { return readPrefix(text, QLocale::c()); }
 

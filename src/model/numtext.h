@@ -20,8 +20,18 @@ bool parsePlain(const QString& text, double& x);
 
 // 2. Locale-aware text, no group separators, shortest round trip.
 QString local(double x, const QLocale& locale = QLocale());
-// Reads a field the way the fields do: the number at the start of the text
-// in the given locale (group separators not accepted), 0 when there is none.
+// Reads a field's whole text, the one reader of every numeric field of every
+// window. Blanks around the number are fine; an empty text is 0. The text
+// is read in the given locale, else in the "." form, else with the other
+// decimal sign (a comma under a locale with a decimal point, a point under
+// a decimal-comma locale) when it is a plain decimal number so written.
+// Group separators are never read: a text that could be a number grouped
+// with that other sign ("1,000" under English) is not read rather than read
+// as another number. False when the text is no finite number (letters, two
+// numbers, a trailing unit, a grouped number): x is then left as it was.
+bool readField(const QString& text, double& x, const QLocale& locale = QLocale());
+// readField's value for a text that code wrote (which always reads); 0 for
+// a text that is no number.
 double fromLocal(const QString& text, const QLocale& locale = QLocale());
 // Locale-aware text of a number that code computed for a field (a converted
 // unit, a completed angle, a stepped value): at most 12 significant digits,

@@ -68,8 +68,11 @@ AxesFrame setPrincipalAxesFromTrendPlunge()
             axis[k] = frame[k];
             double t = 0, p = 0;
             cartTOpolar(frame[k][0], frame[k][1], frame[k][2], t, p);
-            sig[static_cast<std::size_t>(k + 1)].axisTrd = ZeroTwopi(t) * kDeg;
-            sig[static_cast<std::size_t>(k + 1)].axisPlg = p * kDeg;
+            double trd = t * kDeg, plg = p * kDeg;
+            settlePlunge(plg);
+            settleTrend(trd);
+            sig[static_cast<std::size_t>(k + 1)].axisTrd = trd;
+            sig[static_cast<std::size_t>(k + 1)].axisPlg = plg;
         }
     }
     for (int k = 1; k <= 3; ++k) {

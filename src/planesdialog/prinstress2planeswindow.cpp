@@ -95,6 +95,8 @@ PrinStress2PlanesWindow::PrinStress2PlanesWindow(QWidget* parent) : QDialog(pare
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     // textChanged also follows setText, so a text set by code recomputes as
     // typing does.
+    for (QLineEdit* f : {TextField1, TextField2, TextField3, TextField4})
+        Corvale::watchNumberField(f);  // marked while its text is no number
     connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
     connect(TextField2, &QLineEdit::textChanged, this, [this] { TextField2_TextChange(); });
     connect(TextField3, &QLineEdit::textChanged, this, [this] { TextField3_TextChange(); });
@@ -211,6 +213,11 @@ QString PrinStress2PlanesWindow::missingInputNote()
     return QStringLiteral("Enter the normal and shear stress on both planes.");
 }
 
+QString PrinStress2PlanesWindow::notANumberNote()
+{
+    return QStringLiteral("A stress marked in red is not a number.");
+}
+
 QString PrinStress2PlanesWindow::equalNormalStressNote()
 {
     return QStringLiteral("The two normal stresses must differ to give a circle.");
@@ -234,6 +241,15 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     for (const QLineEdit* f : {TextField1, TextField2, TextField3, TextField4})
         if (f->text().isEmpty())
             return false;
+    // A text that is no number is never taken as another number: the field
+    // shows its mark, the note says so, and the earlier results stay.
+    double read[4] = {};
+    const QLineEdit* const inputs[4] = {TextField1, TextField2, TextField3, TextField4};
+    for (int i = 0; i < 4; ++i)
+        if (!Corvale::readNumberField(inputs[i], read[i])) {
+            showNote(notANumberNote());
+            return false;
+        }
 
     Label6->show();
     Label7->show();
@@ -245,10 +261,10 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     // the shear stresses change sign first: each plane then lands on the
     // point typed, as seen.
     const double shearSign = Corvale::tensorSignConv ? -1.0 : 1.0;
-    const double sn1 = NumText::fromLocal(TextField1->text());
-    const double tau1 = shearSign * NumText::fromLocal(TextField2->text());
-    const double sn2 = NumText::fromLocal(TextField3->text());
-    const double tau2 = shearSign * NumText::fromLocal(TextField4->text());
+    const double sn1 = read[0];
+    const double tau1 = shearSign * read[1];
+    const double sn2 = read[2];
+    const double tau2 = shearSign * read[3];
     const Corvale::TwoPlanesResult r = Corvale::principalStressesFromTwoPlanes(sn1, tau1, sn2, tau2);
     if (!r.valid) {
         // No numbers rather than non-finite ones.
@@ -301,6 +317,9 @@ void PrinStress2PlanesWindow::PushButton1_Action()
     // must show all the same.
     requestRedraw(Canvas::Mohr);
     accept();
+    // A σ2 left outside the new [σ3, σ1] is refused as when the user leaves
+    // the σ2 field.
+    main.checkSigma2Order();
 }
 
 void PrinStress2PlanesWindow::PushButton2_Action() { reject(); }

@@ -76,6 +76,8 @@ public:
 
     // The notes under the results.
     static QString missingInputNote();
+    // The note shown while a stress field's text is not a number.
+    static QString notANumberNote();
     static QString equalNormalStressNote();
     static QString tooLargeNote();
 

@@ -66,12 +66,29 @@ void storeAxis(int k, const Vec3& v, double trend, double plunge)
     bool describes = std::fabs(plunge) <= kHalfPiExact + 1e-12;
     for (int j = 0; j < 3; ++j) describes = describes && std::fabs(given[j] - v[j]) <= 1e-9;
     if (!describes) trendPlunge(v, trend, plunge);
-    for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = v[static_cast<std::size_t>(j)];
-    s.axisTrd = ZeroTwopi(trend) * kDeg;
-    s.axisPlg = plunge * kDeg;
-    s.axisAlpha = safeAcos(v[0]) * kDeg;
-    s.axisBeta = safeAcos(v[1]) * kDeg;
-    s.axisGamma = safeAcos(v[2]) * kDeg;
+    // A turn taken off in radians, where it is exact: 360° through the
+    // degree constant is not.
+    if (std::isfinite(trend)) {
+        trend = std::fmod(trend, kTwoPi);
+        if (trend < 0) trend += kTwoPi;
+    }
+    double trd = trend * kDeg, plg = plunge * kDeg;
+    settlePlunge(plg);
+    settleTrend(trd);
+    s.axisTrd = trd;
+    s.axisPlg = plg;
+    // The frame row is the line the stored trend and plunge give, as an
+    // analysis file reopens it, so what is computed after Open is what was
+    // computed before Save, to the last digit; unless that line is more than
+    // rounding away from v (a typed trend of 370 is a turn off through the
+    // inexact degree constant), when the row stays v and the frame exact.
+    Vec3 row = lineVector(trd / kDeg, plg / kDeg);
+    for (int j = 0; j < 3; ++j)
+        if (!(std::fabs(row[j] - v[j]) <= 1e-14)) row = v;
+    for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = row[static_cast<std::size_t>(j)];
+    s.axisAlpha = safeAcos(row[0]) * kDeg;
+    s.axisBeta = safeAcos(row[1]) * kDeg;
+    s.axisGamma = safeAcos(row[2]) * kDeg;
 }
 
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
@@ -219,6 +236,23 @@ void planesKeepPoleLines()
             if (anglesAreDirection(p)) planeToGeo(i);
             continue;
         }
+        p.sig1Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg));
+        p.sig2Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg));
+        p.sig3Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg));
+    }
+}
+
+void completeFromFrame(Corvale::aPlane& p)
+{
+    using namespace Corvale;
+    const bool geography = hasGeography(p);
+    const bool direction = anglesAreDirection(p);
+    // Angles of 0 to both σ1 and σ3 are no angles at all: the placeholder
+    // of a plane given by strike and dip before any frame (0, 90, 0).
+    const bool noAngles = !direction && p.sig1Angle == 0 && p.sig3Angle == 0;
+    if (!geography && direction) {
+        planeToGeo(p);
+    } else if (geography && noAngles) {
         p.sig1Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg));
         p.sig2Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg));
         p.sig3Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg));

@@ -21,12 +21,13 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 
 // ---- principal axes in the model
 
-// Stores axis k (1..3) of the model: row k of TransMatGeo = v (north, east,
-// down), sig(k).axisTrd/axisPlg from trend and plunge (the trend brought
-// into 0..2π by one step, the plunge kept negative for an upward axis), and
-// axisAlpha/axisBeta/axisGamma as the arc cosines of v's components. The
-// stored trend and plunge always describe v: a pair that does not (a plunge
-// beyond ±90°, or a row the frame rule turned) is replaced by v's own.
+// Stores axis k (1..3) of the model: sig(k).axisTrd/axisPlg from trend and
+// plunge in degrees, settled (trend 0 ≤ t < 360, noise below 1e-9° dropped,
+// the plunge kept negative for an upward axis); row k of TransMatGeo is the
+// line those stored values give, as Open rebuilds it from a file, and
+// axisAlpha/axisBeta/axisGamma are its arc cosines. The stored trend and
+// plunge always describe v: a pair that does not (a plunge beyond ±90°, or
+// a row the frame rule turned) is replaced by v's own.
 void storeAxis(int k, const Vec3& v, double trend, double plunge);
 // (The frame from stored trends and plunges alone, as an analysis file
 // gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)
@@ -99,6 +100,12 @@ void planesKeepGeography();
 // and gets new angles to the principal axes, as the angle between lines
 // (within 1e-9 of 0, 90 or 180 taken as that angle).
 void planesKeepPoleLines();
+// With a frame, a plane gets what it lacks from what it has: geography from
+// angles to the axes that are a direction, angles (as planesKeepPoleLines
+// takes them) from its pole when it has none (0 to both σ1 and σ3, the
+// placeholder of a plane given by strike and dip before any frame). A plane
+// that has both, or neither, is left as it is, so its saved numbers stay.
+void completeFromFrame(Corvale::aPlane& p);
 // Angles to the axes that describe a direction: their squared cosines sum
 // to 1 within 0.00001. Placeholders such as 0/90/0 (a plane just added) or
 // 0/0/0 are no angles.

@@ -432,7 +432,10 @@ void TensorWindow::buildControls()
     };
     for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));
     for (int n = 1; n <= 19; ++n)
-        if (TextField[n]) TextField[n]->setObjectName(QStringLiteral("TextField%1").arg(n));
+        if (TextField[n]) {
+            TextField[n]->setObjectName(QStringLiteral("TextField%1").arg(n));
+            Corvale::watchNumberField(TextField[n]);  // marked while its text is no number
+        }
 
     // Keyboard order: Calculate, the eigen table, the report, the stereonet,
     // the coordinate system, the plane table, the tabs; on the first tab the

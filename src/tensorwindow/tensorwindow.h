@@ -86,6 +86,8 @@ public:
 
     // ---- calculations
     void CalcEigens();
+    // Shows the tensor of the stored principal stresses and frame (an
+    // analysis file's, or the last Calculate's) without recomputing it.
     void CalcStressTensor();
     void ConvertPrinStresses();
     void FillPlanesListbox();

@@ -53,6 +53,23 @@ using namespace TensorWindowCells;
 
 // ---------------------------------------------------------------- entries
 
+namespace {
+// A Calculate with an entry whose text is no number changes nothing and says
+// which entry it is (the entry shows its mark); true when all read.
+bool entriesRead(std::initializer_list<const QLineEdit*> fields)
+{
+    for (const QLineEdit* f : fields) {
+        double unused = 0;
+        if (f && !f->isHidden() && !Corvale::readNumberField(f, unused)) {
+            Corvale::prompter().message(
+                QStringLiteral("The entry \u201C%1\u201D is not a number. Nothing was changed").arg(f->text().simplified()));
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 void TensorWindow::TabPanel1_Change()
 {
     focusAndSelect(TabPanel1->currentIndex() == 0 ? TextField[1] : TextField[12]);
@@ -246,6 +263,11 @@ void TensorWindow::CalcEigens()
     Listbox1->horizontalHeaderItem(6)->setText(QStringLiteral("Plunge"));
 
     const auto text = [this](int i, int j) { return TextField[(i - 1) * 3 + j]->text(); };
+    if (!entriesRead({TextField[1], TextField[2], TextField[3], TextField[4], TextField[5], TextField[6],
+                      TextField[7], TextField[8], TextField[9]})) {
+        interactiveUpdate = true;
+        return;
+    }
     if (text(1, 1).isEmpty() || text(1, 2).isEmpty() || text(2, 1).isEmpty() || text(2, 2).isEmpty()) {
         prompter().message(QStringLiteral("There are not enough entries to do a calculation. Nothing was changed"));
         interactiveUpdate = true;
@@ -310,21 +332,31 @@ void TensorWindow::CalcStressTensor()
     using namespace Corvale;
     using namespace Module1_GenStructure;
     interactiveUpdate = false;
+    // The tensor of the stored stresses and frame, shown as it is: nothing
+    // is rebuilt or recomputed (the frame is the one an analysis file or
+    // the last Calculate made, and the planes keep their angles), so showing
+    // the window changes no value that Save writes.
     Mat3 axes{};
-    const QString problem =
-        TensorMath::axesFromSigma1Sigma3(sig[1].axisTrd, sig[1].axisPlg, sig[3].axisTrd, sig[3].axisPlg, axes);
-    if (!problem.isEmpty()) {
-        prompter().message(problem);
-        interactiveUpdate = true;
-        return;
+    for (int k = 1; k <= 3; ++k)
+        axes[static_cast<std::size_t>(k - 1)] = {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]};
+    const bool stored = std::fabs(TensorMath::determinant(axes) - 1) < 1e-9;
+    if (!stored) {
+        // No frame stored with the axes: it is built from σ1 and σ3 (σ2 =
+        // σ3 × σ1), and the planes take their angles from their poles.
+        const QString problem =
+            TensorMath::axesFromSigma1Sigma3(sig[1].axisTrd, sig[1].axisPlg, sig[3].axisTrd, sig[3].axisPlg, axes);
+        if (!problem.isEmpty()) {
+            prompter().message(problem);
+            interactiveUpdate = true;
+            return;
+        }
+        double t2 = 0, p2 = 0;
+        cartTOpolar(axes[1][0], axes[1][1], axes[1][2], t2, p2);
+        TensorMath::storeAxis(1, axes[0], sig[1].axisTrd / kDeg, sig[1].axisPlg / kDeg);
+        TensorMath::storeAxis(2, axes[1], t2, p2);
+        TensorMath::storeAxis(3, axes[2], sig[3].axisTrd / kDeg, sig[3].axisPlg / kDeg);
+        TensorMath::planesKeepPoleLines();
     }
-    double t2 = 0, p2 = 0;
-    cartTOpolar(axes[1][0], axes[1][1], axes[1][2], t2, p2);
-    const double t1 = sig[1].axisTrd / kDeg, p1 = sig[1].axisPlg / kDeg;
-    const double t3 = sig[3].axisTrd / kDeg, p3 = sig[3].axisPlg / kDeg;
-    TensorMath::storeAxis(1, axes[0], t1, p1);
-    TensorMath::storeAxis(2, axes[1], t2, p2);
-    TensorMath::storeAxis(3, axes[2], t3, p3);
     const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
 
@@ -334,12 +366,13 @@ void TensorWindow::CalcStressTensor()
     writeTensorFields(s);
     writeReportFromSigma();
     writePrincipalStressFields();
-    TensorMath::planesKeepPoleLines();
+    // Planes that lack their geography or their angles get them from the
+    // frame; the others stay as they are.
+    for (std::int64_t i = 1; i <= nPlanes; ++i) TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
     writeMainSigmaFields();
     writeMainAngleFields();
     interactiveUpdate = true;
     tensorCalculated = true;
-    // The planes' angles were taken anew from their poles.
     requestRedraw(Canvas::Stereonet);
     requestRedraw(Canvas::Mohr);
 }
@@ -366,6 +399,9 @@ void TensorWindow::ConvertPrinStresses()
 {
     using namespace Corvale;
     using namespace Module1_GenStructure;
+    if (!entriesRead({TextField[10], TextField[11], TextField[12], TextField[13], TextField[15], TextField[18],
+                      TextField[19]}))
+        return;
     interactiveUpdate = false;
     const int i1 = PopupMenu1->currentIndex() + 1;
     const int i2 = PopupMenu2->currentIndex() + 1;

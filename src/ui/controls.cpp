@@ -400,7 +400,10 @@ void PopupMenu::paintEvent(QPaintEvent*)
 
 #include "model/numtext.h"
 
+#include <QColor>
 #include <QLineEdit>
+#include <QPalette>
+#include <QVariant>
 
 namespace Corvale {
 
@@ -454,6 +457,42 @@ void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)
     field->setFocus(reason);
     selectFromStart(field);
 }
+
+namespace {
+const char kNotRead[] = "corvaleNumberNotRead";
+const char kReadBase[] = "corvaleReadBase";
+
+void showNotRead(QLineEdit* field, bool notRead)
+{
+    if (field->property(kNotRead).toBool() == notRead)
+        return;
+    field->setProperty(kNotRead, notRead);
+    QPalette pal = field->palette();
+    if (notRead) {
+        field->setProperty(kReadBase, pal.color(QPalette::Base));
+        pal.setColor(QPalette::Base, notReadTint());
+    } else {
+        pal.setColor(QPalette::Base, field->property(kReadBase).value<QColor>());
+    }
+    field->setPalette(pal);
+}
+}  // namespace
+
+QColor notReadTint() { return QColor(255, 200, 200); }
+
+void watchNumberField(QLineEdit* field)
+{
+    const auto update = [field] {
+        double unused = 0;
+        showNotRead(field, !NumText::readField(field->text(), unused));
+    };
+    QObject::connect(field, &QLineEdit::textChanged, field, update);
+    update();
+}
+
+bool readNumberField(const QLineEdit* field, double& value) { return NumText::readField(field->text(), value); }
+
+bool numberNotRead(const QLineEdit* field) { return field->property(kNotRead).toBool(); }
 
 }  // namespace Corvale
 

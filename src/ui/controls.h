@@ -2,6 +2,7 @@
 // the disclosure triangle, the picture well and the separator line.
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QPixmap>
 #include <QWidget>
@@ -193,6 +194,24 @@ void writeExactNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChang
 // Gives the field the focus and selects all its text, keeping the cursor
 // (and so the view) at the start.
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// Numeric fields, in every window. A field's whole text is read
+// (NumText::readField: the user's locale, else the "." form; blanks around
+// it fine; empty is 0). A text that is no number is never used as another
+// number: the value it feeds stays what it last was, and the field shows
+// that it is not read with a red tint for as long as its text stays so;
+// no message box interrupts the typing.
+
+// Makes the field show the mark whenever its text is no number (the field
+// keeps it up to date itself, whoever writes the text).
+void watchNumberField(QLineEdit* field);
+// True and value set when the field's text reads as a number; false, and
+// value left as it was, when it does not.
+bool readNumberField(const QLineEdit* field, double& value);
+// True while the field shows the mark.
+bool numberNotRead(const QLineEdit* field);
+// The base colour of a field whose text is not read.
+QColor notReadTint();
 }  // namespace Corvale
 
 namespace Corvale {

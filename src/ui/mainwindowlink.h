@@ -44,6 +44,9 @@ public:
     virtual void bringToFront() {}
     // The plane selector (row 0 "Add plane", row i plane i), or nullptr.
     virtual QComboBox* planeSelector() { return nullptr; }
+    // Checks σ1 ≥ σ2 ≥ σ3 for the σ2 field as its loss of focus does: a σ2
+    // outside the stored [σ3, σ1] gets the same message and correction.
+    virtual void checkSigma2Order() {}
 };
 
 // The link in use; a do-nothing link until the main window installs one.

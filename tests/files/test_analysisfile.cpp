@@ -3,6 +3,7 @@
 // into the model (tensile strength, the principal axes' frame, the planes'
 // pole angles).
 #include "files/analysisfile.h"
+#include "tensor/tensormath.h"
 #include "files/modelsnapshot.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
@@ -210,20 +211,25 @@ private slots:
 
     void tensileFollowsCohesion_data()
     {
+        QTest::addColumn<double>("before");
         QTest::addColumn<double>("cohesion");
         QTest::addColumn<double>("tensile");
-        QTest::newRow("positive") << 10.0 << -5.0;
-        QTest::newRow("zero") << 0.0 << 0.0;
-        QTest::newRow("negative keeps the old value") << -4.0 << -7.0;
+        QTest::newRow("positive") << -7.0 << 10.0 << -5.0;
+        QTest::newRow("zero") << -7.0 << 0.0 << 0.0;
+        QTest::newRow("negative keeps the old value") << -7.0 << -4.0 << -7.0;
+        // A strength left positive (a negative cohesion typed) is made
+        // negative, as typing it would.
+        QTest::newRow("negative, old value positive") << 7.0 << -4.0 << -7.0;
     }
 
     void tensileFollowsCohesion()
     {
+        QFETCH(double, before);
         QFETCH(double, cohesion);
         QFETCH(double, tensile);
         AnalysisFile::Contents c;
         c.stress[10] = cohesion;
-        Tensile = -7;
+        Tensile = before;
         AnalysisFile::apply(c);
         QCOMPARE(Corvale::cohesion, cohesion);
         QCOMPARE(Tensile, tensile);
@@ -338,9 +344,9 @@ private slots:
         QCOMPARE(AnalysisFile::write(), once);
     }
 
-    // A file without a frame has no plane geography: its planes keep their
-    // angles; a row of zeros beside a frame is no geography either.
-    void planesWithoutAFrameHaveNoGeography()
+    // A row of zeros for strike, dip and pole is no geography: the plane
+    // keeps its angles, and beside a frame gets its geography from them.
+    void planesWithoutGeographyKeepTheirAngles()
     {
         QByteArray noFrame = AnalysisFile::stressHeader().toLatin1() +
                              "\n100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t0\t0\t0\t0\n\nNumber of planes = \t1\n" +
@@ -353,9 +359,40 @@ private slots:
         QCOMPARE(plane[1].beta, 0.0);
         QCOMPARE(plane[1].gamma, 0.0);
         QCOMPARE(plane[1].sig1Angle, 30.0);
+        // σ1 down, σ2 north, σ3 east: the pole cos30·down + cos60·east has
+        // trend 090 and plunge 60; strike 180, dip 30.
         c.stress = {100, 0, 90, 50, 0, 0, 20, 90, 0, 0, 0, 0, 0, 0};
         AnalysisFile::apply(c);
-        QCOMPARE(plane[1].alpha + plane[1].beta + plane[1].gamma, 0.0);
+        QCOMPARE(plane[1].sig1Angle, 30.0);
+        QVERIFY(std::fabs(plane[1].poleTrd - 90) < 1e-9 && std::fabs(plane[1].polePlg - 60) < 1e-9);
+        QVERIFY(std::fabs(plane[1].strike - 180) < 1e-9 && std::fabs(plane[1].dip - 30) < 1e-9);
+    }
+
+    // A plane saved with geography keeps it without a frame: strike 45, dip
+    // 60, pole 315/30, its placeholder angles 0/90/0 as they were; beside a
+    // frame it gets its angles from its pole.
+    void planesWithGeographyKeepItWithoutAFrame()
+    {
+        const QByteArray rows = "45\t60\t0\t0\t0\t0\t315\t30\t0\t0\t0\t0\t90\t0\t0\n";
+        const QByteArray noFrame = AnalysisFile::stressHeader().toLatin1() +
+                                   "\n100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t0\t0\t0\t0\n\nNumber of planes = \t1\n" +
+                                   AnalysisFile::planeHeader().toLatin1() + '\n' + rows;
+        AnalysisFile::Contents c;
+        QVERIFY(AnalysisFile::read(noFrame, c));
+        AnalysisFile::apply(c);
+        QCOMPARE(plane[1].strike, 45.0);
+        QCOMPARE(plane[1].dip, 60.0);
+        QCOMPARE(plane[1].poleTrd, 315.0);
+        QCOMPARE(plane[1].polePlg, 30.0);
+        QVERIFY(TensorMath::hasGeography(plane[1]));
+        QCOMPARE(plane[1].sig2Angle, 90.0);
+        // Pole 315/30 is (north, east, down) = (0.6124, −0.6124, 0.5): 60° to
+        // σ1 (down), and cos 0.6124 to σ2 (north).
+        c.stress = {100, 0, 90, 50, 0, 0, 20, 90, 0, 0, 0, 0, 0, 0};
+        AnalysisFile::apply(c);
+        QCOMPARE(plane[1].strike, 45.0);
+        QVERIFY(std::fabs(plane[1].sig1Angle - 60) < 1e-9);
+        QVERIFY(std::fabs(std::cos(plane[1].sig2Angle * M_PI / 180) - std::sqrt(0.375)) < 1e-9);
     }
 
     void principalAxesFromTrendPlunge()

@@ -268,7 +268,9 @@ void TestInputs::sigma2OrderCheck_data()
     QTest::newRow("equal to σ1") << "100" << "20" << "100" << "100" << 100.0 << false;
     QTest::newRow("equal to σ3") << "100" << "20" << "20" << "20" << 20.0 << false;
     QTest::newRow("blanks only") << "100" << "20" << "   " << "   " << 0.0 << false;
-    QTest::newRow("not a number reads 0, below σ3") << "100" << "20" << "abc" << "20" << 20.0 << true;
+    // A text that is no number is not read: σ2 keeps its last value (0, from
+    // the field emptied before typing) and no order check runs on it.
+    QTest::newRow("not a number is not read") << "100" << "20" << "abc" << "abc" << 0.0 << false;
     QTest::newRow("decimal σ3 written back") << "100" << "2.5" << "200" << "2.5" << 2.5 << true;
     QTest::newRow("negative σ3 written back") << "10" << "-7.25" << "-8" << "-7.25" << -7.25 << true;
 }
@@ -560,12 +562,14 @@ void TestInputs::refusalDoesNotTriggerTheNeighboursCheck()
     QFETCH(QString, message);
     QFETCH(QString, neighbour);
     QFETCH(QString, neighbourText);
-    // σ1 100, σ2 50, σ3 20 accepted; then σ1 lowered to 10 (σ1 is never
-    // checked), so σ2 and σ3 both exceed it now.
+    // σ1 100, σ2 50, σ3 20 accepted; then σ1 lowered to 10 by code (which
+    // the check of σ1's own field does not see), so σ2 and σ3 both exceed
+    // it now.
     type(w->TextField1, QStringLiteral("100"));
     type(w->TextField2, QStringLiteral("50"));
     type(w->TextField3, QStringLiteral("20"));
-    type(w->TextField1, QStringLiteral("10"));
+    type(w->TextField9, QString());  // the pore pressure has no check
+    w->TextField1->setText(QStringLiteral("10"));
     QVERIFY(prompt->messages.isEmpty());
 
     QLineEdit* left = field(refused);
@@ -586,7 +590,8 @@ void TestInputs::modalMessageShownOnce()
     type(w->TextField1, QStringLiteral("100"));
     type(w->TextField2, QStringLiteral("50"));
     type(w->TextField3, QStringLiteral("20"));
-    type(w->TextField1, QStringLiteral("10"));
+    type(w->TextField9, QString());  // the pore pressure has no check
+    w->TextField1->setText(QStringLiteral("10"));  // by code: σ1's own check does not run
 
     type(w->TextField3, QStringLiteral("45"));
     leave(w->TextField3, true);

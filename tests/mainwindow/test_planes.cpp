@@ -254,10 +254,10 @@ void TestPlanes::sigma3Angle_data()
     // cos²20 + cos²30 > 1: σ1 angle limited to 70, σ2 angle becomes 90.
     QTest::newRow("3-D: σ1 angle limited") << false << L{30, 45, 0} << "20" << L{70, 90, 20} << "*";
     QTest::newRow("3-D: σ2 angle completed") << false << L{60, 45, 60} << "45" << L{60, 60, 45} << "60";
-    // Leaving the σ(1) field (chosen, so marked as edited) first completes
-    // 60, 0, 0 to 60, 90, 30 with a σ(2) angle of exactly 90, not
-    // 90.0000000000277: the σ(3) angle then works in the σ1–σ3 plane.
-    QTest::newRow("completed σ(2) angle is exactly 90") << false << L{60, 0, 0} << "60" << L{30, 90, 60} << "30";
+    // The σ(1) field, written by the choice of the row, is left untyped and
+    // applies nothing: 60, 0, 0 stays until the σ(3) angle completes it,
+    // σ(1) kept at 60 and σ(2) following (cos²60 + cos²60 + cos²45 = 1).
+    QTest::newRow("a passed σ(1) field applies nothing") << false << L{60, 0, 0} << "60" << L{60, 45, 60} << "60";
     QTest::newRow("German: 67,5 gives 22,5") << true << L{0, 90, 0} << "67,5" << L{22.5, 90, 67.5} << "22,5";
 }
 
@@ -344,14 +344,14 @@ void TestPlanes::tabbingThroughTheFields()
 {
     addPlanes(1);
     // A new plane: fields empty, "90", empty; tabbing through the σ(1)
-    // field applies its (code-written) text once.
+    // field applies nothing of its code-written text.
     QCOMPARE(w->TextField10->text(), QString());
     QVERIFY(w->TextField10->hasFocus());
     QTest::keyClick(w->TextField10, Qt::Key_Tab);
     settle();
     QVERIFY(w->TextField11->hasFocus());
     QVERIFY(!sig1AngleChanged);
-    expectAngles(1, 0, 90, 90);
+    expectAngles(1, 0, 90, 0);
 
     // Without a change of its text the σ(1) field does nothing.
     setAngles(1, 0, 90, 10);
@@ -371,7 +371,7 @@ void TestPlanes::tabbingThroughTheFields()
     QVERIFY(w->TextField12->hasFocus());
     QTest::keyClick(w->TextField12, Qt::Key_Tab);
     settle();
-    QCOMPARE(w->TextField12->text(), QStringLiteral("90"));
+    QCOMPARE(w->TextField12->text(), QString());
     expectAngles(1, 45, 90, 45, false);
     QCOMPARE(w->TextField10->text(), QString());
 

@@ -130,6 +130,52 @@ private slots:
         if (angle) QCOMPARE(NumText::computedAngleValue(x), NumText::fromLocal(text, l));
     }
 
+    // A field's whole text: in the locale, else in the "." form, else a plain
+    // decimal with the other sign; never a group separator, never the number
+    // at the start of a longer text.
+    void readField_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<double>("x");
+        const QString en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
+        QTest::newRow("en point") << en << "100.5" << true << 100.5;
+        QTest::newRow("en comma as decimal") << en << "100,5" << true << 100.5;
+        QTest::newRow("en comma, negative, exponent") << en << "-1,5e3" << true << -1500.0;
+        QTest::newRow("en grouped thousands") << en << "1,000" << false << 0.0;
+        QTest::newRow("en grouped with decimals") << en << "1,000.5" << false << 0.0;
+        QTest::newRow("en four digits after a comma") << en << "1,5000" << true << 1.5;
+        QTest::newRow("de comma") << de << "100,5" << true << 100.5;
+        QTest::newRow("de point form") << de << "100.5" << true << 100.5;
+        QTest::newRow("de 0.125") << de << "0.125" << true << 0.125;
+        QTest::newRow("de comma thousands are decimals") << de << "1,000" << true << 1.0;
+        QTest::newRow("blanks around") << en << " \t42 " << true << 42.0;
+        QTest::newRow("empty is 0") << de << "" << true << 0.0;
+        QTest::newRow("blank is 0") << en << "   " << true << 0.0;
+        QTest::newRow("plus sign") << en << "+7" << true << 7.0;
+        QTest::newRow("unit") << en << "100 MPa" << false << 0.0;
+        QTest::newRow("unit, no blank") << de << "10,25MPa" << false << 0.0;
+        QTest::newRow("two numbers") << en << "25 99" << false << 0.0;
+        QTest::newRow("two lines") << en << "25\n99" << false << 0.0;
+        QTest::newRow("letters") << en << "abc" << false << 0.0;
+        QTest::newRow("degree sign") << en << "45°" << false << 0.0;
+        QTest::newRow("two points") << de << "1.2.3" << false << 0.0;
+        QTest::newRow("beyond a double") << en << "1e999" << false << 0.0;
+        QTest::newRow("not a number") << en << "nan" << false << 0.0;
+        QTest::newRow("infinity") << en << "inf" << false << 0.0;
+    }
+    void readField()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(double, x);
+        double v = -123;  // left as it was when the text is no number
+        QCOMPARE(NumText::readField(text, v, QLocale(locale)), read);
+        QCOMPARE(v, read ? x : -123.0);
+    }
+
     void leading_data()
     {
         QTest::addColumn<QString>("text");

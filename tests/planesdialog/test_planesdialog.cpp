@@ -6,6 +6,7 @@
 #include "mainwindow/windowfixture.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
+#include "ui/controls.h"
 #include "ui/services.h"
 
 #include <QCheckBox>
@@ -38,8 +39,8 @@ private slots:
     void emptiedFieldKeepsTheResults();
     void okAddsPlanesOnTheirOwnPoints_data();
     void okAddsPlanesOnTheirOwnPoints();
-    void fieldsReadTheirLeadingNumber_data();
-    void fieldsReadTheirLeadingNumber();
+    void fieldsReadTheirWholeText_data();
+    void fieldsReadTheirWholeText();
     void returnPressesTheFocusedButton_data();
     void returnPressesTheFocusedButton();
     void okReadsTheSameTextsInEveryLocale();
@@ -298,25 +299,28 @@ void TestPlanesDialog::okAddsPlanesOnTheirOwnPoints()
     }
 }
 
-void TestPlanesDialog::fieldsReadTheirLeadingNumber_data()
+void TestPlanesDialog::fieldsReadTheirWholeText_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("inputs");
-    QTest::addColumn<QList<double>>("read");  // σn1, τ1, σn2, τ2 as the sheet reads them
+    QTest::addColumn<QList<double>>("read");  // σn1, τ1, σn2, τ2 as the sheet reads them; empty: not read
     const QString en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
-    QTest::newRow("number then unit") << en << QStringList{"30 MPa", "20", "10", "10MPa"}
-                                      << QList<double>{30, 20, 10, 10};
-    QTest::newRow("letters alone read 0 and count") << en << QStringList{"30", "abc", "10", "10"}
-                                                    << QList<double>{30, 0, 10, 10};
+    QTest::newRow("number then unit is no number") << en << QStringList{"30 MPa", "20", "10", "10"} << QList<double>{};
+    QTest::newRow("unit without a blank") << de << QStringList{"30", "20", "10", "10,25MPa"} << QList<double>{};
+    QTest::newRow("letters alone are no number") << en << QStringList{"30", "abc", "10", "10"} << QList<double>{};
     QTest::newRow("a blank counts as filled") << en << QStringList{"30", "20", " ", "10"}
                                               << QList<double>{30, 20, 0, 10};
     QTest::newRow("decimal point") << en << QStringList{"30.5", "20", "10", "10.25"}
                                    << QList<double>{30.5, 20, 10, 10.25};
-    QTest::newRow("German decimal comma") << de << QStringList{"30,5", "20", "10", "10,25 MPa"}
+    QTest::newRow("decimal comma under English") << en << QStringList{"30,5", "20", "10", "10.25"}
+                                                 << QList<double>{30.5, 20, 10, 10.25};
+    QTest::newRow("German decimal comma") << de << QStringList{"30,5", "20", "10", "10,25"}
                                           << QList<double>{30.5, 20, 10, 10.25};
+    QTest::newRow("German, point form") << de << QStringList{"30.5", "20", "10", "10,25"}
+                                        << QList<double>{30.5, 20, 10, 10.25};
 }
 
-void TestPlanesDialog::fieldsReadTheirLeadingNumber()
+void TestPlanesDialog::fieldsReadTheirWholeText()
 {
     QFETCH(QString, locale);
     QFETCH(QStringList, inputs);
@@ -326,6 +330,21 @@ void TestPlanesDialog::fieldsReadTheirLeadingNumber()
     PrinStress2PlanesWindow* s = open();
     QVERIFY(s);
     type(s, inputs[0], inputs[1], inputs[2], inputs[3]);
+    if (read.isEmpty()) {
+        // Nothing is computed from a text that is no number (what the last
+        // readable texts gave stays on show): the note says why, and the
+        // field is marked.
+        QCOMPARE(s->NoteLabel->text(), PrinStress2PlanesWindow::notANumberNote());
+        bool someMarked = false;
+        for (const QLineEdit* f : {s->TextField1, s->TextField2, s->TextField3, s->TextField4})
+            someMarked = someMarked || Corvale::numberNotRead(f);
+        QVERIFY(someMarked);
+        const QString before = snapshot();
+        QTest::mouseClick(s->PushButton1, Qt::LeftButton);
+        QVERIFY(existingPrinStress2PlanesWindow());  // OK applies nothing and stays open
+        QCOMPARE(snapshot(), before);
+        return;
+    }
     QVERIFY(s->TextField5->isVisible());
 
     // The circle through both points with its centre on the σn axis, by

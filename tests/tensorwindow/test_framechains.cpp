@@ -249,14 +249,14 @@ void TestFrameChains::framesThroughOpen()
         QVERIFY(dot(row(1), s1) > 1 - 1e-12);
         return;
     }
-    // Nothing of the earlier frame: no axes, no plane geography, no
-    // directions computed from it.
+    // Nothing of the earlier frame: no axes, no directions computed from it;
+    // the plane keeps the geography the file gave it.
     for (int k = 1; k <= 3; ++k)
         for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], 0.0);
     for (int i : {1, 2, 4, 5, 7, 8}) QCOMPARE(values.value(i), QByteArray("0"));
     const QList<QByteArray> planeRow = out.split('\n').value(5).split('\t');
-    QCOMPARE(planeRow.value(0), QByteArray("0"));  // strike
-    QCOMPARE(planeRow.value(1), QByteArray("0"));  // dip
+    QCOMPARE(planeRow.value(0), QByteArray("180"));  // strike
+    QCOMPARE(planeRow.value(1), QByteArray("30"));   // dip
     QCOMPARE(planeRow.value(11), QByteArray("30"));
 }
 

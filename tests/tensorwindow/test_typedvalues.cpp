@@ -1,0 +1,564 @@
+// What the user typed is what is computed and saved: files that Corvale wrote
+// go Open → clicks through the fields and the selector → Save byte for byte,
+// with the tensor window open or not; planes keep their geography or their
+// angles through Save and Open; the fields read their whole text in the
+// user's locale; the order σ1 ≥ σ2 ≥ σ3 holds when σ1 is left and after the
+// two-planes sheet. Everything goes through the real windows.
+#include "mainwindow/windowfixture.h"
+
+#include "app/tensorcommands.h"
+#include "files/analysisfile.h"
+#include "planesdialog/prinstress2planeswindow.h"
+#include "tensor/tensormath.h"
+#include "tensorwindow/tensorwindow.h"
+#include "ui/controls.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace Corvale;
+using namespace WindowTest;
+
+namespace {
+
+FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
+bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+bool choose(const char* name) { return MainMenuBar::instance().choose(QString::fromLatin1(name)); }
+
+QByteArray analysis(const QByteArray& stresses, const QByteArray& rows, int count)
+{
+    return AnalysisFile::stressHeader().toLatin1() + '\n' + stresses + "\n\nNumber of planes = \t" +
+           QByteArray::number(count) + '\n' + AnalysisFile::planeHeader().toLatin1() + '\n' + rows;
+}
+
+// σ1 100 vertical, σ2 50 at 000/00, σ3 20 at 090/00; cohesion 10, static
+// friction 0.6.
+const QByteArray kUpright = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0.6";
+
+// A plane row by strike and dip alone (stresses and angles left for the
+// program): the pole is at strike − 90, plunge 90 − dip.
+QByteArray strikeDipRow(double strike, double dip)
+{
+    double pt = strike - 90;
+    if (pt < 0) pt += 360;
+    return NumText::plain(strike).toLatin1() + '\t' + NumText::plain(dip).toLatin1() + "\t0\t0\t0\t0\t" +
+           NumText::plain(pt).toLatin1() + '\t' + NumText::plain(90 - dip).toLatin1() + "\t0\t0\t0\t0\t0\t0\t0\n";
+}
+
+// The user clicks into a field (at its middle, in window coordinates) and
+// replaces its text.
+void clickInto(QLineEdit* f)
+{
+    QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->rect().center());
+    settle();
+    settle();
+}
+
+void typeInto(QLineEdit* f, const QString& text)
+{
+    clickInto(f);
+    f->selectAll();
+    QTest::keyClick(f, Qt::Key_Delete);
+    QTest::keyClicks(f, text);
+}
+
+bool marked(const QLineEdit* f)
+{
+    return numberNotRead(f) && f->palette().color(QPalette::Base) == notReadTint();
+}
+
+}  // namespace
+
+class TestTypedValues : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cleanupTestCase() { tearDown(); }
+
+    void clickingThroughAnOpenedFileChangesNoByte_data();
+    void clickingThroughAnOpenedFileChangesNoByte();
+    void calculatedTensorReopensByteForByte_data();
+    void calculatedTensorReopensByteForByte();
+    void planesKeepWhatTheyWereSavedWith();
+    void aFrameGivesEachPlaneWhatItLacks();
+    void calculatedAxesAreSettled();
+    void poleTrendsStayWithin0To360();
+
+    void fieldsReadTheirWholeText_data();
+    void fieldsReadTheirWholeText();
+    void textThatIsNoNumberKeepsTheValue();
+    void tensorTabReadsTheLocale();
+    void otherWindowsKeepTheValueOfAnUnreadField();
+
+    void openedTensileStrengthIsNegative();
+    void sigma1BelowTheOthersIsRefused_data();
+    void sigma1BelowTheOthersIsRefused();
+    void twoPlanesSheetKeepsTheOrder();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes);
+    bool open(const QString& path)
+    {
+        fake().openAnswers << path;
+        return choose("FileOpenAnalysis");
+    }
+    QByteArray saved(const QString& name)
+    {
+        const QString path = dir->filePath(name);
+        fake().saveAnswers << path;
+        if (!choose("FileSaveAnalysis")) return QByteArray();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    TensorWindow* ctrlT();
+    void mainInFront();
+    void clickThroughEverything();
+
+    Window1* w = nullptr;
+    QTemporaryDir* dir = nullptr;
+};
+
+void TestTypedValues::init()
+{
+    QLocale::setDefault(QLocale::c());
+    w = freshWindow();
+    QVERIFY(w);
+    TensorCommands::installFactory();
+    dir = new QTemporaryDir;
+}
+
+void TestTypedValues::cleanup()
+{
+    if (PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow()) delete s;
+    QLocale::setDefault(QLocale::c());
+    setTensorWindowFactory(nullptr);
+    destroyTensorWindow();
+    tearDown();
+    delete dir;
+    dir = nullptr;
+}
+
+QString TestTypedValues::file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+TensorWindow* TestTypedValues::ctrlT()
+{
+    if (!choose("WindowTensorWindow")) return nullptr;
+    TensorWindow* t = existingTensorWindow();
+    if (!t || !QTest::qWaitForWindowActive(t)) return nullptr;
+    setFrontmostWindow(t);
+    return t;
+}
+
+void TestTypedValues::mainInFront()
+{
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    setFrontmostWindow(w);
+}
+
+// Clicks into the cohesion, into and out of the three angle fields and
+// every other field, then chooses every plane in the selector, the last one
+// again at the end.
+void TestTypedValues::clickThroughEverything()
+{
+    clickInto(w->TextField4);
+    for (QLineEdit* f : {w->TextField10, w->TextField11, w->TextField12, w->TextField4, w->TextField1, w->TextField2,
+                         w->TextField3, w->TextField9, w->TextField5, w->TextField6, w->TextField7, w->TextField14})
+        clickInto(f);
+    for (int row = 1; row <= nPlanes; ++row) {
+        userChooses(w->PopupMenu3, row);
+        setFrontmostWindow(w);
+        for (QLineEdit* f : {w->TextField10, w->TextField11, w->TextField12, w->TextField5}) clickInto(f);
+    }
+    userChooses(w->PopupMenu3, static_cast<int>(nPlanes));
+    setFrontmostWindow(w);
+    clickInto(w->TextField6);
+}
+
+// ---------------------------------------------------------------- Open → Save
+
+void TestTypedValues::clickingThroughAnOpenedFileChangesNoByte_data()
+{
+    QTest::addColumn<bool>("tensorWindow");
+    QTest::newRow("main window alone") << false;
+    QTest::newRow("tensor window open") << true;
+}
+
+void TestTypedValues::clickingThroughAnOpenedFileChangesNoByte()
+{
+    QFETCH(bool, tensorWindow);
+    // A file as Corvale writes it: the hand-made one opened and saved.
+    QVERIFY(open(file(QStringLiteral("hand.txt"),
+                      analysis(kUpright, strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
+    const QByteArray first = saved(QStringLiteral("first.txt"));
+    QVERIFY(!first.isEmpty());
+
+    if (tensorWindow) {
+        QVERIFY(ctrlT());
+        mainInFront();
+    }
+    QVERIFY(open(dir->filePath(QStringLiteral("first.txt"))));
+    QCOMPARE(saved(QStringLiteral("reopened.txt")), first);
+
+    mainInFront();
+    clickThroughEverything();
+    QCOMPARE(fake().messages, QStringList());
+    QCOMPARE(saved(QStringLiteral("clicked.txt")), first);
+    // Every trend of the file within 0 ≤ t < 360.
+    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        const aPlane& p = plane[static_cast<std::size_t>(i)];
+        for (double t : {p.poleTrd, p.strike, p.tractionTrd, p.shearTrd}) QVERIFY2(t >= 0 && t < 360, qPrintable(QString::number(t)));
+    }
+}
+
+void TestTypedValues::calculatedTensorReopensByteForByte_data()
+{
+    QTest::addColumn<bool>("tensorWindowKept");
+    QTest::newRow("tensor window kept") << true;
+    QTest::newRow("tensor window closed") << false;
+}
+
+void TestTypedValues::calculatedTensorReopensByteForByte()
+{
+    QFETCH(bool, tensorWindowKept);
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    // The tensor 60/12/−7/35/9/18, typed above the diagonal and on it.
+    t->TabPanel1->setCurrentIndex(0);
+    const char* entries[10] = {nullptr, "60", "12", "-7", "12", "35", "9", "-7", "9", "18"};
+    for (int n : {1, 2, 3, 5, 6, 9}) typeInto(t->TextField[n], QString::fromLatin1(entries[n]));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton, Qt::NoModifier, t->PushButton1->rect().center());
+    settle();
+    QVERIFY(tensorCalculated);
+    // The eigenvalues sum to the trace, 113.
+    QVERIFY(near(sig[1].magnitude + sig[2].magnitude + sig[3].magnitude, 113, 1e-9));
+    fake().openAnswers << file(QStringLiteral("plane.txt"), "Strike\tDip\n123\t37\n");
+    QVERIFY(choose("FileImportPlanes"));
+    QCOMPARE(nPlanes, std::int64_t(1));
+    const QByteArray f1 = saved(QStringLiteral("f1.txt"));
+    QVERIFY(!f1.isEmpty());
+
+    if (!tensorWindowKept) destroyTensorWindow();
+    mainInFront();
+    QVERIFY(open(dir->filePath(QStringLiteral("f1.txt"))));
+    QCOMPARE(saved(QStringLiteral("f3.txt")), f1);
+    // The tensor window opened (or shown again) on the opened file changes
+    // nothing either.
+    QVERIFY(ctrlT());
+    mainInFront();
+    clickThroughEverything();
+    QCOMPARE(saved(QStringLiteral("f4.txt")), f1);
+}
+
+// A plane typed by strike and dip before any frame keeps them through Save
+// and Open; one typed by its angles keeps those.
+void TestTypedValues::planesKeepWhatTheyWereSavedWith()
+{
+    // Strike 45, dip 60: pole 315/30.
+    QVERIFY(open(file(QStringLiteral("nofr.txt"),
+                      analysis("0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0",
+                               "45\t60\t0\t0\t0\t0\t315\t30\t0\t0\t0\t0\t90\t0\t0\n"
+                               "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t30\t90\t60\t0\n",
+                               2))));
+    QVERIFY(!tensorCalculated);
+    QCOMPARE(plane[1].strike, 45.0);
+    QCOMPARE(plane[1].dip, 60.0);
+    QCOMPARE(plane[1].poleTrd, 315.0);
+    QCOMPARE(plane[1].polePlg, 30.0);
+    QVERIFY(TensorMath::hasGeography(plane[1]));
+    QVERIFY(!TensorMath::hasGeography(plane[2]));
+    QCOMPARE(plane[2].sig1Angle, 30.0);
+    QCOMPARE(plane[2].sig3Angle, 60.0);
+    const QByteArray f1 = saved(QStringLiteral("a.txt"));
+    const QList<QByteArray> row1 = f1.split('\n')[5].split('\t');
+    QCOMPARE(row1[0], QByteArray("45"));
+    QCOMPARE(row1[1], QByteArray("60"));
+    QCOMPARE(row1[6], QByteArray("315"));
+    QCOMPARE(row1[7], QByteArray("30"));
+    QVERIFY(open(dir->filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(saved(QStringLiteral("b.txt")), f1);
+}
+
+// A file with a frame: a plane with only geography gets its angles, one
+// with only angles gets its geography.
+void TestTypedValues::aFrameGivesEachPlaneWhatItLacks()
+{
+    QVERIFY(open(file(QStringLiteral("fr.txt"),
+                      analysis(kUpright,
+                               "45\t60\t0\t0\t0\t0\t315\t30\t0\t0\t0\t0\t90\t0\t0\n"
+                               "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t30\t90\t60\t0\n",
+                               2))));
+    QVERIFY(tensorCalculated);
+    // Pole 315/30: (north, east, down) = (cos30·cos315, cos30·sin315, sin30)
+    // = (0.6124, −0.6124, 0.5); σ1 is down, σ2 north, σ3 east.
+    QVERIFY2(near(plane[1].sig1Angle, 60), qPrintable(QString::number(plane[1].sig1Angle)));
+    QVERIFY(near(std::cos(plane[1].sig2Angle / Module1_GenStructure::kDeg), std::cos(M_PI / 6) * std::cos(M_PI / 4), 1e-9));
+    QVERIFY(near(std::fabs(std::cos(plane[1].sig3Angle / Module1_GenStructure::kDeg)),
+                 std::cos(M_PI / 6) * std::cos(M_PI / 4), 1e-9));
+    // Angles 30/90/60: pole (cos60 north… ) = (0, cos60, cos30) in σ1, σ2, σ3 →
+    // north 0, east cos60, down cos30: trend 090, plunge 60, strike 180, dip 30.
+    QVERIFY(TensorMath::hasGeography(plane[2]));
+    QVERIFY2(near(plane[2].poleTrd, 90) && near(plane[2].polePlg, 60),
+             qPrintable(QStringLiteral("%1/%2").arg(plane[2].poleTrd).arg(plane[2].polePlg)));
+    QVERIFY(near(plane[2].strike, 180) && near(plane[2].dip, 30));
+}
+
+// Axes the eigen solver gives with rounding noise are stored and shown
+// settled: a horizontal σ2 north of σ1 vertical reads 000/00, never 360 or
+// a plunge of −2.78e-11.
+void TestTypedValues::calculatedAxesAreSettled()
+{
+    const double eps = 1e-17;
+    // Trend just below 0 (north component 1, east −1e-17): 0, not 360.
+    TensorMath::storeAxis(2, {1, -eps, -3e-13}, std::atan2(-eps, 1), -3e-13);
+    QCOMPARE(sig[2].axisTrd, 0.0);
+    QCOMPARE(sig[2].axisPlg, 0.0);
+    // Trend 090, plunge noise below zero: 090/00, the row horizontal.
+    TensorMath::storeAxis(3, {0, 1, -4.8e-13}, M_PI / 2, -4.8e-13);
+    QCOMPARE(sig[3].axisTrd, 90.0);
+    QCOMPARE(sig[3].axisPlg, 0.0);
+    QCOMPARE(TransMatGeo[3][3], 0.0);
+    // A real trend and plunge stay as they are.
+    TensorMath::storeAxis(1, TensorMath::lineVector(0.5, 0.25), 0.5, 0.25);
+    QCOMPARE(sig[1].axisTrd, 0.5 * Module1_GenStructure::kDeg);
+    QCOMPARE(sig[1].axisPlg, 0.25 * Module1_GenStructure::kDeg);
+}
+
+// A pole computed from a plane's angles has its trend within 0..360.
+void TestTypedValues::poleTrendsStayWithin0To360()
+{
+    QVERIFY(open(file(QStringLiteral("fr.txt"), analysis(kUpright, QByteArray(), 0))));
+    setPlaneCount(1);
+    // Pole 280/10: (north, east, down) = (cos10·cos280, cos10·sin280, sin10)
+    // = (0.17101, −0.96985, 0.17365); angles to σ1 (down), σ2 (north), σ3
+    // (east) are the arc cosines.
+    const double n = std::cos(10 * M_PI / 180) * std::cos(280 * M_PI / 180);
+    const double e = std::cos(10 * M_PI / 180) * std::sin(280 * M_PI / 180);
+    const double d = std::sin(10 * M_PI / 180);
+    plane[1].sig1Angle = std::acos(d) * 180 / M_PI;
+    plane[1].sig2Angle = std::acos(n) * 180 / M_PI;
+    plane[1].sig3Angle = std::acos(e) * 180 / M_PI;
+    planeToGeo(1);
+    QVERIFY2(near(plane[1].poleTrd, 280, 1e-8), qPrintable(QString::number(plane[1].poleTrd, 'g', 17)));
+    QVERIFY(near(plane[1].polePlg, 10, 1e-8));
+    QVERIFY(near(plane[1].strike, 10, 1e-8));
+    QVERIFY(near(plane[1].dip, 80, 1e-8));
+}
+
+// ---------------------------------------------------------------- reading fields
+
+void TestTypedValues::fieldsReadTheirWholeText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<double>("value");
+    const QString en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
+    QTest::newRow("English point") << en << "100.5" << true << 100.5;
+    QTest::newRow("English comma") << en << "100,5" << true << 100.5;
+    QTest::newRow("German comma") << de << "100,5" << true << 100.5;
+    QTest::newRow("German point") << de << "100.5" << true << 100.5;
+    QTest::newRow("blanks around") << en << "  100.5 " << true << 100.5;
+    QTest::newRow("English grouped") << en << "1,000" << false << 0.0;
+    QTest::newRow("unit") << en << "100 MPa" << false << 0.0;
+    QTest::newRow("two numbers") << en << "25 99" << false << 0.0;
+    QTest::newRow("letters") << de << "abc" << false << 0.0;
+    QTest::newRow("number then letters") << de << "100,5x" << false << 0.0;
+}
+
+// σ1 typed: its whole text in the locale, else in the "." form; Save writes
+// what was read; a text that is no number leaves σ1 as it was.
+void TestTypedValues::fieldsReadTheirWholeText()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(bool, read);
+    QFETCH(double, value);
+    QLocale::setDefault(QLocale(locale));
+    typeInto(w->TextField1, QStringLiteral("80"));
+    // Pasted over the whole text: one change, no readable text on the way.
+    w->TextField1->selectAll();
+    QGuiApplication::clipboard()->setText(typed);
+    QTest::keyClick(w->TextField1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w->TextField1->text(), typed);
+    QCOMPARE(sig[1].magnitude, read ? value : 80.0);
+    QCOMPARE(marked(w->TextField1), !read);
+    QCOMPARE(w->TextField13->text().startsWith(QStringLiteral("σ1 is not read")), !read);
+    const QByteArray f = saved(QStringLiteral("s.txt"));
+    QCOMPARE(f.split('\n')[1].split('\t')[0], read ? NumText::plain(value).toLatin1() : QByteArray("80"));
+    QCOMPARE(fake().messages, QStringList());  // no box while typing
+}
+
+// Pasting two lines into σ3 shows both numbers and draws neither; fixing the
+// text takes the mark and the status note away.
+void TestTypedValues::textThatIsNoNumberKeepsTheValue()
+{
+    typeInto(w->TextField1, QStringLiteral("100"));
+    typeInto(w->TextField3, QStringLiteral("20"));
+    clickInto(w->TextField3);
+    w->TextField3->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("25\n99"));
+    QTest::keyClick(w->TextField3, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(w->TextField3->text().contains(QLatin1String("25")) && w->TextField3->text().contains(QLatin1String("99")));
+    QCOMPARE(sig[3].magnitude, 20.0);
+    QVERIFY(marked(w->TextField3));
+    QVERIFY(w->TextField13->text().startsWith(QStringLiteral("σ3 is not read")));
+    clickInto(w->TextField1);  // leaving it checks no order with a value not read
+    QCOMPARE(fake().messages, QStringList());
+    QCOMPARE(sig[3].magnitude, 20.0);
+    typeInto(w->TextField3, QStringLiteral("25"));
+    QCOMPARE(sig[3].magnitude, 25.0);
+    QVERIFY(!marked(w->TextField3));
+    QVERIFY(!w->TextField13->text().contains(QLatin1String("not read")));
+    // Letters in the cohesion field leave both strengths.
+    typeInto(w->TextField4, QStringLiteral("12"));
+    typeInto(w->TextField4, QStringLiteral("12 MPa"));
+    QCOMPARE(cohesion, 12.0);
+    QCOMPARE(Tensile, -6.0);
+    QVERIFY(w->TextField13->text().startsWith(QStringLiteral("The cohesion is not read")));
+}
+
+// The tensor tab reads "100,5" under German as 100.5, and refuses a
+// Calculate with an entry that is no number.
+void TestTypedValues::tensorTabReadsTheLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    t->TabPanel1->setCurrentIndex(0);
+    const char* entries[10] = {nullptr, "100,5", "0", "0", "0", "50", "0", "0", "0", "20"};
+    for (int n : {1, 2, 3, 5, 6, 9}) typeInto(t->TextField[n], QString::fromLatin1(entries[n]));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton, Qt::NoModifier, t->PushButton1->rect().center());
+    settle();
+    QCOMPARE(sig[1].magnitude, 100.5);
+    QCOMPARE(sig[3].magnitude, 20.0);
+
+    typeInto(t->TextField[5], QStringLiteral("50 MPa"));
+    QVERIFY(marked(t->TextField[5]));
+    fake().messages.clear();
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton, Qt::NoModifier, t->PushButton1->rect().center());
+    settle();
+    QCOMPARE(fake().messages.size(), 1);
+    QVERIFY(fake().messages[0].contains(QLatin1String("not a number")));
+    QCOMPARE(sig[1].magnitude, 100.5);
+    QCOMPARE(sig[2].magnitude, 50.0);
+}
+
+// The two-planes sheet reads whole texts too: a stress with a unit is no
+// number, the sheet says so and computes nothing from it.
+void TestTypedValues::otherWindowsKeepTheValueOfAnUnreadField()
+{
+    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
+    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    QVERIFY(s);
+    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
+                                   {s->TextField3, "10"}, {s->TextField4, "10 MPa"}})
+        f->setText(text);
+    QVERIFY(marked(s->TextField4));
+    QVERIFY(s->TextField7->text().isEmpty());
+    QCOMPARE(s->NoteLabel->text(), PrinStress2PlanesWindow::notANumberNote());
+    s->TextField4->setText(QStringLiteral("10"));
+    QVERIFY(!marked(s->TextField4));
+    QVERIFY(!s->TextField7->text().isEmpty());
+}
+
+// ---------------------------------------------------------------- strengths and order
+
+// A tensile strength left positive by a negative cohesion typed before is
+// made negative by the opening, as typing it would.
+void TestTypedValues::openedTensileStrengthIsNegative()
+{
+    typeInto(w->TextField4, QStringLiteral("-10"));
+    QCOMPARE(Tensile, 5.0);  // T = −C/2 while the cohesion is typed
+    QVERIFY(open(file(QStringLiteral("c.txt"), analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t-4\t0\t0\t0", QByteArray(), 0))));
+    QCOMPARE(cohesion, -4.0);
+    QCOMPARE(Tensile, -5.0);
+    QCOMPARE(w->TextField5->text(), QStringLiteral("-5"));
+}
+
+void TestTypedValues::sigma1BelowTheOthersIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::addColumn<double>("kept");
+    QTest::newRow("below σ3") << "2" << "σ(1) must be greater than σ(3)! Please enter a valid value." << 7.0;
+    QTest::newRow("between σ3 and σ2") << "6" << "σ(1) must be greater than σ(2)! Please enter a valid value." << 7.0;
+    QTest::newRow("equal to σ2") << "7" << QString() << 7.0;
+    QTest::newRow("above") << "9" << QString() << 9.0;
+}
+
+// σ3 5 and σ2 7 with σ1 10; σ1 then typed anew. No check runs while it is
+// typed; leaving it, a σ1 below σ2 or σ3 is refused with a message, the
+// field takes the smallest value in order and is selected.
+void TestTypedValues::sigma1BelowTheOthersIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(double, kept);
+    typeInto(w->TextField1, QStringLiteral("10"));
+    typeInto(w->TextField3, QStringLiteral("5"));
+    typeInto(w->TextField2, QStringLiteral("7"));
+    clickInto(w->TextField8);
+    QCOMPARE(fake().messages, QStringList());
+    typeInto(w->TextField1, typed);
+    settle();
+    QCOMPARE(fake().messages, QStringList());  // nothing while typing
+    clickInto(w->TextField9);
+    QTRY_COMPARE(fake().messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(sig[1].magnitude, kept);
+    if (!message.isEmpty()) {
+        QCOMPARE(w->TextField1->text(), QStringLiteral("7"));
+        QTRY_VERIFY(w->TextField1->hasFocus());
+        QCOMPARE(w->TextField1->selectedText(), QStringLiteral("7"));
+    }
+}
+
+// σ 100/50/20, planes (30, 20) and (10, 10): the circle has σ1 47.66 and
+// σ3 7.34, so σ2 = 50 is outside it and is refused as on leaving its field.
+void TestTypedValues::twoPlanesSheetKeepsTheOrder()
+{
+    typeInto(w->TextField1, QStringLiteral("100"));
+    typeInto(w->TextField3, QStringLiteral("20"));
+    typeInto(w->TextField2, QStringLiteral("50"));
+    clickInto(w->TextField8);
+    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
+    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    QVERIFY(s);
+    s->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s));
+    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
+                                   {s->TextField3, "10"}, {s->TextField4, "10"}}) {
+        f->setFocus();
+        QTest::keyClicks(f, text);
+    }
+    QTest::mouseClick(s->PushButton1, Qt::LeftButton, Qt::NoModifier, s->PushButton1->rect().center());
+    QTRY_VERIFY(!existingPrinStress2PlanesWindow());
+    // Centre c = (30² + 20² − 10² − 10²)/(2·20) = 27.5, radius √(2.5² + 20²)
+    // = 20.156: σ1 47.66, σ3 7.34.
+    const double c = 27.5, r = std::hypot(2.5, 20.0);
+    QVERIFY(near(sig[1].magnitude, c + r, 1e-9));
+    QVERIFY(near(sig[3].magnitude, c - r, 1e-9));
+    QTRY_COMPARE(fake().messages, QStringList{QStringLiteral("Sigma 2 must be between sigma 1 and sigma 3")});
+    QCOMPARE(sig[2].magnitude, sig[3].magnitude);
+    QCOMPARE(w->TextField2->text(), NumText::local(sig[3].magnitude));
+}
+
+QTEST_MAIN(TestTypedValues)
+#include "test_typedvalues.moc"
