@@ -141,33 +141,53 @@ bool write(const std::function<bool(QByteArrayView)>& sink)
     if (!sink(head)) return false;
 
     // The rows are formatted over the cores a batch at a time, each core
-    // its own run of rows into its own buffer, and handed on in file order.
+    // its own run of rows into its own buffer, and handed on in file order;
+    // while one batch is handed on, the next is being formatted.
     constexpr std::int64_t kRowsPerRun = 8192;
     const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
     const std::int64_t runs = (n + kRowsPerRun - 1) / kRowsPerRun;
     const std::int64_t runsPerBatch = std::min<std::int64_t>(cores, std::max<std::int64_t>(runs, 1));
-    std::vector<std::unique_ptr<char[]>> buffers(static_cast<std::size_t>(runsPerBatch));
-    std::vector<std::size_t> used(static_cast<std::size_t>(runsPerBatch));
-    for (std::int64_t batch = 0; batch < runs; batch += runsPerBatch) {
-        const std::int64_t inBatch = std::min(runsPerBatch, runs - batch);
-        parallelChunks(inBatch, 1, 0, [&](std::int64_t a, std::int64_t b) {
-            for (std::int64_t k = a - 1; k < b; ++k) {
-                const auto slot = static_cast<std::size_t>(k);
-                const std::int64_t first = 1 + (batch + k) * kRowsPerRun;
-                const std::int64_t last = std::min(n, first + kRowsPerRun - 1);
-                if (!buffers[slot]) buffers[slot].reset(new char[static_cast<std::size_t>(kRowsPerRun) * kMaxRowBytes]);
-                char* const begin = buffers[slot].get();
-                char* out = begin;
-                for (std::int64_t i = first; i <= last; ++i) out = appendRow(out, plane[static_cast<std::size_t>(i)]);
-                used[slot] = static_cast<std::size_t>(out - begin);
-            }
-        });
-        for (std::int64_t k = 0; k < inBatch; ++k) {
+    struct Batch {
+        std::vector<std::unique_ptr<char[]>> buffers;
+        std::vector<std::size_t> used;
+        std::int64_t runs = 0;
+    };
+    Batch batches[2];
+    for (Batch& b : batches) {
+        b.buffers.resize(static_cast<std::size_t>(runsPerBatch));
+        b.used.resize(static_cast<std::size_t>(runsPerBatch));
+    }
+    auto formatRun = [&](Batch& b, std::int64_t firstRun, std::int64_t k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const std::int64_t first = 1 + (firstRun + k) * kRowsPerRun;
+        const std::int64_t last = std::min(n, first + kRowsPerRun - 1);
+        if (!b.buffers[slot]) b.buffers[slot].reset(new char[static_cast<std::size_t>(kRowsPerRun) * kMaxRowBytes]);
+        char* const begin = b.buffers[slot].get();
+        char* out = begin;
+        for (std::int64_t i = first; i <= last; ++i) out = appendRow(out, plane[static_cast<std::size_t>(i)]);
+        b.used[slot] = static_cast<std::size_t>(out - begin);
+    };
+    // Starts formatting the batch that begins at run firstRun; the threads
+    // are joined by the caller.
+    auto start = [&](Batch& b, std::int64_t firstRun, std::vector<std::thread>& workers) {
+        b.runs = std::min(runsPerBatch, runs - firstRun);
+        for (std::int64_t k = 0; k < b.runs; ++k) workers.emplace_back(formatRun, std::ref(b), firstRun, k);
+    };
+    std::vector<std::thread> workers;
+    if (runs > 0) start(batches[0], 0, workers);
+    bool ok = true;
+    for (std::int64_t firstRun = 0, which = 0; firstRun < runs; firstRun += runsPerBatch, which ^= 1) {
+        for (std::thread& t : workers) t.join();
+        workers.clear();
+        Batch& now = batches[which];
+        if (ok && firstRun + runsPerBatch < runs) start(batches[which ^ 1], firstRun + runsPerBatch, workers);
+        for (std::int64_t k = 0; ok && k < now.runs; ++k) {
             const auto slot = static_cast<std::size_t>(k);
-            if (!sink(QByteArrayView(buffers[slot].get(), static_cast<qsizetype>(used[slot])))) return false;
+            ok = sink(QByteArrayView(now.buffers[slot].get(), static_cast<qsizetype>(now.used[slot])));
         }
     }
-    return true;
+    for (std::thread& t : workers) t.join();
+    return ok;
 }
 
 QByteArray write()
