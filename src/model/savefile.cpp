@@ -126,9 +126,11 @@ bool SaveFile::open(OpenMode mode)
     const QFileDevice::FileError error = beside_->error();
     beside_.reset();
 
-    // Nothing can be made beside the target, but the target itself may be
-    // written: the new content is first put somewhere else in full.
-    if (target.isFile() && target.isWritable() && target.isReadable()) {
+    // Nothing can be made beside the target because its folder takes no
+    // new file, but the target itself may be written: the new content is
+    // first put somewhere else in full.
+    if (target.isFile() && target.isWritable() && target.isReadable() &&
+        !QFileInfo(target.absolutePath()).isWritable()) {
         auto staging = std::make_unique<StagingFile>(QDir::temp().filePath(QStringLiteral("corvale-save-XXXXXX")));
         if (staging->openUnbuffered()) staged_ = std::move(staging);  // else it is kept in memory
         stagedInMemory_.clear();

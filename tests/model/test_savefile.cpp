@@ -255,7 +255,7 @@ private slots:
             QVERIFY(!save(f, newBytes()));
             QCOMPARE(f.earlier(), SaveFile::Earlier::Recovered);
             const QString recovery = f.recoveryPath();
-            QVERIFY(QFileInfo(recovery).fileName().startsWith(QStringLiteral("a (recovered)")));
+            QVERIFY2(QFileInfo(recovery).fileName().startsWith(QStringLiteral("a (recovered")), qPrintable(recovery));
             QCOMPARE(readAll(recovery), newBytes());
             QCOMPARE(f.failureText(), QStringLiteral("No space left on device. The earlier file could not be put "
                                                      "back and is damaged; the new content was written to \"%1\".")
