@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -114,7 +115,13 @@ bool readWholeFile(const QString& path, QByteArray& data, const std::function<bo
 // file itself).
 bool roomForPlanes(const QString& path, const QByteArray& data, std::size_t perPlane)
 {
-    const auto lines = static_cast<std::uint64_t>(data.count('\n')) + 1;
+    std::uint64_t lines = 1;
+    const char* const end = data.constData() + data.size();
+    for (const char* p = data.constData(); p < end; ++lines) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!p) break;
+        ++p;
+    }
     const std::uint64_t limit = Corvale::memoryTheProgramCanHold();
     const std::uint64_t need = static_cast<std::uint64_t>(data.size()) + lines * perPlane;
     if (lines <= limit / perPlane && need <= limit) return true;
