@@ -1,8 +1,9 @@
-// Save Analysis, Open Analysis and Import Planes of a 10^5-plane analysis,
-// each run as the menu command with the main window open (the plane list's
-// views included), the dialogs answered by the test prompter. The program
-// holds the 10^5 planes already, as after making and saving them, so Open
-// and Import replace a list of the same length. Prints
+// Save Analysis, Open Analysis and Import Planes of a 10^5- and a
+// 10^6-plane analysis (or the plane counts given as arguments), each run as
+// the menu command with the main window open (the plane list's views
+// included), the dialogs answered by the test prompter. The program holds
+// the planes already, as after making and saving them, so Open and Import
+// replace a list of the same length. Prints
 // "file_ms save|open|import PLANES MILLISECONDS", the median of several runs.
 #include "app/app.h"
 #include "benchanalysis.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
@@ -32,7 +34,6 @@ using namespace Corvale;
 
 namespace {
 
-constexpr int kPlanes = 100000;
 constexpr int kRuns = 5;
 
 template <typename F>
@@ -66,48 +67,55 @@ int main(int argc, char** argv)
     const QString analysis = dir.filePath(QStringLiteral("bench analysis.txt"));
     const QString list = dir.filePath(QStringLiteral("bench planes.txt"));
 
-    benchanalysis::setUp(kPlanes);
-    // The views hold the planes, as after the user made them.
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {100000, 1000000};
     MainMenuBar& bar = MainMenuBar::instance();
-    for (int i = 1; i <= kPlanes; ++i) bar.appendPlaneItem(i, true);
-    w.fillPlaneSelector(-1);
-
-    {
-        QFile f(list);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        QByteArray text = "Strike\tDip\n";
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> strike(0, 360), dip(0, 90);
-        for (int i = 0; i < kPlanes; ++i)
-            text += QByteArray::number(strike(rng), 'f', 1) + '\t' + QByteArray::number(dip(rng), 'f', 1) + '\n';
-        f.write(text);
-    }
-
     auto choose = [&bar](const char* name) { return bar.route(QString::fromLatin1(name)); };
-    const double save = medianMs([&] {
-        prompter.saveAnswers << analysis;
-        return choose("FileSaveAnalysis");
-    });
-    std::printf("file_ms save %d %.1f\n", kPlanes, save);
-    const double open = medianMs([&] {
-        prompter.openAnswers << analysis;
-        return choose("FileOpenAnalysis") && nPlanes == kPlanes;
-    });
-    std::printf("file_ms open %d %.1f\n", kPlanes, open);
-    // The same file opened into a program that holds no planes: every plane
-    // item, selector row and record is made anew.
-    const double openEmpty = medianMs(
-        [&] {
+    for (const int kPlanes : counts) {
+        choose("CalculateClearPlanes");
+        benchanalysis::setUp(kPlanes);
+        // The views hold the planes, as after the user made them.
+        for (int i = 1; i <= kPlanes; ++i) bar.appendPlaneItem(i, true);
+        w.fillPlaneSelector(-1);
+
+        {
+            QFile f(list);
+            if (!f.open(QIODevice::WriteOnly)) return 1;
+            QByteArray text = "Strike\tDip\n";
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<double> strike(0, 360), dip(0, 90);
+            for (int i = 0; i < kPlanes; ++i)
+                text += QByteArray::number(strike(rng), 'f', 1) + '\t' + QByteArray::number(dip(rng), 'f', 1) + '\n';
+            f.write(text);
+        }
+
+        const double save = medianMs([&] {
+            prompter.saveAnswers << analysis;
+            return choose("FileSaveAnalysis");
+        });
+        std::printf("file_ms save %d %.1f\n", kPlanes, save);
+        const double open = medianMs([&] {
             prompter.openAnswers << analysis;
             return choose("FileOpenAnalysis") && nPlanes == kPlanes;
-        },
-        [&] { choose("CalculateClearPlanes"); });
-    std::printf("file_ms open_into_empty %d %.1f\n", kPlanes, openEmpty);
-    const double import = medianMs([&] {
-        prompter.openAnswers << list;
-        return choose("FileImportPlanes") && nPlanes == kPlanes;
-    });
-    std::printf("file_ms import %d %.1f\n", kPlanes, import);
+        });
+        std::printf("file_ms open %d %.1f\n", kPlanes, open);
+        // The same file opened into a program that holds no planes: every
+        // plane item, selector row and record is made anew.
+        const double openEmpty = medianMs(
+            [&] {
+                prompter.openAnswers << analysis;
+                return choose("FileOpenAnalysis") && nPlanes == kPlanes;
+            },
+            [&] { choose("CalculateClearPlanes"); });
+        std::printf("file_ms open_into_empty %d %.1f\n", kPlanes, openEmpty);
+        const double import = medianMs([&] {
+            prompter.openAnswers << list;
+            return choose("FileImportPlanes") && nPlanes == kPlanes;
+        });
+        std::printf("file_ms import %d %.1f\n", kPlanes, import);
+        std::fflush(stdout);
+    }
 
     destroyWindow1();
     MainMenuBar::destroy();

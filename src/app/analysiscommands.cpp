@@ -21,7 +21,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 using Corvale::MainMenuBar;
@@ -32,32 +37,99 @@ namespace {
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
-// The whole file, or a message and false.
-bool readWholeFile(const QString& path, QByteArray& data)
+void cannotRead(const QString& path, const QString& why)
 {
+    Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be read: %2").arg(fileName(path), why));
+}
+
+QString megabytes(std::uint64_t bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 0) + QStringLiteral(" MB");
+}
+
+// The whole of a regular file, or a message and false. Its first bytes (up
+// to 64 KiB) are given to firstPartOk before the rest is read, which may
+// refuse the file (and show its own message); a file larger than the
+// program can hold is refused before anything is read.
+bool readWholeFile(const QString& path, QByteArray& data, const std::function<bool(QByteArrayView)>& firstPartOk)
+{
+    // Only a regular file has an end: a device such as /dev/zero, a pipe
+    // or a socket could be read without end.
+    const QFileInfo info(path);
+    if (info.exists() && info.isDir()) {
+        cannotRead(path, QStringLiteral("it is a folder, not a file."));
+        return false;
+    }
+    if (info.exists() && !info.isFile()) {
+        cannotRead(path, QStringLiteral("it is not a regular file (it is a device, a pipe or a socket)."));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be read: %2")
-                                        .arg(fileName(path), file.errorString()));
+        cannotRead(path, file.errorString());
+        return false;
+    }
+    const qint64 size = file.size();
+    const std::uint64_t limit = Corvale::memoryTheProgramCanHold();
+    if (size < 0 || static_cast<std::uint64_t>(size) > limit / 2) {
+        Corvale::prompter().message(
+            QStringLiteral("The file \"%1\" is too large to open: it holds %2, more than this computer's "
+                           "memory (%3) can hold together with what the program makes of it.")
+                .arg(fileName(path), megabytes(static_cast<std::uint64_t>(std::max<qint64>(size, 0))),
+                     megabytes(limit)));
         return false;
     }
     // A large file is read into one buffer on huge pages.
-    const qint64 size = file.isSequential() ? 0 : file.size();
-    if (size > 0 && size < std::numeric_limits<qsizetype>::max()) {
-        data = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
-        Corvale::adviseHugePages(data.data(), static_cast<std::size_t>(size));
-        const qint64 got = file.read(data.data(), size);
-        data.truncate(got < 0 ? 0 : static_cast<qsizetype>(got));
-        if (got >= 0) data += file.readAll();  // whatever was added meanwhile
-    } else {
-        data = file.readAll();
-    }
-    if (file.error() != QFileDevice::NoError) {
-        Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be read: %2")
-                                        .arg(fileName(path), file.errorString()));
+    data = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    Corvale::adviseHugePages(data.data(), static_cast<std::size_t>(size));
+    const qint64 head = std::min<qint64>(size, 64 * 1024);
+    qint64 got = head > 0 ? file.read(data.data(), head) : 0;
+    if (got < 0) {
+        data.clear();
+        cannotRead(path, file.errorString());
         return false;
     }
+    if (!firstPartOk(QByteArrayView(data.constData(), static_cast<qsizetype>(got)))) {
+        data.clear();
+        return false;
+    }
+    if (got == head && size > head) {
+        const qint64 rest = file.read(data.data() + head, size - head);
+        got = rest < 0 ? -1 : head + rest;
+    }
+    if (got < 0 || file.error() != QFileDevice::NoError) {
+        data.clear();
+        cannotRead(path, file.errorString());
+        return false;
+    }
+    data.truncate(static_cast<qsizetype>(got));
+    // Whatever was added meanwhile, as long as the program can hold it.
+    const qint64 now = file.size();
+    const qint64 more = std::min<qint64>(now - got, static_cast<qint64>(limit / 2) - got);
+    if (more > 0) data += file.read(more);
     return true;
+}
+
+// False, with a message, when a file's lines would make more planes than
+// the program can hold (each plane costs about `perPlane` bytes beside the
+// file itself).
+bool roomForPlanes(const QString& path, const QByteArray& data, std::size_t perPlane)
+{
+    std::uint64_t lines = 1;
+    const char* const end = data.constData() + data.size();
+    for (const char* p = data.constData(); p < end; ++lines) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!p) break;
+        ++p;
+    }
+    const std::uint64_t limit = Corvale::memoryTheProgramCanHold();
+    const std::uint64_t need = static_cast<std::uint64_t>(data.size()) + lines * perPlane;
+    if (lines <= limit / perPlane && need <= limit) return true;
+    Corvale::prompter().message(
+        QStringLiteral("The file \"%1\" is too large to open: its %2 lines would take more than this computer's "
+                       "memory (%3).")
+            .arg(fileName(path), QString::number(static_cast<qulonglong>(lines)), megabytes(limit)));
+    return false;
 }
 
 // The submenu and the selector show the plane records anew: every plane
@@ -146,17 +218,20 @@ bool _FileSaveAnalysis_Action()
     // The rows hold the stresses of the model as it is now, also when no
     // redraw has followed the last change.
     Corvale::CalcStressOnPlane();
-    const QByteArray data = AnalysisFile::write();
 
     // Written beside the old file and renamed over it once complete; a
     // failure leaves no half-written file and any old one as it was (in a
     // folder where nothing can be made beside it, the file itself is
-    // written).
+    // written, and put back as it was when the new content does not fit).
+    // The rows are handed to the file as they are formatted.
     Corvale::SaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    AnalysisFile::write([&file](QByteArrayView bytes) {
+                        return file.write(bytes.data(), bytes.size()) == bytes.size();
+                    }) &&
+                    file.commit();
     if (!ok) {
-        Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be written: %2")
-                                        .arg(fileName(path), file.errorString()));
+        Corvale::prompter().message(file.failureMessage());
         return false;
     }
     return true;
@@ -168,13 +243,23 @@ bool _FileOpenAnalysis_Action()
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
     if (path.isEmpty()) return false;
     QByteArray data;
-    if (!readWholeFile(path, data)) return false;
+    // A file that is not an analysis file is refused at its first line,
+    // before the rest of it is read.
+    const auto headerOk = [](QByteArrayView head) {
+        if (AnalysisFile::firstLineIsStressHeader(head)) return true;
+        prompter().message(AnalysisFile::wrongFormatMessage());
+        return false;
+    };
+    if (!readWholeFile(path, data, headerOk)) return false;
+    if (!roomForPlanes(path, data, sizeof(std::array<double, 14>) + sizeof(QByteArrayView) + sizeof(aPlane)))
+        return false;
     AnalysisFile::Contents contents;
     if (!AnalysisFile::read(data, contents)) {
         prompter().message(AnalysisFile::wrongFormatMessage());
         return false;
     }
     data.clear();
+    data.squeeze();
 
     Window1& w = window1();
     interactiveUpdate = false;
@@ -203,6 +288,10 @@ bool _FileOpenAnalysis_Action()
     w.writeStatus();
     redrawBoth();
     if (frame == Corvale::AxesFrame::Refused) prompter().message(AnalysisFile::axesLeftOutMessage());
+    // Opened as far as it goes, but the user is told, so that a cut file is
+    // not saved over unknowingly.
+    const QString incomplete = AnalysisFile::incompleteMessage(contents);
+    if (!incomplete.isEmpty()) prompter().message(incomplete);
     return true;
 }
 
@@ -212,12 +301,22 @@ bool _FileImportPlanes_Action()
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
     if (path.isEmpty()) return false;
     QByteArray data;
-    if (!readWholeFile(path, data)) return false;
-    const std::vector<PlaneImport::StrikeDip> planes = PlaneImport::read(data);
+    // A plane list is text: a file with a NUL byte among its first bytes
+    // is refused before the rest of it is read.
+    const auto textOk = [&path](QByteArrayView head) {
+        if (!head.contains('\0')) return true;
+        cannotRead(path, QStringLiteral("it is not a text file."));
+        return false;
+    };
+    if (!readWholeFile(path, data, textOk)) return false;
+    if (!roomForPlanes(path, data, sizeof(PlaneImport::StrikeDip) + sizeof(aPlane))) return false;
+    std::vector<PlaneImport::StrikeDip> planes = PlaneImport::read(data);
     data.clear();
+    data.squeeze();
 
     Window1& w = window1();
     PlaneImport::apply(planes);
+    std::vector<PlaneImport::StrikeDip>().swap(planes);
     // Choosing the last row selects that plane with the main window in
     // front; with no plane read, "Add plane" is chosen and adds one.
     rebuildPlaneViews(w, static_cast<int>(nPlanes));

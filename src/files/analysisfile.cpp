@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
 
 namespace AnalysisFile {
 
@@ -97,55 +100,152 @@ int parallelRowThreads() { return parallelThreads; }
 
 QString wrongFormatMessage() { return QStringLiteral("File does not appear to be in the correct format!"); }
 
-QByteArray write()
+namespace {
+
+constexpr int kRowFields = 15;
+// A row's longest text: 15 numbers of at most 24 characters, their TABs
+// and the line end.
+constexpr std::size_t kMaxRowBytes = kRowFields * 25 + 1;
+
+char* appendRow(char* out, const Corvale::aPlane& p)
+{
+    double row[kRowFields] = {
+        p.strike, p.dip,      p.traction, p.tractionTrd, p.tractionPlg, p.normal,    p.poleTrd,
+        p.polePlg, p.shear,   p.shearTrd, p.shearPlg,    p.sig1Angle,   p.sig2Angle, p.sig3Angle,
+        Module1_GenStructure::slipTendency(p),
+    };
+    // Without friction (or with the normal stress at the pore pressure) the
+    // slip tendency is a division by zero: written INF whether rounding
+    // left a trace of shear (x/0) or none (0/0), so the same plane is
+    // written the same way in every save.
+    if (std::isnan(row[kRowFields - 1])) row[kRowFields - 1] = std::numeric_limits<double>::infinity();
+    for (int c = 0; c < kRowFields; ++c) {
+        if (c) *out++ = '\t';
+        out = NumText::plainTo(out, row[c]);
+    }
+    *out++ = '\n';
+    return out;
+}
+
+}  // namespace
+
+bool write(const std::function<bool(QByteArrayView)>& sink)
 {
     using namespace Corvale;
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(plane.size()) * 300 + 600);
-    out += stressHeader().toLatin1();
-    out += '\n';
+    QByteArray head;
+    head += stressHeader().toLatin1();
+    head += '\n';
     const double values[14] = {
         sig[1].magnitude, sig[1].axisTrd, sig[1].axisPlg, sig[2].magnitude, sig[2].axisTrd,
         sig[2].axisPlg,   sig[3].magnitude, sig[3].axisTrd, sig[3].axisPlg, fluidPress.magnitude,
         cohesion,         intFriction,      residCohesion,  slideFriction,
     };
     for (int i = 0; i < 14; ++i) {
-        if (i) out += '\t';
-        appendNumber(out, values[i]);
+        if (i) head += '\t';
+        appendNumber(head, values[i]);
     }
-    out += "\n\n";
+    head += "\n\n";
     const std::int64_t n = static_cast<std::int64_t>(plane.size()) - 1;
-    out += countTitle().toLatin1();
-    out += '\t';
-    out += QByteArray::number(static_cast<qlonglong>(n));
-    out += '\n';
-    out += planeHeader().toLatin1();
-    out += '\n';
-    for (std::size_t i = 1; i < plane.size(); ++i) {
-        const aPlane& p = plane[i];
-        const double row[15] = {
-            p.strike, p.dip,      p.traction, p.tractionTrd, p.tractionPlg, p.normal,    p.poleTrd,
-            p.polePlg, p.shear,   p.shearTrd, p.shearPlg,    p.sig1Angle,   p.sig2Angle, p.sig3Angle,
-            Module1_GenStructure::slipTendency(p),
-        };
-        for (int c = 0; c < 15; ++c) {
-            if (c) out += '\t';
-            appendNumber(out, row[c]);
-        }
-        out += '\n';
+    head += countTitle().toLatin1();
+    head += '\t';
+    head += QByteArray::number(static_cast<qlonglong>(n));
+    head += '\n';
+    head += planeHeader().toLatin1();
+    head += '\n';
+    if (!sink(head)) return false;
+
+    // The rows are formatted over the cores a batch at a time, each core
+    // its own run of rows into its own buffer, and handed on in file order;
+    // while one batch is handed on, the next is being formatted.
+    constexpr std::int64_t kRowsPerRun = 8192;
+    const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
+    const std::int64_t runs = (n + kRowsPerRun - 1) / kRowsPerRun;
+    const std::int64_t runsPerBatch = std::min<std::int64_t>(cores, std::max<std::int64_t>(runs, 1));
+    struct Batch {
+        std::vector<std::unique_ptr<char[]>> buffers;
+        std::vector<std::size_t> used;
+        std::int64_t runs = 0;
+    };
+    Batch batches[2];
+    for (Batch& b : batches) {
+        b.buffers.resize(static_cast<std::size_t>(runsPerBatch));
+        b.used.resize(static_cast<std::size_t>(runsPerBatch));
     }
+    auto formatRun = [&](Batch& b, std::int64_t firstRun, std::int64_t k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const std::int64_t first = 1 + (firstRun + k) * kRowsPerRun;
+        const std::int64_t last = std::min(n, first + kRowsPerRun - 1);
+        if (!b.buffers[slot]) b.buffers[slot].reset(new char[static_cast<std::size_t>(kRowsPerRun) * kMaxRowBytes]);
+        char* const begin = b.buffers[slot].get();
+        char* out = begin;
+        for (std::int64_t i = first; i <= last; ++i) out = appendRow(out, plane[static_cast<std::size_t>(i)]);
+        b.used[slot] = static_cast<std::size_t>(out - begin);
+    };
+    // Starts formatting the batch that begins at run firstRun; the threads
+    // are joined by the caller.
+    auto start = [&](Batch& b, std::int64_t firstRun, std::vector<std::thread>& workers) {
+        b.runs = std::min(runsPerBatch, runs - firstRun);
+        for (std::int64_t k = 0; k < b.runs; ++k) workers.emplace_back(formatRun, std::ref(b), firstRun, k);
+    };
+    std::vector<std::thread> workers;
+    if (runs > 0) start(batches[0], 0, workers);
+    bool ok = true;
+    for (std::int64_t firstRun = 0, which = 0; firstRun < runs; firstRun += runsPerBatch, which ^= 1) {
+        for (std::thread& t : workers) t.join();
+        workers.clear();
+        Batch& now = batches[which];
+        if (ok && firstRun + runsPerBatch < runs) start(batches[which ^ 1], firstRun + runsPerBatch, workers);
+        for (std::int64_t k = 0; ok && k < now.runs; ++k) {
+            const auto slot = static_cast<std::size_t>(k);
+            ok = sink(QByteArrayView(now.buffers[slot].get(), static_cast<qsizetype>(now.used[slot])));
+        }
+    }
+    for (std::thread& t : workers) t.join();
+    return ok;
+}
+
+QByteArray write()
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(Corvale::plane.size()) * 300 + 600);
+    write([&out](QByteArrayView bytes) {
+        out.append(bytes);
+        return true;
+    });
     return out;
+}
+
+bool firstLineIsStressHeader(QByteArrayView head)
+{
+    // A text editor may have put a UTF-8 byte-order mark in front.
+    if (head.startsWith("\xEF\xBB\xBF")) head = head.sliced(3);
+    const qsizetype end = head.indexOf('\n');
+    const QByteArrayView line = end < 0 ? head : head.first(end);
+    return QString::fromLatin1(line).trimmed() == stressHeader();
+}
+
+QString incompleteMessage(const Contents& c)
+{
+    const auto held = static_cast<double>(c.planes.size());
+    if (!c.lastRowCut && !(held < c.announced)) return QString();
+    const QString announced = c.announced < 1e15 ? QString::number(c.announced, 'f', 0)
+                                                 : QString::number(c.announced, 'g', 6);
+    const QString rows = QString::number(static_cast<qulonglong>(c.planes.size()));
+    return QStringLiteral(
+               "The file announced %1 planes but held %2 complete plane rows%3. The %2 planes it holds were "
+               "opened. The file may have been cut short or may still be being written: save under another "
+               "name if you want to keep it as it is.")
+        .arg(announced, rows,
+             c.lastRowCut ? QStringLiteral(" (its last row was cut off and was left out)") : QString());
 }
 
 bool read(const QByteArray& data, Contents& contents)
 {
     Contents c;
     Lines lines{data};
-    // A text editor may have put a UTF-8 byte-order mark in front.
+    if (!firstLineIsStressHeader(data)) return false;
     if (data.startsWith("\xEF\xBB\xBF")) lines.pos = 3;
-    if (lines.atEnd()) return false;
-    const QString first = QString::fromLatin1(lines.next()).trimmed();
-    if (first != stressHeader()) return false;
+    lines.next();
 
     if (lines.atEnd() || !readFields(lines.next(), c.stress.data(), 14)) return false;
     if (lines.atEnd()) return false;
@@ -160,6 +260,7 @@ bool read(const QByteArray& data, Contents& contents)
     }
     count = std::trunc(count);
     if (count < 0) return false;
+    c.announced = count;
 
     if (count >= 1 && !lines.atEnd()) {
         lines.next();  // the plane-table header
@@ -176,6 +277,16 @@ bool read(const QByteArray& data, Contents& contents)
             const QByteArrayView line = lines.next();
             if (noField(line)) break;
             rows.push_back(line);
+        }
+        // A last row that ends the file without a line end and without its
+        // last field was cut off (a file still being written, a disk that
+        // was full): its numbers may be cut too, so it is left out.
+        if (!rows.empty() && !data.endsWith('\n')) {
+            const QByteArrayView last = rows.back();
+            if (last.data() + last.size() == data.constData() + data.size() && last.count('\t') < kRowFields - 1) {
+                rows.pop_back();
+                c.lastRowCut = true;
+            }
         }
         c.planes.resize(rows.size());
         std::atomic<bool> malformed{false};
@@ -257,10 +368,7 @@ Corvale::AxesFrame apply(const Contents& c)
     else
         clearPrincipalAxes();
 
-    if (plane.capacity() < c.planes.size() + 1) {
-        std::vector<aPlane>().swap(plane);
-        reserveLarge(plane, c.planes.size() + 1);
-    }
+    fitCapacity(plane, c.planes.size() + 1);
     plane.assign(c.planes.size() + 1, aPlane{});
     // Each plane is made from its own row alone: large files over the cores.
     parallelChunks(static_cast<std::int64_t>(c.planes.size()), 20000, 0, [&](std::int64_t first, std::int64_t last) {

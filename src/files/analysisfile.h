@@ -18,10 +18,12 @@
 #include "model/principalaxes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace AnalysisFile {
@@ -39,6 +41,14 @@ QString wrongFormatMessage();
 // stresses stored in the plane records (resolve them first) and the slip
 // tendency of those stresses.
 QByteArray write();
+// The same bytes handed to sink piece by piece, in order (the rows are
+// formatted over the cores); stops and returns false as soon as sink does.
+bool write(const std::function<bool(QByteArrayView)>& sink);
+
+// True when the first line of head (the start of a file; a UTF-8 byte-order
+// mark may stand in front), trimmed, is the stress header: a file can be
+// refused before the rest of it is read.
+bool firstLineIsStressHeader(QByteArrayView head);
 
 // What a file holds, read whole before the model is touched.
 struct Contents {
@@ -49,6 +59,11 @@ struct Contents {
     // normal, pole trend, pole plunge, shear magnitude, trend, plunge, and
     // the angles to σ1, σ2, σ3 (the slip tendency is not kept).
     std::vector<std::array<double, 14>, Corvale::DefaultInitAllocator<std::array<double, 14>>> planes;
+    // The count of line 4 (whole, not negative), which may be more than
+    // the rows the file held.
+    double announced = 0;
+    // The file ended inside its last plane row, which was left out.
+    bool lastRowCut = false;
 };
 
 // Reads a whole file into contents. False when it does not have the
@@ -58,7 +73,8 @@ struct Contents {
 // the leading number of each field (0 when there is none). Plane rows are
 // read up to the count, an empty line or the end of the file, whichever
 // comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
-// stand in front.
+// stand in front. A last row that ends the file with no line end and fewer
+// than 15 fields was cut off: it is left out (lastRowCut).
 bool read(const QByteArray& data, Contents& contents);
 
 // A file with at least this many plane rows has them read over the cores
@@ -85,6 +101,10 @@ int parallelRowThreads();
 // direction, angles from a pole). selectedPlanes is emptied. Returns what
 // became of the file's axes: Refused asks for axesLeftOutMessage().
 Corvale::AxesFrame apply(const Contents& contents);
+
+// The message for a file that held fewer plane rows than its count line
+// announced, or whose last row was cut off; empty for a complete file.
+QString incompleteMessage(const Contents& contents);
 
 // The message for a file whose axes were no frame and were left out.
 QString axesLeftOutMessage();

@@ -55,7 +55,8 @@ bool Window1::_FileSavePDF_Action()
     doc.setCreator(QStringLiteral("Corvale"));
     drawExport(doc);
     if (!doc.save(path)) {
-        prompter().message(PdfDocument::cannotWriteMessage());
+        prompter().message(doc.saveFailureMessage().isEmpty() ? PdfDocument::cannotWriteMessage()
+                                                              : doc.saveFailureMessage());
         return false;
     }
     return true;

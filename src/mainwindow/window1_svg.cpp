@@ -15,8 +15,9 @@ bool Window1::SaveSVG()
         prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleCircles.svg"));
     if (path.isEmpty()) return false;
     // The scale and origin stay those of the last drawing of the canvas.
-    if (!saveMohrSVG(path, *this, diagramInputs())) {
-        prompter().message(svgCannotWriteMessage());
+    QString message;
+    if (!saveMohrSVG(path, *this, diagramInputs(), &message)) {
+        prompter().message(message);
         return false;
     }
     return true;

@@ -1,9 +1,15 @@
 #include "model/bigmemory.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <limits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace Corvale {
@@ -20,6 +26,27 @@ void adviseHugePages(void* p, std::size_t bytes)
     (void)p;
     (void)bytes;
 #endif
+}
+
+namespace {
+std::uint64_t g_testLimit = 0;
+}
+
+void setMemoryLimitForTesting(std::uint64_t bytes) { g_testLimit = bytes; }
+
+std::uint64_t memoryTheProgramCanHold()
+{
+    if (g_testLimit) return g_testLimit;
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+#if defined(__unix__) || defined(__APPLE__)
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0) limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    rlimit as{};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+        limit = std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(as.rlim_cur));
+#endif
+    // One buffer holds the whole file.
+    return std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()));
 }
 
 }  // namespace Corvale

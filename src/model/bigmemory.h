@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +24,30 @@ void reserveLarge(std::vector<T, A>& v, std::size_t n)
     v.reserve(n);
     adviseHugePages(v.data(), v.capacity() * sizeof(T));
 }
+
+// Makes v ready to hold n elements: room for them reserved at once (on huge
+// pages) when it has too little, and its memory given back to the system
+// when it holds room for far more (more than twice n and more than 16 MiB
+// to spare), so a large list replaced by a small one keeps nothing of it.
+// The elements are dropped when it reallocates.
+template <typename T, typename A>
+void fitCapacity(std::vector<T, A>& v, std::size_t n)
+{
+    const std::size_t spare = v.capacity() > n ? v.capacity() - n : 0;
+    const bool tooLittle = v.capacity() < n;
+    const bool farTooMuch = spare > n && spare * sizeof(T) > (std::size_t(16) << 20);
+    if (!tooLittle && !farTooMuch) return;
+    std::vector<T, A>().swap(v);
+    reserveLarge(v, n);
+}
+
+// The bytes of memory the program may fill: the machine's physical memory,
+// or less where the process is limited (an address-space limit). Files
+// whose contents would need more are refused before they are read.
+std::uint64_t memoryTheProgramCanHold();
+// A seam for tests: pretend the program can hold this many bytes (0: the
+// real figure again).
+void setMemoryLimitForTesting(std::uint64_t bytes);
 
 // An allocator that leaves elements made without a value uninitialised, so
 // a vector of plain numbers grows without writing zeros that the next step

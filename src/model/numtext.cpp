@@ -1,6 +1,8 @@
 #include "model/numtext.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <system_error>
 
@@ -13,6 +15,47 @@ QString plain(double x)
     if (x == 0) return QStringLiteral("0");  // also -0
     QString s = QString::number(x, 'g', QLocale::FloatingPointShortest);
     return s;
+}
+
+char* plainTo(char* out, double x)
+{
+    if (std::isnan(x)) return std::copy_n("NaN", 3, out);
+    if (std::isinf(x)) return x > 0 ? std::copy_n("INF", 3, out) : std::copy_n("-INF", 4, out);
+    if (x == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    // The shortest digits that read back to x, as Qt's shortest 'g' form
+    // writes them: fixed-point unless the exponent form is shorter, the
+    // exponent with a sign and at least two digits.
+    char sci[40];
+    const auto r = std::to_chars(sci, sci + sizeof sci - 1, x, std::chars_format::scientific);
+    *r.ptr = '\0';
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[24];
+    int nd = 0;
+    const char* e = p;
+    for (; *e != 'e'; ++e)
+        if (*e != '.') digits[nd++] = *e;
+    const int exp = std::atoi(e + 1);  // the power of ten of the first digit
+    const int sciLen = static_cast<int>(r.ptr - p);
+    const int fixLen = exp >= 0 ? std::max(nd, exp + 1) + (nd > exp + 1 ? 1 : 0) : 2 + (-exp - 1) + nd;
+    if (negative) *out++ = '-';
+    if (fixLen > sciLen) return std::copy(p, static_cast<const char*>(r.ptr), out);
+    if (exp >= 0) {
+        for (int i = 0; i <= exp || i < nd; ++i) {
+            if (i == exp + 1) *out++ = '.';
+            *out++ = i < nd ? digits[i] : '0';
+        }
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = 0; i < -exp - 1; ++i) *out++ = '0';
+        out = std::copy_n(digits, nd, out);
+    }
+    return out;
 }
 
 bool parsePlain(const QString& text, double& x)

@@ -15,6 +15,9 @@ namespace NumText {
 
 // 1. Shortest text that reads back to the same double, "." as decimal point.
 QString plain(double x);
+// The same text as plain(x), written as ASCII at out (which has room for
+// at least 32 bytes); returns the end of the text. Safe on any thread.
+char* plainTo(char* out, double x);
 // Strict locale-free parse of the whole text (surrounding blanks allowed).
 bool parsePlain(const QString& text, double& x);
 

@@ -260,22 +260,26 @@ void writeMohrSVG(const MohrDiagramState& w, const DiagramInputs& in)
     writeLine("</svg>");
 }
 
-bool saveMohrSVG(const QString& path, const MohrDiagramState& w, const DiagramInputs& in)
+bool saveMohrSVG(const QString& path, const MohrDiagramState& w, const DiagramInputs& in, QString* message)
 {
     SaveFile file(path);
+    auto failed = [&] {
+        file.cancelWriting();
+        if (message) *message = file.failureMessage(svgCannotWriteMessage());
+        return false;
+    };
     // Binary mode: every line ends with a line feed on every platform.
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly)) return failed();
     QTextStream stream(&file);
     QTextStream* const kept = svg_Module::t;
     svg_Module::t = &stream;
     writeMohrSVG(w, in);
     stream.flush();
     svg_Module::t = kept;
-    if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) return failed();
+    if (!file.commit()) return failed();
+    if (message) message->clear();
+    return true;
 }
 
 QString svgCannotWriteMessage()

@@ -19,8 +19,11 @@ void writeMohrSVG(const MohrDiagramState& w, const DiagramInputs& in);
 
 // Writes the document into the file at path, whole or not at all: false
 // when the file cannot be created or written, and then nothing of this
-// export is left on disk (a file that was there stays as it was).
-bool saveMohrSVG(const QString& path, const MohrDiagramState& w, const DiagramInputs& in);
+// export is left on disk (a file that was there stays as it was). On a
+// failure, message (when given) receives the message for the user: the
+// cause and what became of the earlier file.
+bool saveMohrSVG(const QString& path, const MohrDiagramState& w, const DiagramInputs& in,
+                 QString* message = nullptr);
 
 // "The file is already in use or you do not have permission to write to
 // that directory"

@@ -3,6 +3,7 @@
 #include "model/corvale.h"
 #include "model/savefile.h"
 #include "mohr/surface.h"
+#include "svg/mohrsvg.h"
 #include "svg/svgwriter.h"
 #include "ui/filetypes.h"
 #include "ui/printsetup.h"
@@ -103,23 +104,19 @@ void writeStereonetSvg(QTextStream& out, const StereonetInputs& in)
 
 bool writeStereonetSvgFile(const QString& path, const StereonetInputs& in, QString* error)
 {
-    auto failed = [&](const QString& why) {
-        if (error) *error = why;
+    SaveFile file(path);
+    auto failed = [&] {
+        file.cancelWriting();
+        if (error) *error = file.failureMessage(svgCannotWriteMessage());
         return false;
     };
-    SaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return failed(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return failed();
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     writeStereonetSvg(out, in);
     out.flush();
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
-    }
-    if (!file.commit()) return failed(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) return failed();
+    if (!file.commit()) return failed();
     if (error) error->clear();
     return true;
 }
@@ -131,8 +128,7 @@ bool saveStereonetSvg(const StereonetInputs& in)
     QString error;
     if (!writeStereonetSvgFile(path, in, &error)) {
         qWarning().noquote() << error;
-        prompter().message(
-            QStringLiteral("The file is already in use or you do not have permission to write to that directory"));
+        prompter().message(error);
     }
     return true;
 }

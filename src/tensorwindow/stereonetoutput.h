@@ -25,7 +25,8 @@ namespace Corvale {
 // element, great circles included. Selected planes get no highlight.
 void writeStereonetSvg(QTextStream& out, const StereonetInputs& in);
 // The same into a file, replaced only when the whole document was written.
-// False, with a description in error, when it cannot be.
+// False, with the message for the user in error (the cause and what
+// became of the earlier file), when it cannot be.
 bool writeStereonetSvgFile(const QString& path, const StereonetInputs& in, QString* error = nullptr);
 // File > Save SVG: a save dialog (SVG filter, "CorvaleStereonet.svg"), then
 // the file; a file that cannot be written gets the program's message and

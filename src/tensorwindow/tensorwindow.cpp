@@ -803,10 +803,11 @@ bool TensorWindow::_FilesaveText_Action()
     if (path.isEmpty()) return false;
     Corvale::SaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (ok) ok = file.write(TextArea1->toPlainText().toUtf8()) >= 0;
+    const QByteArray text = TextArea1->toPlainText().toUtf8();
+    if (ok) ok = file.write(text) == text.size();
     if (ok) ok = file.commit();
     if (!ok) {
-        Corvale::prompter().message(QStringLiteral("The eigen report could not be saved: ") + file.errorString());
+        Corvale::prompter().message(QStringLiteral("The eigen report could not be saved: ") + file.failureText());
         return false;
     }
     return true;

@@ -113,25 +113,21 @@ bool PdfDocument::save(const QString& fileName)
     if (!finish()) return false;
     // Written beside the target and renamed over it only on commit; on any
     // failure an existing file stays untouched (in a folder where nothing
-    // can be made beside it, the file itself is written).
+    // can be made beside it, the file itself is written, and put back as
+    // it was when the new document does not fit).
     Corvale::SaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_ = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
-        if (onError_) onError_(error_);
-        return false;
-    }
-    if (file.write(data_) != data_.size()) {
-        error_ = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok && file.write(data_) != data_.size()) ok = false;
+    if (ok) ok = file.commit();
+    if (!ok) {
         file.cancelWriting();
-        if (onError_) onError_(error_);
-        return false;
-    }
-    if (!file.commit()) {
-        error_ = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
+        error_ = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.failureText());
+        saveFailureMessage_ = file.failureMessage(cannotWriteMessage());
         if (onError_) onError_(error_);
         return false;
     }
     error_.clear();
+    saveFailureMessage_.clear();
     return true;
 }
 

@@ -66,6 +66,10 @@ public:
 
     // The program's message for a file that cannot be written.
     static QString cannotWriteMessage();
+    // The message for the user after a failed save(): the cause and what
+    // became of the earlier file (cannotWriteMessage() first when the file
+    // could not even be created).
+    QString saveFailureMessage() const { return saveFailureMessage_; }
 
 private:
     bool finish();
@@ -74,6 +78,7 @@ private:
     enum class State { Open, Painting, Finished, Failed };
     QSizeF size_;
     QString creator_;
+    QString saveFailureMessage_;
     ErrorHandler onError_;
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QPdfWriter> writer_;

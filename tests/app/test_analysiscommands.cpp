@@ -10,9 +10,11 @@
 #include "files/analysisfile.h"
 #include "files/modelsnapshot.h"
 #include "ui/filetypes.h"
+#include "model/bigmemory.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "model/principalaxes.h"
+#include "model/savefile.h"
 #include "mohr/stressonplane.h"
 
 #include <QFile>
@@ -21,6 +23,8 @@
 
 #include <cmath>
 #include <random>
+
+#include <sys/stat.h>
 
 using namespace Corvale;
 using namespace WindowTest;
@@ -41,6 +45,12 @@ QStringList windowState(const Window1& w)
 }
 
 bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QByteArray stressLines(const QByteArray& values, const char* count)
 {
@@ -75,7 +85,11 @@ private slots:
     void saveWritesTheStressesOfNow();
     void saveCancelledOrNotWritten();
     void saveReplacesAnOldFile();
+    void slipTendencyWithoutFriction_data();
+    void slipTendencyWithoutFriction();
     void saveReplacesAFileInAReadOnlyFolder();
+    void saveFailsOnAFullDiskKeepsTheEarlierFile();
+    void saveFailsInAReadOnlyFolderKeepsTheEarlierFile();
 
     void damagedFilesChangeNothing_data();
     void damagedFilesChangeNothing();
@@ -94,6 +108,13 @@ private slots:
     void importHeaderOnlyAddsAPlane();
     void importBehindTheTensorWindow();
     void importUnreadableChangesNothing();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void garbageRefusedAtItsFirstLine_data();
+    void garbageRefusedAtItsFirstLine();
+    void fileLargerThanTheProgramCanHold_data();
+    void fileLargerThanTheProgramCanHold();
+    void memoryGivenBackAfterALargeAnalysis();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -334,6 +355,83 @@ void TestAnalysisCommands::saveReplacesAFileInAReadOnlyFolder()
     QCOMPARE(ro.entries(), QStringList{QStringLiteral("analysis.txt")});
 }
 
+// A save that fails on a full disk (the disk seam: the target's disk has
+// room for 300 more bytes) leaves the earlier analysis byte for byte as it
+// was and tells the real cause.
+void TestAnalysisCommands::saveFailsOnAFullDiskKeepsTheEarlierFile()
+{
+    addPlanes(3);
+    const QString path = dir->filePath(QStringLiteral("analysis.txt"));
+    QVERIFY(save(path));
+    const QByteArray earlier = readBytes(path);
+    QVERIFY(earlier.size() > 500);
+    addPlanes(20);
+    SaveFile::setFaultsForTesting({300, false, false});
+    const bool saved = save(path);
+    SaveFile::setFaultsForTesting({});
+    QVERIFY(!saved);
+    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: No space "
+                                                      "left on device. The earlier file was kept as it was.")});
+    QCOMPARE(readBytes(path), earlier);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("analysis.txt")});
+}
+
+// The same as an ordinary user over a writable file in a read-only folder,
+// where the file itself is written: the earlier bytes are put back.
+void TestAnalysisCommands::saveFailsInAReadOnlyFolderKeepsTheEarlierFile()
+{
+    SKIP_AS_ROOT();
+    ReadOnlyFolder ro(QStringLiteral("analysis.txt"));
+    QVERIFY(ro.ready());
+    addPlanes(3);
+    QVERIFY(save(ro.path));
+    const QByteArray earlier = ro.contents();
+    QVERIFY(earlier.startsWith(AnalysisFile::stressHeader().toLatin1()));
+    addPlanes(20);
+    SaveFile::setFaultsForTesting({300, false, false});
+    const bool saved = save(ro.path);
+    SaveFile::setFaultsForTesting({});
+    QVERIFY(!saved);
+    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: No space "
+                                                      "left on device. The earlier file was kept as it was.")});
+    QCOMPARE(ro.contents(), earlier);
+    QCOMPARE(ro.entries(), QStringList{QStringLiteral("analysis.txt")});
+}
+
+// With a static friction of 0 the slip tendency is a division by zero; the
+// column says so the same way for every plane and in every save, whether
+// rounding left a trace of shear (x/0) or none (0/0: under equal principal
+// stresses no plane has shear).
+void TestAnalysisCommands::slipTendencyWithoutFriction_data()
+{
+    QTest::addColumn<QByteArray>("stresses");
+    QTest::newRow("σ1 vertical") << QByteArray("100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0");
+    QTest::newRow("equal stresses") << QByteArray("50\t0\t90\t50\t0\t0\t50\t90\t0\t0\t10\t0.6\t0\t0");
+}
+
+void TestAnalysisCommands::slipTendencyWithoutFriction()
+{
+    QFETCH(QByteArray, stresses);
+    const QByteArray rows = "0\t0\t0\t0\t0\t0\t270\t90\t0\t0\t0\t0\t90\t90\t0\n"
+                            "30\t60\t0\t0\t0\t0\t300\t30\t0\t0\t0\t60\t64.34109157\t138.5903779\t0\n";
+    QVERIFY(open(file(QStringLiteral("start.txt"), stressLines(stresses, "2") + rows)));
+    const QString f1 = dir->filePath(QStringLiteral("f1.txt")), f2 = dir->filePath(QStringLiteral("f2.txt"));
+    QVERIFY(save(f1));
+    QVERIFY(open(f1));
+    QVERIFY(save(f2));
+    QVERIFY(fp->messages.isEmpty());
+    const auto column15 = [](const QString& path) {
+        QStringList c;
+        const QList<QByteArray> lines = readBytes(path).split('\n');
+        for (int i = 5; i < lines.size(); ++i)
+            if (!lines[i].isEmpty()) c << QString::fromLatin1(lines[i].split('\t').value(14));
+        return c;
+    };
+    const QStringList infinite{QStringLiteral("INF"), QStringLiteral("INF")};
+    QCOMPARE(column15(f1), infinite);
+    QCOMPARE(column15(f2), infinite);
+}
+
 void TestAnalysisCommands::saveReplacesAnOldFile()
 {
     const QString path = file(QStringLiteral("old.txt"), QByteArray(100000, 'x'));
@@ -397,29 +495,59 @@ void TestAnalysisCommands::acceptedPlaneTables_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("planes");
+    // What the user is told of a file that held fewer rows than it
+    // announced, or whose last row was cut; empty: nothing.
+    QTest::addColumn<QString>("told");
 
-    QTest::newRow("written by Save") << stressLines(kVerticalSigma1, "3") + planeRows(3) << 3;
+    const QString none;
+    const QByteArray cutRow = planeRows(3).chopped(1);  // 15 fields, no line end
+    QTest::newRow("written by Save") << stressLines(kVerticalSigma1, "3") + planeRows(3) << 3 << none;
     QTest::newRow("blanks around the header") << " " + stressLines(kVerticalSigma1, "1").replace("\n100", "  \n100") +
                                                      planeRows(1)
-                                              << 1;
-    QTest::newRow("count 5, three rows, empty line") << stressLines(kVerticalSigma1, "5") + planeRows(3) + "\n" +
-                                                            planeRows(2)
-                                                     << 3;
-    QTest::newRow("count 5, ends after three rows") << stressLines(kVerticalSigma1, "5") + planeRows(3) << 3;
-    QTest::newRow("count 2, four rows") << stressLines(kVerticalSigma1, "2") + planeRows(4) << 2;
-    QTest::newRow("huge count, two rows") << stressLines(kVerticalSigma1, "99999999999999") + planeRows(2) << 2;
-    QTest::newRow("count 3, no rows: no plane added") << stressLines(kVerticalSigma1, "3") << 0;
-    QTest::newRow("count 0") << stressLines(kVerticalSigma1, "0") << 0;
+                                              << 1 << none;
+    QTest::newRow("count 5, three rows, empty line")
+        << stressLines(kVerticalSigma1, "5") + planeRows(3) + "\n" + planeRows(2) << 3
+        << QStringLiteral("The file announced 5 planes but held 3 complete plane rows. The 3 planes it holds were "
+                          "opened.");
+    QTest::newRow("count 5, ends after three rows")
+        << stressLines(kVerticalSigma1, "5") + planeRows(3) << 3
+        << QStringLiteral("The file announced 5 planes but held 3 complete plane rows.");
+    QTest::newRow("count 2, four rows") << stressLines(kVerticalSigma1, "2") + planeRows(4) << 2 << none;
+    QTest::newRow("huge count, two rows")
+        << stressLines(kVerticalSigma1, "99999999999999") + planeRows(2) << 2
+        << QStringLiteral("The file announced 99999999999999 planes but held 2 complete plane rows.");
+    QTest::newRow("count 3, no rows: no plane added")
+        << stressLines(kVerticalSigma1, "3") << 0
+        << QStringLiteral("The file announced 3 planes but held 0 complete plane rows.");
+    QTest::newRow("count 0") << stressLines(kVerticalSigma1, "0") << 0 << none;
+    // A file cut inside its last row: the cut row (its last field "60.2"
+    // may have been "60.25") is left out.
+    QTest::newRow("count 3, last row cut in a number")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t60.2" << 2
+        << QStringLiteral("The file announced 3 planes but held 2 complete plane rows (its last row was cut off and "
+                          "was left out).");
+    // Cut in the slip tendency, which is never read: the 14 numbers read
+    // are whole (a TAB ends the 14th).
+    QTest::newRow("count 3, last row cut after its 14th field")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t59.7\t" << 3
+        << none;
+    QTest::newRow("no line end after a whole last row") << stressLines(kVerticalSigma1, "3") + cutRow << 3 << none;
 }
 
 void TestAnalysisCommands::acceptedPlaneTables()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, planes);
+    QFETCH(QString, told);
     addPlanes(4);
     w->TextField10->setText(QStringLiteral("33"));
     QVERIFY(open(file(QStringLiteral("planes.txt"), text)));
-    QVERIFY(fp->messages.isEmpty());
+    if (told.isEmpty()) {
+        QVERIFY2(fp->messages.isEmpty(), qPrintable(fp->messages.join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(fp->messages.size(), 1);
+        QVERIFY2(fp->messages[0].startsWith(told), qPrintable(fp->messages[0]));
+    }
     QVERIFY(interactiveUpdate);
     QCOMPARE(nPlanes, std::int64_t(planes));
     QCOMPARE(planeListViolation(*w, link), QString());
@@ -633,6 +761,142 @@ void TestAnalysisCommands::importUnreadableChangesNothing()
     QCOMPARE(windowState(*w), shown);
     QVERIFY(!importList(QString()));  // cancelled
     QCOMPARE(fp->messages.size(), 1);
+}
+
+// ---------------------------------------------------------------- what is read at all
+
+// Open and Import read regular files only: a folder, an endless device and
+// a pipe (which would block the program until something writes into it)
+// get a message at once and change nothing.
+void TestAnalysisCommands::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    for (const char* command : {"FileOpenAnalysis", "FileImportPlanes"}) {
+        const QString c = QString::fromLatin1(command);
+        QTest::addRow("%s folder", command) << c << QStringLiteral("folder") << QStringLiteral("it is a folder, not a file.");
+        QTest::addRow("%s /dev/zero", command) << c << QStringLiteral("zero")
+                                               << QStringLiteral("it is not a regular file (it is a device, a pipe or a socket).");
+        QTest::addRow("%s pipe", command) << c << QStringLiteral("pipe")
+                                          << QStringLiteral("it is not a regular file (it is a device, a pipe or a socket).");
+    }
+}
+
+void TestAnalysisCommands::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+    QString path;
+    if (kind == QLatin1String("folder")) {
+        path = dir->filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("zero")) {
+        path = QStringLiteral("/dev/zero");
+    } else {
+        path = dir->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    fp->openAnswers << path;
+    QVERIFY(!MainMenuBar::instance().choose(command));
+    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"%1\" could not be read: %2")
+                                           .arg(QFileInfo(path).fileName(), why)});
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+    QCOMPARE(windowState(*w), shown);
+}
+
+// A large file that is no analysis file (here 2 GB of NUL bytes, a sparse
+// file that takes no disk space) is refused at its first line; Import
+// refuses it as no text. Neither reads the rest.
+void TestAnalysisCommands::garbageRefusedAtItsFirstLine_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open") << QStringLiteral("FileOpenAnalysis") << AnalysisFile::wrongFormatMessage();
+    QTest::newRow("import") << QStringLiteral("FileImportPlanes")
+                            << QStringLiteral("The file \"garbage.bin\" could not be read: it is not a text file.");
+}
+
+void TestAnalysisCommands::garbageRefusedAtItsFirstLine()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QString path = dir->filePath(QStringLiteral("garbage.bin"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(2) << 30));
+    }
+    // A file no larger than the program may hold, so the first line decides.
+    setMemoryLimitForTesting(std::uint64_t(16) << 30);
+    fp->openAnswers << path;
+    const bool read = MainMenuBar::instance().choose(command);
+    setMemoryLimitForTesting(0);
+    QVERIFY(!read);
+    QCOMPARE(fp->messages, QStringList{message});
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+}
+
+// A file whose contents would take more memory than the program can hold
+// (the limit made small for the test) is refused with a message before it
+// is read: by its size, or by the planes its lines would make.
+void TestAnalysisCommands::fileLargerThanTheProgramCanHold_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    QByteArray list = "Strike\tDip\n";
+    for (int i = 0; i < 500; ++i) list += "1\t2\n";  // 2 012 bytes, 501 lines
+    const QByteArray analysis = stressLines(kVerticalSigma1, "30") + planeRows(30);  // ~2.6 kB, 36 lines
+    QTest::newRow("open, its size") << QStringLiteral("FileOpenAnalysis") << analysis
+                                    << QStringLiteral("The file \"big.txt\" is too large to open: it holds");
+    QTest::newRow("import, its size") << QStringLiteral("FileImportPlanes") << list
+                                      << QStringLiteral("The file \"big.txt\" is too large to open: it holds");
+    QTest::newRow("import, its planes") << QStringLiteral("FileImportPlanes") << list.left(600)
+                                        << QStringLiteral("The file \"big.txt\" is too large to open: its 149 lines");
+}
+
+void TestAnalysisCommands::fileLargerThanTheProgramCanHold()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QString path = file(QStringLiteral("big.txt"), text);
+    // Twice the first file fits; 149 planes of about 200 bytes each do not.
+    setMemoryLimitForTesting(std::uint64_t(2 * 1200));
+    fp->openAnswers << path;
+    const bool read = MainMenuBar::instance().choose(command);
+    setMemoryLimitForTesting(0);
+    QVERIFY(!read);
+    QCOMPARE(fp->messages.size(), 1);
+    QVERIFY2(fp->messages[0].startsWith(message), qPrintable(fp->messages[0]));
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+}
+
+// A small analysis opened or imported after a large one does not keep the
+// large one's room for planes.
+void TestAnalysisCommands::memoryGivenBackAfterALargeAnalysis()
+{
+    const int large = 200000;  // 200 000 plane records, far more than 16 MiB
+    QVERIFY(open(file(QStringLiteral("large.txt"), stressLines(kVerticalSigma1, "200000") + planeRows(large))));
+    QCOMPARE(nPlanes, std::int64_t(large));
+    QVERIFY(plane.capacity() >= std::size_t(large + 1));
+    QVERIFY(open(file(QStringLiteral("small.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    QCOMPARE(nPlanes, std::int64_t(3));
+    QVERIFY2(plane.capacity() < 1000, qPrintable(QString::number(plane.capacity())));
+
+    QVERIFY(open(file(QStringLiteral("large.txt"), stressLines(kVerticalSigma1, "200000") + planeRows(large))));
+    QVERIFY(importList(file(QStringLiteral("list.txt"), "Strike\tDip\n30\t60\n")));
+    QCOMPARE(nPlanes, std::int64_t(1));
+    QVERIFY2(plane.capacity() < 1000, qPrintable(QString::number(plane.capacity())));
 }
 
 QTEST_MAIN(TestAnalysisCommands)

@@ -47,6 +47,18 @@ private slots:
         QTest::newRow("trimmed, CR LF") << QByteArray("h\r\n  5\t6  \r\n7\t8\r\n") << "5/6 7/8";
         QTest::newRow("a field that is no number skips its line")
             << QByteArray("h\nabc\t12\n12\t12x\n\t5\n1\t2\n") << "1/2";
+        // The line is split as it stands: a TAB in front is an empty
+        // strike, never a shift of the fields.
+        QTest::newRow("an empty strike or dip skips its line")
+            << QByteArray("h\n\t60\t70\n\t\t30\t60\n30\t\t60\n\t\t\n \t 60\n1\t2\n") << "1/2";
+        // A strike is stored as it is computed: brought into 0..360.
+        QTest::newRow("strike beyond a turn") << QByteArray("h\n370\t30\n-10\t30\n720\t5\n") << "10/30 350/30 0/5";
+        QTest::newRow("huge strike held exactly") << QByteArray("h\n1e20\t30\n1e17\t30\n9007199254740992\t30\n")
+                                                  << "280/30 280/30 32/30";
+        // Numbers a double no longer holds to a degree: their remainder
+        // after whole turns is noise (1e300 would come out as dip 0).
+        QTest::newRow("numbers too large to hold their degrees")
+            << QByteArray("h\n30\t1e300\n1e300\t30\n9007199254740993\t30\n12345678901234567\t30\n1\t2\n") << "1/2";
         QTest::newRow("header only") << QByteArray("Strike\tDip\n") << "";
         QTest::newRow("empty file") << QByteArray() << "";
     }

@@ -2,6 +2,8 @@
 // report command. PDFs are parsed back and rendered with pdftoppm.
 #include "mainwindow/diagramcanvas.h"
 #include "windowfixture.h"
+#include "model/savefile.h"
+#include "ui/pdfdocument.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -93,8 +95,31 @@ private slots:
         fake->saveAnswers << QStringLiteral("/proc/corvale-cannot-write.pdf");
         QVERIFY(!w->_FileSavePDF_Action());
         QCOMPARE(fake->messages.size(), 1);
+        QVERIFY2(fake->messages[0].startsWith(PdfDocument::cannotWriteMessage() + QStringLiteral("\n\n")),
+                 qPrintable(fake->messages[0]));
         QVERIFY(!w->savingPDF);
         QVERIFY(!QFile::exists(QStringLiteral("/proc/corvale-cannot-write.pdf")));
+
+        // A full disk (the disk seam) is told as such, not as a matter of
+        // permissions, and the earlier file stays.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("My Corvale.pdf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        fake->saveAnswers << path;
+        SaveFile::setFaultsForTesting({1000, false, false});
+        const bool saved = w->_FileSavePDF_Action();
+        SaveFile::setFaultsForTesting({});
+        QVERIFY(!saved);
+        QCOMPARE(fake->messages.size(), 2);
+        QCOMPARE(fake->messages[1], QStringLiteral("The file \"My Corvale.pdf\" could not be written: No space left "
+                                                   "on device. The earlier file was kept as it was."));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
     }
 
     void copyOnlyWithDiagramFocus()

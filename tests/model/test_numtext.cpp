@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 class TestNumText : public QObject {
     Q_OBJECT
@@ -18,6 +19,40 @@ private slots:
         QTest::newRow("-2.5") << -2.5 << "-2.5";
         QTest::newRow("negative zero") << -0.0 << "0";
         QTest::newRow("1/3") << 1.0 / 3 << "0.3333333333333333";
+        // Fixed-point unless the exponent form is shorter (a tie keeps
+        // fixed-point); the exponent has a sign and two digits at least.
+        QTest::newRow("1e-4") << 1e-4 << "1e-04";
+        QTest::newRow("0.000123") << 0.000123 << "0.000123";
+        QTest::newRow("0.00012") << 0.00012 << "0.00012";
+        QTest::newRow("1e5") << 1e5 << "1e+05";
+        QTest::newRow("123456") << 123456.0 << "123456";
+        QTest::newRow("1200000") << 1200000.0 << "1200000";
+        QTest::newRow("1.2e8") << 1.2e8 << "1.2e+08";
+        QTest::newRow("2^53 + 2, 17 digits") << 9007199254740994.0 << "9007199254740994";
+        QTest::newRow("18 digits, zeros after the shortest") << 123456789012345680.0 << "123456789012345680";
+        QTest::newRow("1e21") << 1e21 << "1e+21";
+        QTest::newRow("-0.001") << -0.001 << "-0.001";
+        QTest::newRow("-1e-10") << -1e-10 << "-1e-10";
+        QTest::newRow("smallest") << 5e-324 << "5e-324";
+        QTest::newRow("largest") << 1.7976931348623157e308 << "1.7976931348623157e+308";
+        QTest::newRow("a trend") << 40.807894438368706 << "40.807894438368706";
+    }
+
+    // The text written straight into a buffer is the text plain() makes,
+    // over numbers of every size.
+    void plainToMatchesPlain()
+    {
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> angle(-400, 400);
+        char buf[40];
+        for (int i = 0; i < 200000; ++i) {
+            const double xs[3] = {angle(rng), std::ldexp(angle(rng), int(rng() % 200) - 100),
+                                  std::round(angle(rng) * 1e6) / 1e6};
+            for (double x : xs)
+                QCOMPARE(QString::fromLatin1(buf, NumText::plainTo(buf, x) - buf), NumText::plain(x));
+        }
+        for (double x : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+            QCOMPARE(QString::fromLatin1(buf, NumText::plainTo(buf, x) - buf), NumText::plain(x));
     }
     void plainRoundTrip()
     {
@@ -25,6 +60,8 @@ private slots:
         QFETCH(QString, text);
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // must not matter
         QCOMPARE(NumText::plain(x), text);
+        char buf[40];
+        QCOMPARE(QString::fromLatin1(buf, NumText::plainTo(buf, x) - buf), text);
         double back = 0;
         QVERIFY(NumText::parsePlain(text, back));
         QCOMPARE(back, x);

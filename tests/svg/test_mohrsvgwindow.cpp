@@ -5,6 +5,7 @@
 #include "svg/svgparse.h"
 #include "ui/filetypes.h"
 #include "readonlyfolder.h"
+#include "model/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,10 @@ private slots:
     {
         fake->saveAnswers << QStringLiteral("/proc/corvale-cannot-write.svg");
         QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileSaveSVG")));
-        QCOMPARE(fake->messages, QStringList{kCannotWrite});
+        // The program's text, then the system's cause.
+        QCOMPARE(fake->messages.size(), 1);
+        QVERIFY2(fake->messages[0].startsWith(kCannotWrite + QStringLiteral("\n\n")), qPrintable(fake->messages[0]));
+        QVERIFY2(!fake->messages[0].contains(QStringLiteral("Unknown error")), qPrintable(fake->messages[0]));
         QVERIFY(!QFile::exists(QStringLiteral("/proc/corvale-cannot-write.svg")));
     }
 
@@ -127,9 +131,22 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(handled);
-        QCOMPARE(fake->messages, QStringList{kCannotWrite});
+        // The real cause, not a word of permissions.
+        QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"circles.svg\" could not be written: File "
+                                                            "too large. The earlier file was kept as it was.")});
         QCOMPARE(readAll(path), QByteArray("earlier"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("circles.svg")});
+
+        // A full disk (the disk seam) says so.
+        fake->messages.clear();
+        fake->saveAnswers << path;
+        SaveFile::setFaultsForTesting({600, false, false});
+        QVERIFY(w->_FileSaveSVG_Action());
+        SaveFile::setFaultsForTesting({});
+        QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"circles.svg\" could not be written: No "
+                                                            "space left on device. The earlier file was kept as it "
+                                                            "was.")});
+        QCOMPARE(readAll(path), QByteArray("earlier"));
     }
 };
 

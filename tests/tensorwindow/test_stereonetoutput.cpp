@@ -6,6 +6,7 @@
 #include "readonlyfolder.h"
 #include "stereonetfixture.h"
 
+#include "model/savefile.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "ui/fakeprompter.h"
 #include "ui/services.h"
@@ -302,10 +303,33 @@ void TestStereonetOutput::svgCancelledOrUnwritable()
     const QString bad = dir.filePath(QStringLiteral("missing/net.svg"));
     fake->saveAnswers << bad;
     QVERIFY(saveStereonetSvg(in));
+    // The program's text, then the system's cause.
     QCOMPARE(fake->messages,
              QStringList{QStringLiteral(
-                 "The file is already in use or you do not have permission to write to that directory")});
+                 "The file is already in use or you do not have permission to write to that directory\n\n"
+                 "No such file or directory.")});
     QVERIFY(!QFile::exists(bad));
+
+    // A full disk (the disk seam) is told as such, the earlier file kept.
+    const QString earlier = dir.filePath(QStringLiteral("earlier.svg"));
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    fake->saveAnswers << earlier;
+    SaveFile::setFaultsForTesting({200, false, false});
+    QVERIFY(saveStereonetSvg(in));
+    SaveFile::setFaultsForTesting({});
+    QCOMPARE(fake->messages.size(), 2);
+    QCOMPARE(fake->messages[1], QStringLiteral("The file \"earlier.svg\" could not be written: No space left on "
+                                               "device. The earlier file was kept as it was."));
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+    }
+    fake->messages.removeLast();
 
     const QString good = dir.filePath(QStringLiteral("net.svg"));
     fake->saveAnswers << good;

@@ -14,6 +14,7 @@
 #include "ui/mainwindowlink.h"
 #include "ui/controls.h"
 #include "model/numtext.h"
+#include "model/savefile.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -1317,6 +1318,21 @@ private slots:
         fake().messages.clear();
         QVERIFY(!t->_FilesaveText_Action());
         QCOMPARE(fake().messages.size(), 1);
+
+        // A full disk (the disk seam) is told with its cause, and the
+        // report saved before stays as it was.
+        const QByteArray earlier = written.toUtf8();
+        fake().messages.clear();
+        fake().saveAnswers = {path};
+        Corvale::SaveFile::setFaultsForTesting({100, false, false});
+        const bool saved = t->_FilesaveText_Action();
+        Corvale::SaveFile::setFaultsForTesting({});
+        QVERIFY(!saved);
+        QCOMPARE(fake().messages, QStringList{QStringLiteral("The eigen report could not be saved: No space left on "
+                                                             "device. The earlier file was kept as it was.")});
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), earlier);
     }
 };
 
