@@ -7,7 +7,7 @@
 #include "stereonetfixture.h"
 
 #include "tensorwindow/stereonetoutput.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/services.h"
 
 #include <QMimeData>
