@@ -2,7 +2,7 @@
 function(corvale_add_bench name kind src)
   add_executable(${name} ${src})
   if(kind STREQUAL "GUI")
-    target_link_libraries(${name} PRIVATE corvale_ui)
+    target_link_libraries(${name} PRIVATE corvale_ui corvale_testsupport)
   else()
     target_link_libraries(${name} PRIVATE corvale_core)
   endif()

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "benchanalysis.h"
 #include "benchprogram.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/services.h"

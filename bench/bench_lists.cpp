@@ -21,7 +21,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/principalaxes.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/services.h"

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "mainwindow/window1.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/filetypes.h"
 #include "ui/services.h"
 

@@ -18,7 +18,6 @@ public:
 
     QColor fillColor() const { return fill_; }
     void setFillColor(const QColor& c);
-    int borderWidth() const { return border_; }
     QColor topLeftBorder() const { return topLeft_; }
     QColor bottomRightBorder() const { return bottomRight_; }
     void setBevel(const QColor& topLeft, const QColor& bottomRight);

@@ -15,7 +15,6 @@ struct MohrDiagramState {
     std::int64_t buffer = 20;     // margin around the diagram, pixels; never changed
     double oX = 0;                // pixel of normal stress 0 (set by allDraw)
     double oY = 0;                // pixel of shear stress 0 (set by allDraw)
-    std::int64_t oldValue = 0;    // friction unit row remembered by the selectors
     myPlot fmt;                   // plot style; defaults written when the window opens
     std::int64_t xDown = 0, yDown = 0;  // where the mouse went down on the diagram
     bool draggingMouse = false;

@@ -3,7 +3,6 @@
 #include "model/savefile.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QMarginsF>
 #include <QMimeData>
 #include <QPageLayout>
@@ -137,13 +136,6 @@ std::unique_ptr<QMimeData> pdfMimeData(const QByteArray& pdf)
     mime->setData(QStringLiteral("com.adobe.pdf"), pdf);
     mime->setData(QStringLiteral("application/pdf"), pdf);
     return mime;
-}
-
-bool copyPdfToClipboard(QClipboard* clipboard, const QByteArray& pdf)
-{
-    if (!clipboard || pdf.isEmpty()) return false;
-    clipboard->setMimeData(pdfMimeData(pdf).release());  // the clipboard takes it
-    return true;
 }
 
 double printPageScale(double sigma1, double sigma3, double tensile, bool tensileFieldFilled,

@@ -18,7 +18,6 @@
 #include <memory>
 
 class QBuffer;
-class QClipboard;
 class QMimeData;
 class QPageLayout;
 class QPdfWriter;
@@ -91,9 +90,6 @@ private:
 // The clipboard form of a PDF document: the same bytes under
 // "com.adobe.pdf" and "application/pdf".
 std::unique_ptr<QMimeData> pdfMimeData(const QByteArray& pdf);
-// Puts the PDF on the clipboard in that form. An empty document leaves the
-// clipboard as it was and gives false.
-bool copyPdfToClipboard(QClipboard* clipboard, const QByteArray& pdf);
 
 // Stress units per point of a printed Mohr diagram: the diagram's horizontal
 // span fitted into 368 − 2·buffer points (328 with the margin of 20), the

@@ -2,8 +2,8 @@
 // frontmost document window, the modifier keys, the clipboard, the default
 // viewer, the resources folder and the redraw requests of the two canvases.
 //
-// Everything goes through services(), so tests can put fakes in place
-// (FakePrompter, a resources folder of their own, a viewer that records)
+// Everything goes through services(), so tests can put fakes in place (a
+// scripted prompter, a resources folder of their own, a viewer that records)
 // and no test ever waits on a modal dialog.
 #pragma once
 

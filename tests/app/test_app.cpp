@@ -3,7 +3,7 @@
 #include "app/aboutwindow.h"
 #include "app/app.h"
 #include "ui/controls.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"

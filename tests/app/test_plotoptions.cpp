@@ -2,7 +2,7 @@
 // and Color by Slip Tendency, chosen from the menu and by their shortcuts,
 // with the main window or another window in front.
 #include "app/app.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "app/plotoptions.h"
 #include "ui/services.h"

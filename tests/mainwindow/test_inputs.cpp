@@ -8,7 +8,7 @@
 #include "planesdialog/prinstress2planeswindow.h"
 #include "tensorwindow/tensorwindow.h"
 #include "ui/controls.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"

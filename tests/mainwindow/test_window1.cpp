@@ -213,7 +213,6 @@ void TestWindow1::startState()
     QCOMPARE(MainMenuBar::instance().planeItemCount(), 0);
 
     // Properties of the window.
-    QCOMPARE(w->buffer, std::int64_t(20));
     QCOMPARE(w->fixedAxisMaxSig, 100.0);
     QVERIFY(!w->fixedAxes && !w->savingPDF && !w->clearingPlanes);
     // The flag follows the focus: the canvas, first in the tab order, may

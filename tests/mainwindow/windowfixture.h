@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"

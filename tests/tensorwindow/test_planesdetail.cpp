@@ -8,7 +8,7 @@
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/stereonetcommands.h"
 #include "tensorwindow/stereonetview.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 

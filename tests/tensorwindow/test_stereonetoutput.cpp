@@ -8,7 +8,7 @@
 
 #include "model/savefile.h"
 #include "tensorwindow/stereonetoutput.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/services.h"
 
 #include <QMimeData>

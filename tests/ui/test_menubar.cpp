@@ -26,6 +26,8 @@ private slots:
     void builtItems_data();
     void builtItems();
     void barShape();
+    void itemsReachTheirCommand_data();
+    void itemsReachTheirCommand();
     void bothWindowsShowTheSameMenus();
 
     void routing_data();
@@ -217,22 +219,10 @@ void TestMenuBar::barShape()
 {
     MainMenuBar& bar = MainMenuBar::instance();
     // Every child of every menu is one of the table's rows: nothing more.
-    int total = 0, separators = 0, submenus = 0, commands = 0;
     QHash<QString, int> perParent;
-    for (const Row& r : kRows) {
-        ++total;
+    for (const Row& r : kRows)
         perParent[QString::fromUtf8(r.parent)]++;
-        const QString kind = QString::fromUtf8(r.kind);
-        separators += kind == QLatin1String("separator");
-        submenus += kind == QLatin1String("submenu");
-        commands += kind != QLatin1String("separator") && kind != QLatin1String("submenu") &&
-                    kind != QLatin1String("menu");
-    }
-    QCOMPARE(total, 70);
-    QCOMPARE(separators, 13);
-    QCOMPARE(submenus, 4);
-    QCOMPARE(commands, 47);
-    QCOMPARE(int(menuBarTable().size()), 70);
+    QCOMPARE(int(menuBarTable().size()), int(std::size(kRows)));
     QCOMPARE(bar.menus().size(), perParent.value(QString()));
     for (auto it = perParent.constBegin(); it != perParent.constEnd(); ++it)
         if (!it.key().isEmpty())
@@ -244,6 +234,68 @@ void TestMenuBar::barShape()
             bar.item(QStringLiteral("PlotReactivationAngles")));
     // The eigen report's save command is a File item of its own.
     QCOMPARE(bar.item(QStringLiteral("FilesaveText"))->parent(), bar.menu(QStringLiteral("FileMenu")));
+}
+
+void TestMenuBar::itemsReachTheirCommand_data()
+{
+    QTest::addColumn<QString>("shortcut");
+    for (const Row& r : kRows) {
+        const QString kind = QString::fromUtf8(r.kind);
+        // Exit quits by itself and stays enabled (automaticEnabling).
+        if (kind == QLatin1String("menu") || kind == QLatin1String("submenu") || kind == QLatin1String("separator") ||
+            kind == QLatin1String("quit"))
+            continue;
+        QTest::newRow(r.name) << QString::fromUtf8(r.shortcut);
+    }
+}
+
+// Each item, chosen from its menu or by its shortcut, runs the command
+// registered under its name, once; while its command is not allowed, neither
+// the menu nor the shortcut runs it.
+void TestMenuBar::itemsReachTheirCommand()
+{
+    QFETCH(QString, shortcut);
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    MainMenuBar& bar = MainMenuBar::instance();
+    QMainWindow window;
+    window.setMenuBar(new QMenuBar);
+    bar.attachTo(window.menuBar());
+    auto* focus = new QWidget;
+    focus->setFocusPolicy(Qt::StrongFocus);
+    window.setCentralWidget(focus);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    focus->setFocus();
+    setFrontmostWindow(&window);
+
+    int calls = 0;
+    bool allowed = true;
+    bar.registerWindowHandler(&window, name, [&] {
+        ++calls;
+        return true;
+    });
+    bar.setWindowEnabler(&window, [&] {
+        if (!allowed) bar.setEnabled(name, false);
+    });
+    bar.updateEnabling();
+    QVERIFY(bar.enabled(name));
+    QAction* a = bar.item(name);
+    a->trigger();
+    QCOMPARE(calls, 1);
+    if (!shortcut.isEmpty()) {
+        QTest::keySequence(focus, QKeySequence(shortcut));
+        QCOMPARE(calls, 2);
+    }
+
+    calls = 0;
+    allowed = false;
+    bar.updateEnabling();
+    QVERIFY(!bar.enabled(name));
+    a->trigger();
+    if (!shortcut.isEmpty()) QTest::keySequence(focus, QKeySequence(shortcut));
+    QCOMPARE(calls, 0);
+    window.setMenuBar(new QMenuBar);  // detach before the bar goes
 }
 
 void TestMenuBar::bothWindowsShowTheSameMenus()

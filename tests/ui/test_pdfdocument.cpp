@@ -8,10 +8,8 @@
 
 #include <QtTest>
 
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPageLayout>
@@ -267,17 +265,6 @@ private slots:
         QCOMPARE(mime->data(QStringLiteral("application/pdf")), pdf);
         QVERIFY(!mime->hasText());
         QVERIFY(!mime->hasImage());
-
-        QClipboard* cb = QGuiApplication::clipboard();
-        cb->setText(QStringLiteral("earlier"));
-        // A failed document does not wipe what the clipboard held.
-        QVERIFY(!copyPdfToClipboard(cb, QByteArray()));
-        QCOMPARE(cb->text(), QStringLiteral("earlier"));
-        QVERIFY(copyPdfToClipboard(cb, pdf));
-        const QMimeData* held = cb->mimeData();
-        QVERIFY(held);
-        QCOMPARE(held->data(QStringLiteral("com.adobe.pdf")), pdf);
-        QCOMPARE(held->data(QStringLiteral("application/pdf")), pdf);
     }
 
     void pageScale_data()

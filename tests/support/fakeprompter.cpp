@@ -1,4 +1,4 @@
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 
 #include <QPrinter>
 
