@@ -6,6 +6,12 @@
 //                                     plane table painted
 //   tensor_resident_mb PLANES MB      the program's resident memory (VmRSS)
 //                                     with the window open
+//   tensor_idle_ms_per_s PLANES MS    what the main thread works per second
+//                                     while the window idles with a text field
+//                                     focused (the cursor blinking), and the
+//                                     paints of the net and the plane table
+//                                     meanwhile (tensor_idle_net_paints,
+//                                     tensor_idle_table_paints)
 //   tensor_calculate_ms PLANES MS     a click on "Calculate", to the results
 //                                     painted; the slower of the two tabs
 //   plane_table_select_ms PLANES MS   a click on a row of the plane table, to
@@ -16,6 +22,8 @@
 //                                     window exists, to everything painted
 //   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
 //                                     whole run
+// With CORVALE_BENCH_NO_NET set, the stereonet canvas is not painted: the
+// figures are then what the steps cost besides the net's paint.
 // For 10^5 and 10^6 planes, each in a fresh process of its own (only
 // CORVALE_BENCH_PLANES planes when set). A step run several times
 // (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
@@ -33,12 +41,15 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -50,6 +61,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Corvale;
@@ -77,6 +89,14 @@ double statusMb(const char* key)
     return -1;
 }
 
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 bool writeAnalysis(int planes, const QString& path)
 {
     resetModel();
@@ -98,13 +118,16 @@ void sendClick(QWidget* w, QPoint at)
     QApplication::sendEvent(w, &release);
 }
 
-// Counts the paints of the widgets it watches.
+// Counts the paints of the widgets it watches; with `swallow` the paints
+// are counted but not done (to see what a step costs besides them).
 struct PaintCounter : QObject {
     int count = 0;
+    bool swallow = false;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint) ++count;
-        return false;
+        if (e->type() != QEvent::Paint) return false;
+        ++count;
+        return swallow;
     }
 };
 
@@ -127,7 +150,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     qInstallMessageHandler(quietPlatformNotes);
     QApplication qapp(argc, argv);
     FakePrompter* fake = nullptr;
-    Window1& w = benchprogram::start(fake);
+    benchprogram::start(fake);
     FakePrompter& prompter = *fake;
     settle();
     MainMenuBar& bar = MainMenuBar::instance();
@@ -141,6 +164,8 @@ int measure(int planes, const QString& path, int argc, char** argv)
 
     // Ctrl+T: the window made, filled and painted.
     PaintCounter netPaints, tablePaints;
+    // CORVALE_BENCH_NO_NET: the stereonet's paints left out of every figure.
+    netPaints.swallow = std::getenv("CORVALE_BENCH_NO_NET") != nullptr;
     auto t0 = Clock::now();
     if (!bar.route(QStringLiteral("WindowTensorWindow"))) return 1;
     TensorWindow* t = existingTensorWindow();
@@ -154,6 +179,27 @@ int measure(int planes, const QString& path, int argc, char** argv)
     std::printf("tensor_window_open_ms %d %.1f\n", planes, msSince(t0));
     std::printf("tensor_resident_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
+
+    // Idle with a text field focused: what the main thread works per
+    // second while the cursor blinks.
+    {
+        QLineEdit* field = t->TextField[1];
+        t->TabPanel1->setCurrentIndex(0);
+        t->activateWindow();
+        field->setFocus(Qt::MouseFocusReason);
+        settle();
+        const int netBefore = netPaints.count, tableBefore = tablePaints.count;
+        const double cpu0 = threadCpuMs();
+        const auto i0 = Clock::now();
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double seconds = msSince(i0) / 1000;
+        std::printf("tensor_idle_ms_per_s %d %.2f\n", planes, (threadCpuMs() - cpu0) / seconds);
+        std::printf("tensor_idle_net_paints %d %d\n", planes, netPaints.count - netBefore);
+        std::printf("tensor_idle_table_paints %d %d\n", planes, tablePaints.count - tableBefore);
+        std::fflush(stdout);
+    }
 
     const int runs = std::getenv("CORVALE_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("CORVALE_BENCH_RUNS"))) : 3;
     std::vector<double> ms;

@@ -244,7 +244,7 @@ Corvale::AxesFrame apply(const Contents& c)
 
     if (plane.capacity() < c.planes.size() + 1) {
         std::vector<aPlane>().swap(plane);
-        reserveLarge(plane, c.planes.size() + 1);
+        reserveLarge(plane, planeRoom(c.planes.size() + 1));
     }
     plane.assign(c.planes.size() + 1, aPlane{});
     // Each plane is made from its own row alone: large files over the cores.
