@@ -15,3 +15,4 @@ corvale_add_bench(bench_stereonet GUI ${CMAKE_CURRENT_LIST_DIR}/bench_stereonet.
 corvale_add_bench(bench_files GUI ${CMAKE_CURRENT_LIST_DIR}/bench_files.cpp)
 corvale_add_bench(bench_interactive GUI ${CMAKE_CURRENT_LIST_DIR}/bench_interactive.cpp)
 corvale_add_bench(bench_lists GUI ${CMAKE_CURRENT_LIST_DIR}/bench_lists.cpp)
+corvale_add_bench(bench_tensorwindow GUI ${CMAKE_CURRENT_LIST_DIR}/bench_tensorwindow.cpp)

@@ -368,7 +368,9 @@ Corvale::AxesFrame apply(const Contents& c)
     else
         clearPrincipalAxes();
 
-    fitCapacity(plane, c.planes.size() + 1);
+    // Room for planes added later; far too much room (after a much larger
+    // analysis) is given back.
+    fitCapacity(plane, c.planes.size() + 1, planeRoom(c.planes.size() + 1));
     plane.assign(c.planes.size() + 1, aPlane{});
     // Each plane is made from its own row alone: large files over the cores.
     parallelChunks(static_cast<std::int64_t>(c.planes.size()), 20000, 0, [&](std::int64_t first, std::int64_t last) {

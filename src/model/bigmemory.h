@@ -29,16 +29,17 @@ void reserveLarge(std::vector<T, A>& v, std::size_t n)
 // pages) when it has too little, and its memory given back to the system
 // when it holds room for far more (more than twice n and more than 16 MiB
 // to spare), so a large list replaced by a small one keeps nothing of it.
-// The elements are dropped when it reallocates.
+// The elements are dropped when it reallocates; room, when larger than n,
+// is what it reserves then, leaving space for elements added later.
 template <typename T, typename A>
-void fitCapacity(std::vector<T, A>& v, std::size_t n)
+void fitCapacity(std::vector<T, A>& v, std::size_t n, std::size_t room = 0)
 {
     const std::size_t spare = v.capacity() > n ? v.capacity() - n : 0;
     const bool tooLittle = v.capacity() < n;
     const bool farTooMuch = spare > n && spare * sizeof(T) > (std::size_t(16) << 20);
     if (!tooLittle && !farTooMuch) return;
     std::vector<T, A>().swap(v);
-    reserveLarge(v, n);
+    reserveLarge(v, room > n ? room : n);
 }
 
 // The bytes of memory the program may fill: the machine's physical memory,

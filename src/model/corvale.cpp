@@ -1,5 +1,6 @@
 #include "model/corvale.h"
 
+#include "model/bigmemory.h"
 #include "model/genstructure.h"
 
 #include <cmath>
@@ -45,10 +46,19 @@ void resetModel()
     Module1_GenStructure::printerSettings.clear();
 }
 
+std::size_t planeRoom(std::size_t records) { return records + records / 4 + 16; }
+
 void setPlaneCount(std::int64_t n)
 {
     if (n < 0) n = 0;
-    plane.resize(static_cast<std::size_t>(n) + 1);
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    if (size > plane.capacity()) {
+        std::vector<aPlane> grown;
+        reserveLarge(grown, planeRoom(size));
+        grown.assign(plane.begin(), plane.end());
+        plane.swap(grown);
+    }
+    plane.resize(size);
     nPlanes = n;
 }
 

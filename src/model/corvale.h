@@ -87,6 +87,10 @@ void resetModel();
 // Resizes the plane list to n planes (new records all zero), keeping
 // nPlanes and the array's upper bound equal.
 void setPlaneCount(std::int64_t n);
+// The capacity to reserve for `records` plane records: room for planes
+// added later, so a plane added to a million moves none of them (room never
+// written holds no memory).
+std::size_t planeRoom(std::size_t records);
 
 // Turns a plane's angles to the principal axes (angles[1..3], degrees) into
 // its geographic pole through TransMatGeo. angles[] is overwritten with the

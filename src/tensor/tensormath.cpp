@@ -2,9 +2,11 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/parallel.h"
 #include "model/principalaxes.h"
 #include "mohr/stressonplane.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TensorMath {
@@ -201,6 +203,18 @@ int missingIndex(int row1, int row2, int row3)
     return result;
 }
 
+// Runs work(i) for every plane 1..nPlanes, large sets in chunks over the
+// cores: each call reads the axes and writes plane i only.
+template <typename Work>
+void eachPlane(Work&& work)
+{
+    using namespace Corvale;
+    const std::int64_t count = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    parallelChunks(count, 32768, 0, [&work](std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) work(i);
+    });
+}
+
 bool hasGeography(const Corvale::aPlane& p) { return !(p.alpha == 0 && p.beta == 0 && p.gamma == 0); }
 
 bool anglesAreDirection(const Corvale::aPlane& p)
@@ -212,11 +226,11 @@ void planesKeepGeography()
 {
     using namespace Corvale;
     const Vec3 ax[3] = {axisCosines(1), axisCosines(2), axisCosines(3)};
-    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+    eachPlane([&ax](std::int64_t i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
         if (!hasGeography(p)) {
             if (anglesAreDirection(p)) planeToGeo(i);
-            continue;
+            return;
         }
         double n = 0, e = 0, d = 0;
         polarTOcart(n, e, d, p.strike / kDeg, p.dip / kDeg, 1);
@@ -224,22 +238,22 @@ void planesKeepGeography()
         p.sig1Angle = safeAcos(dot(ax[0], pole)) * kDeg;
         p.sig2Angle = safeAcos(dot(ax[1], pole)) * kDeg;
         p.sig3Angle = safeAcos(dot(ax[2], pole)) * kDeg;
-    }
+    });
 }
 
 void planesKeepPoleLines()
 {
     using namespace Corvale;
-    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+    eachPlane([](std::int64_t i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
         if (!hasGeography(p)) {
             if (anglesAreDirection(p)) planeToGeo(i);
-            continue;
+            return;
         }
         p.sig1Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg));
         p.sig2Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg));
         p.sig3Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg));
-    }
+    });
 }
 
 void completeFromFrame(Corvale::aPlane& p)
@@ -267,7 +281,7 @@ void planesAfterAxesChange(bool preserveGeo)
         return;
     }
     const Vec3 ax[3] = {axisCosines(1), axisCosines(2), axisCosines(3)};
-    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+    eachPlane([&ax](std::int64_t i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
         if (!anglesAreDirection(p) && hasGeography(p)) {
             const Vec3 pole{std::cos(p.alpha / kDeg), std::cos(p.beta / kDeg), std::cos(p.gamma / kDeg)};
@@ -282,7 +296,7 @@ void planesAfterAxesChange(bool preserveGeo)
         } else if (anglesAreDirection(p)) {
             planeToGeo(i);
         }
-    }
+    });
 }
 
 void applyStrikeDip(std::int64_t n, double strike, double dip, Vec3& cosines)

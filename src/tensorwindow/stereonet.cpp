@@ -12,6 +12,7 @@ using namespace StereonetColors;
 
 bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip) const
 {
+    if (tableStrikeDip) return i >= 1 && i <= tableRows && tableStrikeDip(i, strike, dip);
     if (i < 1 || i > static_cast<std::int64_t>(planeRows.size())) return false;
     const StereonetPlaneRow& row = planeRows[static_cast<std::size_t>(i - 1)];
     strike = NumText::leading(row.strike);
@@ -133,7 +134,7 @@ void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInpu
         g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
     }
     drawNet(g, geo);
-    if (tensorCalculated && !in.planeRows.empty()) drawPlanes(g, geo, in, target);
+    if (tensorCalculated && in.hasPlaneRows()) drawPlanes(g, geo, in, target);
     g.setColor(Black);
     g.setPenWidth(1);
     if (tensorCalculated && in.principalStresses) drawAxes(g, geo, in);

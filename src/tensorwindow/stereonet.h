@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Corvale {
@@ -37,6 +38,12 @@ struct StereonetInputs {
     int windowHeight = 530;
 
     std::vector<StereonetPlaneRow> planeRows;
+    // The plane table itself, when given: its number of rows and the strike
+    // and dip of plane i as its row shows them (false: nothing to draw for
+    // it); planeRows is then not read. Safe to call from any thread.
+    std::int64_t tableRows = 0;
+    std::function<bool(std::int64_t i, double& strike, double& dip)> tableStrikeDip;
+    bool hasPlaneRows() const { return tableStrikeDip ? tableRows > 0 : !planeRows.empty(); }
 
     // Check marks of Plot > "Stereonet".
     bool principalStresses = false;  // StereonetPrincipalStresses

@@ -66,7 +66,7 @@ void writeStereonetSvg(QTextStream& out, const StereonetInputs& in)
     writeSVGLine(cx, cy - R - 5, cx, cy - R, Black, 100, 1);
     writeSVGLine(cx, cy + R, cx, cy + R + 5, Black, 100, 1);
 
-    if (tensorCalculated && !in.planeRows.empty()) {
+    if (tensorCalculated && in.hasPlaneRows()) {
         for (std::int64_t i = 1; i <= nPlanes && i < static_cast<std::int64_t>(plane.size()); ++i) {
             if (!in.planeIsChecked(i)) continue;
             double strike = 0, dip = 0;

@@ -1,6 +1,7 @@
 #include "tensorwindow/tensorwindow.h"
 
 #include "tensorwindow/planesdetail.h"
+#include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetcommands.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindowcells.h"
@@ -112,11 +113,10 @@ protected:
     }
 };
 
-QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
+// The look and the selection of both tables.
+void styleTable(QTableView* t)
 {
-    auto* t = new FormTable(static_cast<int>(headings.size()), parent);
     t->setFont(Corvale::formFont(kCellPoints));
-    t->setHorizontalHeaderLabels(headings);
     t->verticalHeader()->hide();
     t->verticalHeader()->setDefaultSectionSize(Corvale::formFont(kCellPoints).pixelSize() + 6);
     t->horizontalHeader()->setFont(Corvale::formFont(kCellPoints));
@@ -127,6 +127,13 @@ QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     t->setWordWrap(false);
+}
+
+QTableWidget* makeTable(QWidget* parent, const QStringList& headings)
+{
+    auto* t = new FormTable(static_cast<int>(headings.size()), parent);
+    t->setHorizontalHeaderLabels(headings);
+    styleTable(t);
     return t;
 }
 
@@ -209,31 +216,32 @@ public:
             w_.TextField[18]->setText(text);
     }
     void redrawStereonet() override { Corvale::requestRedraw(Corvale::Canvas::Stereonet); }
-    void fillPlanesListbox() override { w_.FillPlanesListbox(); }
-    std::int64_t planeRowCount() const override { return w_.Listbox2->rowCount(); }
+    void fillPlanesListbox() override
+    {
+        busyWithPlanes();
+        w_.FillPlanesListbox();
+    }
+    std::int64_t planeRowCount() const override { return w_.Listbox2->rows()->rowCount(); }
     void addPlaneRow(std::int64_t n) override
     {
+        busyWithPlanes();
         // Row r shows plane r + 1: a table out of step is filled anew.
-        if (w_.Listbox2->rowCount() != n - 1) {
+        if (planeRowCount() != n - 1) {
             w_.FillPlanesListbox();
             setPlaneRowSelected(n - 1, true);
             return;
         }
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
-        const int row = w_.Listbox2->rowCount();
-        w_.Listbox2->insertRow(row);
-        for (int c = 0; c < 6; ++c) cell(w_.Listbox2, row, c);
-        for (int c = 1; c <= 2; ++c)
-            w_.Listbox2->item(row, c)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-        setCell(w_.Listbox2, row, 0, QString::number(n));
+        const int row = static_cast<int>(planeRowCount());
+        w_.Listbox2->rows()->appendRow();
         w_.Listbox2->selectionModel()->select(w_.Listbox2->model()->index(row, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         w_.fillingListbox = was;
     }
     void setPlaneRowSelected(std::int64_t row, bool selected) override
     {
-        if (row < 0 || row >= w_.Listbox2->rowCount()) return;
+        if (row < 0 || row >= planeRowCount()) return;
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
         w_.Listbox2->selectionModel()->select(
@@ -243,12 +251,13 @@ public:
     }
     void removePlaneRow(std::int64_t row) override
     {
-        if (row < 0 || row >= w_.Listbox2->rowCount()) return;
+        if (row < 0 || row >= planeRowCount()) return;
+        busyWithPlanes();
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
-        w_.Listbox2->removeRow(static_cast<int>(row));
+        w_.Listbox2->rows()->removeRow(static_cast<int>(row));
         w_.fillingListbox = was;
-        w_.Listbox2->repaint();
+        w_.Listbox2->viewport()->repaint();
     }
     void clearPlaneSelection() override
     {
@@ -307,6 +316,9 @@ TensorWindow::~TensorWindow()
     // down: no handler of this window may hear them.
     Listbox1->disconnect(this);
     Listbox2->disconnect(this);
+    Listbox2->selectionModel()->disconnect(this);
+    Listbox2->rows()->disconnect(this);
+    Listbox2->rows()->edited = nullptr;
     quitting_ = true;
     if (Corvale::installedTensorWindowLink() == link_.get()) Corvale::setTensorWindowLink(nullptr);
     if (g_tensor == this) g_tensor = nullptr;
@@ -372,9 +384,11 @@ void TensorWindow::buildControls()
                        false, Qt::AlignCenter);
     Label4->setWordWrap(true);
 
-    Listbox2 = makeTable(form, {QStringLiteral("#"), QStringLiteral("Strike"), QStringLiteral("Dip"),
-                                QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("D")});
+    Listbox2 = new Corvale::PlaneTableView(form);
+    styleTable(Listbox2);
+    Listbox2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Listbox2->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Listbox2->rows()->edited = [this](int row, int column) { Listbox2_CellLostFocus(row, column); };
     Listbox2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::SelectedClicked);
     Listbox2->setItemDelegate(new PlaneCellDelegate(this));
@@ -489,7 +503,10 @@ void TensorWindow::placeControls(int width, int height)
 void TensorWindow::fitColumns()
 {
     setColumnShares(Listbox1, {0.05, 0.20, 0.15, 0.15, 0.15, 0.15, 0.15});
-    setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18});
+    const Corvale::PlaneTableModel* rows = Listbox2->rows();
+    const QFontMetrics metrics(Listbox2->font());
+    setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18},
+                    [rows, &metrics](int c) { return rows->widestText(c, metrics); });
 }
 
 Corvale::StereonetInputs TensorWindow::stereonetInputs() const
@@ -498,12 +515,13 @@ Corvale::StereonetInputs TensorWindow::stereonetInputs() const
     const QWidget* form = centralWidget();
     in.windowWidth = form->width();
     in.windowHeight = form->height();
-    in.planeRows.reserve(static_cast<std::size_t>(Listbox2->rowCount()));
-    for (int r = 0; r < Listbox2->rowCount(); ++r) {
-        const QTableWidgetItem* strike = Listbox2->item(r, 1);
-        const QTableWidgetItem* dip = Listbox2->item(r, 2);
-        in.planeRows.push_back({strike ? strike->text() : QString(), dip ? dip->text() : QString()});
-    }
+    // The strike and dip of each plane as its row shows them, read when
+    // the drawing asks.
+    const Corvale::PlaneTableModel* rows = Listbox2->rows();
+    in.tableRows = rows->rowCount();
+    in.tableStrikeDip = [rows](std::int64_t i, double& strike, double& dip) {
+        return rows->shownStrikeDip(i, strike, dip);
+    };
     return in;
 }
 
@@ -545,11 +563,8 @@ void TensorWindow::connectHandlers()
     connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
     connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
 
-    connect(Listbox2, &QTableWidget::itemSelectionChanged, this, [this] { Listbox2_Change(); });
-    connect(Listbox2, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
-        if (fillingListbox || editingCell_ || !it) return;
-        if (it->column() == 1 || it->column() == 2) Listbox2_CellLostFocus(it->row(), it->column());
-    });
+    connect(Listbox2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Listbox2_Change(); });
+    connect(Listbox2->rows(), &Corvale::PlaneTableModel::widestChanged, this, [this] { fitColumns(); });
 }
 
 void TensorWindow::onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo)
@@ -751,6 +766,7 @@ void TensorWindow::Event_Activate()
 
 void TensorWindow::PushButton1_Action()
 {
+    busyWithPlanes();
     if (TabPanel1->currentIndex() == 0)
         CalcEigens();
     else
@@ -761,12 +777,14 @@ void TensorWindow::PushButton1_Action()
 
 void TensorWindow::RadioButton1_Action()
 {
+    busyWithPlanes();
     NED = RadioButton1->isChecked();
     CalcEigens();
 }
 
 void TensorWindow::RadioButton2_Action()
 {
+    busyWithPlanes();
     NED = !RadioButton2->isChecked();
     CalcEigens();
 }
@@ -818,6 +836,7 @@ bool TensorWindow::_FilesaveText_Action()
 TensorWindow& tensorWindowInstance()
 {
     if (!g_tensor) {
+        busyWithPlanes();
         g_tensor = new TensorWindow;
         g_tensor->show();
         g_tensor->Event_Open();

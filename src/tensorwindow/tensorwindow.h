@@ -24,6 +24,7 @@ class QTabWidget;
 
 namespace Corvale {
 class DisclosureTriangle;
+class PlaneTableView;
 class PopupMenu;
 class Separator;
 class StereonetView;
@@ -56,7 +57,7 @@ public:
     Corvale::DisclosureTriangle* DisclosureTriangle1 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
-    QTableWidget* Listbox2 = nullptr;  // the plane table
+    Corvale::PlaneTableView* Listbox2 = nullptr;  // the plane table
     Corvale::Separator* Separator2 = nullptr;
     QTabWidget* TabPanel1 = nullptr;
     QLineEdit* TextField[20] = {};  // TextField[1..19]; 14, 16 and 17 do not exist
@@ -179,7 +180,6 @@ private:
     std::vector<FocusWatch> focusWatches_;
     bool inFocusHandler_ = false;
     bool opened_ = false;
-    bool editingCell_ = false;
     bool quitting_ = false;
     std::unique_ptr<Corvale::TensorWindowLink> link_;
 };

@@ -1,5 +1,6 @@
 #include "tensorwindow/tensorwindow.h"
 
+#include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetcommands.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindowcells.h"
@@ -15,6 +16,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -39,7 +41,6 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -55,27 +56,11 @@ using namespace TensorWindowCells;
 
 void TensorWindow::FillPlanesListbox()
 {
-    using namespace Corvale;
+    // The rows are made from the plane records when shown: a refill only
+    // sets their number and selects the rows of the selected planes.
     fillingListbox = true;
-    Listbox2->setRowCount(0);
-    const int n = static_cast<int>(plane.size()) - 1;
-    Listbox2->setRowCount(qMax(0, n));
-    for (int i = 1; i <= n; ++i) {
-        const aPlane& p = plane[static_cast<std::size_t>(i)];
-        const int row = i - 1;
-        setCell(Listbox2, row, 0, QString::number(i));
-        setCell(Listbox2, row, 1, angleCell(p.strike, QStringLiteral("-000.0")));
-        setCell(Listbox2, row, 2, angleCell(p.dip, QStringLiteral("-00.0")));
-        setCell(Listbox2, row, 3, NumText::format(std::cos(p.alpha / kDeg), QStringLiteral("-#.0###")));
-        setCell(Listbox2, row, 4, NumText::format(std::cos(p.beta / kDeg), QStringLiteral("-#.0###")));
-        setCell(Listbox2, row, 5, NumText::format(std::cos(p.gamma / kDeg), QStringLiteral("-#.0###")));
-        for (int c = 1; c <= 2; ++c)
-            Listbox2->item(row, c)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-        if (p.selected)
-            Listbox2->selectionModel()->select(Listbox2->model()->index(row, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    fitColumns();
+    Listbox2->rows()->setRows(qMax(0, static_cast<int>(Corvale::plane.size()) - 1));
+    Listbox2->selectFlaggedPlanes();
     fillingListbox = false;
 }
 
@@ -83,7 +68,7 @@ std::int64_t TensorWindow::planeOfRow(int row) const
 {
     // The table is refilled whenever the plane list changes, so row r
     // always shows plane r + 1.
-    return row >= 0 && row < Listbox2->rowCount() && row < Corvale::nPlanes ? row + 1 : 0;
+    return row >= 0 && row < Listbox2->rows()->rowCount() && row < Corvale::nPlanes ? row + 1 : 0;
 }
 
 void TensorWindow::showPlaneAngles(std::int64_t n)
@@ -99,20 +84,29 @@ void TensorWindow::Listbox2_Change()
 {
     using namespace Corvale;
     if (fillingListbox || !isFrontmost()) return;
+    busyWithPlanes();
     selectedPlanes.clear();
-    QComboBox* selector = mainWindow().planeSelector();
-    for (int r = 0; r < Listbox2->rowCount(); ++r) {
-        const std::int64_t n = planeOfRow(r);
-        if (n < 1) break;
-        aPlane& p = plane[static_cast<std::size_t>(n)];
-        if (Listbox2->selectionModel()->isRowSelected(r, QModelIndex())) {
-            selectedPlanes.push_back(n);
-            p.selected = true;
-            if (selector && n < selector->count()) selector->setCurrentIndex(static_cast<int>(n));
-            showPlaneAngles(n);
-        } else {
-            p.selected = false;
-        }
+    // The rows that show planes; the selection's ranges give the selected
+    // ones, so no row is asked one by one.
+    const std::int64_t count = qMin<std::int64_t>(Listbox2->rows()->rowCount(),
+                                                  qMin<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1));
+    const std::vector<int> rows = Listbox2->selectedRowList();
+    parallelChunks(count, 200000, 0, [](std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) plane[static_cast<std::size_t>(i)].selected = false;
+    });
+    for (int r : rows) {
+        const std::int64_t n = r + 1;
+        if (n > count) break;
+        selectedPlanes.push_back(n);
+        plane[static_cast<std::size_t>(n)].selected = true;
+    }
+    // The main window's chooser and angle fields end on the last selected
+    // row, as when each selected row in turn was shown there.
+    if (!selectedPlanes.empty()) {
+        const std::int64_t n = selectedPlanes.back();
+        QComboBox* selector = mainWindow().planeSelector();
+        if (selector && n < selector->count()) selector->setCurrentIndex(static_cast<int>(n));
+        showPlaneAngles(n);
     }
     requestRedraw(Canvas::Mohr);
     requestRedraw(Canvas::Stereonet);  // the halos follow the selection
@@ -123,33 +117,28 @@ void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)
     using namespace Corvale;
     const std::int64_t n = planeOfRow(row);
     if (n < 1) return;
-    const QString strikeText = cell(Listbox2, row, 1)->text().trimmed();
-    const QString dipText = cell(Listbox2, row, 2)->text().trimmed();
+    // The cells as they show now: the typed text in the edited one.
+    const QString strikeText = Listbox2->rows()->cellText(row, PlaneTableModel::Strike).trimmed();
+    const QString dipText = Listbox2->rows()->cellText(row, PlaneTableModel::Dip).trimmed();
     if (strikeText.isEmpty() || dipText.isEmpty() || !interactiveUpdate) return;
+    busyWithPlanes();
 
+    // Typed in the user's locale ("45,5" under German), else in the "." form.
     double strike = 0, dip = 0;
     QString problem;
-    if (!NumText::parsePlain(strikeText, strike) || !NumText::parsePlain(dipText, dip) || !std::isfinite(strike) ||
-        !std::isfinite(dip))
+    if (!PlaneTableModel::readNumber(strikeText, strike) || !PlaneTableModel::readNumber(dipText, dip) ||
+        !std::isfinite(strike) || !std::isfinite(dip))
         problem = QStringLiteral("The strike and the dip must be numbers. Nothing was changed.");
     else if (dip < 0 || dip > 90)
         problem = QStringLiteral("The dip must lie between 0 and 90 degrees. Nothing was changed.");
     if (!problem.isEmpty()) {
-        // The cells show the plane as it is.
-        editingCell_ = true;
-        const aPlane& p = plane[static_cast<std::size_t>(n)];
-        setCell(Listbox2, row, 1, angleCell(p.strike, QStringLiteral("-000.0")));
-        setCell(Listbox2, row, 2, angleCell(p.dip, QStringLiteral("-00.0")));
-        editingCell_ = false;
+        // The cells show the plane as it is once the edit is over.
         prompter().message(problem);
         return;
     }
 
     Vec3 c{};
     TensorMath::applyStrikeDip(n, strike, dip, c);
-    editingCell_ = true;
-    for (int j = 0; j < 3; ++j) setCell(Listbox2, row, 3 + j, plainText(c[static_cast<std::size_t>(j)]));
-    editingCell_ = false;
     if (tensorCalculated) {
         QComboBox* selector = mainWindow().planeSelector();
         if (selector && selector->currentIndex() == n) writeMainAngleFields();
@@ -167,16 +156,17 @@ bool TensorWindow::Listbox2_CellKeyDown(int row, int column, int key)
         ++row;
         column = 1;
     }
-    if (row > Listbox2->rowCount() - 1) return false;
+    if (row > Listbox2->rows()->rowCount() - 1) return false;
     editCell(row, column);
     return true;
 }
 
 void TensorWindow::editCell(int row, int column)
 {
-    if (row < 0 || row >= Listbox2->rowCount() || column < 0 || column >= Listbox2->columnCount()) return;
+    const QAbstractItemModel* rows = Listbox2->model();
+    if (row < 0 || row >= rows->rowCount() || column < 0 || column >= rows->columnCount()) return;
     Listbox2->setFocus(Qt::OtherFocusReason);
-    Listbox2->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
-    Listbox2->editItem(cell(Listbox2, row, column));
+    const QModelIndex index = rows->index(row, column);
+    Listbox2->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    Listbox2->edit(index);
 }
-

@@ -1,14 +1,18 @@
 #include "tensorwindow/tensorwindowcells.h"
 
 #include "ui/controls.h"
+#include "model/corvale.h"
 #include "model/numtext.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cmath>
+#include <cstdint>
 
 namespace TensorWindowCells {
 
@@ -34,31 +38,34 @@ QString angleCell(double degrees, const QString& mask)
 // A field written by code shows the beginning of its text.
 void writeField(QLineEdit* f, const QString& text) { Corvale::writeFieldText(f, text); }
 
+int cellTextMargins(const QTableView* t)
+{
+    return 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+}
+
 // Column widths as shares of the table's width. A column whose texts need
 // more than its share takes the pixels from columns that have room to spare.
-void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
+void setColumnShares(QTableView* t, const std::vector<double>& shares, const std::function<int(int column)>& widest)
 {
+    const int columns = t->model() ? t->model()->columnCount() : 0;
+    const int rows = t->model() ? t->model()->rowCount() : 0;
     // The width inside the frame, beside the vertical scroll bar.
-    const int rowsHeight = t->rowCount() * t->verticalHeader()->defaultSectionSize() +
-                           t->horizontalHeader()->sizeHint().height();
+    const std::int64_t rowsHeight = static_cast<std::int64_t>(rows) * t->verticalHeader()->defaultSectionSize() +
+                                    t->horizontalHeader()->sizeHint().height();
     const bool scrolls = rowsHeight > t->height() - 2 * t->frameWidth();
     const int bar = scrolls ? t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t) : 0;
     const int w = qMax(0, t->width() - 2 * t->frameWidth() - bar);
-    // A cell's text stands inside the focus frame's margins, and the grid
-    // line takes the column's last pixel.
-    const int pad =
-        2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + (t->showGrid() ? 1 : 0);
-    const int n = qMin(static_cast<int>(shares.size()), t->columnCount());
+    // A cell's text stands inside the focus frame's margins; the grid line
+    // takes a pixel of each column.
+    const int pad = cellTextMargins(t) + (t->showGrid() ? 1 : 0);
+    const int n = qMin(static_cast<int>(shares.size()), columns);
     std::vector<int> width(static_cast<std::size_t>(n)), need(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c) {
         const auto i = static_cast<std::size_t>(c);
         width[i] = static_cast<int>(w * shares[i]);
         need[i] = 0;
         if (t->isColumnHidden(c)) continue;
-        need[i] = t->horizontalHeader()->sectionSizeHint(c);
-        for (int r = 0; r < t->rowCount(); ++r)
-            if (const QTableWidgetItem* it = t->item(r, c))
-                need[i] = qMax(need[i], t->fontMetrics().horizontalAdvance(it->text()) + pad);
+        need[i] = qMax(t->horizontalHeader()->sectionSizeHint(c), widest(c) + pad);
     }
     for (int c = 0; c < n; ++c) {
         const auto i = static_cast<std::size_t>(c);
@@ -73,6 +80,17 @@ void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
         }
     }
     for (int c = 0; c < n; ++c) t->setColumnWidth(c, width[static_cast<std::size_t>(c)]);
+}
+
+void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
+{
+    setColumnShares(t, shares, [t](int c) {
+        int widest = 0;
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (const QTableWidgetItem* it = t->item(r, c))
+                widest = qMax(widest, t->fontMetrics().horizontalAdvance(it->text()));
+        return widest;
+    });
 }
 
 QTableWidgetItem* cell(QTableWidget* t, int row, int column)
@@ -97,6 +115,22 @@ void focusAndSelect(QLineEdit* field)
 {
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
+}
+
+void busyWithPlanes()
+{
+    static bool shown = false;
+    if (shown || Corvale::nPlanes < kBusyPlanes) return;
+    shown = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The paints a step asks for are queued behind it: the cursor goes back
+    // once they are done.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            QApplication::restoreOverrideCursor();
+            shown = false;
+        });
+    });
 }
 
 }  // namespace TensorWindowCells

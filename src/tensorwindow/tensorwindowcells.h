@@ -4,9 +4,12 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLineEdit;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -22,8 +25,20 @@ QString plainAngleText(double degrees);
 QString angleCell(double degrees, const QString& mask);
 void writeField(QLineEdit* f, const QString& text);
 void setColumnShares(QTableWidget* t, const std::vector<double>& shares);
+// The same for any table, given the pixels the widest text of each column
+// needs (its heading aside).
+void setColumnShares(QTableView* t, const std::vector<double>& shares, const std::function<int(int column)>& widest);
+// The pixels a cell's text needs beside its own width: the margins the
+// style leaves on both sides.
+int cellTextMargins(const QTableView* t);
 QTableWidgetItem* cell(QTableWidget* t, int row, int column);
 void setCell(QTableWidget* t, int row, int column, const QString& text);
 void focusAndSelect(QLineEdit* field);
 
+// From this many planes on, a step of the tensor window shows the wait
+// cursor.
+constexpr std::int64_t kBusyPlanes = 100000;
+// With that many planes or more: shows the wait cursor from now until the
+// event loop has handled what the step left queued (its paints).
+void busyWithPlanes();
 }  // namespace TensorWindowCells

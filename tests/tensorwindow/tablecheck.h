@@ -1,46 +1,60 @@
-// Whether a table shows every text whole: its cells and headings, measured
-// with the font they are drawn in, against the widths of their columns.
+// Whether a table shows every text whole: each cell's text, measured with
+// the font it is drawn in, against the room the style leaves it inside the
+// cell's rectangle on screen (visualRect, without the grid line), and each
+// heading against its column.
 #pragma once
 
 #include <QAbstractItemDelegate>
+#include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStringList>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace tablecheck {
 
-// Cells (and headings) of a table whose text does not fit its column, as
-// "row,column: text (needs n px, has m)"; row -1 is the heading.
-inline QStringList clippedCells(QTableWidget* t)
+// Cells (and headings) of a table whose text does not fit, as
+// "row,column: text (needs n px, has m)"; row -1 is the heading. Looks at
+// rows first..last only (all rows by default).
+inline QStringList clippedCells(QTableView* t, int first = 0, int last = -1)
 {
     QStringList clipped;
+    QAbstractItemModel* m = t->model();
     const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
-    for (int c = 0; c < t->columnCount(); ++c) {
+    if (last < 0 || last >= m->rowCount()) last = m->rowCount() - 1;
+    for (int c = 0; c < m->columnCount(); ++c) {
         if (t->isColumnHidden(c)) continue;
         const int has = t->columnWidth(c);
         const int headNeed = t->horizontalHeader()->sectionSizeHint(c);
         if (headNeed > has)
             clipped << QStringLiteral("-1,%1: %2 (needs %3 px, has %4)")
                            .arg(c)
-                           .arg(t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : QString())
+                           .arg(m->headerData(c, Qt::Horizontal).toString())
                            .arg(headNeed)
                            .arg(has);
-        for (int r = 0; r < t->rowCount(); ++r) {
-            const QTableWidgetItem* it = t->item(r, c);
-            if (!it) continue;
-            const QFont font = it->data(Qt::FontRole).isValid() ? it->font() : t->font();
-            const int need = QFontMetrics(font).horizontalAdvance(it->text()) + 2 * margin;
-            if (need > has)
-                clipped << QStringLiteral("%1,%2: %3 (needs %4 px, has %5)").arg(r).arg(c).arg(it->text()).arg(need).arg(has);
+        for (int r = std::max(0, first); r <= last; ++r) {
+            const QModelIndex index = m->index(r, c);
+            const QString text = index.data().toString();
+            if (text.isEmpty()) continue;
+            const QVariant f = index.data(Qt::FontRole);
+            const QFont font = f.isValid() ? f.value<QFont>() : t->font();
+            const int need = QFontMetrics(font).horizontalAdvance(text);
+            // The rectangle of a row scrolled out of sight has the same width.
+            const int room = t->columnWidth(c) - (t->showGrid() ? 1 : 0) - 2 * margin;
+            const QRect cell = t->visualRect(index);
+            const int shown = cell.isValid() ? cell.width() - 2 * margin : room;
+            if (need > std::min(room, shown))
+                clipped << QStringLiteral("%1,%2: %3 (needs %4 px, has %5)").arg(r).arg(c).arg(text).arg(need).arg(std::min(room, shown));
         }
     }
     // The columns lie inside the table's viewport.
     int right = 0;
-    for (int c = 0; c < t->columnCount(); ++c)
+    for (int c = 0; c < m->columnCount(); ++c)
         if (!t->isColumnHidden(c)) right += t->columnWidth(c);
     if (right > t->viewport()->width())
         clipped << QStringLiteral("columns %1 px wide in a viewport of %2").arg(right).arg(t->viewport()->width());

@@ -10,6 +10,7 @@
 #include "app/planecommands.h"
 #include "mainwindow/diagramcanvas.h"
 #include "tensorwindow/stereonetview.h"
+#include "tensorwindow/planetable.h"
 #include "tensorwindow/tensorwindow.h"
 
 #include <QApplication>
@@ -142,10 +143,10 @@ void TestTensorStereonet::calculate()
 void TestTensorStereonet::addPlane(const QString& strike, const QString& dip)
 {
     PlaneCommands::_CalculateAddPlane_Action();
-    const int row = t->Listbox2->rowCount() - 1;
+    const int row = t->Listbox2->model()->rowCount() - 1;
     QVERIFY(row >= 0);
-    t->Listbox2->item(row, 2)->setText(dip);
-    t->Listbox2->item(row, 1)->setText(strike);
+    t->Listbox2->model()->setData(t->Listbox2->model()->index(row, 2), dip);
+    t->Listbox2->model()->setData(t->Listbox2->model()->index(row, 1), strike);
     QCoreApplication::processEvents();
 }
 

@@ -10,6 +10,7 @@
 #include "app/tensorcommands.h"
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/stereonetview.h"
+#include "tensorwindow/planetable.h"
 #include "tensorwindow/tensorwindow.h"
 #include "ui/mainwindowlink.h"
 #include "ui/controls.h"
@@ -63,13 +64,30 @@ void enterTensor(TensorWindow* t, const QStringList& nine)
     for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(nine[i]);
 }
 
-QString cellText(QTableWidget* table, int row, int column)
+QString cellText(QTableView* table, int row, int column)
 {
-    QTableWidgetItem* it = table->item(row, column);
-    return it ? it->text() : QString();
+    return table->model()->index(row, column).data().toString();
+}
+
+// Types a text into a cell of a table as its editor hands it over.
+void setCellText(QTableView* table, int row, int column, const QString& text)
+{
+    table->model()->setData(table->model()->index(row, column), text);
 }
 
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+
+// Gives plane i a strike and dip with the pole that belongs to them: pole
+// cosines N = sin(dip)·sin(strike), E = −sin(dip)·cos(strike), D = cos(dip).
+void orient(std::size_t i, double strike, double dip)
+{
+    const double d = M_PI / 180;
+    plane[i].strike = strike;
+    plane[i].dip = dip;
+    plane[i].alpha = std::acos(std::sin(dip * d) * std::sin(strike * d)) / d;
+    plane[i].beta = std::acos(-std::sin(dip * d) * std::cos(strike * d)) / d;
+    plane[i].gamma = std::acos(std::cos(dip * d)) / d;
+}
 
 // A click where the user clicks: at a point of a widget, sent to its window,
 // so the window's hit-testing picks the widget that receives it.
@@ -79,24 +97,25 @@ void clickAt(QWidget* w, const QPoint& local, Qt::KeyboardModifiers modifiers = 
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, local));
 }
 
-void clickRow(QTableWidget* t, int row, Qt::KeyboardModifiers modifiers = {})
+void clickRow(QTableView* t, int row, Qt::KeyboardModifiers modifiers = {})
 {
     clickAt(t->viewport(), t->visualRect(t->model()->index(row, 0)).center(), modifiers);
 }
 
-QList<int> selectedRows(QTableWidget* t)
+QList<int> selectedRows(QTableView* t)
 {
     QList<int> rows;
-    for (int r = 0; r < t->rowCount(); ++r)
+    for (int r = 0; r < t->model()->rowCount(); ++r)
         if (t->selectionModel()->isRowSelected(r, QModelIndex())) rows << r;
     return rows;
 }
 
 // Each row's highlight agrees with its plane's flag, and row r shows plane r + 1.
-QString tableAgreesWithPlanes(QTableWidget* t)
+QString tableAgreesWithPlanes(QTableView* t)
 {
-    if (t->rowCount() != nPlanes) return QStringLiteral("%1 rows for %2 planes").arg(t->rowCount()).arg(nPlanes);
-    for (int r = 0; r < t->rowCount(); ++r) {
+    const int rows = t->model()->rowCount();
+    if (rows != nPlanes) return QStringLiteral("%1 rows for %2 planes").arg(rows).arg(nPlanes);
+    for (int r = 0; r < rows; ++r) {
         if (cellText(t, r, 0) != QString::number(r + 1)) return QStringLiteral("row %1 shows %2").arg(r).arg(cellText(t, r, 0));
         if (t->selectionModel()->isRowSelected(r, QModelIndex()) != plane[std::size_t(r + 1)].selected)
             return QStringLiteral("row %1 highlighted %2").arg(r).arg(t->selectionModel()->isRowSelected(r, QModelIndex()));
@@ -177,7 +196,7 @@ private slots:
         QCOMPARE(fake().messages.value(0), message);
         QCOMPARE(t->Listbox1->rowCount(), eigenRows);
         QCOMPARE(w->TextField1->text(), sigma1);
-        QCOMPARE(t->Listbox2->rowCount(), planes);
+        QCOMPARE(t->Listbox2->model()->rowCount(), planes);
         QVERIFY(interactiveUpdate);
         QVERIFY(!t->orientationChanged);
         if (a22 == QLatin1String("*")) {
@@ -718,7 +737,7 @@ private slots:
             threeDigitTrend = threeDigitTrend || NumText::leading(cellText(t->Listbox1, r, 5)) >= 100;
         }
         QVERIFY(negativeCosine && threeDigitTrend);
-        QCOMPARE(t->Listbox2->rowCount(), 120);
+        QCOMPARE(t->Listbox2->model()->rowCount(), 120);
         for (const QSize size : {QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight), QSize(900, 700)}) {
             t->resize(size.width(), size.height() + t->menuBar()->height());
             QTRY_COMPARE(t->centralWidget()->size(), size);
@@ -849,10 +868,10 @@ private slots:
         // The command opened row 3's strike: 90, Tab, 40, Return.
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
-        QCOMPARE(t->Listbox2->currentRow(), 2);
+        QCOMPARE(t->Listbox2->currentIndex().row(), 2);
         QTest::keyClicks(editor, QStringLiteral("90"));
         QTest::keyClick(editor, Qt::Key_Tab);
-        QCOMPARE(t->Listbox2->currentColumn(), 2);
+        QCOMPARE(t->Listbox2->currentIndex().column(), 2);
         QTRY_VERIFY(QApplication::focusWidget() != editor);
         editor = QApplication::focusWidget();
         QVERIFY(editor && t->Listbox2->isAncestorOf(editor));
@@ -916,8 +935,8 @@ private slots:
         // Strike 0 dip 90 on plane 3: its pole lies east-west, along no
         // axis of diag(30, 10, 20) in north, east, down but σ3... the pole is
         // east, σ3's axis: traction 10 along the pole, no shear.
-        t->Listbox2->item(2, 2)->setText(QStringLiteral("90"));
-        t->Listbox2->item(2, 1)->setText(QStringLiteral("0"));
+        setCellText(t->Listbox2, 2, 2, QStringLiteral("90"));
+        setCellText(t->Listbox2, 2, 1, QStringLiteral("0"));
         QTRY_COMPARE(sheet->Listbox1->item(3, 2)->text(), QStringLiteral("10"));
         QCOMPARE(sheet->Listbox1->item(3, 0)->text(), QStringLiteral("3"));
         // The main window deletes plane 2 alone: the sheet keeps no row of
@@ -978,7 +997,7 @@ private slots:
         QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010"));
         press(Qt::Key_Up);
         press(Qt::Key_Home);
-        QCOMPARE(t->Listbox2->currentRow(), 0);
+        QCOMPARE(t->Listbox2->currentIndex().row(), 0);
         press(Qt::Key_Space);
         QCOMPARE(WindowTest::planeSelection(), QStringLiteral("110"));
     }
@@ -1056,10 +1075,8 @@ private slots:
     {
         Window1* w = existingWindow1();
         for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
-        plane[1].strike = 45;
-        plane[1].dip = 5;
-        plane[2].strike = 359.96;
-        plane[2].dip = 90;
+        orient(1, 45, 5);
+        orient(2, 359.96, 90);
         plane[3].gamma = 0;
         plane[3].alpha = plane[3].beta = 90;
         plane[1].sig1Angle = 11;
@@ -1067,7 +1084,7 @@ private slots:
         for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = i == 2;
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
-        QCOMPARE(t->Listbox2->rowCount(), 3);
+        QCOMPARE(t->Listbox2->model()->rowCount(), 3);
         QCOMPARE(cellText(t->Listbox2, 0, 1), QStringLiteral("045.0"));
         QCOMPARE(cellText(t->Listbox2, 0, 2), QStringLiteral("05.0"));
         QCOMPARE(cellText(t->Listbox2, 1, 1), QStringLiteral("360.0"));
@@ -1088,19 +1105,19 @@ private slots:
         QCOMPARE(w->TextField10->text(), QStringLiteral("33"));
 
         // Strike 30, dip 60: pole 300/30, cosines (0.433, −0.75, 0.5).
-        t->Listbox2->item(0, 2)->setText(QStringLiteral("60"));
-        t->Listbox2->item(0, 1)->setText(QStringLiteral("30"));
+        setCellText(t->Listbox2, 0, 2, QStringLiteral("60"));
+        setCellText(t->Listbox2, 0, 1, QStringLiteral("30"));
         QVERIFY(near(plane[1].poleTrd, 300) && near(plane[1].polePlg, 30));
         QVERIFY(near(NumText::leading(cellText(t->Listbox2, 0, 4)), -0.75, 1e-12));
         QVERIFY(near(plane[1].gamma, 60, 1e-9));
 
         // A dip beyond 90 or a word: a message, the plane stays.
         fake().messages.clear();
-        t->Listbox2->item(0, 2)->setText(QStringLiteral("95"));
+        setCellText(t->Listbox2, 0, 2, QStringLiteral("95"));
         QCOMPARE(fake().messages.size(), 1);
         QCOMPARE(plane[1].dip, 60.0);
         QCOMPARE(cellText(t->Listbox2, 0, 2), QStringLiteral("60.0"));
-        t->Listbox2->item(0, 1)->setText(QStringLiteral("east"));
+        setCellText(t->Listbox2, 0, 1, QStringLiteral("east"));
         QCOMPARE(fake().messages.size(), 2);
         QCOMPARE(plane[1].strike, 30.0);
 
@@ -1128,10 +1145,10 @@ private slots:
         QVERIFY(t);
         enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
-        QCOMPARE(t->Listbox2->rowCount(), 1);
+        QCOMPARE(t->Listbox2->model()->rowCount(), 1);
         t->Listbox1->setRowCount(0);
-        t->Listbox2->item(0, 2)->setText(QStringLiteral("60"));
-        t->Listbox2->item(0, 1)->setText(QStringLiteral("30"));
+        setCellText(t->Listbox2, 0, 2, QStringLiteral("60"));
+        setCellText(t->Listbox2, 0, 1, QStringLiteral("30"));
         // σ1 north: cos = 0.433; σ2 down: 0.5; σ3 west: +0.75.
         QVERIFY(near(plane[1].sig1Angle, std::acos(std::sqrt(3.0) / 4) * 57.2957795131, 1e-9));
         QVERIFY(near(plane[1].sig2Angle, 60, 1e-9));
@@ -1251,11 +1268,11 @@ private slots:
         QVERIFY(t);
         PlaneCommands::_CalculateAddPlane_Action();
         PlaneCommands::_CalculateAddPlane_Action();
-        QCOMPARE(t->Listbox2->rowCount(), 2);
-        QCOMPARE(t->Listbox2->item(1, 0)->text(), QStringLiteral("2"));
+        QCOMPARE(t->Listbox2->model()->rowCount(), 2);
+        QCOMPARE(cellText(t->Listbox2, 1, 0), QStringLiteral("2"));
         QVERIFY(WindowTest::planeListViolation(*existingWindow1(), nullptr).isEmpty());
         PlaneCommands::_CalculateClearPlanes_Action();
-        QCOMPARE(t->Listbox2->rowCount(), 0);
+        QCOMPARE(t->Listbox2->model()->rowCount(), 0);
     }
 
     // With a decimal comma the tensor entries, the principal-stress rows and

@@ -9,3 +9,4 @@ corvale_add_test(test_planesdetail GUI tensorwindow/test_planesdetail.cpp tensor
 corvale_add_test(test_tensorstereonet GUI tensorwindow/test_tensorstereonet.cpp tensorwindow/stereonetfixture.h mainwindow/windowfixture.h)
 corvale_add_test(test_framechains GUI tensorwindow/test_framechains.cpp mainwindow/windowfixture.h)
 corvale_add_test(test_typedvalues GUI tensorwindow/test_typedvalues.cpp mainwindow/windowfixture.h)
+corvale_add_test(test_planetable GUI tensorwindow/test_planetable.cpp mainwindow/windowfixture.h tensorwindow/tablecheck.h)

@@ -1,0 +1,287 @@
+// The "Stress Tensor" window with a large analysis, driven as a user drives
+// it: the real program (offscreen), an analysis file of PLANES planes with a
+// principal frame opened in the main window, then
+//   tensor_window_open_ms PLANES MS   Window > "Tensor Window" (Ctrl+T), to
+//                                     the window shown with its stereonet and
+//                                     plane table painted
+//   tensor_resident_mb PLANES MB      the program's resident memory (VmRSS)
+//                                     with the window open
+//   tensor_idle_ms_per_s PLANES MS    what the main thread works per second
+//                                     while the window idles with a text field
+//                                     focused (the cursor blinking), and the
+//                                     paints of the net and the plane table
+//                                     meanwhile (tensor_idle_net_paints,
+//                                     tensor_idle_table_paints)
+//   tensor_calculate_ms PLANES MS     a click on "Calculate", to the results
+//                                     painted; the slower of the two tabs
+//   plane_table_select_ms PLANES MS   a click on a row of the plane table, to
+//                                     everything it changed painted
+//   tensor_add_plane_ms PLANES MS     Add Plane with the window in front
+//   tensor_delete_plane_ms PLANES MS  Delete Plane of one selected plane
+//   tensor_open_analysis_ms PLANES MS Open Analysis of the same file while the
+//                                     window exists, to everything painted
+//   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
+//                                     whole run
+// With CORVALE_BENCH_NO_NET set, the stereonet canvas is not painted: the
+// figures are then what the steps cost besides the net's paint.
+// For 10^5 and 10^6 planes, each in a fresh process of its own (only
+// CORVALE_BENCH_PLANES planes when set). A step run several times
+// (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
+#include "app/app.h"
+#include "benchanalysis.h"
+#include "benchprogram.h"
+#include "files/analysisfile.h"
+#include "mainwindow/window1.h"
+#include "tensorwindow/stereonetview.h"
+#include "tensorwindow/tensorwindow.h"
+#include "model/corvale.h"
+#include "ui/fakeprompter.h"
+#include "ui/menubar.h"
+#include "ui/services.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace Corvale;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
+}
+
+double statusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+bool writeAnalysis(int planes, const QString& path)
+{
+    resetModel();
+    benchanalysis::setUp(planes);
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
+    resetModel();
+    return ok;
+}
+
+void sendClick(QWidget* w, QPoint at)
+{
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// Counts the paints of the widgets it watches; with `swallow` the paints
+// are counted but not done (to see what a step costs besides them).
+struct PaintCounter : QObject {
+    int count = 0;
+    bool swallow = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint) return false;
+        ++count;
+        return swallow;
+    }
+};
+
+// Runs the event loop until nothing is left to do (every update painted).
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+void waitUntil(const std::function<bool()>& done)
+{
+    const auto t0 = Clock::now();
+    while (!done() && msSince(t0) < 600000) QApplication::processEvents();
+    settle();
+}
+
+int measure(int planes, const QString& path, int argc, char** argv)
+{
+    resetModel();
+    qInstallMessageHandler(quietPlatformNotes);
+    QApplication qapp(argc, argv);
+    FakePrompter* fake = nullptr;
+    benchprogram::start(fake);
+    FakePrompter& prompter = *fake;
+    settle();
+    MainMenuBar& bar = MainMenuBar::instance();
+
+    prompter.openAnswers << path;
+    if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) {
+        std::fprintf(stderr, "open failed\n");
+        return 1;
+    }
+    settle();
+
+    // Ctrl+T: the window made, filled and painted.
+    PaintCounter netPaints, tablePaints;
+    // CORVALE_BENCH_NO_NET: the stereonet's paints left out of every figure.
+    netPaints.swallow = std::getenv("CORVALE_BENCH_NO_NET") != nullptr;
+    auto t0 = Clock::now();
+    if (!bar.route(QStringLiteral("WindowTensorWindow"))) return 1;
+    TensorWindow* t = existingTensorWindow();
+    if (!t) return 1;
+    // The plane table by its name: whatever kind of view it is.
+    QAbstractItemView* table = t->findChild<QAbstractItemView*>(QStringLiteral("Listbox2"));
+    if (!table) return 1;
+    t->Canvas1->installEventFilter(&netPaints);
+    table->viewport()->installEventFilter(&tablePaints);
+    waitUntil([&] { return netPaints.count > 0 && tablePaints.count > 0; });
+    std::printf("tensor_window_open_ms %d %.1f\n", planes, msSince(t0));
+    std::printf("tensor_resident_mb %d %.0f\n", planes, statusMb("VmRSS:"));
+    std::fflush(stdout);
+
+    // Idle with a text field focused: what the main thread works per
+    // second while the cursor blinks.
+    {
+        QLineEdit* field = t->TextField[1];
+        t->TabPanel1->setCurrentIndex(0);
+        t->activateWindow();
+        field->setFocus(Qt::MouseFocusReason);
+        settle();
+        const int netBefore = netPaints.count, tableBefore = tablePaints.count;
+        const double cpu0 = threadCpuMs();
+        const auto i0 = Clock::now();
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double seconds = msSince(i0) / 1000;
+        std::printf("tensor_idle_ms_per_s %d %.2f\n", planes, (threadCpuMs() - cpu0) / seconds);
+        std::printf("tensor_idle_net_paints %d %d\n", planes, netPaints.count - netBefore);
+        std::printf("tensor_idle_table_paints %d %d\n", planes, tablePaints.count - tableBefore);
+        std::fflush(stdout);
+    }
+
+    const int runs = std::getenv("CORVALE_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("CORVALE_BENCH_RUNS"))) : 3;
+    std::vector<double> ms;
+    for (int tab : {0, 1}) {
+        t->TabPanel1->setCurrentIndex(tab);
+        settle();
+        for (int r = 0; r < runs; ++r) {
+            const int painted = netPaints.count;
+            t0 = Clock::now();
+            sendClick(t->PushButton1, t->PushButton1->rect().center());
+            waitUntil([&] { return netPaints.count > painted; });
+            ms.push_back(msSince(t0));
+        }
+    }
+    std::printf("tensor_calculate_ms %d %.1f\n", planes, slowest(ms));
+    std::fflush(stdout);
+
+    // A row click: the row's plane selected, the net and the table painted.
+    ms.clear();
+    for (int r = 0; r < runs + 2; ++r) {
+        const QModelIndex index = table->model()->index(r % 3, 0);
+        const QPoint at = table->visualRect(index).center();
+        const int painted = tablePaints.count;
+        t0 = Clock::now();
+        sendClick(table->viewport(), at);
+        waitUntil([&] { return tablePaints.count > painted; });
+        ms.push_back(msSince(t0));
+    }
+    std::printf("plane_table_select_ms %d %.1f\n", planes, slowest(ms));
+    std::fflush(stdout);
+
+    // Add Plane with the tensor window in front; then Delete Plane of that
+    // plane, selected alone.
+    ms.clear();
+    t0 = Clock::now();
+    if (!bar.route(QStringLiteral("CalculateAddPlane")) || nPlanes != planes + 1) return 1;
+    settle();
+    std::printf("tensor_add_plane_ms %d %.1f\n", planes, msSince(t0));
+    std::fflush(stdout);
+    for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == nPlanes;
+    selectedPlanes = {nPlanes};
+    t0 = Clock::now();
+    if (!bar.route(QStringLiteral("EditDeletePlane")) || nPlanes != planes) return 1;
+    settle();
+    std::printf("tensor_delete_plane_ms %d %.1f\n", planes, msSince(t0));
+    std::fflush(stdout);
+
+    // Open Analysis while the window exists.
+    const int painted = netPaints.count;
+    prompter.openAnswers << path;
+    t0 = Clock::now();
+    if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) return 1;
+    waitUntil([&] { return netPaints.count > painted; });
+    std::printf("tensor_open_analysis_ms %d %.1f\n", planes, msSince(t0));
+    std::printf("tensor_peak_mb %d %.0f\n", planes, statusMb("VmHWM:"));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3) return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
+
+    QTemporaryDir dir;
+    std::vector<int> sizes{100000, 1000000};
+    if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
+    for (int planes : sizes) {
+        const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
+        if (!writeAnalysis(planes, path)) return 1;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string n = std::to_string(planes);
+            const QByteArray p = path.toLocal8Bit();
+            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+    return 0;
+}

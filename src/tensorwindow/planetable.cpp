@@ -1,0 +1,388 @@
+#include "tensorwindow/planetable.h"
+
+#include "model/corvale.h"
+#include "model/genstructure.h"
+#include "model/numtext.h"
+#include "model/parallel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+namespace Corvale {
+
+namespace {
+
+constexpr int kDecimals = 1;  // strike and dip show one decimal
+
+const QString& mask(int column)
+{
+    static const QString strike = QStringLiteral("-000.0"), dip = QStringLiteral("-00.0"),
+                         cosine = QStringLiteral("-#.0###");
+    return column == PlaneTableModel::Strike ? strike : column == PlaneTableModel::Dip ? dip : cosine;
+}
+
+// The text of a double through std::to_chars and back: correctly rounded,
+// locale-free, and cheap enough to run over a million planes.
+double roundTrip(double x, std::chars_format how, int precision)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, how, precision);
+    if (r.ec != std::errc()) return x;
+    double v = x;
+    std::from_chars(buf, r.ptr, v);
+    return v;
+}
+
+// An angle that code computed, as a strike or dip cell shows it: at most 10
+// significant digits and rounding noise as 0 (as every computed angle is
+// written), then to the one decimal of the cell. Far from a half-way point
+// between two tenths the rounding is found without any text.
+double shownAngle(double degrees)
+{
+    if (!std::isfinite(degrees)) return degrees;
+    const double a = std::fabs(degrees);
+    if (a < 1e-9) return 0;
+    const double tenths = a * 10;
+    double shown;
+    if (a < 1e6 && std::fabs(tenths - std::floor(tenths) - 0.5) > 1e-6) {
+        shown = std::floor(tenths + 0.5) / 10;
+    } else {
+        shown = roundTrip(roundTrip(a, std::chars_format::general, 10), std::chars_format::fixed, kDecimals);
+    }
+    return degrees < 0 ? -shown : shown;
+}
+
+// A formatted number with the decimal sign of the user's locale.
+QString localized(QString text, const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
+    const QString minus = locale.negativeSign();
+    if (minus != QLatin1String("-") && text.startsWith(QLatin1Char('-'))) text.replace(0, 1, minus);
+    return text;
+}
+
+int integerDigits(double x)
+{
+    const double a = std::fabs(shownAngle(x));
+    if (!std::isfinite(a)) return 4;  // "-INF"
+    int digits = 1;
+    for (double p = 10; a >= p && digits < 400; p *= 10) ++digits;
+    return digits;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the model
+
+PlaneTableModel::PlaneTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PlaneTableModel::setRows(int rows)
+{
+    beginResetModel();
+    rows_ = std::max(0, rows);
+    pendingRow_ = pendingColumn_ = -1;
+    pendingText_.clear();
+    held_.clear();
+    measurePlanes();
+    endResetModel();
+    emit widestChanged();
+}
+
+void PlaneTableModel::appendRow()
+{
+    beginInsertRows({}, rows_, rows_);
+    ++rows_;
+    endInsertRows();
+    if (rows_ < static_cast<int>(plane.size())) {
+        const aPlane& p = plane[static_cast<std::size_t>(rows_)];
+        noteAngles(p.strike, p.dip);
+    }
+    emit widestChanged();
+}
+
+void PlaneTableModel::removeRow(int row)
+{
+    if (row < 0 || row >= rows_) return;
+    beginRemoveRows({}, row, row);
+    --rows_;
+    // Typed texts stay with their planes.
+    std::map<int, Held> moved;
+    for (const auto& [r, h] : held_)
+        if (r != row) moved.emplace(r > row ? r - 1 : r, h);
+    held_.swap(moved);
+    endRemoveRows();
+    emit widestChanged();
+}
+
+void PlaneTableModel::measurePlanes()
+{
+    strikeDigits_ = 3;
+    dipDigits_ = 2;
+    negativeStrike_ = negativeDip_ = false;
+    const std::int64_t count = std::min<std::int64_t>(rows_, static_cast<std::int64_t>(plane.size()) - 1);
+    // Most planes have strikes of three digits and dips of two: only the
+    // extremes are looked at further.
+    double lowStrike = 0, highStrike = 0, lowDip = 0, highDip = 0;
+    std::mutex merge;
+    parallelChunks(count, 100000, 0, [&](std::int64_t first, std::int64_t last) {
+        double ls = 0, hs = 0, ld = 0, hd = 0;
+        for (std::int64_t i = first; i <= last; ++i) {
+            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            ls = std::min(ls, p.strike);
+            hs = std::max(hs, p.strike);
+            ld = std::min(ld, p.dip);
+            hd = std::max(hd, p.dip);
+        }
+        const std::lock_guard<std::mutex> lock(merge);
+        lowStrike = std::min(lowStrike, ls);
+        highStrike = std::max(highStrike, hs);
+        lowDip = std::min(lowDip, ld);
+        highDip = std::max(highDip, hd);
+    });
+    noteAngles(lowStrike, lowDip);
+    noteAngles(highStrike, highDip);
+}
+
+void PlaneTableModel::noteAngles(double strike, double dip)
+{
+    strikeDigits_ = std::max(strikeDigits_, integerDigits(strike));
+    dipDigits_ = std::max(dipDigits_, integerDigits(dip));
+    negativeStrike_ = negativeStrike_ || shownAngle(strike) < 0;
+    negativeDip_ = negativeDip_ || shownAngle(dip) < 0;
+}
+
+bool PlaneTableModel::hasDirection(std::int64_t i)
+{
+    if (i < 1 || i >= static_cast<std::int64_t>(plane.size())) return false;
+    using Module1_GenStructure::kDeg;
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    const double n = std::cos(p.alpha / kDeg), e = std::cos(p.beta / kDeg), d = std::cos(p.gamma / kDeg);
+    return std::fabs(n * n + e * e + d * d - 1) < 0.00001;
+}
+
+QString PlaneTableModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= rows_ || column < 0 || column >= Columns) return {};
+    const std::int64_t i = row + 1;
+    if (column == Number) return QString::number(i);
+    if (row == pendingRow_ && column == pendingColumn_) return pendingText_;
+    if (i >= static_cast<std::int64_t>(plane.size())) return {};
+    const QLocale locale;
+    if (column == Strike || column == Dip) {
+        if (const auto h = held_.find(row); h != held_.end()) {
+            const QString& typed = column == Strike ? h->second.strike : h->second.dip;
+            double x = 0;
+            if (!typed.isEmpty()) {
+                if (!readNumber(typed, x)) return typed;
+                return localized(NumText::format(shownAngle(x), mask(column)), locale);
+            }
+        }
+    }
+    if (!hasDirection(i)) return {};
+    using Module1_GenStructure::kDeg;
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    switch (column) {
+    case Strike: return localized(NumText::format(shownAngle(p.strike), mask(column)), locale);
+    case Dip: return localized(NumText::format(shownAngle(p.dip), mask(column)), locale);
+    case North: return localized(NumText::format(std::cos(p.alpha / kDeg), mask(column)), locale);
+    case East: return localized(NumText::format(std::cos(p.beta / kDeg), mask(column)), locale);
+    default: return localized(NumText::format(std::cos(p.gamma / kDeg), mask(column)), locale);
+    }
+}
+
+bool PlaneTableModel::shownStrikeDip(std::int64_t i, double& strike, double& dip) const
+{
+    if (i < 1 || i > rows_ || !hasDirection(i)) return false;
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    strike = shownAngle(p.strike);
+    dip = shownAngle(p.dip);
+    return true;
+}
+
+int PlaneTableModel::widestText(int column, const QFontMetrics& metrics) const
+{
+    // Every digit as wide as the widest one.
+    QChar wide = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(wide)) wide = QLatin1Char(c);
+    const QLocale locale;
+    const auto digits = [wide](int n) { return QString(std::max(1, n), wide); };
+    QString widest;
+    switch (column) {
+    case Number: widest = digits(static_cast<int>(QString::number(std::max(rows_, 1)).size())); break;
+    case Strike:
+        widest = (negativeStrike_ ? QStringLiteral("-") : QString()) + digits(strikeDigits_) + QLatin1Char('.') +
+                 digits(kDecimals);
+        break;
+    case Dip:
+        widest = (negativeDip_ ? QStringLiteral("-") : QString()) + digits(dipDigits_) + QLatin1Char('.') +
+                 digits(kDecimals);
+        break;
+    default: {
+        // "-.8888" or "-1.0": a cosine has at most four decimals.
+        const int a = metrics.horizontalAdvance(localized(QStringLiteral("-.") + digits(4), locale));
+        const int b = metrics.horizontalAdvance(localized(QStringLiteral("-") + digits(1) + QStringLiteral(".") + digits(1), locale));
+        return std::max(a, b);
+    }
+    }
+    return metrics.horizontalAdvance(localized(widest, locale));
+}
+
+bool PlaneTableModel::readNumber(const QString& text, double& x)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = locale.toDouble(text.trimmed(), &ok);
+    if (ok) {
+        x = v;
+        return true;
+    }
+    return NumText::parsePlain(text, x);
+}
+
+int PlaneTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int PlaneTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Columns; }
+
+QVariant PlaneTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) {
+        const QString text = cellText(index.row(), index.column());
+        if (role == Qt::ToolTipRole && text.isEmpty()) return {};
+        return text;
+    }
+    return {};
+}
+
+QVariant PlaneTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const headings[Columns] = {"#", "Strike", "Dip", "N", "E", "D"};
+    return section >= 0 && section < Columns ? QString::fromLatin1(headings[section]) : QVariant();
+}
+
+Qt::ItemFlags PlaneTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.column() == Strike || index.column() == Dip) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    const int row = index.row(), column = index.column();
+    if (row >= rows_ || (column != Strike && column != Dip)) return false;
+    const QString text = value.toString();
+    // A cell left as it was typed nothing.
+    if (text == cellText(row, column)) return false;
+
+    pendingRow_ = row;
+    pendingColumn_ = column;
+    pendingText_ = text;
+    emit dataChanged(index, index);
+    // The other cell as it shows now.
+    Held typed;
+    typed.strike = cellText(row, Strike);
+    typed.dip = cellText(row, Dip);
+    if (edited) edited(row, column);
+    pendingRow_ = pendingColumn_ = -1;
+    pendingText_.clear();
+
+    // A plane still without a direction keeps what was typed into its row
+    // (its strike waits for its dip); any other shows its record.
+    const std::int64_t i = row + 1;
+    if (row < rows_) {
+        if (!hasDirection(i) && !text.trimmed().isEmpty())
+            held_[row] = typed;
+        else
+            held_.erase(row);
+        if (i < static_cast<std::int64_t>(plane.size())) {
+            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            const int strikeDigits = strikeDigits_, dipDigits = dipDigits_;
+            const bool negStrike = negativeStrike_, negDip = negativeDip_;
+            noteAngles(p.strike, p.dip);
+            if (strikeDigits != strikeDigits_ || dipDigits != dipDigits_ || negStrike != negativeStrike_ ||
+                negDip != negativeDip_)
+                emit widestChanged();
+        }
+        emit dataChanged(this->index(row, Strike), this->index(row, Down));
+    }
+    return true;
+}
+
+void PlaneTableModel::planesChanged(std::int64_t first, std::int64_t last)
+{
+    first = std::max<std::int64_t>(first, 1);
+    last = std::min<std::int64_t>(last, rows_);
+    if (first > last) return;
+    emit dataChanged(index(static_cast<int>(first - 1), 0), index(static_cast<int>(last - 1), Columns - 1));
+}
+
+// ---------------------------------------------------------------- the view
+
+PlaneTableView::PlaneTableView(QWidget* parent) : QTableView(parent), rows_(new PlaneTableModel(this))
+{
+    setModel(rows_);
+    setTabKeyNavigation(false);
+    // One height for every row, which nothing measures row by row.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+std::vector<int> PlaneTableView::selectedRowList() const
+{
+    std::vector<int> rows;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) return rows;
+    std::vector<char> on(static_cast<std::size_t>(model()->rowCount()), 0);
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid()) continue;
+        for (int r = std::max(0, range.top()); r <= range.bottom() && r < static_cast<int>(on.size()); ++r)
+            on[static_cast<std::size_t>(r)] = 1;
+    }
+    for (std::size_t r = 0; r < on.size(); ++r)
+        if (on[r]) rows.push_back(static_cast<int>(r));
+    return rows;
+}
+
+void PlaneTableView::selectFlaggedPlanes()
+{
+    QItemSelection selection;
+    const int count = std::min<int>(rows_->rowCount(), static_cast<int>(plane.size()) - 1);
+    for (int r = 0; r < count;) {
+        if (!plane[static_cast<std::size_t>(r + 1)].selected) {
+            ++r;
+            continue;
+        }
+        const int first = r;
+        while (r < count && plane[static_cast<std::size_t>(r + 1)].selected) ++r;
+        selection.append(QItemSelectionRange(rows_->index(first, 0), rows_->index(r - 1, PlaneTableModel::Columns - 1)));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QItemSelectionModel::SelectionFlags PlaneTableView::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const
+{
+    if (event && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select) return QItemSelectionModel::NoUpdate;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
+}  // namespace Corvale
