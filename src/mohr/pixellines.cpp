@@ -43,6 +43,8 @@ inline double truncOf(double v) { return std::fabs(v) < 4.6e18 ? static_cast<dou
 // pixel's centre, by where the line passes.
 void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, quint32 colour)
 {
+    // A segment wholly above or below the rows written touches none of them.
+    if (std::max(y0, y1) + 2 < g.rowTop || std::min(y0, y1) - 2 >= g.rowBottom) return;
     const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     if (steep) {
         std::swap(x0, y0);
@@ -66,6 +68,10 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
     const auto pixel = [&](int i, int j) {
         return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
     };
+    // The image's row of pixel (i, j) lies within the rows written.
+    const int rowTop = g.rowTop, rowBottom = g.rowBottom;
+    const bool allRows = rowTop <= 0 && rowBottom >= g.height;
+    const auto rowOk = [&](int row) { return row >= rowTop && row < rowBottom; };
     // Where the line crosses pixel i's centre, less half a pixel: the upper
     // of the two pixels it falls between starts there.
     const auto topAt = [&](double i) { return y0 + (i + 0.5 - x0) * slope - 0.5; };
@@ -78,8 +84,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         const double lower = top - fj;
         const quint32 up = static_cast<quint32>((1 - lower) * part * 255.0 + 0.5);
         const quint32 down = static_cast<quint32>(lower * part * 255.0 + 0.5);
-        if (j >= 0) blendPixel(*pixel(i, j), colour, std::min(up, 255u));
-        if (j + 1 < across) blendPixel(*pixel(i, j + 1), colour, std::min(down, 255u));
+        if (j >= 0 && rowOk(steep ? i : j)) blendPixel(*pixel(i, j), colour, std::min(up, 255u));
+        if (j + 1 < across && rowOk(steep ? i : j + 1)) blendPixel(*pixel(i, j + 1), colour, std::min(down, 255u));
     };
     // The end pixels: the part of their length within the segment.
     put(i0, std::min(x1, first + 1) - std::max(x0, first));
@@ -96,6 +102,29 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         constexpr double kOne = 65536.0;
         std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
         const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
+        if (!allRows) {
+            // Part of the rows: the same steps, each pixel written only
+            // within them.
+            // Along rows: only the steps within them (the same sums as
+            // one step after another, in the same wrapping arithmetic).
+            int from = m0, to = m1;
+            if (steep) {
+                from = std::max(m0, rowTop);
+                to = std::min(m1, rowBottom);
+                top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                                static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(std::max(0, from - m0)));
+            }
+            for (int i = from; i < to; ++i, top += step) {
+                const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
+                const int j = top >> 16;
+                if (!steep && (j + 1 < rowTop || j >= rowBottom)) continue;
+                quint32* p = pixel(i, j);
+                if (steep || rowOk(j)) blendPixel(p[0], colour, 255 - lower);
+                if (lower && (steep || rowOk(j + 1)))
+                    blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+            }
+            return;
+        }
 #ifdef __SSE2__
         // Both pixels of a step blended at once, eight 16-bit channels:
         // the arithmetic of blendPixel, channel by channel, so the pixels
