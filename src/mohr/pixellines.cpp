@@ -102,29 +102,29 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         constexpr double kOne = 65536.0;
         std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
         const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
-        if (!allRows) {
-            // Part of the rows: the same steps, each pixel written only
-            // within them.
-            // Along rows: only the steps within them (the same sums as
-            // one step after another, in the same wrapping arithmetic).
-            int from = m0, to = m1;
-            if (steep) {
-                from = std::max(m0, rowTop);
-                to = std::min(m1, rowBottom);
-                top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
-                                                static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(std::max(0, from - m0)));
-            }
-            for (int i = from; i < to; ++i, top += step) {
-                const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
-                const int j = top >> 16;
-                if (!steep && (j + 1 < rowTop || j >= rowBottom)) continue;
-                quint32* p = pixel(i, j);
-                if (steep || rowOk(j)) blendPixel(p[0], colour, 255 - lower);
-                if (lower && (steep || rowOk(j + 1)))
-                    blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
-            }
-            return;
+        // Along rows written in part: only the steps within them (the same
+        // sums as one step after another, in the same wrapping arithmetic).
+        int from = m0, to = m1;
+        if (steep && !allRows) {
+            from = std::max(m0, rowTop);
+            to = std::min(m1, rowBottom);
+            top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                            static_cast<std::uint32_t>(step) *
+                                                static_cast<std::uint32_t>(std::max(0, from - m0)));
         }
+        // Across rows written in part: a step with a pixel outside them is
+        // blended pixel by pixel, only within them.
+        const bool acrossPart = !steep && !allRows;
+        const auto partStep = [&](int i, std::int32_t t) {
+            const int j = t >> 16;
+            if (!(acrossPart && (j < rowTop || j + 1 >= rowBottom))) return false;
+            const quint32 lower = ((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16;
+            quint32* p = pixel(i, j);
+            if (rowOk(j)) blendPixel(p[0], colour, 255 - lower);
+            if (lower && rowOk(j + 1))
+                blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+            return true;
+        };
 #ifdef __SSE2__
         // Both pixels of a step blended at once, eight 16-bit channels:
         // the arithmetic of blendPixel, channel by channel, so the pixels
@@ -135,7 +135,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         const __m128i upperHalf = _mm_set_epi16(0, 0, 0, 0, 255, 255, 255, 255);
         const __m128i lowerHalf = _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0);
         const __m128i half = _mm_set1_epi16(0x80);
-        for (int i = m0; i < m1; ++i, top += step) {
+        for (int i = from; i < to; ++i, top += step) {
+            if (acrossPart && partStep(i, top)) continue;
             const int lower = static_cast<int>(((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16);
             auto* p = reinterpret_cast<uchar*>(pixel(i, top >> 16));
             uchar* q = p + acrossStep;
@@ -157,7 +158,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
             std::memcpy(q, &b, 4);
         }
 #else
-        for (int i = m0; i < m1; ++i, top += step) {
+        for (int i = from; i < to; ++i, top += step) {
+            if (acrossPart && partStep(i, top)) continue;
             const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
             quint32* p = pixel(i, top >> 16);
             blendPixel(p[0], colour, 255 - lower);
