@@ -35,6 +35,9 @@ using namespace Corvale;
 
 namespace {
 
+// One plane in this many is selected (0: none).
+int selectEvery = 100;
+
 StereonetInputs setUp(int planes)
 {
     resetModel();
@@ -62,7 +65,7 @@ StereonetInputs setUp(int planes)
         p.shearPlg = plunge(rng);
         p.tractionTrd = strike(rng);
         p.tractionPlg = plunge(rng);
-        p.selected = i % 100 == 1;
+        p.selected = selectEvery > 0 && i % selectEvery == 1;
         in.planeRows.push_back({NumText::format(p.strike, QStringLiteral("-000.0")),
                                 NumText::format(p.dip, QStringLiteral("-00.0"))});
     }
@@ -109,10 +112,16 @@ int exportOnce(const QString& kind, int planes)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // CORVALE_SELECT_EVERY=n selects one plane in n (0: none) instead of one in 100.
+    if (const char* every = std::getenv("CORVALE_SELECT_EVERY")) selectEvery = std::atoi(every);
     if (argc == 4 && QByteArray(argv[1]) == "export") return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
+    // CORVALE_BANDS=n draws with at most n bands of rows (1: one thread).
+    if (const char* bands = std::getenv("CORVALE_BANDS")) PainterSurface::limitBands(std::atoi(bands));
     QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
     const StereonetGeometry geo = canvasGeometry(600, 600);
+    const int largest = argc == 2 ? std::atoi(argv[1]) : 1000000;
     for (int planes : {1000, 10000, 100000, 1000000}) {
+        if (planes > largest) break;
         const StereonetInputs in = setUp(planes);
         const int runs = planes >= 1000000 ? 3 : planes >= 100000 ? 5 : 7;
         std::vector<double> ms;
@@ -132,6 +141,7 @@ int main(int argc, char** argv)
         std::printf("stereonet_ms %d %.2f\n", planes, ms[ms.size() / 2]);
         std::fflush(stdout);
     }
+    if (argc == 2) return 0;  // the paint alone
     // The PDF of 10^6 planes through the page writer takes minutes and
     // gigabytes: 10^5 only.
     const std::pair<const char*, int> exports[] = {{"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}};

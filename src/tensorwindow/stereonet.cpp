@@ -93,10 +93,15 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
     return true;
 }
 
-void drawPlane(Surface& g, const PlaneShapes& d, bool pdf)
+// Draws the plane's shapes; in a band of rows (top to bottom) only those
+// that may reach it: a dot with the outline or halo drawn over it, or the
+// great circle's halo, wholly outside leaves the band's pixels as they are.
+void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::numeric_limits<double>::infinity(),
+               double bottom = std::numeric_limits<double>::infinity())
 {
+    auto reaches = [&](double y, double margin) { return y + margin >= top && y - margin < bottom; };
     if (d.circle) {
-        if (d.halo && !pdf) {
+        if (d.halo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
             // The chain 1 px left and up, 5 px wide.
             double shifted[62];
             for (int k = 0; k < 62; ++k) shifted[k] = d.pts[k] - 1;
@@ -108,7 +113,7 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf)
         g.setColor(d.colour);
         g.strokePolyline(d.pts, 31);
     }
-    if (d.shear) {
+    if (d.shear && reaches(d.sy, 8)) {
         // A coloured dot of the direction with its white outline.
         g.setColor(Blue);
         g.fillDot(d.sx - 2, d.sy - 2, 5);
@@ -118,13 +123,13 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf)
         else
             g.strokeDot(d.sx - 2, d.sy - 2, 5);
     }
-    if (d.traction) {
+    if (d.traction && reaches(d.ty, 8)) {
         g.setColor(Green);
         g.fillDot(d.tx - 2, d.ty - 2, 5);
         g.setColor(White);
         g.strokeDot(d.tx - 2, d.ty - 2, 5);
     }
-    if (d.pole) {
+    if (d.pole && reaches(d.py, 10)) {
         if (d.halo) {
             g.setColor(Halo);
             g.fillDot(d.px - 5, d.py - 5, 11);
@@ -136,6 +141,8 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf)
 
 // Below this many planes one thread draws them.
 constexpr std::int64_t kBandedPlanes = 2000;
+// A batch of planes with more halos than this is drawn on one thread.
+constexpr std::int64_t kBandedHalos = 64;
 
 void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
 {
@@ -163,7 +170,7 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
     // A batch of planes is worked out over the cores, then drawn by bands of
     // rows at once, each band the planes that reach it in their order: the
     // picture of the planes drawn one after another.
-    constexpr std::int64_t kBatch = 8192;
+    constexpr std::int64_t kBatch = 32768;
     std::vector<PlaneShapes> batch(static_cast<std::size_t>(std::min(kBatch, last)));
     std::vector<char> drawn(batch.size());
     for (std::int64_t first = 1; first <= last; first += kBatch) {
@@ -173,10 +180,21 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
                 drawn[static_cast<std::size_t>(j - 1)] =
                     preparePlane(first + j - 1, geo, in, batch[static_cast<std::size_t>(j - 1)]);
         });
+        // Qt strokes each halo once per band it crosses: a batch with many
+        // halos is drawn on one thread, from the shapes worked out above.
+        std::int64_t halos = 0;
+        for (std::int64_t j = 0; j < n; ++j)
+            halos += drawn[static_cast<std::size_t>(j)] && batch[static_cast<std::size_t>(j)].halo;
+        if (in.planes && !pdf && halos > kBandedHalos) {
+            for (std::int64_t j = 0; j < n; ++j)
+                if (drawn[static_cast<std::size_t>(j)]) drawPlane(g, batch[static_cast<std::size_t>(j)], pdf);
+            continue;
+        }
         painter->drawInBands(edges, [&](Surface& bg, double top, double bottom) {
             for (std::int64_t j = 0; j < n; ++j) {
                 const PlaneShapes& d = batch[static_cast<std::size_t>(j)];
-                if (drawn[static_cast<std::size_t>(j)] && d.bottom >= top && d.top < bottom) drawPlane(bg, d, pdf);
+                if (drawn[static_cast<std::size_t>(j)] && d.bottom >= top && d.top < bottom)
+                    drawPlane(bg, d, pdf, top, bottom);
             }
         });
     }

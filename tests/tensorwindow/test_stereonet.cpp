@@ -292,16 +292,19 @@ private slots:
     {
         QTest::addColumn<int>("side");
         QTest::addColumn<int>("bands");
-        QTest::addColumn<int>("shift");  // the painter's translation, pixels
-        QTest::newRow("600 px, a band per core") << 600 << 0 << 0;
-        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0;
-        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40;
+        QTest::addColumn<int>("shift");        // the painter's translation, pixels
+        QTest::addColumn<int>("selectEvery");  // one plane in this many selected, with halos
+        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500;
+        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500;
+        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500;
+        QTest::newRow("many halos") << 400 << 4 << 0 << 37;
     }
     void bandsDrawThePictureOfOneThread()
     {
         QFETCH(int, side);
         QFETCH(int, bands);
         QFETCH(int, shift);
+        QFETCH(int, selectEvery);
         setAxes();
         plotSlipTendancy = true;
         slideFriction = 0.6;
@@ -317,7 +320,7 @@ private slots:
             p.tractionPlg = plunge(rng);
             p.normal = 20 + stress(rng);
             p.shear = stress(rng) * 0.8;
-            p.selected = k % 37 == 5;
+            p.selected = k % selectEvery == 5;
         }
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto paint = [&](int limit) {
@@ -347,7 +350,7 @@ private slots:
                 halo += (one.pixel(x, y) & 0xFFFFFF) == Halo;
                 blue += (one.pixel(x, y) & 0xFFFFFF) == Blue;
             }
-        QVERIFY(halo > 100);
+        QVERIFY(halo > 0);
         QVERIFY(blue > 100);
     }
 
