@@ -6,7 +6,7 @@
 //   drag_frame_ms PLANES MS   one frame of an angle drag in the main window
 //   pdf_ms PLANES MS          Save PDF of the diagram (the document written)
 //   pdf_bytes PLANES BYTES    the size of that PDF
-// Medians of several runs, for 10^5 and 10^6 planes (PDF: 10^5).
+// Medians of several runs, for 10^5 and 10^6 planes.
 #include "app/app.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
@@ -97,10 +97,10 @@ int main(int argc, char** argv)
         });
         std::printf("redraw_ms %d %.2f\n", planes, redraw);
 
-        if (planes == 100000) {
+        {
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("My Corvale.pdf"));
-            const double pdf = median(5, [&] {
+            const double pdf = median(planes >= 1000000 ? 3 : 5, [&] {
                 PdfDocument doc(in.canvasWidth, in.canvasHeight);
                 w.savingPDF = true;
                 PainterSurface g(*doc.painter());

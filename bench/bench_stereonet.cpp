@@ -1,18 +1,31 @@
 // One full paint of the stereonet (net, great circles of 31 points, shear,
-// traction and pole dots, axes) into a 600 × 600 image, for 10^3, 10^4 and
-// 10^5 planes, every Stereonet item on. Prints
+// traction and pole dots, axes) into a 600 × 600 image, for 10^3 to 10^6
+// planes, every Stereonet item on, one plane in a hundred selected. Prints
 // "stereonet_ms PLANES MILLISECONDS", the median of several paints.
+// Then the stereonet's Save SVG and Save PDF, each in a process of its own
+// (this program started again with "export svg|pdf PLANES"):
+// "stereonet_svg_ms", "stereonet_svg_peak_mb", "stereonet_pdf_ms" and
+// "stereonet_pdf_peak_mb" (the process's peak resident memory, the
+// analysis included).
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/surface.h"
+#include "ui/pdfdocument.h"
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/stereonet.h"
+#include "tensorwindow/stereonetoutput.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -21,6 +34,9 @@
 using namespace Corvale;
 
 namespace {
+
+// One plane in this many is selected (0: none).
+int selectEvery = 100;
 
 StereonetInputs setUp(int planes)
 {
@@ -49,11 +65,46 @@ StereonetInputs setUp(int planes)
         p.shearPlg = plunge(rng);
         p.tractionTrd = strike(rng);
         p.tractionPlg = plunge(rng);
-        p.selected = i % 100 == 1;
+        p.selected = selectEvery > 0 && i % selectEvery == 1;
         in.planeRows.push_back({NumText::format(p.strike, QStringLiteral("-000.0")),
                                 NumText::format(p.dip, QStringLiteral("-00.0"))});
     }
     return in;
+}
+
+double peakMb()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// One export in this process: prints its time and the peak memory.
+int exportOnce(const QString& kind, int planes)
+{
+    const StereonetInputs in = setUp(planes);
+    QTemporaryDir dir;
+    const auto t0 = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (kind == QLatin1String("svg")) {
+        ok = writeStereonetSvgFile(dir.filePath(QStringLiteral("CorvaleStereonet.svg")), in);
+    } else {
+        PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight);
+        if (QPainter* p = doc.painter()) {
+            PainterSurface g(*p);
+            drawStereonet(g, pdfPageGeometry(in.canvasWidth, canvasGeometry(600, 600)), in, StereonetTarget::Pdf);
+            g.flush();
+        }
+        ok = doc.save(dir.filePath(QStringLiteral("My Corvale.pdf")));
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!ok) {
+        std::fprintf(stderr, "stereonet %s export failed\n", qPrintable(kind));
+        return 1;
+    }
+    std::printf("stereonet_%s_ms %d %.2f\n", qPrintable(kind), planes, ms);
+    std::printf("stereonet_%s_peak_mb %d %.1f\n", qPrintable(kind), planes, peakMb());
+    return 0;
 }
 
 }  // namespace
@@ -61,11 +112,18 @@ StereonetInputs setUp(int planes)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // CORVALE_SELECT_EVERY=n selects one plane in n (0: none) instead of one in 100.
+    if (const char* every = std::getenv("CORVALE_SELECT_EVERY")) selectEvery = std::atoi(every);
+    if (argc == 4 && QByteArray(argv[1]) == "export") return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
+    // CORVALE_BANDS=n draws with at most n bands of rows (1: one thread).
+    if (const char* bands = std::getenv("CORVALE_BANDS")) PainterSurface::limitBands(std::atoi(bands));
     QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
     const StereonetGeometry geo = canvasGeometry(600, 600);
-    for (int planes : {1000, 10000, 100000}) {
+    const int largest = argc == 2 ? std::atoi(argv[1]) : 1000000;
+    for (int planes : {1000, 10000, 100000, 1000000}) {
+        if (planes > largest) break;
         const StereonetInputs in = setUp(planes);
-        const int runs = planes >= 100000 ? 3 : 7;
+        const int runs = planes >= 1000000 ? 3 : planes >= 100000 ? 5 : 7;
         std::vector<double> ms;
         for (int r = 0; r < runs + 1; ++r) {
             const auto t0 = std::chrono::steady_clock::now();
@@ -81,6 +139,18 @@ int main(int argc, char** argv)
         }
         std::sort(ms.begin(), ms.end());
         std::printf("stereonet_ms %d %.2f\n", planes, ms[ms.size() / 2]);
+        std::fflush(stdout);
+    }
+    if (argc == 2) return 0;  // the paint alone
+    // The PDF of 10^6 planes through the page writer takes minutes and
+    // gigabytes: 10^5 only.
+    const std::pair<const char*, int> exports[] = {{"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}};
+    for (const auto& [kind, planes] : exports) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("export"), QString::fromLatin1(kind), QString::number(planes)});
+        child.waitForFinished(-1);
     }
     return 0;
 }

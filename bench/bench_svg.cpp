@@ -1,5 +1,5 @@
 // SVG export of the Mohr diagram (stress resolution and every layer) to a
-// file, for 10^4 and 10^5 planes, construction lines off, on a 1200 × 900
+// file, for 10^4, 10^5 and 10^6 planes, construction lines off, on a 1200 × 900
 // canvas. Prints "svg_ms PLANES MILLISECONDS", the median of several
 // exports.
 #include "mohr/surface.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("CorvaleCircles.svg"));
     QImage image(1200, 900, QImage::Format_ARGB32_Premultiplied);
-    for (int planes : {10000, 100000}) {
+    for (int planes : {10000, 100000, 1000000}) {
         const DiagramInputs in = benchdiagram::setUp(planes);
         MohrDiagramState w;
         benchdiagram::openWindow(w);
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
             PainterSurface g(p);
             paintDiagram(g, w, in);
         }
-        const int runs = 7;
+        const int runs = planes >= 1000000 ? 3 : 7;
         std::vector<double> ms;
         for (int r = 0; r < runs + 1; ++r) {
             const auto t0 = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 // The diagram sent out of the program: Save PDF, Copy and Print, and the
 // reactivation report of Calculate > Reactivation Angles.
+#include "ui/busycursor.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/printsetup.h"
@@ -51,10 +52,13 @@ bool Window1::_FileSavePDF_Action()
     if (path.isEmpty()) return false;
 
     // One pixel of the screen diagram becomes one point of the page.
+    BusyCursor busy;
     PdfDocument doc(Canvas1->width(), Canvas1->height());
     doc.setCreator(QStringLiteral("Corvale"));
     drawExport(doc);
-    if (!doc.save(path)) {
+    const bool saved = doc.save(path);
+    busy.end();
+    if (!saved) {
         prompter().message(doc.saveFailureMessage().isEmpty() ? PdfDocument::cannotWriteMessage()
                                                               : doc.saveFailureMessage());
         return false;

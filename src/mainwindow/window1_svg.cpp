@@ -3,6 +3,7 @@
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
 #include "svg/mohrsvg.h"
+#include "ui/busycursor.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
@@ -15,8 +16,11 @@ bool Window1::SaveSVG()
         prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleCircles.svg"));
     if (path.isEmpty()) return false;
     // The scale and origin stay those of the last drawing of the canvas.
+    BusyCursor busy;
     QString message;
-    if (!saveMohrSVG(path, *this, diagramInputs(), &message)) {
+    const bool written = saveMohrSVG(path, *this, diagramInputs(), &message);
+    busy.end();
+    if (!written) {
         prompter().message(message);
         return false;
     }

@@ -43,6 +43,8 @@ inline double truncOf(double v) { return std::fabs(v) < 4.6e18 ? static_cast<dou
 // pixel's centre, by where the line passes.
 void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, quint32 colour)
 {
+    // A segment wholly above or below the rows written touches none of them.
+    if (std::max(y0, y1) + 2 < g.rowTop || std::min(y0, y1) - 2 >= g.rowBottom) return;
     const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     if (steep) {
         std::swap(x0, y0);
@@ -66,6 +68,10 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
     const auto pixel = [&](int i, int j) {
         return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
     };
+    // The image's row of pixel (i, j) lies within the rows written.
+    const int rowTop = g.rowTop, rowBottom = g.rowBottom;
+    const bool allRows = rowTop <= 0 && rowBottom >= g.height;
+    const auto rowOk = [&](int row) { return row >= rowTop && row < rowBottom; };
     // Where the line crosses pixel i's centre, less half a pixel: the upper
     // of the two pixels it falls between starts there.
     const auto topAt = [&](double i) { return y0 + (i + 0.5 - x0) * slope - 0.5; };
@@ -78,8 +84,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         const double lower = top - fj;
         const quint32 up = static_cast<quint32>((1 - lower) * part * 255.0 + 0.5);
         const quint32 down = static_cast<quint32>(lower * part * 255.0 + 0.5);
-        if (j >= 0) blendPixel(*pixel(i, j), colour, std::min(up, 255u));
-        if (j + 1 < across) blendPixel(*pixel(i, j + 1), colour, std::min(down, 255u));
+        if (j >= 0 && rowOk(steep ? i : j)) blendPixel(*pixel(i, j), colour, std::min(up, 255u));
+        if (j + 1 < across && rowOk(steep ? i : j + 1)) blendPixel(*pixel(i, j + 1), colour, std::min(down, 255u));
     };
     // The end pixels: the part of their length within the segment.
     put(i0, std::min(x1, first + 1) - std::max(x0, first));
@@ -96,6 +102,29 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         constexpr double kOne = 65536.0;
         std::int32_t top = static_cast<std::int32_t>(std::lround(topFirst * kOne));
         const std::int32_t step = static_cast<std::int32_t>(std::lround(slope * kOne));
+        // Along rows written in part: only the steps within them (the same
+        // sums as one step after another, in the same wrapping arithmetic).
+        int from = m0, to = m1;
+        if (steep && !allRows) {
+            from = std::max(m0, rowTop);
+            to = std::min(m1, rowBottom);
+            top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                            static_cast<std::uint32_t>(step) *
+                                                static_cast<std::uint32_t>(std::max(0, from - m0)));
+        }
+        // Across rows written in part: a step with a pixel outside them is
+        // blended pixel by pixel, only within them.
+        const bool acrossPart = !steep && !allRows;
+        const auto partStep = [&](int i, std::int32_t t) {
+            const int j = t >> 16;
+            if (!(acrossPart && (j < rowTop || j + 1 >= rowBottom))) return false;
+            const quint32 lower = ((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16;
+            quint32* p = pixel(i, j);
+            if (rowOk(j)) blendPixel(p[0], colour, 255 - lower);
+            if (lower && rowOk(j + 1))
+                blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+            return true;
+        };
 #ifdef __SSE2__
         // Both pixels of a step blended at once, eight 16-bit channels:
         // the arithmetic of blendPixel, channel by channel, so the pixels
@@ -106,7 +135,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         const __m128i upperHalf = _mm_set_epi16(0, 0, 0, 0, 255, 255, 255, 255);
         const __m128i lowerHalf = _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0);
         const __m128i half = _mm_set1_epi16(0x80);
-        for (int i = m0; i < m1; ++i, top += step) {
+        for (int i = from; i < to; ++i, top += step) {
+            if (acrossPart && partStep(i, top)) continue;
             const int lower = static_cast<int>(((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16);
             auto* p = reinterpret_cast<uchar*>(pixel(i, top >> 16));
             uchar* q = p + acrossStep;
@@ -128,7 +158,8 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
             std::memcpy(q, &b, 4);
         }
 #else
-        for (int i = m0; i < m1; ++i, top += step) {
+        for (int i = from; i < to; ++i, top += step) {
+            if (acrossPart && partStep(i, top)) continue;
             const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
             quint32* p = pixel(i, top >> 16);
             blendPixel(p[0], colour, 255 - lower);

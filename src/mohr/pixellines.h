@@ -18,6 +18,10 @@ struct PixelGrid {
     uchar* bits;
     qsizetype stride;  // bytes per row
     int width, height;
+    // Only the rows [rowTop, rowBottom) are written; the pixels written there
+    // are those the whole image would get.
+    int rowTop = 0;
+    int rowBottom = 1 << 30;
 };
 
 // Strokes the open chain through `count` points (x, y pairs, offset by dx,

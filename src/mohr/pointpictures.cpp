@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <deque>
+#include <mutex>
 
 namespace Corvale::PointPictures {
 
@@ -153,6 +155,28 @@ Sprite renderSprite(const SpriteKey& key)
 // place until the table is emptied.
 class SpriteCache {
 public:
+    // The same for many threads at once (under the caller's lock): the
+    // table is never emptied, so every picture handed out keeps its place
+    // until the next get(); null when it is too full to take more.
+    const Sprite* getShared(const SpriteKey& key)
+    {
+        if (slots_.empty()) slots_.resize(kSlots);
+        std::size_t h = SpriteKeyHash()(key) & (kSlots - 1);
+        for (;;) {
+            Slot& slot = slots_[h];
+            if (slot.index < 0) break;
+            if (slot.key == key) return &sprites_[static_cast<std::size_t>(slot.index)];
+            h = (h + 1) & (kSlots - 1);
+        }
+        if (sprites_.size() >= kSlots * 3 / 4) return nullptr;
+        sprites_.push_back(renderSprite(key));
+        slots_[h].key = key;
+        slots_[h].index = static_cast<int>(sprites_.size() - 1);
+        ++generation;
+        return &sprites_.back();
+    }
+    std::uint64_t generation = 1;  // changes whenever the table is emptied
+
     const Sprite& get(const SpriteKey& key)
     {
         if (slots_.empty()) slots_.resize(kSlots);
@@ -187,6 +211,7 @@ private:
     };
     void clear()
     {
+        ++generation;
         slots_.assign(kSlots, Slot());
         sprites_.clear();
     }
@@ -205,6 +230,40 @@ SpriteCache& spriteCache()
 const Sprite& spriteFor(const SpriteKey& key) { return spriteCache().get(key); }
 
 void reserveSprites(std::size_t n) { spriteCache().reserve(n); }
+
+namespace {
+std::mutex sharedSpritesLock;
+std::atomic<std::uint64_t> clearedAt{0};  // the generation of the last emptying seen by spriteForShared
+}  // namespace
+
+const Sprite* spriteForShared(const SpriteKey& key)
+{
+    // Each thread remembers the pictures it used, so the lock is taken once
+    // per kind of picture, not once per circle.
+    struct Entry {
+        SpriteKey key{};
+        const Sprite* sprite = nullptr;
+        std::uint64_t epoch = 0;
+    };
+    constexpr std::size_t kEntries = 512;
+    thread_local std::vector<Entry> local(kEntries);
+    const std::size_t h = SpriteKeyHash()(key) & (kEntries - 1);
+    Entry& e = local[h];
+    const std::uint64_t epoch = clearedAt.load(std::memory_order_acquire);
+    if (e.sprite && e.epoch == epoch && e.key == key) return e.sprite;
+    std::lock_guard<std::mutex> lock(sharedSpritesLock);
+    const Sprite* s = spriteCache().getShared(key);
+    e = {key, s, epoch};
+    return s;
+}
+
+void beginSharedSprites(std::size_t n)
+{
+    std::lock_guard<std::mutex> lock(sharedSpritesLock);
+    spriteCache().reserve(n);
+    // Pictures remembered by threads from before an emptying are forgotten.
+    clearedAt.store(clearedAt.load() + 1, std::memory_order_release);
+}
 
 // Premultiplied source over destination for n pixels, with no test per
 // pixel: an opaque source pixel gives byteMul(dst, 0) = 0 and a clear one

@@ -50,6 +50,13 @@ const Sprite& spriteFor(const SpriteKey& key);
 // moves while n or fewer are added.
 void reserveSprites(std::size_t n);
 
+// For many threads drawing at once: call beginSharedSprites(n) first (on one
+// thread, while no other draws), then spriteForShared from any thread. The
+// pictures taken keep their place until the next spriteFor or
+// beginSharedSprites. Null when the cache cannot take another picture.
+void beginSharedSprites(std::size_t n);
+const Sprite* spriteForShared(const SpriteKey& key);
+
 // Premultiplied source over destination for n pixels.
 void blendRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n);
 __attribute__((target("avx2"))) void blendRowAvx2(std::uint32_t* __restrict dst,

@@ -330,13 +330,121 @@ bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fill
     if (phaseX == kPhases) phaseX = 0, px += 1;
     if (phaseY == kPhases) phaseY = 0, py += 1;
 
-    const Sprite& s = spriteFor({kind, (kind & kFill) ? fillColor : 0, (kind & kStroke) ? strokeColor : 0,
-                                 radius, pen, phaseX, phaseY});
+    const SpriteKey key{kind, (kind & kFill) ? fillColor : 0, (kind & kStroke) ? strokeColor : 0,
+                        radius, pen, phaseX, phaseY};
+    if (band_) {
+        // Many threads draw at once: the shared pictures, blended straight
+        // into this band's rows when opaque.
+        const Sprite* shared = spriteForShared(key);
+        if (!shared) return false;
+        if (opacity == 1.0 && blendSpriteInBand(*shared, px, py)) return true;
+        toDeviceSpace();
+        if (p_.opacity() != opacity) p_.setOpacity(opacity);
+        p_.drawImage(QPointF(px - shared->pad, py - shared->pad), shared->image);
+        return true;
+    }
+    const Sprite& s = spriteFor(key);
     toDeviceSpace();
     if (p_.opacity() != opacity) p_.setOpacity(opacity);
     // Integral device position: the raster engine blits the picture as is.
     p_.drawImage(QPointF(px - s.pad, py - s.pad), s.image);
     return true;
+}
+
+// The picture with its circle's pixel at (px, py), blended into the rows of
+// the band with the raster engine's arithmetic (as blendPoints does).
+bool PainterSurface::blendSpriteInBand(const Sprite& s, double px, double py)
+{
+    if (!pixels_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    if (!(std::fabs(px) < 1e6 && std::fabs(py) < 1e6)) return true;  // far off the image
+    const int bx = static_cast<int>(px) - s.pad, by = static_cast<int>(py) - s.pad;
+    const int width = pixels_->width(), height = pixels_->height();
+    const int top = std::max({rowTop_, by + s.top, 0}), bottom = std::min({rowBottom_, by + s.bottom, height});
+    const int boxLeft = bx + s.left;
+    const int left = std::max(0, boxLeft), right = std::min(width, bx + s.right);
+    if (top >= bottom || left >= right) return true;
+    uchar* const bits = pixels_->bits();
+    const qsizetype stride = pixels_->bytesPerLine();
+    const bool avx2 = hasAvx2();
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t* src = s.ink.data() + (y - by - s.top) * s.inkStride;
+        auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+        if (avx2)
+            blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
+        else
+            blendRow(dst + left, src + (left - boxLeft), right - left);
+    }
+    return true;
+}
+
+namespace {
+std::atomic<int> bandLimit{0};
+}
+
+void PainterSurface::limitBands(int bands) { bandLimit = std::max(0, bands); }
+
+std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) const
+{
+    if (!pixels_ || band_ || p_.hasClipping() || p_.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        pixels_->isNull())
+        return {};
+    const int height = pixels_->height();
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (bandLimit > 0) cores = std::min(cores, bandLimit.load());
+    const int bands = std::max(1, std::min({cores, 32, height / 8}));
+    std::vector<int> edges{0};
+    const long long shift = std::llround(pixelDy_);
+    auto weightOf = [&](int y) {
+        const long long u = y - shift;
+        return u >= 0 && u < static_cast<long long>(weight.size()) ? weight[std::size_t(u)] : 1.0;
+    };
+    double total = 0;
+    for (int y = 0; y < height; ++y) total += weightOf(y);
+    double sum = 0;
+    for (int y = 0; y < height && static_cast<int>(edges.size()) < bands; ++y) {
+        sum += weightOf(y);
+        if (sum >= total * static_cast<double>(edges.size()) / bands) edges.push_back(y + 1);
+    }
+    if (edges.back() != height) edges.push_back(height);
+    return edges;
+}
+
+void PainterSurface::drawInBands(const std::vector<int>& edges,
+                                 const std::function<void(Surface& g, double top, double bottom)>& draw)
+{
+    if (edges.size() < 2 || !pixels_) return;
+    flush();
+    const int bands = static_cast<int>(edges.size()) - 1;
+    beginSharedSprites(4096);
+    uchar* const bits = pixels_->bits();  // detached already: no copy
+    const int width = pixels_->width(), height = pixels_->height();
+    const qsizetype stride = pixels_->bytesPerLine();
+    const QImage::Format format = pixels_->format();
+    const QTransform world = world_;
+    auto work = [&](int k) {
+        const int y0 = edges[std::size_t(k)], y1 = edges[std::size_t(k) + 1];
+        if (y0 >= y1) return;
+        // The same pixels under another image object: each band has its
+        // own painter, clipped to its rows.
+        QImage view(bits, width, height, stride, format);
+        QPainter painter(&view);
+        painter.setClipRect(QRect(0, y0, width, y1 - y0));
+        painter.setWorldTransform(world);
+        PainterSurface g(painter);
+        g.band_ = true;
+        g.rowTop_ = y0;
+        g.rowBottom_ = y1;
+        g.setPenWidth(penWidth());
+        g.setColor(color());
+        g.setTransparency(transparency());
+        g.setFont(font().family, font().size, font().bold, font().italic);
+        draw(g, y0 - pixelDy_, y1 - pixelDy_);
+        g.flush();
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k < bands; ++k) threads.emplace_back(work, k);
+    work(0);
+    for (std::thread& t : threads) t.join();
 }
 
 void PainterSurface::drawPending()
@@ -710,7 +818,7 @@ QImage* PainterSurface::lineTarget() const
     const double w = usablePenWidth();
     // Qt draws a 1-pixel pen as a hairline, which the pixels can be given
     // directly; wider pens (the halos) go through Qt's stroker.
-    if (!pixels_ || w != 1 || opacity() != 1.0 || p_.hasClipping() ||
+    if (!pixels_ || w != 1 || opacity() != 1.0 || (p_.hasClipping() && !band_) ||
         p_.compositionMode() != QPainter::CompositionMode_SourceOver)
         return nullptr;
     return pixels_;
@@ -725,7 +833,11 @@ void PainterSurface::doPolyline(const double* xy, std::size_t count)
         return;
     }
     drawPending();  // the painter is not used: its transform may stay as it is
-    const PixelGrid g{image->bits(), image->bytesPerLine(), image->width(), image->height()};
+    PixelGrid g{image->bits(), image->bytesPerLine(), image->width(), image->height()};
+    if (band_) {
+        g.rowTop = rowTop_;
+        g.rowBottom = rowBottom_;
+    }
     strokeThinPolyline(g, xy, count, pixelDx_, pixelDy_, 0xff000000u | (color() & 0xffffff));
 }
 

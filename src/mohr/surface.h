@@ -19,12 +19,17 @@
 #include <QTransform>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QImage;
 class QPainter;
 
 namespace Corvale {
+
+namespace PointPictures {
+struct Sprite;
+}
 
 // One step of a path.
 struct PathOp {
@@ -178,6 +183,26 @@ public:
     void flush() override;
     void drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style) override;
 
+    // Drawing by bands of rows at once, on a 32-bit image addressed without
+    // scaling or clipping (the screen's buffer, a QImage): the bands' edges
+    // in device rows, one band per core, with about the same share of
+    // `weight` (the ink per row of the surface's coordinates; rows past its
+    // end weigh 1); empty when the
+    // surface cannot be drawn so.
+    std::vector<int> rowBands(const std::vector<double>& weight = {}) const;
+    // Calls draw(g, top, bottom) for every band of `edges` (from rowBands)
+    // at once, each on its own thread with a surface that writes only the
+    // rows of its band (top to bottom in the surface's coordinates), in this
+    // surface's state. When draw makes the same calls in
+    // every band (it may leave out shapes wholly outside a band), the
+    // pixels are those the calls give on this surface alone. Wider lines
+    // and shapes Qt draws go through a painter clipped to the band.
+    // At most this many bands from now on (0: one per core); tests compare
+    // the banded picture with the one drawn on one thread.
+    static void limitBands(int bands);
+    void drawInBands(const std::vector<int>& edges,
+                     const std::function<void(Surface& g, double top, double bottom)>& draw);
+
 protected:
     void doFillRect(double x, double y, double w, double h) override;
     void doLine(double x1, double y1, double x2, double y2) override;
@@ -221,6 +246,9 @@ private:
     double deviceScale_ = 1;
     double deviceWidth_ = 0, deviceHeight_ = 0;  // device pixels
     QImage* pixels_ = nullptr;    // the device, when lines may be written into its pixels
+    bool band_ = false;           // writes only the device rows [rowTop_, rowBottom_)
+    int rowTop_ = 0, rowBottom_ = 0;
+    bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
 };
 

@@ -6,12 +6,14 @@
 #include "mohr/construction.h"
 #include "mohr/stressonplane.h"
 #include "svg/svgwriter.h"
+#include "model/parallel.h"
 
 #include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace Corvale {
@@ -31,6 +33,8 @@ constexpr int kMaxTicks = 1000;
 // Griffith points per envelope at most: past this the 0.5-unit step
 // widens so the curve keeps this many points.
 constexpr std::int64_t kMaxGriffithPoints = 2000;
+// From this many planes on, the plane points are written over the cores.
+constexpr std::int64_t kParallelPlanes = 20000;
 // Points of one construction arc at most (a half turn in 2° steps needs 92).
 constexpr int kMaxArcPoints = 200;
 
@@ -213,10 +217,10 @@ void planePoints(const Frame& f, const myPlot& fmt, const DiagramInputs& in)
     std::vector<double> arcPoints;
 
     const auto upper = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-    for (std::int64_t i = 1; i <= upper; ++i) {
+    auto writePlane = [&](std::int64_t i, std::vector<double>& arcPoints) {
         const aPlane& pl = plane[static_cast<std::size_t>(i)];
-        if (!(s3 <= pl.normal && pl.normal <= s1)) continue;
-        if (!in.planeIsChecked(i)) continue;
+        if (!(s3 <= pl.normal && pl.normal <= s1)) return;
+        if (!in.planeIsChecked(i)) return;
 
         const double x = f.oX + (pl.normal - pf) / f.s;
         const double y = f.oY - pl.shear / f.s;
@@ -234,6 +238,36 @@ void planePoints(const Frame& f, const myPlot& fmt, const DiagramInputs& in)
         svg_Module::writeSVGCircle(x, y, fmt.planeWeight, colour, 100, kWhite, 100, 2);
         if (fmt.showPlaneNumber)
             svg_Module::writeSVGText(QString::number(i), x + 8, y + 8, kFont, 12, fmt.planeColor);
+    };
+    if (upper < kParallelPlanes) {
+        for (std::int64_t i = 1; i <= upper; ++i) writePlane(i, arcPoints);
+        return;
+    }
+    // Chunks of planes are written over the cores, each into a text of its
+    // own through the same element writers, then onto the file in order.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr std::int64_t kChunk = 8192;
+    const std::int64_t round = kChunk * cores;
+    std::vector<QString> texts(static_cast<std::size_t>(cores));
+    QTextStream* const file = svg_Module::t;
+    for (std::int64_t first = 1; first <= upper; first += round) {
+        const std::int64_t n = std::min(round, upper - first + 1);
+        const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+        parallelChunks(chunks, 1, 0, [&](std::int64_t a, std::int64_t b) {
+            QTextStream* const kept = svg_Module::t;
+            std::vector<double> points;
+            for (std::int64_t c = a; c <= b; ++c) {
+                QString& text = texts[static_cast<std::size_t>(c - 1)];
+                text.clear();
+                QTextStream stream(&text);
+                svg_Module::t = &stream;
+                const std::int64_t from = first + (c - 1) * kChunk, to = std::min(upper, from + kChunk - 1);
+                for (std::int64_t i = from; i <= to; ++i) writePlane(i, points);
+                stream.flush();
+            }
+            svg_Module::t = kept;
+        });
+        for (std::int64_t c = 0; c < chunks; ++c) *file << texts[static_cast<std::size_t>(c)];
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace svg_Module {
 
-QTextStream* t = nullptr;
+thread_local QTextStream* t = nullptr;
 
 namespace {
 

@@ -16,8 +16,10 @@
 namespace svg_Module {
 
 // The SVG file being written; set by the exporting command before its first
-// writer call. The writers never open, replace or close it.
-extern QTextStream* t;
+// writer call. The writers never open, replace or close it. Each thread has
+// its own, so parts of a document can be written on several threads at once,
+// each into a text of its own.
+extern thread_local QTextStream* t;
 
 // Colours are 24-bit RGB (0xRRGGBB); any alpha part is ignored.
 using Rgb = std::uint32_t;

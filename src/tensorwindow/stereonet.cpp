@@ -3,8 +3,11 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvale {
 
@@ -21,21 +24,6 @@ bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip
 }
 
 namespace {
-
-// A coloured dot of a direction with its white outline.
-void directionDot(Surface& g, double trend, double plunge, const StereonetGeometry& geo, Color fill,
-                  bool wideOutline)
-{
-    double x = 0, y = 0;
-    if (!projectDirection(trend, plunge, geo, x, y)) return;
-    g.setColor(fill);
-    g.fillDot(x - 2, y - 2, 5);
-    g.setColor(White);
-    if (wideOutline)
-        g.strokeDot(x - 3, y - 3, 7);
-    else
-        g.strokeDot(x - 2, y - 2, 5);
-}
 
 void drawNet(Surface& g, const StereonetGeometry& geo)
 {
@@ -64,45 +52,152 @@ void drawNet(Surface& g, const StereonetGeometry& geo)
     g.drawLine(mx, south, mx, south + 6);
 }
 
+// What one plane draws, worked out before anything is drawn.
+struct PlaneShapes {
+    Color colour = 0;
+    bool circle = false;    // the great circle
+    bool halo = false;      // selected with the highlight on: the pole's halo, on the screen the circle's
+    bool shear = false, traction = false, pole = false;
+    double pts[62];         // the great circle's 31 points
+    double sx = 0, sy = 0, tx = 0, ty = 0, px = 0, py = 0;
+    double top = 0, bottom = 0;  // the rows it may touch
+};
+
+bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneShapes& d)
+{
+    if (!in.planeIsChecked(i)) return false;
+    double strike = 0, dip = 0;
+    if (!in.planeStrikeDip(i, strike, dip)) return false;
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    d.halo = p.selected && in.highlightPlane;
+    d.colour = stereonetPlaneColor(p);
+    d.circle = in.planes;
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    auto reach = [&](double y, double margin) {
+        if (!std::isfinite(y)) return;
+        top = std::min(top, y - margin);
+        bottom = std::max(bottom, y + margin);
+    };
+    if (d.circle) {
+        const PointList pts = LoadGCPoly(strike, dip, geo);
+        for (int k = 0; k < 62; ++k) d.pts[k] = pts[static_cast<std::size_t>(k) + 1];
+        for (int k = 1; k < 62; k += 2) reach(d.pts[k], 8);
+    }
+    d.shear = in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
+    if (d.shear) reach(d.sy, 8);
+    d.traction = in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, d.tx, d.ty);
+    if (d.traction) reach(d.ty, 8);
+    d.pole = in.poles && projectPole(strike, dip, geo, d.px, d.py);
+    if (d.pole) reach(d.py, 10);
+    d.top = top;
+    d.bottom = bottom;
+    return true;
+}
+
+// Draws the plane's shapes; in a band of rows (top to bottom) only those
+// that may reach it: a dot with the outline or halo drawn over it, or the
+// great circle's halo, wholly outside leaves the band's pixels as they are.
+void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::numeric_limits<double>::infinity(),
+               double bottom = std::numeric_limits<double>::infinity())
+{
+    auto reaches = [&](double y, double margin) { return y + margin >= top && y - margin < bottom; };
+    if (d.circle) {
+        if (d.halo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
+            // The chain 1 px left and up, 5 px wide.
+            double shifted[62];
+            for (int k = 0; k < 62; ++k) shifted[k] = d.pts[k] - 1;
+            g.setColor(Halo);
+            g.setPenWidth(5);
+            g.strokePolyline(shifted, 31);
+        }
+        g.setPenWidth(1);
+        g.setColor(d.colour);
+        g.strokePolyline(d.pts, 31);
+    }
+    if (d.shear && reaches(d.sy, 8)) {
+        // A coloured dot of the direction with its white outline.
+        g.setColor(Blue);
+        g.fillDot(d.sx - 2, d.sy - 2, 5);
+        g.setColor(White);
+        if (!pdf)
+            g.strokeDot(d.sx - 3, d.sy - 3, 7);
+        else
+            g.strokeDot(d.sx - 2, d.sy - 2, 5);
+    }
+    if (d.traction && reaches(d.ty, 8)) {
+        g.setColor(Green);
+        g.fillDot(d.tx - 2, d.ty - 2, 5);
+        g.setColor(White);
+        g.strokeDot(d.tx - 2, d.ty - 2, 5);
+    }
+    if (d.pole && reaches(d.py, 10)) {
+        if (d.halo) {
+            g.setColor(Halo);
+            g.fillDot(d.px - 5, d.py - 5, 11);
+        }
+        g.setColor(d.colour);
+        g.fillDot(d.px - 2, d.py - 2, 5);
+    }
+}
+
+// Below this many planes one thread draws them.
+constexpr std::int64_t kBandedPlanes = 2000;
+// A batch of planes with more halos than this is drawn on one thread.
+constexpr std::int64_t kBandedHalos = 64;
+
 void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
 {
     g.beginLayer("planes");
     const bool pdf = target == StereonetTarget::Pdf;
-    for (std::int64_t i = 1; i <= nPlanes && i < static_cast<std::int64_t>(plane.size()); ++i) {
-        if (!in.planeIsChecked(i)) continue;
-        double strike = 0, dip = 0;
-        if (!in.planeStrikeDip(i, strike, dip)) continue;
-        const aPlane& p = plane[static_cast<std::size_t>(i)];
-        const bool halo = p.selected && in.highlightPlane;
-        const Color colour = stereonetPlaneColor(p);
-
-        if (in.planes) {
-            const PointList pts = LoadGCPoly(strike, dip, geo);
-            if (halo && !pdf) {
-                // The chain 1 px left and up, 5 px wide.
-                PointList shifted = pts;
-                for (std::size_t k = 1; k < shifted.size(); ++k) shifted[k] -= 1;
-                g.setColor(Halo);
-                g.setPenWidth(5);
-                g.strokePolyline(shifted.data() + 1, pointCount(shifted));
-            }
-            g.setPenWidth(1);
-            g.setColor(colour);
-            g.strokePolyline(pts.data() + 1, pointCount(pts));
+    const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    auto* painter = dynamic_cast<PainterSurface*>(&g);
+    std::vector<int> edges;
+    if (painter && last >= kBandedPlanes) {
+        // Bands of rows with about the same share of the net's disc.
+        std::vector<double> ink;
+        const double R = geo.radius, cy = geo.cy();
+        for (int y = 0; y < 1 << 16 && y <= cy + R + 16; ++y) {
+            const double d = y + 0.5 - cy;
+            ink.push_back(1 + (std::fabs(d) < R ? 2 * std::sqrt(R * R - d * d) : 0));
         }
-        if (in.tmaxOnPlane) directionDot(g, p.shearTrd, p.shearPlg, geo, Blue, !pdf);
-        if (in.tractions) directionDot(g, p.tractionTrd, p.tractionPlg, geo, Green, false);
-        if (in.poles) {
-            double x = 0, y = 0;
-            if (projectPole(strike, dip, geo, x, y)) {
-                if (halo) {
-                    g.setColor(Halo);
-                    g.fillDot(x - 5, y - 5, 11);
-                }
-                g.setColor(colour);
-                g.fillDot(x - 2, y - 2, 5);
-            }
+        edges = painter->rowBands(ink);
+    }
+    if (edges.size() < 3) {
+        PlaneShapes d;
+        for (std::int64_t i = 1; i <= last; ++i)
+            if (preparePlane(i, geo, in, d)) drawPlane(g, d, pdf);
+        return;
+    }
+    // A batch of planes is worked out over the cores, then drawn by bands of
+    // rows at once, each band the planes that reach it in their order: the
+    // picture of the planes drawn one after another.
+    constexpr std::int64_t kBatch = 32768;
+    std::vector<PlaneShapes> batch(static_cast<std::size_t>(std::min(kBatch, last)));
+    std::vector<char> drawn(batch.size());
+    for (std::int64_t first = 1; first <= last; first += kBatch) {
+        const std::int64_t n = std::min(kBatch, last - first + 1);
+        parallelChunks(n, 256, 0, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t j = a; j <= b; ++j)
+                drawn[static_cast<std::size_t>(j - 1)] =
+                    preparePlane(first + j - 1, geo, in, batch[static_cast<std::size_t>(j - 1)]);
+        });
+        // Qt strokes each halo once per band it crosses: a batch with many
+        // halos is drawn on one thread, from the shapes worked out above.
+        std::int64_t halos = 0;
+        for (std::int64_t j = 0; j < n; ++j)
+            halos += drawn[static_cast<std::size_t>(j)] && batch[static_cast<std::size_t>(j)].halo;
+        if (in.planes && !pdf && halos > kBandedHalos) {
+            for (std::int64_t j = 0; j < n; ++j)
+                if (drawn[static_cast<std::size_t>(j)]) drawPlane(g, batch[static_cast<std::size_t>(j)], pdf);
+            continue;
         }
+        painter->drawInBands(edges, [&](Surface& bg, double top, double bottom) {
+            for (std::int64_t j = 0; j < n; ++j) {
+                const PlaneShapes& d = batch[static_cast<std::size_t>(j)];
+                if (drawn[static_cast<std::size_t>(j)] && d.bottom >= top && d.top < bottom)
+                    drawPlane(bg, d, pdf, top, bottom);
+            }
+        });
     }
 }
 
@@ -119,12 +214,23 @@ void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& i
         else
             g.strokeOval(x - 4, y - 4, 8, 8);
         const double d = (x > in.windowWidth - 40 || y > in.windowHeight - 40) ? -10 : 5;
-        g.drawText(QStringLiteral("σ") + QString::number(k), x + d, y + d);
+        const QString label = QStringLiteral("σ") + QString::number(k);
+        g.drawText(label, stereonetLabelX(x, d, g.textWidth(label), geo), y + d);
     }
     g.setColor(Black);
 }
 
 }  // namespace
+
+double stereonetLabelX(double x, double d, double textWidth, const StereonetGeometry& geo)
+{
+    // The square of the net with its 10-pixel margin is the canvas on the
+    // screen (and lies inside every page): a label that would run past its
+    // east edge goes to the west of its axis.
+    const double east = geo.cx() + geo.radius + 10;
+    if (x + d + textWidth > east) return x - 5 - textWidth;
+    return x + d;
+}
 
 void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
 {

@@ -84,6 +84,11 @@ constexpr Color Red = 0xFF0000;
 void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in,
                    StereonetTarget target = StereonetTarget::Screen);
 
+// Where an axis label of the given text width starts: at x + d, or west
+// of the axis at x − 5 − textWidth when it would pass the east edge of the
+// net's square with its 10-pixel margin (the canvas's edge on the screen).
+double stereonetLabelX(double x, double d, double textWidth, const StereonetGeometry& geo);
+
 // Where the pointer and the drag stand on the stereonet canvas (the tensor
 // window's xDown, yDown, xNow, yNow and draggingMouse).
 struct StereonetPointer {

@@ -1,20 +1,28 @@
 #include "tensorwindow/stereonetoutput.h"
 
 #include "model/corvale.h"
+#include "model/parallel.h"
 #include "model/savefile.h"
 #include "mohr/surface.h"
 #include "svg/mohrsvg.h"
 #include "svg/svgwriter.h"
+#include "ui/busycursor.h"
 #include "ui/filetypes.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
 
 #include <QDebug>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace Corvale {
 
@@ -42,10 +50,123 @@ bool allFinite(const PointList& p)
     return true;
 }
 
-void svgDot(double trend, double plunge, const StereonetGeometry& geo, Color fill)
+// The width of an axis label as the screen draws it (Helvetica, 14 pixels).
+double labelWidth(const QString& text)
 {
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(14);
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// ---- the planes of the SVG document, made over the cores
+
+// A coordinate to a hundredth of a pixel, without trailing zeros.
+void appendNumber(std::string& out, double v)
+{
+    const long long h = std::llround(v * 100);
+    unsigned long long a = h < 0 ? static_cast<unsigned long long>(-(h + 1)) + 1 : static_cast<unsigned long long>(h);
+    if (h < 0) out += '-';
+    char digits[24];
+    int n = 0;
+    unsigned long long whole = a / 100;
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n) out += digits[--n];
+    const unsigned frac = static_cast<unsigned>(a % 100);
+    if (frac) {
+        out += '.';
+        out += static_cast<char>('0' + frac / 10);
+        if (frac % 10) out += static_cast<char>('0' + frac % 10);
+    }
+}
+
+void appendColour(std::string& out, Color c)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '#';
+    for (int shift = 20; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
+}
+
+// The element writeSVGCircle(x, y, 3, fill, 100, White, 100, 1) gives.
+void appendDot(std::string& out, double x, double y, Color fill)
+{
+    out += "<circle\nstyle=\"fill:";
+    appendColour(out, fill);
+    out += ";fill-opacity:1;stroke:#ffffff;stroke-opacity:1;stroke-width:1\"\ncx=\"";
+    appendNumber(out, x);
+    out += "\"\ncy=\"";
+    appendNumber(out, y);
+    out += "\"\nr=\"3\"/>\n";
+}
+
+// Plane i's elements: great circle, traction, maximum shear, pole.
+void appendPlane(std::string& out, std::int64_t i, const StereonetInputs& in, const StereonetGeometry& geo)
+{
+    if (!in.planeIsChecked(i)) return;
+    double strike = 0, dip = 0;
+    if (!in.planeStrikeDip(i, strike, dip)) return;
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    const Color colour = stereonetPlaneColor(p);
+    if (in.planes) {
+        const PointList pts = LoadGCPoly(strike, dip, geo);
+        if (allFinite(pts) && pts.size() > 2) {
+            // The element writeSVGPolyline(pts, …, colour, 0, colour, 100, 1) gives.
+            out += "<polyline\nstyle=\"fill:none;fill-opacity:0;stroke:";
+            appendColour(out, colour);
+            out += ";stroke-opacity:1;stroke-width:1\"\npoints=\"";
+            for (std::size_t k = 1; k + 1 < pts.size(); k += 2) {
+                if (k > 1) out += ' ';
+                appendNumber(out, pts[k]);
+                out += ',';
+                appendNumber(out, pts[k + 1]);
+            }
+            out += "\"/>\n";
+        }
+    }
     double x = 0, y = 0;
-    if (projectDirection(trend, plunge, geo, x, y)) svg_Module::writeSVGCircle(x, y, 3, fill, 100, White, 100, 1);
+    if (in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, x, y)) appendDot(out, x, y, Green);
+    if (in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, x, y)) appendDot(out, x, y, Blue);
+    if (in.poles && projectPole(strike, dip, geo, x, y)) appendDot(out, x, y, colour);
+}
+
+// Every plane's elements in plane order: chunks of planes are written out
+// over the cores into text of their own, then onto the stream one after
+// another, so the document is never held whole.
+void writeSvgPlanes(QTextStream& out, const StereonetInputs& in, const StereonetGeometry& geo)
+{
+    const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    if (last < 1) return;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr std::int64_t kChunk = 4096;
+    const std::int64_t round = kChunk * cores;
+    std::vector<std::string> texts(static_cast<std::size_t>(cores));
+    out.flush();
+    QIODevice* device = out.device();
+    for (std::int64_t first = 1; first <= last; first += round) {
+        const std::int64_t n = std::min(round, last - first + 1);
+        const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+        parallelChunks(chunks, 1, 0, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t c = a; c <= b; ++c) {
+                std::string& text = texts[static_cast<std::size_t>(c - 1)];
+                text.clear();
+                const std::int64_t from = first + (c - 1) * kChunk, to = std::min(last, from + kChunk - 1);
+                for (std::int64_t i = from; i <= to; ++i) appendPlane(text, i, in, geo);
+            }
+        });
+        for (std::int64_t c = 0; c < chunks; ++c) {
+            const std::string& text = texts[static_cast<std::size_t>(c)];
+            if (device) {
+                if (device->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+                    out.setStatus(QTextStream::WriteFailed);
+                    return;
+                }
+            } else {
+                out << QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -67,24 +188,7 @@ void writeStereonetSvg(QTextStream& out, const StereonetInputs& in)
     writeSVGLine(cx, cy + R, cx, cy + R + 5, Black, 100, 1);
 
     if (tensorCalculated && in.hasPlaneRows()) {
-        for (std::int64_t i = 1; i <= nPlanes && i < static_cast<std::int64_t>(plane.size()); ++i) {
-            if (!in.planeIsChecked(i)) continue;
-            double strike = 0, dip = 0;
-            if (!in.planeStrikeDip(i, strike, dip)) continue;
-            const aPlane& p = plane[static_cast<std::size_t>(i)];
-            const Color colour = stereonetPlaneColor(p);
-            if (in.planes) {
-                const PointList pts = LoadGCPoly(strike, dip, geo);
-                if (allFinite(pts))
-                    writeSVGPolyline(pts, static_cast<std::int64_t>(pts.size()) - 1, colour, 0, colour, 100, 1);
-            }
-            if (in.tractions) svgDot(p.tractionTrd, p.tractionPlg, geo, Green);
-            if (in.tmaxOnPlane) svgDot(p.shearTrd, p.shearPlg, geo, Blue);
-            if (in.poles) {
-                double x = 0, y = 0;
-                if (projectPole(strike, dip, geo, x, y)) writeSVGCircle(x, y, 3, colour, 100, White, 100, 1);
-            }
-        }
+        writeSvgPlanes(out, in, geo);
     }
 
     if (tensorCalculated && in.principalStresses) {
@@ -96,7 +200,9 @@ void writeStereonetSvg(QTextStream& out, const StereonetInputs& in)
             else
                 writeSVGRect(x, y, 6, 6, White, 100, Red, 100, 1);
             const double d = (x > in.windowWidth - 40 || y > in.windowHeight - 40) ? -10 : 5;
-            writeSVGText(QStringLiteral("σ") + QString::number(k), x + d, y + d, QStringLiteral("Helvetica"), 14, Red);
+            const QString label = QStringLiteral("σ") + QString::number(k);
+            writeSVGText(label, stereonetLabelX(x, d, labelWidth(label), geo), y + d, QStringLiteral("Helvetica"), 14,
+                         Red);
         }
     }
     out << "</svg>\n";
@@ -126,7 +232,10 @@ bool saveStereonetSvg(const StereonetInputs& in)
     const QString path = prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleStereonet.svg"));
     if (path.isEmpty()) return true;
     QString error;
-    if (!writeStereonetSvgFile(path, in, &error)) {
+    BusyCursor busy;
+    const bool written = writeStereonetSvgFile(path, in, &error);
+    busy.end();
+    if (!written) {
         qWarning().noquote() << error;
         prompter().message(error);
     }
@@ -180,7 +289,11 @@ bool saveStereonetPdf(const StereonetInputs& in, const StereonetGeometry& screen
     const QString path = prompter().saveFile(FileTypes1::Pdf().filter(), QStringLiteral("My Corvale.pdf"));
     if (path.isEmpty()) return false;
     bool shown = false;
-    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, reportingHandler(shown));
+    BusyCursor busy;
+    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, [&busy, report = reportingHandler(shown)](const QString& e) {
+        busy.end();
+        report(e);
+    });
     drawPdfPage(doc, in, pdfPageGeometry(in.canvasWidth, screen));
     return doc.save(path);
 }
@@ -189,7 +302,12 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 {
     if (!stereonetHasFocus) return false;
     bool shown = false;
-    const QByteArray data = stereonetPdf(in, screen, in.canvasWidth, in.canvasHeight, reportingHandler(shown));
+    BusyCursor busy;
+    const QByteArray data = stereonetPdf(in, screen, in.canvasWidth, in.canvasHeight,
+                                         [&busy, report = reportingHandler(shown)](const QString& e) {
+                                             busy.end();
+                                             report(e);
+                                         });
     if (!data.isEmpty()) services().setClipboard(pdfMimeData(data).release());
     return true;
 }
@@ -197,6 +315,7 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 bool printStereonet(const StereonetInputs& in)
 {
     return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF&) {
+        BusyCursor busy;
         PainterSurface g(p);
         drawStereonet(g, printPageGeometry(), in, StereonetTarget::Screen);
         g.flush();

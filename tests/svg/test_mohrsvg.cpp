@@ -360,6 +360,33 @@ private slots:
         QCOMPARE(layers(exportDoc())[0].num("cx"), 450.0);
     }
 
+    // Many planes are written over the cores in chunks: the document holds
+    // every drawn plane's point and number once, in plane order.
+    void manyPlanesInPlaneOrder()
+    {
+        w.fmt.showPlaneNumber = true;
+        const int count = 30000;
+        setPlaneCount(count);
+        for (int i = 1; i <= count; ++i) {
+            aPlane& p = plane[std::size_t(i)];
+            const bool first = i % 2 == 1;  // σn = σ1 = 100 at x 490, else σn = σ2 = 50 at x 290
+            p.sig1Angle = first ? 0 : 90;
+            p.sig2Angle = first ? 90 : 0;
+            p.sig3Angle = 90;
+            p.drawn = i % 5 != 0;
+        }
+        const auto l = layers(exportDoc());
+        QCOMPARE(l.size(), std::size_t(2 * (count - count / 5)));
+        std::size_t k = 0;
+        for (int i = 1; i <= count; ++i) {
+            if (i % 5 == 0) continue;
+            QCOMPARE(l[k].name, QStringLiteral("circle"));
+            QVERIFY(nearPt(at(l[k], "cx", "cy"), {i % 2 == 1 ? 490.0 : 290.0, 272}, 1e-6));
+            QCOMPARE(l[k + 1].text, QString::number(i));
+            k += 2;
+        }
+    }
+
     void planeNumbers()
     {
         w.fmt.showPlaneNumber = true;

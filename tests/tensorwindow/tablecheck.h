@@ -90,7 +90,7 @@ public:
 };
 
 // Paints the table as the screen does and returns the cells painted cut.
-inline QStringList paintedCuts(QTableWidget* t)
+inline QStringList paintedCuts(QTableView* t)
 {
     QPointer<QAbstractItemDelegate> was = t->itemDelegate();
     auto* watch = new CutWatch(t);

@@ -9,6 +9,10 @@
 #include <QtTest>
 
 #include <limits>
+#include <random>
+
+#include <QImage>
+#include <QPainter>
 
 using namespace netfixture;
 using namespace Corvale::StereonetColors;
@@ -278,6 +282,105 @@ private slots:
         drawStereonet(g, kNet, in);
         const auto moved = g.opsIn("axes");
         QVERIFY(near(moved[5].x1, 125) && near(moved[5].y1, 125));
+    }
+
+    // Many planes are drawn by bands of rows over the cores: the picture is
+    // the one drawn plane after plane on one thread, pixel for pixel
+    // (slip-tendency colours, halos of selected planes, every symbol, planes
+    // reaching past the image's edges through a shifted painter).
+    void bandsDrawThePictureOfOneThread_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("bands");
+        QTest::addColumn<int>("shift");        // the painter's translation, pixels
+        QTest::addColumn<int>("selectEvery");  // one plane in this many selected, with halos
+        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500;
+        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500;
+        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500;
+        QTest::newRow("many halos") << 400 << 4 << 0 << 37;
+    }
+    void bandsDrawThePictureOfOneThread()
+    {
+        QFETCH(int, side);
+        QFETCH(int, bands);
+        QFETCH(int, shift);
+        QFETCH(int, selectEvery);
+        setAxes();
+        plotSlipTendancy = true;
+        slideFriction = 0.6;
+        StereonetInputs in = allOn(side, side);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> angle(0, 360), dip(-20, 110), plunge(-90, 90), stress(0, 100);
+        for (int k = 0; k < 3000; ++k) {
+            const auto i = addPlane(in, angle(rng), dip(rng), k % 11 != 3);
+            aPlane& p = plane[std::size_t(i)];
+            p.shearTrd = angle(rng);
+            p.shearPlg = plunge(rng);
+            p.tractionTrd = angle(rng);
+            p.tractionPlg = plunge(rng);
+            p.normal = 20 + stress(rng);
+            p.shear = stress(rng) * 0.8;
+            p.selected = k % selectEvery == 5;
+        }
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto paint = [&](int limit) {
+            PainterSurface::limitBands(limit);
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.translate(shift, shift);
+                PainterSurface g(p);
+                drawStereonet(g, geo, in);
+                g.flush();
+            }
+            PainterSurface::limitBands(0);
+            return image;
+        };
+        const QImage one = paint(1);
+        const QImage banded = paint(bands);
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) differ += one.pixel(x, y) != banded.pixel(x, y);
+        QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+        // The picture holds what was drawn: halos, shear dots, poles in colour.
+        int halo = 0, blue = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                halo += (one.pixel(x, y) & 0xFFFFFF) == Halo;
+                blue += (one.pixel(x, y) & 0xFFFFFF) == Blue;
+            }
+        QVERIFY(halo > 0);
+        QVERIFY(blue > 100);
+    }
+
+    // An axis at any edge of the net keeps its label inside the canvas:
+    // one that would run past the east edge goes west of its axis.
+    void axisLabelsStayInsideTheCanvas_data()
+    {
+        QTest::addColumn<double>("trend");
+        QTest::addColumn<double>("labelX");  // hand-placed: 5 px right, or 5 px left of the axis
+        QTest::newRow("east edge") << 90.0 << 260.0 - 5 - 14;  // would end at 279 > 270
+        QTest::newRow("north edge") << 0.0 << 140.0;
+        QTest::newRow("south edge") << 180.0 << 140.0;
+        QTest::newRow("west edge") << 270.0 << 15.0;
+    }
+    void axisLabelsStayInsideTheCanvas()
+    {
+        QFETCH(double, trend);
+        QFETCH(double, labelX);
+        setAxes();
+        sig[2].axisTrd = trend;
+        sig[2].axisPlg = 0;
+        StereonetInputs in = allOn();
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        const auto ops = g.opsIn("axes");
+        QCOMPARE(ops[3].text, QStringLiteral("σ2"));
+        QVERIFY2(near(ops[3].x1, labelX), qPrintable(QString::number(ops[3].x1)));
+        const double width = 0.5 * 14 * 2;  // the recording surface's text width
+        QVERIFY(ops[3].x1 >= 0 && ops[3].x1 + width <= 270);
+        QVERIFY(ops[3].y1 <= 270 && ops[3].y1 - 14 >= 0);
     }
 
     // The PDF variant: no background, no halo under the great circle (the

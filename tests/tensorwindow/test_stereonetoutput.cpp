@@ -13,6 +13,7 @@
 
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -202,6 +203,10 @@ void TestStereonetOutput::svgNetOnly()
     QCOMPARE(odd[0].num("cy"), 135.5);
 }
 
+// Plane elements are written to a hundredth of a pixel: at most half of
+// that from the exact point.
+constexpr double kHundredth = 0.005 + 1e-9;
+
 void TestStereonetOutput::svgPlanesAndAxes()
 {
     StereonetInputs in = planesState();
@@ -215,26 +220,29 @@ void TestStereonetOutput::svgPlanesAndAxes()
         QCOMPARE(els[k].name, QStringLiteral("polyline"));
         const QList<QPointF> pts = polylinePoints(els[k]);
         QCOMPARE(pts.size(), 31);
+        // The planes' coordinates are written to a hundredth of a pixel.
+        QVERIFY(!QRegularExpression(QStringLiteral("\\.\\d{3}")).match(els[k].str("points")).hasMatch());
+        QVERIFY(!QRegularExpression(QStringLiteral("\\.\\d{3}")).match(els[k + 1].str("cx")).hasMatch());
         double x = 0, y = 0;
         project(p.strike, 0, 125, 135, 135, x, y);
-        QVERIFY(near(pts[0].x(), x, 1e-9) && near(pts[0].y(), y, 1e-9));
+        QVERIFY(near(pts[0].x(), x, kHundredth) && near(pts[0].y(), y, kHundredth));
         project(p.strike + 90, p.dip, 125, 135, 135, x, y);  // the dip direction, 15th point
-        QVERIFY(near(pts[15].x(), x, 1e-6) && near(pts[15].y(), y, 1e-6));
+        QVERIFY(near(pts[15].x(), x, kHundredth) && near(pts[15].y(), y, kHundredth));
         QVERIFY(els[k].str("style").contains(QStringLiteral("fill:none")));
         // Traction: upward, so at the opposite point, green with a white rim.
         project(p.tractionTrd + 180, -p.tractionPlg, 125, 135, 135, x, y);
         QCOMPARE(els[k + 1].name, QStringLiteral("circle"));
-        QVERIFY(near(els[k + 1].num("cx"), x, 1e-9) && near(els[k + 1].num("cy"), y, 1e-9));
+        QVERIFY(near(els[k + 1].num("cx"), x, kHundredth) && near(els[k + 1].num("cy"), y, kHundredth));
         QCOMPARE(els[k + 1].num("r"), 3.0);
         QVERIFY(els[k + 1].str("style").startsWith(QStringLiteral("fill:#00ff00")));
         QVERIFY(els[k + 1].str("style").contains(QStringLiteral("stroke:#ffffff")));
         // Maximum shear: blue.
         project(p.shearTrd, p.shearPlg, 125, 135, 135, x, y);
-        QVERIFY(near(els[k + 2].num("cx"), x, 1e-9) && near(els[k + 2].num("cy"), y, 1e-9));
+        QVERIFY(near(els[k + 2].num("cx"), x, kHundredth) && near(els[k + 2].num("cy"), y, kHundredth));
         QVERIFY(els[k + 2].str("style").startsWith(QStringLiteral("fill:#0000ff")));
         // Pole: strike − 90, 90 − dip.
         project(p.strike - 90, 90 - p.dip, 125, 135, 135, x, y);
-        QVERIFY(near(els[k + 3].num("cx"), x, 1e-9) && near(els[k + 3].num("cy"), y, 1e-9));
+        QVERIFY(near(els[k + 3].num("cx"), x, kHundredth) && near(els[k + 3].num("cy"), y, kHundredth));
         QVERIFY(els[k + 3].str("style").startsWith(QStringLiteral("fill:#000000")));
         k += 4;
     }
@@ -374,10 +382,10 @@ void TestStereonetOutput::svgAfterPdfAndPrintKeepsItsOwnNet()
     const QList<QPointF> pts = polylinePoints(els[7]);
     double x = 0, y = 0;
     project(30, 0, 240, 250, 250, x, y);
-    QVERIFY2(near(pts[0].x(), x, 1e-9) && near(pts[0].y(), y, 1e-9),
+    QVERIFY2(near(pts[0].x(), x, kHundredth) && near(pts[0].y(), y, kHundredth),
              qPrintable(QStringLiteral("%1, %2").arg(pts[0].x()).arg(pts[0].y())));
     project(120, 40, 240, 250, 250, x, y);
-    QVERIFY(near(pts[15].x(), x, 1e-6) && near(pts[15].y(), y, 1e-6));
+    QVERIFY(near(pts[15].x(), x, kHundredth) && near(pts[15].y(), y, kHundredth));
 }
 
 void TestStereonetOutput::svgMatchesTheCanvas()
