@@ -17,6 +17,9 @@ namespace {
 // Below this length a cross product of two unit axes counts as zero: the
 // axes are parallel to within about 0.00006°.
 constexpr double kParallel = 1e-6;
+// An upward axis within 0.005° of the vertical reads −090 at two decimals:
+// such an axis is turned to point down.
+const double kVerticalSine = std::sin(0.005 * M_PI / 180);
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -124,6 +127,24 @@ EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
                 break;
             }
         }
+    }
+
+    // A vertical axis points down (plunge +90, the lower hemisphere), not
+    // up: an eigenvector's sign is free, so it is turned together with one
+    // of the other two, which keeps the frame right-handed. The other one
+    // turned is the one that then matches the stored frame, else the last.
+    for (int i = 0; i < 3; ++i) {
+        Vec3& v = out.axes[i];
+        if (!(v[2] < 0 && std::hypot(v[0], v[1]) < kVerticalSine)) continue;
+        const int a = i == 0 ? 1 : 0, b = i == 2 ? 1 : 2;
+        const auto turnedMatches = [&](int j) {
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(stored[j][k] + out.axes[j][k]) > 0.0001) return false;
+            return true;
+        };
+        const int other = turnedMatches(a) && !turnedMatches(b) ? a : b;
+        for (double& c : v) c = -c;
+        for (double& c : out.axes[other]) c = -c;
     }
 
     for (int i = 0; i < 3; ++i) trendPlunge(out.axes[i], out.trend[i], out.plunge[i]);

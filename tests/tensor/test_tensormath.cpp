@@ -58,17 +58,19 @@ private slots:
         for (int i = 0; i < 3; ++i) QVERIFY(nearVec(again.axes[i], s.axes[i]));
     }
 
-    // The same numbers read as east, north, up: σ1 east, σ2 up, σ3 north;
-    // the stored rows are north, east, down.
+    // The same numbers read as east, north, up: σ1 east, σ2 vertical, σ3
+    // north; the stored rows are north, east, down. The vertical σ2 points
+    // down (090/90, not 090/−90), and σ3 turns with it to keep the frame
+    // right-handed: det(E, D, N) = +1.
     void diagonalEnu()
     {
         const EigenSolution s = solveTensor(Mat3{{{30, 0, 0}, {0, 10, 0}, {0, 0, 20}}}, false, kFresh);
         QVERIFY(nearVec(s.axes[0], {0, 1, 0}));
-        QVERIFY(nearVec(s.axes[1], {0, 0, -1}));
-        QVERIFY(nearVec(s.axes[2], {-1, 0, 0}));
+        QVERIFY(nearVec(s.axes[1], {0, 0, 1}));
+        QVERIFY(nearVec(s.axes[2], {1, 0, 0}));
         QVERIFY(near(s.trend[0] * kDeg, 90) && near(s.plunge[0] * kDeg, 0));
-        QVERIFY(near(s.trend[1] * kDeg, 90) && near(s.plunge[1] * kDeg, -90, 1e-8));
-        QVERIFY(near(s.trend[2] * kDeg, 180) && near(s.plunge[2] * kDeg, 0));
+        QVERIFY(near(s.trend[1] * kDeg, 90) && near(s.plunge[1] * kDeg, 90, 1e-8));
+        QVERIFY(near(s.trend[2] * kDeg, 0) && near(s.plunge[2] * kDeg, 0));
         QVERIFY(near(determinant(s.axes), 1));
     }
 
@@ -343,12 +345,12 @@ private slots:
     // σ2 is the axis reversed.
     void handednessReversesTheAxisThatMoved()
     {
-        // diag(30, 10, 20): σ1 north, σ2 down, σ3 east, det(N, D, E) = −1.
-        Mat3 stored{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
-        const EigenSolution s = solveTensor(Mat3{{{30, 0, 0}, {0, 10, 0}, {0, 0, 20}}}, true, stored);
-        QVERIFY(nearVec(s.axes[0], {1, 0, 0}));
-        QVERIFY(nearVec(s.axes[1], {0, 0, -1}));
-        QVERIFY(nearVec(s.axes[2], {0, 1, 0}));
+        // diag(20, 30, 10): σ1 east, σ2 north, σ3 down, det(E, N, D) = −1.
+        Mat3 stored{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+        const EigenSolution s = solveTensor(Mat3{{{20, 0, 0}, {0, 30, 0}, {0, 0, 10}}}, true, stored);
+        QVERIFY(nearVec(s.axes[0], {0, 1, 0}));
+        QVERIFY(nearVec(s.axes[1], {-1, 0, 0}));
+        QVERIFY(nearVec(s.axes[2], {0, 0, 1}));
         QVERIFY(near(determinant(s.axes), 1));
     }
 

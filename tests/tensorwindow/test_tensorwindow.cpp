@@ -619,14 +619,16 @@ private slots:
         enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
         QTest::mouseClick(t->RadioButton2, Qt::LeftButton);
         QVERIFY(!t->NED);
-        QVERIFY(near(TransMatGeo[1][2], 1) && near(TransMatGeo[2][3], -1) && near(TransMatGeo[3][1], -1));
+        // σ2 is vertical and points down, σ3 north turned with it so the
+        // frame stays right-handed.
+        QVERIFY(near(TransMatGeo[1][2], 1) && near(TransMatGeo[2][3], 1) && near(TransMatGeo[3][1], 1));
         QCOMPARE(cellText(t->Listbox1, 0, 5), QStringLiteral("090"));
-        QCOMPARE(cellText(t->Listbox1, 1, 6), QStringLiteral("-090"));
-        QCOMPARE(cellText(t->Listbox1, 2, 5), QStringLiteral("180"));
+        QCOMPARE(cellText(t->Listbox1, 1, 6), QStringLiteral("090"));
+        QCOMPARE(cellText(t->Listbox1, 2, 5), QStringLiteral("000"));
         QCOMPARE(sig[1].axisBeta, 0.0);
         // The table's cosines are in the typed system: σ1 east (1 0 0), σ2
-        // up (0 0 1), σ3 south (0 −1 0).
-        const QStringList cosines[3] = {{"1", "0", "0"}, {"0", "0", "1"}, {"0", "-1", "0"}};
+        // down (0 0 −1), σ3 north (0 1 0).
+        const QStringList cosines[3] = {{"1", "0", "0"}, {"0", "0", "-1"}, {"0", "1", "0"}};
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) QCOMPARE(cellText(t->Listbox1, r, 2 + c), cosines[r][c]);
         // Back to N-E-D: north, east, down again.

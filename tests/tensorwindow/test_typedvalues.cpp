@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -94,6 +96,8 @@ private slots:
     void aFrameGivesEachPlaneWhatItLacks();
     void calculatedAxesAreSettled();
     void poleTrendsStayWithin0To360();
+    void verticalSigma1PointsDown_data();
+    void verticalSigma1PointsDown();
 
     void fieldsReadTheirWholeText_data();
     void fieldsReadTheirWholeText();
@@ -360,6 +364,117 @@ void TestTypedValues::poleTrendsStayWithin0To360()
     QVERIFY(near(plane[1].polePlg, 10, 1e-8));
     QVERIFY(near(plane[1].strike, 10, 1e-8));
     QVERIFY(near(plane[1].dip, 80, 1e-8));
+}
+
+
+void TestTypedValues::verticalSigma1PointsDown_data()
+{
+    QTest::addColumn<QString>("source");     // "file" or "tensor"
+    QTest::addColumn<QByteArray>("sigma1");  // σ1 trend, plunge in the file
+    QTest::addColumn<bool>("enu");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("sigma2Line");  // σ2's trend, up to a half turn
+    // The file's fields hold the tensor in north, east, down: 50, 20, 100
+    // on the diagonal. Read as N-E-D, σ2 (50) lies north; read as E-N-U the
+    // same numbers put 50 on east. The typed tensor has 100 on the vertical
+    // and 50 on the north entry in both systems.
+    for (int tab : {0, 1})
+        for (bool enu : {false, true}) {
+            const QByteArray name = QByteArray(enu ? "E-N-U" : "N-E-D") + ", Calculate on tab " + QByteArray::number(tab);
+            QTest::newRow(("file 0/90, " + name).constData()) << "file" << QByteArray("0\t90") << enu << tab << (enu ? 90 : 0);
+            QTest::newRow(("file 000/90, " + name).constData())
+                << "file" << QByteArray("000\t90") << enu << tab << (enu ? 90 : 0);
+            if (tab == 0) QTest::newRow(("typed, " + name).constData()) << "tensor" << QByteArray() << enu << tab << 0;
+        }
+}
+
+// σ1 vertical, from a file or typed on the "Tensor Format" tab in either
+// system: after Calculate the eigen table, the principal-stress tab and the
+// saved file show σ1 plunging 90 (down, never −090) and σ2, σ3 horizontal
+// with trends in 0..360, the frame right-handed (σ3 = σ1 × σ2:
+// a quarter turn clockwise from σ2 seen from above), and the plane's angles
+// describing the plane the file gave.
+void TestTypedValues::verticalSigma1PointsDown()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, sigma1);
+    QFETCH(bool, enu);
+    QFETCH(int, tab);
+    QFETCH(int, sigma2Line);
+    const bool fromFile = source == QLatin1String("file");
+    if (fromFile)
+        QVERIFY(open(file(QStringLiteral("v.txt"), analysis("100\t" + sigma1 + "\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0.6",
+                                                          strikeDipRow(10, 80), 1))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QRadioButton* system = enu ? t->RadioButton2 : t->RadioButton1;
+    QTest::mouseClick(system, Qt::LeftButton, Qt::NoModifier, QPoint(5, system->height() / 2));
+    settle();
+    QCOMPARE(t->NED, !enu);
+    // With no tensor entered the window says there is nothing to calculate.
+    fake().messages.clear();
+    if (!fromFile) {
+        t->TabPanel1->setCurrentIndex(0);
+        const char* e[10] = {nullptr, "50", "0", "0", "0", "20", "0", "0", "0", "100"};
+        if (enu) e[1] = "20", e[5] = "50";  // east, north, up
+        for (int n = 1; n <= 9; ++n) typeInto(t->TextField[n], QString::fromLatin1(e[n]));
+    }
+    t->TabPanel1->setCurrentIndex(tab);
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton, Qt::NoModifier, t->PushButton1->rect().center());
+    settle();
+    QVERIFY(tensorCalculated);
+    QCOMPARE(fake().messages, QStringList());
+
+    // σ2 on its line, either end; σ3 a quarter turn on.
+    const int t2 = static_cast<int>(std::lround(sig[2].axisTrd)) % 180 == sigma2Line ? static_cast<int>(std::lround(sig[2].axisTrd)) : -1;
+    QVERIFY2(t2 == sigma2Line || t2 == sigma2Line + 180, qPrintable(QString::number(sig[2].axisTrd, 'g', 17)));
+    const int t3 = (t2 + 90) % 360;
+
+    // The eigen table.
+    const auto cellAt = [t](int r, int c) { return t->Listbox1->item(r, c) ? t->Listbox1->item(r, c)->text() : QString(); };
+    QCOMPARE(cellAt(0, 6), QStringLiteral("090"));
+    QCOMPARE(cellAt(1, 5), QStringLiteral("%1").arg(t2, 3, 10, QLatin1Char('0')));
+    QCOMPARE(cellAt(1, 6), QStringLiteral("000"));
+    QCOMPARE(cellAt(2, 5), QStringLiteral("%1").arg(t3, 3, 10, QLatin1Char('0')));
+    QCOMPARE(cellAt(2, 6), QStringLiteral("000"));
+    // The cosine of σ1 with the vertical of the typed system: down 1, up −1.
+    QCOMPARE(cellAt(0, 4), enu ? QStringLiteral("-1") : QStringLiteral("1"));
+    // The principal-stress tab shows σ1's plunge as 90.
+    QCOMPARE(t->TextField[11]->text(), QStringLiteral("90"));
+    const double t1 = NumText::fromLocal(t->TextField[12]->text());
+    QVERIFY(t1 >= 0 && t1 < 360);
+
+    // The saved file: σ1 plunge 90, σ2 and σ3 at their trends, plunge 0.
+    const QList<QByteArray> v = saved(QStringLiteral("out.txt")).split('\n').value(1).split('\t');
+    QCOMPARE(v.value(2), QByteArray("90"));
+    QVERIFY(v.value(1).toDouble() >= 0 && v.value(1).toDouble() < 360);
+    // (Trends go through the degree constant: 90.00000000000001 is 90.)
+    QVERIFY2(near(v.value(4).toDouble(), t2), v.value(4).constData());
+    QCOMPARE(v.value(5), QByteArray("0"));
+    QVERIFY2(near(v.value(7).toDouble(), t3), v.value(7).constData());
+    QCOMPARE(v.value(8), QByteArray("0"));
+
+    // A right-handed frame with σ1 down.
+    TensorMath::Mat3 rows{};
+    for (int k = 1; k <= 3; ++k) rows[k - 1] = {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]};
+    QVERIFY(near(TensorMath::determinant(rows), 1, 1e-12));
+    QVERIFY(near(TransMatGeo[1][3], 1, 1e-12));
+
+    if (fromFile) {
+        // Strike 10, dip 80: pole 280/10 = (cos10·cos280, cos10·sin280,
+        // sin10); its angle to each axis is the arc cosine of their dot
+        // product, 80° to σ1 (down) whichever way σ2 and σ3 point.
+        QCOMPARE(plane[1].strike, 10.0);
+        QCOMPARE(plane[1].dip, 80.0);
+        const double pole[3] = {std::cos(10 * M_PI / 180) * std::cos(280 * M_PI / 180),
+                                std::cos(10 * M_PI / 180) * std::sin(280 * M_PI / 180), std::sin(10 * M_PI / 180)};
+        const double angle[3] = {plane[1].sig1Angle, plane[1].sig2Angle, plane[1].sig3Angle};
+        for (int k = 1; k <= 3; ++k) {
+            const double c = pole[0] * TransMatGeo[k][1] + pole[1] * TransMatGeo[k][2] + pole[2] * TransMatGeo[k][3];
+            QVERIFY2(near(angle[k - 1], std::acos(c) * 180 / M_PI, 1e-8), qPrintable(QStringLiteral("σ%1 %2").arg(k).arg(angle[k - 1])));
+        }
+        QVERIFY(near(plane[1].sig1Angle, 80, 1e-8));
+    }
 }
 
 // ---------------------------------------------------------------- reading fields
