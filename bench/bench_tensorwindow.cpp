@@ -35,7 +35,7 @@
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindow.h"
 #include "model/corvale.h"
-#include "ui/fakeprompter.h"
+#include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 
