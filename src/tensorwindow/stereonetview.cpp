@@ -11,7 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace Corvale {
 
@@ -63,18 +66,71 @@ void StereonetView::paintTo(Surface& g) const
     drawStereonetReadout(g, stereonetReadout(geo, pointer_), height());
 }
 
+bool StereonetView::NetKey::operator==(const NetKey& o) const
+{
+    return width == o.width && height == o.height && dpr == o.dpr && windowWidth == o.windowWidth &&
+           windowHeight == o.windowHeight && calculated == o.calculated && planeCount == o.planeCount &&
+           tableRows == o.tableRows && rowCount == o.rowCount && planes == o.planes && switches == o.switches &&
+           std::equal(std::begin(axes), std::end(axes), std::begin(o.axes)) && requests == o.requests;
+}
+
+StereonetView::NetKey StereonetView::netKey(const StereonetInputs& in, qreal dpr) const
+{
+    NetKey k;
+    k.width = in.canvasWidth;
+    k.height = in.canvasHeight;
+    k.dpr = dpr;
+    k.windowWidth = in.windowWidth;
+    k.windowHeight = in.windowHeight;
+    k.calculated = tensorCalculated;
+    k.planeCount = nPlanes;
+    k.tableRows = in.tableStrikeDip ? in.tableRows : -1;
+    k.rowCount = static_cast<std::int64_t>(in.planeRows.size());
+    k.planes = plane.data();
+    k.switches = unsigned(in.principalStresses) | unsigned(in.planes) << 1 | unsigned(in.poles) << 2 |
+                 unsigned(in.tmaxOnPlane) << 3 | unsigned(in.tractions) << 4 | unsigned(in.highlightPlane) << 5;
+    for (int a = 1; a <= 3; ++a) {
+        k.axes[2 * a - 2] = sig[a].axisTrd;
+        k.axes[2 * a - 1] = sig[a].axisPlg;
+    }
+    k.requests = redrawCount(Canvas::Stereonet) - ownRequests_;
+    return k;
+}
+
 void StereonetView::paintEvent(QPaintEvent*)
 {
     // Drawn into an image of the canvas's pixels first: there the surface
-    // writes the great circles straight into the pixels.
+    // writes the great circles straight into the pixels. The read-out lies
+    // over everything else: while only the pointer moves (no other redraw
+    // request, nothing else the key holds changed), the net's last picture
+    // is kept and the read-out drawn over a copy of it.
     const qreal dpr = devicePixelRatioF();
     const QSize pixels(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+    const StereonetInputs in = currentInputs();
+    const NetKey key = netKey(in, dpr);
+    const bool reuse = netValid_ && key == netKey_ && net_.size() == pixels;
+    const StereonetGeometry geo = netGeometry();
+    if (!reuse) {
+        if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        net_.setDevicePixelRatio(dpr);
+        QPainter ip(&net_);
+        PainterSurface g(ip);
+        drawStereonet(g, geo, in, StereonetTarget::Screen);
+        g.flush();
+        netKey_ = key;
+        netValid_ = true;
+        ++netPaints_;
+    }
     if (buffer_.size() != pixels) buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     buffer_.setDevicePixelRatio(dpr);
+    std::memcpy(buffer_.bits(), net_.constBits(), static_cast<std::size_t>(net_.sizeInBytes()));
     {
         QPainter ip(&buffer_);
         PainterSurface g(ip);
-        paintTo(g);
+        // The surface's state after the net: black, a 1-pixel pen.
+        g.setColor(0x000000);
+        g.setPenWidth(1);
+        drawStereonetReadout(g, stereonetReadout(geo, pointer_), height());
         g.flush();
     }
     QPainter p(this);
@@ -85,6 +141,7 @@ void StereonetView::pointerMoved(const QPointF& at)
 {
     pointer_.xNow = std::floor(at.x());
     pointer_.yNow = std::floor(at.y());
+    ++ownRequests_;
     requestRedraw(Canvas::Stereonet);
     const QString text = readoutText();
     if (text != lastReadout_) {

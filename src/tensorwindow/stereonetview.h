@@ -54,6 +54,11 @@ public:
     // Paints what the canvas shows (net and read-out) onto a surface.
     void paintTo(Surface& g) const;
 
+    // How many times the canvas has drawn the net and its planes; a repaint
+    // for the pointer alone (hover, drag) reuses the last picture of the net
+    // and draws only the read-out over it.
+    int netPaintCount() const { return netPaints_; }
+
 signals:
     // The read-out text changed (hover, drag, leaving the net).
     void readoutChanged(const QString& text);
@@ -70,8 +75,30 @@ protected:
 private:
     void pointerMoved(const QPointF& at);
 
+    // What the picture of the net depends on, besides the planes: every
+    // other change to them (strike, dip, selection, check marks of planes)
+    // comes with a redraw request, counted here without the canvas's own.
+    struct NetKey {
+        int width = 0, height = 0;
+        qreal dpr = 0;
+        int windowWidth = 0, windowHeight = 0;
+        bool calculated = false;
+        std::int64_t planeCount = 0, tableRows = 0, rowCount = 0;
+        const void* planes = nullptr;
+        unsigned switches = 0;
+        double axes[6] = {};
+        int requests = 0;
+        bool operator==(const NetKey& o) const;
+    };
+    NetKey netKey(const StereonetInputs& in, qreal dpr) const;
+
     StereonetPointer pointer_;
     QImage buffer_;  // the canvas's pixels, painted before they are shown
+    QImage net_;     // the canvas without the read-out, as last drawn
+    NetKey netKey_;
+    bool netValid_ = false;
+    int ownRequests_ = 0;       // redraw requests the pointer made
+    int netPaints_ = 0;
     bool pressed_ = false;
     bool hasFocus_ = false;
     QString lastReadout_;

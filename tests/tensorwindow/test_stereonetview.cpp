@@ -37,10 +37,14 @@ private slots:
     void pixels();
     void netLinesAreCrisp_data();
     void netLinesAreCrisp();
+    void pointerRepaintKeepsTheNet_data();
+    void pointerRepaintKeepsTheNet();
 
 private:
     void moveTo(double x, double y, Qt::MouseButtons buttons = Qt::NoButton);
     int colourCount(QRgb colour) const;
+    QImage shown() const;
+    QImage drawnAfresh() const;
 
     QWidget* host = nullptr;
     StereonetView* view = nullptr;
@@ -343,3 +347,107 @@ void TestStereonetView::netLinesAreCrisp()
 
 QTEST_MAIN(TestStereonetView)
 #include "test_stereonetview.moc"
+
+QImage TestStereonetView::shown() const
+{
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The whole canvas drawn by the one stereonet drawing, as a full repaint
+// draws it.
+QImage TestStereonetView::drawnAfresh() const
+{
+    QImage img(view->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        PainterSurface g(p);
+        view->paintTo(g);
+        g.flush();
+    }
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+void TestStereonetView::pointerRepaintKeepsTheNet_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("redrawsTheNet");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("selection") << QStringLiteral("selection") << true;
+    QTest::newRow("strike") << QStringLiteral("strike") << true;
+    QTest::newRow("dip") << QStringLiteral("dip") << true;
+    QTest::newRow("tensor") << QStringLiteral("tensor") << true;
+    QTest::newRow("plane unchecked") << QStringLiteral("unchecked") << true;
+    QTest::newRow("poles switched off") << QStringLiteral("poles") << true;
+    QTest::newRow("highlight off") << QStringLiteral("highlight") << true;
+    QTest::newRow("canvas size") << QStringLiteral("size") << true;
+}
+
+// A hover or a drag repaints the read-out over the net's last picture, pixel
+// for pixel what a whole repaint gives; any change to what the net shows
+// (with the redraw request the program makes for it) draws it again.
+void TestStereonetView::pointerRepaintKeepsTheNet()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, redrawsTheNet);
+    setAxes();
+    for (int k = 0; k < 24; ++k) addPlane(in, 15.0 * k, 10 + 3.5 * k);
+    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        p.shearTrd = 15.0 * double(i);
+        p.shearPlg = 20;
+        p.tractionTrd = 200 + 7.0 * double(i);
+        p.tractionPlg = 40;
+    }
+    in.tractions = true;
+    plane[4].selected = plane[11].selected = plane[20].selected = true;
+
+    moveTo(100, 100);
+    const QImage first = shown();
+    QCOMPARE(first, drawnAfresh());
+    const int paints = view->netPaintCount();
+    QVERIFY(paints >= 1);
+
+    // Hover elsewhere and measure an angle: the net is not drawn again.
+    moveTo(160, 80);
+    QCOMPARE(view->readoutText().left(5), QStringLiteral("T&P= "));
+    QCOMPARE(shown(), drawnAfresh());
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(135, 10));
+    moveTo(260, 135, Qt::LeftButton);
+    QCOMPARE(view->readoutText(), QStringLiteral("angle= 090"));
+    const QImage dragged = shown();
+    QCOMPARE(dragged, drawnAfresh());
+    QCOMPARE(view->netPaintCount(), paints);
+
+    if (change == QLatin1String("selection")) {
+        plane[11].selected = false;
+        plane[2].selected = true;
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("strike")) {
+        in.planeRows[6].strike = QStringLiteral("137.0");
+        plane[7].strike = 137;
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("dip")) {
+        in.planeRows[15].dip = QStringLiteral("88.0");
+        plane[16].dip = 88;
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("tensor")) {
+        sig[1].axisTrd = 45;
+        sig[1].axisPlg = 30;
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("unchecked")) {
+        plane[20].drawn = false;
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("poles")) {
+        in.poles = false;
+    } else if (change == QLatin1String("highlight")) {
+        in.highlightPlane = false;
+    } else if (change == QLatin1String("size")) {
+        view->resize(300, 300);
+    }
+    moveTo(260, 135, Qt::LeftButton);
+    const QImage after = shown();
+    QCOMPARE(after, drawnAfresh());
+    QCOMPARE(view->netPaintCount() > paints, redrawsTheNet);
+    QCOMPARE(after != dragged, redrawsTheNet);
+}
