@@ -2,7 +2,7 @@
 // goes: typing in the main window, Save and Open Analysis, the tensor
 // window's opening and its two tabs. Expected values are worked by hand
 // from the frames involved.
-#include "mainwindow/windowfixture.h"
+#include "tensorwindow/chainfixture.h"
 
 #include "app/tensorcommands.h"
 #include "files/analysisfile.h"
@@ -29,15 +29,8 @@ using TensorMath::Vec3;
 
 namespace {
 
-FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
-bool choose(const char* name) { return MainMenuBar::instance().choose(QString::fromLatin1(name)); }
 
-QByteArray analysis(const QByteArray& stresses, const QByteArray& rows = QByteArray(), int count = 0)
-{
-    return AnalysisFile::stressHeader().toLatin1() + '\n' + stresses + "\n\nNumber of planes = \t" +
-           QByteArray::number(count) + '\n' + AnalysisFile::planeHeader().toLatin1() + '\n' + rows;
-}
 // σ1 100 vertical, σ2 50 north, σ3 20 east.
 const QByteArray kUpright = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t0\t0\t0\t0";
 // A plane at 30/90/60 to σ1, σ2, σ3 of kUpright: pole (0, cos60, cos30),
@@ -78,7 +71,7 @@ QString frameViolation()
 
 }  // namespace
 
-class TestFrameChains : public QObject {
+class TestFrameChains : public QObject, ChainFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -102,28 +95,6 @@ private slots:
     void shearSignSurvivesTheOpening();
 
 private:
-    QString file(const QString& name, const QByteArray& bytes);
-    bool open(const QString& path)
-    {
-        fake().openAnswers << path;
-        return choose("FileOpenAnalysis");
-    }
-    bool save(const QString& path)
-    {
-        fake().saveAnswers << path;
-        return choose("FileSaveAnalysis");
-    }
-    QByteArray saved(const QString& name)
-    {
-        const QString path = dir->filePath(name);
-        if (!save(path)) return QByteArray();
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Window > Tensor Window (Ctrl+T): the window shown and in front.
-    TensorWindow* ctrlT();
-    // Main window back in front.
-    void mainInFront();
     void sigmas(const char* s1, const char* s2, const char* s3);
     // "Add plane" from the selector, then its σ(1) angle typed.
     void addPlaneByAngle(const QString& sig1Angle);
@@ -131,9 +102,6 @@ private:
     // Principal Stress Format rows: σ1 trend and plunge, second trend and,
     // when the first plunge is 0, the second plunge.
     void typeRows(TensorWindow* t, const QString& t1, const QString& p1, const QString& t2, const QString& p2);
-
-    Window1* w = nullptr;
-    QTemporaryDir* dir = nullptr;
 };
 
 void TestFrameChains::init()
@@ -154,29 +122,8 @@ void TestFrameChains::cleanup()
     dir = nullptr;
 }
 
-QString TestFrameChains::file(const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir->filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
-    return path;
-}
 
-TensorWindow* TestFrameChains::ctrlT()
-{
-    if (!choose("WindowTensorWindow")) return nullptr;
-    TensorWindow* t = existingTensorWindow();
-    if (!t || !QTest::qWaitForWindowActive(t)) return nullptr;
-    setFrontmostWindow(t);
-    return t;
-}
 
-void TestFrameChains::mainInFront()
-{
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    setFrontmostWindow(w);
-}
 
 void TestFrameChains::sigmas(const char* s1, const char* s2, const char* s3)
 {

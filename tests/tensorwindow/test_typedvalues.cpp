@@ -4,7 +4,7 @@
 // angles through Save and Open; the fields read their whole text in the
 // user's locale; the order σ1 ≥ σ2 ≥ σ3 holds when σ1 is left and after the
 // two-planes sheet. Everything goes through the real windows.
-#include "mainwindow/windowfixture.h"
+#include "tensorwindow/chainfixture.h"
 
 #include "app/tensorcommands.h"
 #include "files/analysisfile.h"
@@ -33,15 +33,8 @@ using namespace WindowTest;
 
 namespace {
 
-FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
-bool choose(const char* name) { return MainMenuBar::instance().choose(QString::fromLatin1(name)); }
 
-QByteArray analysis(const QByteArray& stresses, const QByteArray& rows, int count)
-{
-    return AnalysisFile::stressHeader().toLatin1() + '\n' + stresses + "\n\nNumber of planes = \t" +
-           QByteArray::number(count) + '\n' + AnalysisFile::planeHeader().toLatin1() + '\n' + rows;
-}
 
 // σ1 100 vertical, σ2 50 at 000/00, σ3 20 at 090/00; cohesion 10, static
 // friction 0.6.
@@ -81,7 +74,7 @@ bool marked(const QLineEdit* f)
 
 }  // namespace
 
-class TestTypedValues : public QObject {
+class TestTypedValues : public QObject, ChainFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -111,26 +104,7 @@ private slots:
     void twoPlanesSheetKeepsTheOrder();
 
 private:
-    QString file(const QString& name, const QByteArray& bytes);
-    bool open(const QString& path)
-    {
-        fake().openAnswers << path;
-        return choose("FileOpenAnalysis");
-    }
-    QByteArray saved(const QString& name)
-    {
-        const QString path = dir->filePath(name);
-        fake().saveAnswers << path;
-        if (!choose("FileSaveAnalysis")) return QByteArray();
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    TensorWindow* ctrlT();
-    void mainInFront();
     void clickThroughEverything();
-
-    Window1* w = nullptr;
-    QTemporaryDir* dir = nullptr;
 };
 
 void TestTypedValues::init()
@@ -153,29 +127,8 @@ void TestTypedValues::cleanup()
     dir = nullptr;
 }
 
-QString TestTypedValues::file(const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir->filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
-    return path;
-}
 
-TensorWindow* TestTypedValues::ctrlT()
-{
-    if (!choose("WindowTensorWindow")) return nullptr;
-    TensorWindow* t = existingTensorWindow();
-    if (!t || !QTest::qWaitForWindowActive(t)) return nullptr;
-    setFrontmostWindow(t);
-    return t;
-}
 
-void TestTypedValues::mainInFront()
-{
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    setFrontmostWindow(w);
-}
 
 // Clicks into the cohesion, into and out of the three angle fields and
 // every other field, then chooses every plane in the selector, the last one

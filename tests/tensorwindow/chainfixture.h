@@ -1,0 +1,76 @@
+// What the tests of chains through the main window, its files and the
+// tensor window share: the menu commands chosen by name, analysis files
+// written into a temporary folder, Open and Save through the scripted
+// prompter, and the tensor window brought in front as Ctrl+T does.
+#pragma once
+
+#include "mainwindow/windowfixture.h"
+
+#include "files/analysisfile.h"
+#include "support/fakeprompter.h"
+#include "tensorwindow/tensorwindow.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace WindowTest {
+
+inline Corvale::FakePrompter& fake() { return *static_cast<Corvale::FakePrompter*>(Corvale::services().prompter.get()); }
+inline bool choose(const char* name) { return Corvale::MainMenuBar::instance().choose(QString::fromLatin1(name)); }
+
+// An analysis file: the stress line, then the plane table of count rows.
+inline QByteArray analysis(const QByteArray& stresses, const QByteArray& rows = QByteArray(), int count = 0)
+{
+    return AnalysisFile::stressHeader().toLatin1() + '\n' + stresses + "\n\nNumber of planes = \t" +
+           QByteArray::number(count) + '\n' + AnalysisFile::planeHeader().toLatin1() + '\n' + rows;
+}
+
+struct ChainFixture {
+    Window1* w = nullptr;
+    QTemporaryDir* dir = nullptr;
+
+    // Writes bytes into the temporary folder; empty when that failed.
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+        return path;
+    }
+    bool open(const QString& path)
+    {
+        fake().openAnswers << path;
+        return choose("FileOpenAnalysis");
+    }
+    bool save(const QString& path)
+    {
+        fake().saveAnswers << path;
+        return choose("FileSaveAnalysis");
+    }
+    // Save Analysis into the folder, and what it wrote.
+    QByteArray saved(const QString& name)
+    {
+        const QString path = dir->filePath(name);
+        if (!save(path)) return QByteArray();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Window > Tensor Window (Ctrl+T): the window shown and in front.
+    TensorWindow* ctrlT()
+    {
+        if (!choose("WindowTensorWindow")) return nullptr;
+        TensorWindow* t = ::existingTensorWindow();
+        if (!t || !QTest::qWaitForWindowActive(t)) return nullptr;
+        Corvale::setFrontmostWindow(t);
+        return t;
+    }
+    // Main window back in front.
+    void mainInFront()
+    {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        Corvale::setFrontmostWindow(w);
+    }
+};
+
+}  // namespace WindowTest
