@@ -54,50 +54,13 @@ using namespace Corvale;
 
 namespace {
 
+using namespace benchprogram;
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
-// The offscreen platform's notes on what it cannot do are not results.
-void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (!text.startsWith(QLatin1String("This plugin does not support")))
-        std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-// An analysis of `planes` random planes, written as the program saves it.
-bool writeAnalysis(int planes, const QString& path)
-{
-    resetModel();
-    benchanalysis::setUp(planes);
-    QFile f(path);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
-    resetModel();
-    return ok;
-}
-
-void sendClick(QWidget* w, QPoint at)
-{
-    const QPointF global = w->mapToGlobal(QPointF(at));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
 
 void sendKey(QWidget* w, int key)
 {
@@ -147,7 +110,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     }
     waitUntil([&] { return paints.count > 0; });
     std::printf("open_ms %d %.1f\n", planes, msSince(t0));
-    std::printf("resident_mb %d %.0f\n", planes, residentMb());
+    std::printf("resident_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
 
     const int runs = 5;

@@ -68,26 +68,13 @@ using namespace Corvale;
 
 namespace {
 
+using namespace benchprogram;
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
-void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (!text.startsWith(QLatin1String("This plugin does not support")))
-        std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
-}
-
-double statusMb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 // CPU time of the calling thread.
 double threadCpuMs()
@@ -95,27 +82,6 @@ double threadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-bool writeAnalysis(int planes, const QString& path)
-{
-    resetModel();
-    benchanalysis::setUp(planes);
-    QFile f(path);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
-    resetModel();
-    return ok;
-}
-
-void sendClick(QWidget* w, QPoint at)
-{
-    const QPointF global = w->mapToGlobal(QPointF(at));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
 }
 
 // Counts the paints of the widgets it watches; with `swallow` the paints

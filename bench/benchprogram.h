@@ -4,10 +4,20 @@
 #pragma once
 
 #include "app/app.h"
+#include "benchanalysis.h"
+#include "files/analysisfile.h"
 #include "mainwindow/window1.h"
 #include "support/fakeprompter.h"
 #include "ui/filetypes.h"
 #include "ui/services.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
 
 namespace benchprogram {
 
@@ -21,6 +31,48 @@ inline Window1& start(Corvale::FakePrompter*& prompter)
     w.show();
     Corvale::setFrontmostWindow(&w);
     return w;
+}
+
+// The offscreen platform's notes on what it cannot do are not results.
+inline void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
+}
+
+// A figure of /proc/self/status in MB ("VmRSS:" what the process holds now,
+// "VmHWM:" the most it held); -1 where there is none.
+inline double statusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// An analysis of `planes` random planes, written as the program saves it.
+inline bool writeAnalysis(int planes, const QString& path)
+{
+    Corvale::resetModel();
+    benchanalysis::setUp(planes);
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
+    Corvale::resetModel();
+    return ok;
+}
+
+// A left click at a point of the widget, press and release.
+inline void sendClick(QWidget* w, QPoint at)
+{
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 
 }  // namespace benchprogram
