@@ -44,10 +44,20 @@ QString cellText(QTableView* table, int row, int column)
     return table->model()->index(row, column).data().toString();
 }
 
-// What the editor hands over when the user types a text into a cell.
+// The user types a text into a cell: the cell made current (no row
+// chosen), F2 opens its editor, the text replaces what it shows, Return
+// hands it over.
 void typeIntoCell(QTableView* table, int row, int column, const QString& text)
 {
-    table->model()->setData(table->model()->index(row, column), text);
+    table->setFocus(Qt::OtherFocusReason);
+    table->selectionModel()->setCurrentIndex(table->model()->index(row, column), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(table, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || editor == table || !table->isAncestorOf(editor)) return;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 // Plane i with a strike and dip and the pole that belongs to them: pole
