@@ -24,15 +24,14 @@ const QPixmap& aboutPicture()
     return picture;
 }
 
-QLabel* makeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text)
+// Centred black text in the window's own font.
+Corvale::LabelLook aboutText()
 {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, h);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(pal);
-    return l;
+    Corvale::LabelLook look;
+    look.points = 0;
+    look.align = Qt::AlignHCenter | Qt::AlignTop;
+    look.blackText = true;
+    return look;
 }
 
 }  // namespace
@@ -62,13 +61,14 @@ About_Window::About_Window(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("About Corvale"));
     setFixedSize(kWidth, kHeight);
 
-    Label1 = makeLabel(this, 156, 20, 220, 33, QStringLiteral("Corvale"));
+    Label1 = Corvale::makeLabel(this, {156, 20, 220, 33}, QStringLiteral("Corvale"), aboutText());
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(Corvale::formFont(18, true));
-    Label2 = makeLabel(this, 156, 46, 220, 33, QString());
+    Label2 = Corvale::makeLabel(this, {156, 46, 220, 33}, QString(), aboutText());
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label3 = makeLabel(this, 156, 110, 220, 41,
-                       QStringLiteral("Written by the Corvale developers\nfor teaching stress analysis"));
+    Label3 = Corvale::makeLabel(this, {156, 110, 220, 41},
+                                QStringLiteral("Written by the Corvale developers\nfor teaching stress analysis"),
+                                aboutText());
     Label3->setObjectName(QStringLiteral("Label3"));
 
     TextArea1 = new QPlainTextEdit(this);
@@ -95,7 +95,7 @@ About_Window::About_Window(QWidget* parent) : QWidget(parent)
     ImageWell1->setGeometry(9, 14, 150, 147);
     ImageWell1->setImage(aboutPicture());
 
-    Label4 = makeLabel(this, 156, 78, 220, 20, QString());
+    Label4 = Corvale::makeLabel(this, {156, 78, 220, 20}, QString(), aboutText());
     Label4->setObjectName(QStringLiteral("Label4"));
 
     Event_Open();

@@ -151,17 +151,6 @@ void selectLastPlane()
     if (nPlanes >= 1) selectedPlanes.push_back(nPlanes);
 }
 
-// A friction coefficient as its field shows it: the angle (a computed
-// number, so at most 12 significant digits) or the coefficient itself.
-QString frictionText(const QComboBox* unit, double coefficient)
-{
-    if (unit->currentIndex() != 0) return NumText::local(coefficient);
-    const double angle = std::atan(coefficient) * Module1_GenStructure::kDeg;
-    return NumText::local(QString::number(angle, 'g', 12).toDouble());
-}
-
-QString textUnlessZero(double x) { return x != 0 ? NumText::local(x) : QString(); }
-
 // Line 2 of the file as the model holds it. The fields' handlers store
 // what the fields read back, which for a friction shown as an angle is the
 // coefficient only to rounding; the file's own numbers win.
@@ -173,33 +162,6 @@ void storeFileValues(const AnalysisFile::Contents& c)
     intFriction = c.stress[11];
     residCohesion = c.stress[12];
     slideFriction = c.stress[13];
-}
-
-// A field written by code shows the beginning of its text.
-void setField(QLineEdit* field, const QString& text)
-{
-    field->setText(text);
-    field->setCursorPosition(0);
-}
-
-void writeFields(Window1& w)
-{
-    using namespace Corvale;
-    setField(w.TextField1, NumText::local(sig[1].magnitude));
-    // A two-dimensional analysis (σ2 left empty, kept as 0) keeps its σ2
-    // field empty: a σ2 of 0 outside σ3..σ1 was never typed.
-    const double s2 = sig[2].magnitude;
-    const bool twoDimensional = s2 == 0 && (s2 > sig[1].magnitude || s2 < sig[3].magnitude);
-    setField(w.TextField2, twoDimensional ? QString() : NumText::local(s2));
-    setField(w.TextField3, NumText::local(sig[3].magnitude));
-    // Every value that is not 0 is shown, so a negative pore pressure or
-    // friction reopens as saved.
-    setField(w.TextField9, textUnlessZero(fluidPress.magnitude));
-    setField(w.TextField4, cohesion > 0 ? NumText::local(cohesion) : QString());
-    setField(w.TextField5, Tensile < 0 ? NumText::local(Tensile) : QString());
-    setField(w.TextField6, intFriction != 0 ? frictionText(w.PopupMenu1, intFriction) : QString());
-    setField(w.TextField7, slideFriction != 0 ? frictionText(w.PopupMenu2, slideFriction) : QString());
-    setField(w.TextField14, NumText::local(residCohesion));
 }
 
 void redrawBoth()
@@ -262,29 +224,28 @@ bool _FileOpenAnalysis_Action()
     data.squeeze();
 
     Window1& w = window1();
-    interactiveUpdate = false;
-    const Corvale::AxesFrame frame = AnalysisFile::apply(contents);
+    Corvale::AxesFrame frame{};
+    {
+        // The fields are written from the file: their handlers leave the
+        // model alone.
+        const NonInteractive quiet;
+        frame = AnalysisFile::apply(contents);
 
-    // With the main window in front, choosing the last row selects that
-    // plane and shows its angles; no planes: no row chosen, nothing added.
-    rebuildPlaneViews(w, nPlanes >= 1 ? static_cast<int>(nPlanes) : -1);
-    if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
-    writeFields(w);
-    // A tensor window that exists shows the opened analysis, not the one
-    // before it, whether it is shown or hidden.
-    if (TensorWindow* t = existingTensorWindow()) {
-        t->showOpenedAnalysis();
-        interactiveUpdate = false;
+        // With the main window in front, choosing the last row selects that
+        // plane and shows its angles; no planes: no row chosen, nothing added.
+        rebuildPlaneViews(w, nPlanes >= 1 ? static_cast<int>(nPlanes) : -1);
+        if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
+        w.showStoredInputs();
+        // A tensor window that exists shows the opened analysis, not the one
+        // before it, whether it is shown or hidden.
+        if (TensorWindow* t = existingTensorWindow()) t->showOpenedAnalysis();
+        storeFileValues(contents);
+        selectLastPlane();
+        if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
+
+        // Many planes hide their construction lines.
+        w.fitConstructionLinesTo(nPlanes);
     }
-    storeFileValues(contents);
-    selectLastPlane();
-    if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
-
-    // Many planes hide their construction lines.
-    if (nPlanes >= 3) w.fmt.showConstructionLines = false;
-    w.PlotShowConstructionLines()->setChecked(w.fmt.showConstructionLines);
-
-    interactiveUpdate = true;
     w.writeStatus();
     redrawBoth();
     if (frame == Corvale::AxesFrame::Refused) prompter().message(AnalysisFile::axesLeftOutMessage());

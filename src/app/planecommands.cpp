@@ -43,22 +43,20 @@ bool _CalculateAddPlane_Action()
     setPlaneCount(n);
 
     // The new plane contains the σ2 axis; its angle to σ1 is typed next.
-    w.TextField10->setText(QString());
-    w.TextField11->setText(QStringLiteral("90"));
+    w.showNewPlaneAngles();
     plane[static_cast<std::size_t>(n)].sig2Angle = 90;
-    w.TextField12->setText(QString());
 
     w.appendPlaneViews(n, true);
     // The table row shows the plane; selecting it is the selector's business.
     if (TensorWindowVisible) tensorWindow().setPlaneRowSelected(n - 1, false);
     // Choosing the new row runs the selector's handler, which selects the
     // plane when the main window is in front.
-    w.PopupMenu3->setCurrentIndex(static_cast<int>(n));
+    w.choosePlaneRow(static_cast<int>(n));
 
     if (TensorWindowVisible && tensorWindowInFront())
         tensorWindow().editPlaneCell(n - 1, 1);  // its strike
     else
-        Window1::focusAndSelect(w.TextField10);
+        w.focusSigma1Angle();
     return true;
 }
 
@@ -81,9 +79,7 @@ bool _CalculateClearPlanes_Action()
         tensorWindow().fillPlanesListbox();
         tensorWindow().redrawStereonet();
     }
-    w.TextField10->setText(QString());
-    w.TextField11->setText(QString());
-    w.TextField12->setText(QString());
+    w.clearPlaneAngleFields();
     requestRedraw(Canvas::Mohr);
     return true;
 }
@@ -105,12 +101,8 @@ bool _EditDeletePlane_Action()
         setPlaneCount(static_cast<std::int64_t>(plane.size()) - 1);
         deleted = true;
         bar.removePlaneItem(f);
-        {
-            // Removing the chosen row must not choose another one: that
-            // would add or select a plane in the middle of the deletion.
-            const QSignalBlocker block(w.PopupMenu3);
-            w.PopupMenu3->removeItem(static_cast<int>(f));
-        }
+        // No other row is chosen in the middle of the deletion.
+        w.removePlaneSelectorRow(static_cast<int>(f));
         if (TensorWindowVisible) {
             tensorWindow().removePlaneRow(f - 1);
             tensorWindow().redrawStereonet();

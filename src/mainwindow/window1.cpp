@@ -1,6 +1,7 @@
 #include "mainwindow/window1.h"
 
 #include "ui/controls.h"
+#include "ui/focuslosswatcher.h"
 #include "ui/menubar.h"
 #include "ui/mainwindowlink.h"
 #include "ui/planessheetopener.h"
@@ -24,6 +25,8 @@
 #include <QTimer>
 
 using Corvale::MainMenuBar;
+using Corvale::makeField;
+using Corvale::makeLabel;
 
 namespace {
 
@@ -56,32 +59,18 @@ void keepFormLight(QWidget* form)
     form->setAutoFillBackground(true);
 }
 
-QLabel* makeLabel(QWidget* parent, const QPoint& origin, int x, int y, int w, int h, const QString& text,
-                  bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(Corvale::formFont(11, bold));
-    // A label keeps its designed width unless its text needs a few pixels
-    // more; the fields beside it leave room for that.
-    const int needed = l->fontMetrics().horizontalAdvance(text) + 2;
-    l->setGeometry(x - origin.x(), y - origin.y(), qMax(w, needed), h);
-    l->setAutoFillBackground(false);
-    setFormTextColour(l);
-    return l;
-}
+// A control's place in its group box, from its place on the form.
+QRect placed(const QPoint& origin, int x, int y, int w, int h) { return {x - origin.x(), y - origin.y(), w, h}; }
 
-QLineEdit* makeField(QWidget* parent, const QPoint& origin, int x, int y, int w, int h,
-                     const QString& text = QString())
+// A label keeps its designed width unless its text needs a few pixels
+// more; the fields beside it leave room for that.
+Corvale::LabelLook formLabel(bool bold = false)
 {
-    auto* f = new QLineEdit(text, parent);
-    f->setFont(Corvale::formFont(11));
-    f->setGeometry(x - origin.x(), y - origin.y(), w, h);
-    f->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    f->setPalette(pal);
-    return f;
+    Corvale::LabelLook look;
+    look.bold = bold;
+    look.blackText = true;
+    look.widenToText = true;
+    return look;
 }
 
 QComboBox* makePopup(QWidget* parent, const QPoint& origin, int x, int y, int w, int h, const QStringList& rows,
@@ -231,50 +220,51 @@ void Window1::buildControls()
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
 
     GroupBox1 = makeGroup(form, kGroup1, 202, 164, QStringLiteral("Stresses"));
-    Label1 = makeLabel(GroupBox1, kGroup1, 620, 50, 58, 20, QStringLiteral("σ(1) ="));
-    Label2 = makeLabel(GroupBox1, kGroup1, 620, 82, 58, 20, QStringLiteral("σ(2) ="));
-    Label3 = makeLabel(GroupBox1, kGroup1, 620, 114, 58, 20, QStringLiteral("σ(3) ="));
-    TextField1 = makeField(GroupBox1, kGroup1, 710, 50, 80, 20);
-    TextField2 = makeField(GroupBox1, kGroup1, 710, 82, 80, 20);
-    TextField3 = makeField(GroupBox1, kGroup1, 710, 114, 80, 20);
-    Label8 = makeLabel(GroupBox1, kGroup1, 620, 146, 58, 20, QStringLiteral("P(fluid) ="));
-    TextField9 = makeField(GroupBox1, kGroup1, 710, 146, 80, 20);
+    Label1 = makeLabel(GroupBox1, placed(kGroup1, 620, 50, 58, 20), QStringLiteral("σ(1) ="), formLabel());
+    Label2 = makeLabel(GroupBox1, placed(kGroup1, 620, 82, 58, 20), QStringLiteral("σ(2) ="), formLabel());
+    Label3 = makeLabel(GroupBox1, placed(kGroup1, 620, 114, 58, 20), QStringLiteral("σ(3) ="), formLabel());
+    TextField1 = makeField(GroupBox1, placed(kGroup1, 710, 50, 80, 20));
+    TextField2 = makeField(GroupBox1, placed(kGroup1, 710, 82, 80, 20));
+    TextField3 = makeField(GroupBox1, placed(kGroup1, 710, 114, 80, 20));
+    Label8 = makeLabel(GroupBox1, placed(kGroup1, 620, 146, 58, 20), QStringLiteral("P(fluid) ="), formLabel());
+    TextField9 = makeField(GroupBox1, placed(kGroup1, 710, 146, 80, 20));
     UpDownArrows1 = new Corvale::UpDownArrows(GroupBox1);
     UpDownArrows1->setGeometry(791 - kGroup1.x(), 144 - kGroup1.y(), 13, 23);
     UpDownArrows2 = new Corvale::UpDownArrows(GroupBox1);
     UpDownArrows2->setGeometry(791 - kGroup1.x(), 48 - kGroup1.y(), 13, 23);
 
     GroupBox2 = makeGroup(form, kGroup2, 202, 226, QStringLiteral("Failure Envelopes"));
-    TextField4 = makeField(GroupBox2, kGroup2, 710, 226, 80, 20);
-    Label4 = makeLabel(GroupBox2, kGroup2, 620, 226, 58, 20, QStringLiteral("Cohesion ="));
-    TextField5 = makeField(GroupBox2, kGroup2, 710, 258, 80, 20);
-    Label5 = makeLabel(GroupBox2, kGroup2, 620, 258, 67, 20, QStringLiteral("Tensile str ="));
-    TextField6 = makeField(GroupBox2, kGroup2, 710, 290, 80, 20);
-    TextField7 = makeField(GroupBox2, kGroup2, 710, 383, 80, 20);
+    TextField4 = makeField(GroupBox2, placed(kGroup2, 710, 226, 80, 20));
+    Label4 = makeLabel(GroupBox2, placed(kGroup2, 620, 226, 58, 20), QStringLiteral("Cohesion ="), formLabel());
+    TextField5 = makeField(GroupBox2, placed(kGroup2, 710, 258, 80, 20));
+    Label5 = makeLabel(GroupBox2, placed(kGroup2, 620, 258, 67, 20), QStringLiteral("Tensile str ="), formLabel());
+    TextField6 = makeField(GroupBox2, placed(kGroup2, 710, 290, 80, 20));
+    TextField7 = makeField(GroupBox2, placed(kGroup2, 710, 383, 80, 20));
     PopupMenu1 = makePopup(GroupBox2, kGroup2, 620, 290, 80, 18,
                            {QStringLiteral("Angle Int. Friction"), QStringLiteral("Coefficient Int. Friction")}, 0);
     PopupMenu2 = makePopup(GroupBox2, kGroup2, 620, 383, 80, 18,
                            {QStringLiteral("Angle static friction"), QStringLiteral("Coefficient static friction")},
                            1);
-    Label10 = makeLabel(GroupBox2, kGroup2, 620, 322, 143, 20, QStringLiteral("Pre-existing fractures:"), true);
-    Label11 = makeLabel(GroupBox2, kGroup2, 620, 351, 58, 20, QStringLiteral("Cohesion ="));
-    TextField14 = makeField(GroupBox2, kGroup2, 710, 351, 80, 20, QStringLiteral("0"));
+    Label10 = makeLabel(GroupBox2, placed(kGroup2, 620, 322, 143, 20), QStringLiteral("Pre-existing fractures:"),
+                        formLabel(true));
+    Label11 = makeLabel(GroupBox2, placed(kGroup2, 620, 351, 58, 20), QStringLiteral("Cohesion ="), formLabel());
+    TextField14 = makeField(GroupBox2, placed(kGroup2, 710, 351, 80, 20), QStringLiteral("0"));
 
-    TextField8 = makeField(form, w0, 20, 558, 260, 22);
+    TextField8 = makeField(form, placed(w0, 20, 558, 260, 22));
     TextField8->setReadOnly(true);
 
     GroupBox3 = makeGroup(form, kGroup3, 202, 152, QStringLiteral("Poles to Planes"));
-    Label6 = makeLabel(GroupBox3, kGroup3, 618, 488, 67, 20, QStringLiteral("σ(1) angle ="));
-    TextField10 = makeField(GroupBox3, kGroup3, 708, 488, 80, 20);
-    Label7 = makeLabel(GroupBox3, kGroup3, 618, 520, 67, 20, QStringLiteral("σ(2) angle ="));
-    TextField11 = makeField(GroupBox3, kGroup3, 708, 520, 80, 20, QStringLiteral("90"));
-    Label9 = makeLabel(GroupBox3, kGroup3, 618, 552, 67, 20, QStringLiteral("σ(3) angle ="));
-    TextField12 = makeField(GroupBox3, kGroup3, 708, 552, 80, 20);
+    Label6 = makeLabel(GroupBox3, placed(kGroup3, 618, 488, 67, 20), QStringLiteral("σ(1) angle ="), formLabel());
+    TextField10 = makeField(GroupBox3, placed(kGroup3, 708, 488, 80, 20));
+    Label7 = makeLabel(GroupBox3, placed(kGroup3, 618, 520, 67, 20), QStringLiteral("σ(2) angle ="), formLabel());
+    TextField11 = makeField(GroupBox3, placed(kGroup3, 708, 520, 80, 20), QStringLiteral("90"));
+    Label9 = makeLabel(GroupBox3, placed(kGroup3, 618, 552, 67, 20), QStringLiteral("σ(3) angle ="), formLabel());
+    TextField12 = makeField(GroupBox3, placed(kGroup3, 708, 552, 80, 20));
     PopupMenu3 = makePopup(GroupBox3, kGroup3, 618, 457, 172, 18, {QStringLiteral("Add plane")}, 0);
     // One row a plane, made only when shown.
     static_cast<Corvale::PopupMenu*>(PopupMenu3)->useNumberedRows(QStringLiteral("Add plane"), QStringLiteral("Plane "));
 
-    TextField13 = makeField(form, w0, 280, 558, 306, 22);
+    TextField13 = makeField(form, placed(w0, 280, 558, 306, 22));
     TextField13->setReadOnly(true);
 
     // Every control answers to its name.
@@ -318,29 +308,6 @@ void Window1::placeControls(int width, int height)
 
 bool Window1::eventFilter(QObject* watched, QEvent* event)
 {
-    // A focus handler that gives the focus back to its field takes it from
-    // the control the user went to; that control has not been left by the
-    // user, so its own handler must not run (no second message, no focus
-    // going back and forth between two refused fields).
-    if (event->type() == QEvent::FocusOut && !inFocusHandler_) {
-        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-        // Deactivating the window, opening a pop-up or reaching the menus
-        // with the keyboard (Alt, Alt+F) is no loss of focus to the user: the
-        // field gets it back.
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason &&
-            why != Qt::MenuBarFocusReason) {
-            for (const FocusWatch& w : focusWatches_) {
-                if (w.field != watched) continue;
-                std::function<void()> handler = w.handler;
-                QTimer::singleShot(0, this, [this, handler] {
-                    if (inFocusHandler_) return;
-                    inFocusHandler_ = true;
-                    handler();
-                    inFocusHandler_ = false;
-                });
-            }
-        }
-    }
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         const QSize s = static_cast<QResizeEvent*>(event)->size();
         placeControls(s.width(), s.height());
@@ -375,8 +342,8 @@ void Window1::Event_EnableMenuItems()
 
 void Window1::onLostFocus(QLineEdit* field, std::function<void()> handler)
 {
-    focusWatches_.push_back({field, std::move(handler)});
-    field->installEventFilter(this);
+    if (!focusLoss_) focusLoss_ = new Corvale::FocusLossWatcher(this);
+    focusLoss_->watch(field, [handler = std::move(handler)](bool) { handler(); });
 }
 
 void Window1::focusAndSelect(QLineEdit* field) { Corvale::focusAndSelectFromStart(field); }

@@ -22,6 +22,7 @@ class QLineEdit;
 
 namespace Corvale {
 class DiagramCanvas;
+class FocusLossWatcher;
 class MainWindowLink;
 class PdfDocument;
 class UpDownArrows;
@@ -112,11 +113,7 @@ public:
     // being, no number.
     void noteFieldsNotRead();
     // Runs handler when the field loses the keyboard focus to another
-    // control of the program (not when the window is deactivated or a
-    // pop-up opens). The handler runs from the event loop right after the
-    // focus change, never re-entered while it runs, so it may show a message
-    // and give the focus back. Focus changes made while a handler runs are
-    // no loss of focus by the user and run no handler.
+    // control of the program (see Corvale::FocusLossWatcher).
     void onLostFocus(QLineEdit* field, std::function<void()> handler);
     // Gives a field the focus and selects all its text, showing its start.
     static void focusAndSelect(QLineEdit* field);
@@ -185,6 +182,17 @@ public:
     void PopupMenu1_Change();
     void PopupMenu2_Change();
 
+    // The stored stresses, pore pressure and strengths in their fields, as an
+    // opened analysis shows them: σ2 empty for a two-dimensional analysis
+    // (σ2 of 0 outside σ3..σ1), the pore pressure and frictions only when
+    // not 0 (a friction in the unit its selector shows), the cohesion only
+    // when positive, the tensile strength only when negative. Each field
+    // shows the start of its text.
+    void showStoredInputs();
+    // Three or more planes hide the construction lines; the Plot menu's
+    // mark shows the setting.
+    void fitConstructionLinesTo(std::int64_t planes);
+
     // ---- layer and circle switches of the Plot menu (window1_inputs.cpp)
     bool _PlotGriffithCoulombFailure_Action();
     bool _PlotPreexistingFractures_Action();
@@ -222,6 +230,18 @@ public:
     // (added without running the selector's handler) and, with tableRow and
     // the tensor window open, its row of the plane table. Chooses nothing.
     void appendPlaneViews(std::int64_t n, bool tableRow);
+    // The angle fields of a plane just added, which contains the σ2 axis:
+    // σ(2) angle 90, the other two empty.
+    void showNewPlaneAngles();
+    // The angle fields show nothing.
+    void clearPlaneAngleFields();
+    // The σ(1) angle field takes the focus, its text selected.
+    void focusSigma1Angle();
+    // Chooses row `row` of the plane selector; its handler runs.
+    void choosePlaneRow(int row);
+    // Takes row `row` out of the plane selector without choosing another
+    // row (no plane is added or selected by it).
+    void removePlaneSelectorRow(int row);
     // With a frame, plane n's strike, dip and pole follow its angles to the
     // axes (angles that are no direction change nothing); the tensor
     // window's table and stereonet follow while it shows.
@@ -280,13 +300,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct FocusWatch {
-        QLineEdit* field;
-        std::function<void()> handler;
-    };
-    std::vector<FocusWatch> focusWatches_;
+    Corvale::FocusLossWatcher* focusLoss_ = nullptr;
     Corvale::MessageOnce staticFrictionGate_;
-    bool inFocusHandler_ = false;
     bool notReadShown_ = false;  // the status line names a field not read
     // The last painted diagram, the redraw requests it answered (those for
     // the overlay not counted) and the pen its last layer left.

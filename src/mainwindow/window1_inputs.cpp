@@ -72,7 +72,51 @@ double frictionCoefficient(const QComboBox* selector, double value)
     return selector->currentIndex() == kAngleRow ? std::tan(value / Module1_GenStructure::kDeg) : value;
 }
 
+// A friction coefficient as its field shows it: the angle (a computed
+// number, so at most 12 significant digits) or the coefficient itself.
+QString frictionText(const QComboBox* unit, double coefficient)
+{
+    if (unit->currentIndex() != kAngleRow) return NumText::local(coefficient);
+    const double angle = std::atan(coefficient) * Module1_GenStructure::kDeg;
+    return NumText::local(QString::number(angle, 'g', 12).toDouble());
+}
+
+QString textUnlessZero(double x) { return x != 0 ? NumText::local(x) : QString(); }
+
+// A field written by code shows the beginning of its text.
+void showFromStart(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 }  // namespace
+
+void Window1::showStoredInputs()
+{
+    using namespace Corvale;
+    showFromStart(TextField1, NumText::local(sig[1].magnitude));
+    // A two-dimensional analysis (σ2 left empty, kept as 0) keeps its σ2
+    // field empty: a σ2 of 0 outside σ3..σ1 was never typed.
+    const double s2 = sig[2].magnitude;
+    const bool twoDimensional = s2 == 0 && (s2 > sig[1].magnitude || s2 < sig[3].magnitude);
+    showFromStart(TextField2, twoDimensional ? QString() : NumText::local(s2));
+    showFromStart(TextField3, NumText::local(sig[3].magnitude));
+    // Every value that is not 0 is shown, so a negative pore pressure or
+    // friction reopens as saved.
+    showFromStart(TextField9, textUnlessZero(fluidPress.magnitude));
+    showFromStart(TextField4, cohesion > 0 ? NumText::local(cohesion) : QString());
+    showFromStart(TextField5, Tensile < 0 ? NumText::local(Tensile) : QString());
+    showFromStart(TextField6, intFriction != 0 ? frictionText(PopupMenu1, intFriction) : QString());
+    showFromStart(TextField7, slideFriction != 0 ? frictionText(PopupMenu2, slideFriction) : QString());
+    showFromStart(TextField14, NumText::local(residCohesion));
+}
+
+void Window1::fitConstructionLinesTo(std::int64_t planes)
+{
+    if (planes >= 3) fmt.showConstructionLines = false;
+    PlotShowConstructionLines()->setChecked(fmt.showConstructionLines);
+}
 
 void Window1::connectStressInputs()
 {

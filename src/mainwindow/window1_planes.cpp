@@ -347,3 +347,28 @@ void Window1::planeSelectorEnd()
     }
     requestRedraw(Canvas::Mohr);
 }
+
+void Window1::showNewPlaneAngles()
+{
+    TextField10->setText(QString());
+    TextField11->setText(QStringLiteral("90"));
+    TextField12->setText(QString());
+}
+
+void Window1::clearPlaneAngleFields()
+{
+    for (QLineEdit* f : {TextField10, TextField11, TextField12})
+        f->setText(QString());
+}
+
+void Window1::focusSigma1Angle() { focusAndSelect(TextField10); }
+
+void Window1::choosePlaneRow(int row) { PopupMenu3->setCurrentIndex(row); }
+
+void Window1::removePlaneSelectorRow(int row)
+{
+    // Removing the chosen row must not choose another one: that would add
+    // or select a plane.
+    const QSignalBlocker block(PopupMenu3);
+    PopupMenu3->removeItem(row);
+}

@@ -21,6 +21,9 @@ double TransMatGeo[4][4] = {};
 bool tensorCalculated = false;
 bool TensorWindowVisible = false;
 bool interactiveUpdate = true;
+namespace {
+bool interactiveUpdatesEnded = false;
+}
 bool PreserveGeogrCoords = true;
 bool plotSlipTendancy = false;
 bool tensorSignConv = false;
@@ -39,11 +42,25 @@ void resetModel()
     tensorCalculated = false;
     TensorWindowVisible = false;
     interactiveUpdate = true;
+    interactiveUpdatesEnded = false;
     PreserveGeogrCoords = true;
     plotSlipTendancy = false;
     tensorSignConv = false;
     sig1AngleChanged = false;
     Module1_GenStructure::printerSettings.clear();
+}
+
+NonInteractive::NonInteractive() : previous_(interactiveUpdate) { interactiveUpdate = false; }
+
+NonInteractive::~NonInteractive()
+{
+    if (!interactiveUpdatesEnded) interactiveUpdate = previous_;
+}
+
+void endInteractiveUpdates()
+{
+    interactiveUpdatesEnded = true;
+    interactiveUpdate = false;
 }
 
 std::size_t planeRoom(std::size_t records) { return records + records / 4 + 16; }

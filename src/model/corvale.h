@@ -74,11 +74,31 @@ extern double TransMatGeo[4][4];
 
 extern bool tensorCalculated;
 extern bool TensorWindowVisible;
+// False while code, not the user, writes the fields: the fields' change
+// handlers then leave the model alone. Set it through NonInteractive.
 extern bool interactiveUpdate;
 extern bool PreserveGeogrCoords;
 extern bool plotSlipTendancy;
 extern bool tensorSignConv;
 extern bool sig1AngleChanged;
+
+// Holds interactiveUpdate false while it lives and gives back the value it
+// found when it goes, on every way out of the scope. Once the program has
+// begun to quit (endInteractiveUpdates), nothing gives it back.
+class NonInteractive {
+public:
+    NonInteractive();
+    ~NonInteractive();
+    NonInteractive(const NonInteractive&) = delete;
+    NonInteractive& operator=(const NonInteractive&) = delete;
+
+private:
+    bool previous_;
+};
+
+// The program is quitting: interactiveUpdate is false for good (until
+// resetModel).
+void endInteractiveUpdates();
 
 // Puts every variable back to its start value. The program calls it once
 // before anything else; tests call it to begin from a clean state.
@@ -105,20 +125,10 @@ void planeToGeo(std::int64_t p);
 // The same for a plane record.
 void planeToGeo(aPlane& p);
 
-// Class in which the reactivation calculation returns its points.
-class aaPlane {
-public:
-    double alpha = 0, beta = 0, gamma = 0;
-    double poleTrd = 0, polePlg = 0;
-    double strike = 0, dip = 0;
-    double normal = 0;
-    double shear = 0;
-    double shearTrd = 0, shearPlg = 0;
-    double traction = 0;
-    double tractionTrd = 0, tractionPlg = 0;
-    double sig1Angle = 0, sig2Angle = 0, sig3Angle = 0;
-    bool selected = false;
-};
+// The reactivation calculation returns its points as plane records (of a
+// point, normal is its effective normal stress and shear its shear stress;
+// the other members keep their start values).
+using aaPlane = aPlane;
 
 }  // namespace Corvale
 

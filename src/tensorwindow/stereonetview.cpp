@@ -143,11 +143,6 @@ void StereonetView::pointerMoved(const QPointF& at)
     pointer_.yNow = std::floor(at.y());
     ++ownRequests_;
     requestRedraw(Canvas::Stereonet);
-    const QString text = readoutText();
-    if (text != lastReadout_) {
-        lastReadout_ = text;
-        emit readoutChanged(text);
-    }
 }
 
 void StereonetView::mousePressEvent(QMouseEvent* e)

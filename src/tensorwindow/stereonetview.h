@@ -59,10 +59,6 @@ public:
     // and draws only the read-out over it.
     int netPaintCount() const { return netPaints_; }
 
-signals:
-    // The read-out text changed (hover, drag, leaving the net).
-    void readoutChanged(const QString& text);
-
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -101,7 +97,6 @@ private:
     int netPaints_ = 0;
     bool pressed_ = false;
     bool hasFocus_ = false;
-    QString lastReadout_;
 };
 
 }  // namespace Corvale

@@ -7,6 +7,7 @@
 #include "tensorwindow/tensorwindowcells.h"
 
 #include "ui/controls.h"
+#include "ui/focuslosswatcher.h"
 #include "ui/filetypes.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
@@ -48,6 +49,8 @@
 #include <cmath>
 
 using Corvale::MainMenuBar;
+using Corvale::makeField;
+using Corvale::makeLabel;
 using Module1_GenStructure::kDeg;
 using TensorMath::Mat3;
 using TensorMath::Vec3;
@@ -61,26 +64,13 @@ TensorWindow* g_tensor = nullptr;
 // The size of the tables' texts.
 constexpr double kCellPoints = 10;
 
-QLabel* makeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, double points, bool bold,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+Corvale::LabelLook labelLook(double points, bool bold, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto* l = new QLabel(text, parent);
-    l->setFont(Corvale::formFont(points, bold));
-    l->setGeometry(x, y, w, h);
-    l->setAlignment(align);
-    return l;
-}
-
-QLineEdit* makeField(QWidget* parent, int x, int y, int w, int h)
-{
-    auto* f = new QLineEdit(parent);
-    f->setFont(Corvale::formFont(11));
-    f->setGeometry(x, y, w, h);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    f->setPalette(pal);
-    return f;
+    Corvale::LabelLook look;
+    look.points = points;
+    look.bold = bold;
+    look.align = align;
+    return look;
 }
 
 Corvale::PopupMenu* makePopup(QWidget* parent, int x, int y, int shown)
@@ -335,11 +325,11 @@ void TensorWindow::buildControls()
     TextArea1->setTabChangesFocus(true);
     TextArea1->setFont(Corvale::formFont(11));
 
-    Label1 = makeLabel(form, 20, 14, 333, 66,
+    Label1 = makeLabel(form, {20, 14, 333, 66},
                        QStringLiteral("Enter the stress tensor in the boxes below.  When you press calculate, the "
                                       "eigenvalues and eigenvectors will be displayed in table, below. The "
                                       "eigenvectors are displayed in whatever coordinate system your matrix is in."),
-                       11, false, Qt::AlignLeft | Qt::AlignTop);
+                       labelLook(11, false, Qt::AlignLeft | Qt::AlignTop));
     Label1->setWordWrap(true);
 
     PushButton1 = new QPushButton(QStringLiteral("Calculate"), form);
@@ -355,7 +345,7 @@ void TensorWindow::buildControls()
     // Five columns until a calculation shows the trend and plunge.
     Listbox1->setColumnHidden(5, true);
     Listbox1->setColumnHidden(6, true);
-    Label2 = makeLabel(form, 20, 248, 100, 20, QStringLiteral("Principal Axes:"), 12, true);
+    Label2 = makeLabel(form, {20, 248, 100, 20}, QStringLiteral("Principal Axes:"), labelLook(12, true));
     Separator1 = new Corvale::Separator(form, Qt::Horizontal);
 
     // Registers itself as the stereonet canvas; draws what inputs gives.
@@ -377,11 +367,11 @@ void TensorWindow::buildControls()
     DisclosureTriangle1->setToolTip(QStringLiteral("Show/hide the stereonet view of the tensor"));
     DisclosureTriangle1->setGeometry(352, 14, 18, 18);
 
-    Label3 = makeLabel(form, 382, 14, 262, 18, QStringLiteral("Stereonet view of principal axes:"), 14, true,
-                       Qt::AlignCenter);
-    Label4 = makeLabel(form, 402, 44, 224, 29,
-                       QStringLiteral("Equal area, lower hemisphere projection. Right-hand rule for strikes."), 11,
-                       false, Qt::AlignCenter);
+    Label3 = makeLabel(form, {382, 14, 262, 18}, QStringLiteral("Stereonet view of principal axes:"),
+                       labelLook(14, true, Qt::AlignCenter));
+    Label4 = makeLabel(form, {402, 44, 224, 29},
+                       QStringLiteral("Equal area, lower hemisphere projection. Right-hand rule for strikes."),
+                       labelLook(11, false, Qt::AlignCenter));
     Label4->setWordWrap(true);
 
     Listbox2 = new Corvale::PlaneTableView(form);
@@ -411,17 +401,15 @@ void TensorWindow::buildControls()
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             const QPoint p = at(cols[c], rows[r]);
-            TextField[r * 3 + c + 1] = makeField(tab1, p.x(), p.y(), 90, 22);
+            TextField[r * 3 + c + 1] = makeField(tab1, {p, QSize(90, 22)});
         }
-    Label5 = makeLabel(tab2, at(96, 118).x(), at(96, 118).y(), 61, 16, QStringLiteral("Trend"), 11, false,
-                       Qt::AlignCenter);
-    Label6 = makeLabel(tab2, at(180, 118).x(), at(180, 118).y(), 66, 16, QStringLiteral("Plunge"), 11, false,
-                       Qt::AlignCenter);
-    Label7 = makeLabel(tab2, at(267, 118).x(), at(267, 118).y(), 67, 16, QStringLiteral("Magnitude"), 11, false,
-                       Qt::AlignCenter);
+    const Corvale::LabelLook heading = labelLook(11, false, Qt::AlignCenter);
+    Label5 = makeLabel(tab2, {at(96, 118), QSize(61, 16)}, QStringLiteral("Trend"), heading);
+    Label6 = makeLabel(tab2, {at(180, 118), QSize(66, 16)}, QStringLiteral("Plunge"), heading);
+    Label7 = makeLabel(tab2, {at(267, 118), QSize(67, 16)}, QStringLiteral("Magnitude"), heading);
     const auto field = [&](int n, int x, int y) {
         const QPoint p = at(x, y);
-        TextField[n] = makeField(tab2, p.x(), p.y(), 80, 22);
+        TextField[n] = makeField(tab2, {p, QSize(80, 22)});
     };
     field(10, 261, 136);
     field(11, 173, 136);
@@ -569,8 +557,16 @@ void TensorWindow::connectHandlers()
 
 void TensorWindow::onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo)
 {
-    focusWatches_.push_back({field, std::move(handler), focusTo});
-    field->installEventFilter(this);
+    if (!focusLoss_) focusLoss_ = new Corvale::FocusLossWatcher(this);
+    focusLoss_->watch(field, [this, handler = std::move(handler), focusTo](bool byTab) {
+        handler();
+        // Only the Tab key's step moves the focus on: a click, a menu or
+        // another window leaves it where the user put it. Where Tab already
+        // put the focus nothing is selected again, so no key typed meanwhile
+        // is overwritten.
+        QLineEdit* to = focusTo ? TextField[focusTo] : nullptr;
+        if (to && byTab && QApplication::focusWidget() != to) focusAndSelect(to);
+    });
 }
 
 void TensorWindow::registerMenuHandlers()
@@ -596,7 +592,8 @@ void TensorWindow::changeEvent(QEvent* e)
 void TensorWindow::closeEvent(QCloseEvent* e)
 {
     if (quitting_ || QCoreApplication::closingDown()) {
-        Corvale::interactiveUpdate = false;
+        // No field handler touches the model while the windows go.
+        Corvale::endInteractiveUpdates();
         e->accept();
         return;
     }
@@ -625,28 +622,6 @@ void TensorWindow::hideEvent(QHideEvent* e)
 
 bool TensorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !inFocusHandler_) {
-        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && why != Qt::MenuBarFocusReason) {
-            // Only the Tab key's step moves the focus on: a click, a menu or
-            // another window leaves it where the user put it.
-            const bool byTab = why == Qt::TabFocusReason;
-            for (const FocusWatch& w : focusWatches_) {
-                if (w.field != watched) continue;
-                const FocusWatch copy = w;
-                QTimer::singleShot(0, this, [this, copy, byTab] {
-                    if (inFocusHandler_) return;
-                    inFocusHandler_ = true;
-                    copy.handler();
-                    // Where Tab already put the focus nothing is selected
-                    // again, so no key typed meanwhile is overwritten.
-                    QLineEdit* to = copy.focusTo ? TextField[copy.focusTo] : nullptr;
-                    if (to && byTab && QApplication::focusWidget() != to) focusAndSelect(to);
-                    inFocusHandler_ = false;
-                });
-            }
-        }
-    }
     if (watched == centralWidget()) {
         if (event->type() == QEvent::Resize) {
             const QSize s = static_cast<QResizeEvent*>(event)->size();
@@ -709,7 +684,7 @@ void TensorWindow::Event_Open()
     TensorWindowVisible = true;
     LBdefaultHt = Listbox1->height();
     TAdefaultHt = TextArea1->height();
-    interactiveUpdate = false;
+    const NonInteractive quiet;
 
     QLineEdit* m1 = mainWindow().sigmaField(1);
     QLineEdit* m2 = mainWindow().sigmaField(2);
@@ -743,14 +718,12 @@ void TensorWindow::Event_Open()
     } else if (!textOf(m1).isEmpty() && !textOf(m2).isEmpty() && !textOf(m3).isEmpty()) {
         CalcEigens();
     }
-    interactiveUpdate = false;
     FillPlanesListbox();
 
     DisclosureTriangle1->setValue(true);
     showStereonetHalf(true);
     centralWidget()->setMinimumSize(kDesignWidth, kDesignHeight);
     focusAndSelect(TextField[1]);
-    interactiveUpdate = true;
     orientationChanged = false;
 
     Corvale::setStereonetItemDefaults();

@@ -24,6 +24,7 @@ class QTabWidget;
 
 namespace Corvale {
 class DisclosureTriangle;
+class FocusLossWatcher;
 class PlaneTableView;
 class PopupMenu;
 class Separator;
@@ -172,13 +173,7 @@ private:
     void onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo);
     bool mouseOnForm(QEvent* event);
 
-    struct FocusWatch {
-        QLineEdit* field;
-        std::function<void()> handler;
-        int focusTo;
-    };
-    std::vector<FocusWatch> focusWatches_;
-    bool inFocusHandler_ = false;
+    Corvale::FocusLossWatcher* focusLoss_ = nullptr;
     bool opened_ = false;
     bool quitting_ = false;
     std::unique_ptr<Corvale::TensorWindowLink> link_;

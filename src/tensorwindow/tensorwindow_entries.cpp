@@ -256,7 +256,7 @@ void TensorWindow::writeMainAngleFields()
 void TensorWindow::CalcEigens()
 {
     using namespace Corvale;
-    interactiveUpdate = false;
+    const NonInteractive quiet;
     Listbox1->setColumnHidden(5, false);
     Listbox1->setColumnHidden(6, false);
     Listbox1->horizontalHeaderItem(5)->setText(QStringLiteral("Trend"));
@@ -264,13 +264,10 @@ void TensorWindow::CalcEigens()
 
     const auto text = [this](int i, int j) { return TextField[(i - 1) * 3 + j]->text(); };
     if (!entriesRead({TextField[1], TextField[2], TextField[3], TextField[4], TextField[5], TextField[6],
-                      TextField[7], TextField[8], TextField[9]})) {
-        interactiveUpdate = true;
+                      TextField[7], TextField[8], TextField[9]}))
         return;
-    }
     if (text(1, 1).isEmpty() || text(1, 2).isEmpty() || text(2, 1).isEmpty() || text(2, 2).isEmpty()) {
         prompter().message(QStringLiteral("There are not enough entries to do a calculation. Nothing was changed"));
-        interactiveUpdate = true;
         return;
     }
     if (text(1, 3).isEmpty() || text(2, 3).isEmpty() || text(3, 1).isEmpty() || text(3, 2).isEmpty() ||
@@ -296,7 +293,6 @@ void TensorWindow::CalcEigens()
     }
     if (!finite) {
         prompter().message(QStringLiteral("The tensor entries are too large to be solved. Nothing was changed"));
-        interactiveUpdate = true;
         return;
     }
 
@@ -321,7 +317,6 @@ void TensorWindow::CalcEigens()
     FillPlanesListbox();
     writeMainAngleFields();
     orientationChanged = false;
-    interactiveUpdate = true;
     tensorCalculated = true;
     requestRedraw(Canvas::Stereonet);
     requestRedraw(Canvas::Mohr);
@@ -331,7 +326,7 @@ void TensorWindow::CalcStressTensor()
 {
     using namespace Corvale;
     using namespace Module1_GenStructure;
-    interactiveUpdate = false;
+    const NonInteractive quiet;
     // The tensor of the stored stresses and frame, shown as it is: nothing
     // is rebuilt or recomputed (the frame is the one an analysis file or
     // the last Calculate made, and the planes keep their angles), so showing
@@ -347,7 +342,6 @@ void TensorWindow::CalcStressTensor()
             TensorMath::axesFromSigma1Sigma3(sig[1].axisTrd, sig[1].axisPlg, sig[3].axisTrd, sig[3].axisPlg, axes);
         if (!problem.isEmpty()) {
             prompter().message(problem);
-            interactiveUpdate = true;
             return;
         }
         double t2 = 0, p2 = 0;
@@ -371,7 +365,6 @@ void TensorWindow::CalcStressTensor()
     for (std::int64_t i = 1; i <= nPlanes; ++i) TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
     writeMainSigmaFields();
     writeMainAngleFields();
-    interactiveUpdate = true;
     tensorCalculated = true;
     requestRedraw(Canvas::Stereonet);
     requestRedraw(Canvas::Mohr);
@@ -384,12 +377,12 @@ void TensorWindow::showOpenedAnalysis()
     if (tensorCalculated) {
         CalcStressTensor();
     } else {
-        const bool wasInteractive = interactiveUpdate;
-        interactiveUpdate = false;
-        for (QLineEdit* f : TextField)
-            if (f) f->clear();
-        Listbox1->setRowCount(0);
-        interactiveUpdate = wasInteractive;
+        {
+            const NonInteractive quiet;
+            for (QLineEdit* f : TextField)
+                if (f) f->clear();
+            Listbox1->setRowCount(0);
+        }
         requestRedraw(Canvas::Stereonet);
     }
     orientationChanged = false;
@@ -402,14 +395,12 @@ void TensorWindow::ConvertPrinStresses()
     if (!entriesRead({TextField[10], TextField[11], TextField[12], TextField[13], TextField[15], TextField[18],
                       TextField[19]}))
         return;
-    interactiveUpdate = false;
+    const NonInteractive quiet;
     const int i1 = PopupMenu1->currentIndex() + 1;
     const int i2 = PopupMenu2->currentIndex() + 1;
     const int i3 = PopupMenu3->currentIndex() + 1;
-    if (i1 < 1 || i2 < 1 || i3 < 1 || i1 == i2 || i2 == i3 || i1 == i3) {
-        interactiveUpdate = true;
+    if (i1 < 1 || i2 < 1 || i3 < 1 || i1 == i2 || i2 == i3 || i1 == i3)
         return;
-    }
     double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
     bool p2Given = false;
     if (orientationChanged) {
@@ -429,7 +420,6 @@ void TensorWindow::ConvertPrinStresses()
     const QString problem = TensorMath::axesFromTwoLines(i1, i2, i3, t1, p1, t2, p2Given, p2, axes);
     if (!problem.isEmpty()) {
         prompter().message(problem);
-        interactiveUpdate = true;
         return;
     }
     std::array<double, 3> lambda{};
@@ -462,7 +452,6 @@ void TensorWindow::ConvertPrinStresses()
     writeMainSigmaFields();
     writeMainAngleFields();
     FillPlanesListbox();
-    interactiveUpdate = true;
     tensorCalculated = true;
     requestRedraw(Canvas::Stereonet);
     requestRedraw(Canvas::Mohr);

@@ -555,3 +555,37 @@ void installAltKeyGuard()
 Q_COREAPP_STARTUP_FUNCTION(installAltKeyGuard)
 
 }  // namespace Corvale
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace Corvale {
+QLabel* makeLabel(QWidget* parent, const QRect& place, const QString& text, const LabelLook& look)
+{
+    auto* l = new QLabel(text, parent);
+    if (look.points > 0) l->setFont(formFont(look.points, look.bold));
+    QRect r = place;
+    if (look.widenToText) r.setWidth(qMax(r.width(), l->fontMetrics().horizontalAdvance(text) + 2));
+    l->setGeometry(r);
+    l->setAlignment(look.align);
+    if (look.blackText) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(pal);
+    }
+    return l;
+}
+
+QLineEdit* makeField(QWidget* parent, const QRect& place, const QString& text)
+{
+    auto* f = new QLineEdit(text, parent);
+    f->setFont(formFont(11));
+    f->setGeometry(place);
+    f->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    f->setPalette(pal);
+    return f;
+}
+}  // namespace Corvale

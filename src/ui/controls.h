@@ -222,3 +222,20 @@ namespace Corvale {
 // the application object is made.
 bool altKeyTypesNothing(const QKeyEvent* e);
 }  // namespace Corvale
+
+class QLabel;
+class QRect;
+
+namespace Corvale {
+// A label and a text field of a form, placed at `place` in their parent.
+struct LabelLook {
+    double points = 11;  // the text size in the forms' points; 0 keeps the parent's font
+    bool bold = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool blackText = false;    // black text under a dark desktop scheme too
+    bool widenToText = false;  // wider than placed when its text needs a few pixels more
+};
+QLabel* makeLabel(QWidget* parent, const QRect& place, const QString& text, const LabelLook& look = {});
+// A field of 11-point black text on white, left-aligned.
+QLineEdit* makeField(QWidget* parent, const QRect& place, const QString& text = QString());
+}  // namespace Corvale

@@ -421,11 +421,12 @@ void TestInputs::orderChecksSkippedWhileCodeFills()
     type(w->TextField1, QStringLiteral("100"));
     type(w->TextField3, QStringLiteral("20"));
     type(w->TextField2, QStringLiteral("150"));
-    interactiveUpdate = false;
-    leave(w->TextField2);
-    type(w->TextField3, QStringLiteral("300"));
-    leave(w->TextField3);
-    interactiveUpdate = true;
+    {
+        const NonInteractive quiet;
+        leave(w->TextField2);
+        type(w->TextField3, QStringLiteral("300"));
+        leave(w->TextField3);
+    }
     QVERIFY(prompt->messages.isEmpty());
     // Values are still stored.
     QCOMPARE(sig[2].magnitude, 150.0);
@@ -664,13 +665,14 @@ void TestInputs::couplingSkippedWhileCodeFills()
     // fields still store their values.
     cohesion = 8;
     Tensile = -4;
-    interactiveUpdate = false;
-    w->TextField4->setText(QStringLiteral("20"));
-    w->TextField5->setText(QStringLiteral("3"));
-    w->TextField6->setText(QStringLiteral("45"));
-    w->TextField7->setText(QStringLiteral("0.6"));
-    w->TextField14->setText(QStringLiteral("2"));
-    interactiveUpdate = true;
+    {
+        const NonInteractive quiet;
+        w->TextField4->setText(QStringLiteral("20"));
+        w->TextField5->setText(QStringLiteral("3"));
+        w->TextField6->setText(QStringLiteral("45"));
+        w->TextField7->setText(QStringLiteral("0.6"));
+        w->TextField14->setText(QStringLiteral("2"));
+    }
     QCOMPARE(cohesion, 8.0);
     QCOMPARE(Tensile, -4.0);
     QVERIFY(std::fabs(intFriction - 1.0) < 1e-10);  // tan 45°
@@ -738,9 +740,10 @@ void TestInputs::unchangedCohesionTextStillStores()
     // as Open does: cohesion "10", tensile empty, the model T = +5. Passing
     // through the tensile field rewrites the cohesion field with the same
     // "10"; its handler still runs and makes the strength tension.
-    interactiveUpdate = false;
-    w->TextField4->setText(QStringLiteral("10"));
-    interactiveUpdate = true;
+    {
+        const NonInteractive quiet;
+        w->TextField4->setText(QStringLiteral("10"));
+    }
     cohesion = 10;
     Tensile = 5;
     w->TextField5->setFocus(Qt::TabFocusReason);

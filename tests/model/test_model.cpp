@@ -60,6 +60,49 @@ private slots:
         QCOMPARE(a.sig3Angle, 0.0);
     }
 
+    void nonInteractiveGivesBackWhatItFound()
+    {
+        // Every way out of the scope gives the value back, also a nested
+        // guard inside one that already holds it false.
+        bool heldInside = true;
+        const auto leaveEarly = [&heldInside](bool early) {
+            const NonInteractive quiet;
+            if (early) return interactiveUpdate;
+            {
+                const NonInteractive inner;
+                heldInside = !interactiveUpdate;
+            }
+            return interactiveUpdate;
+        };
+        QCOMPARE(leaveEarly(true), false);
+        QVERIFY(interactiveUpdate);
+        QCOMPARE(leaveEarly(false), false);  // the inner guard gave back false
+        QVERIFY(heldInside && interactiveUpdate);
+        try {
+            const NonInteractive quiet;
+            throw 1;
+        } catch (int) {
+        }
+        QVERIFY(interactiveUpdate);
+
+        // Quitting while a guard holds it: it stays false after the guard.
+        {
+            const NonInteractive quiet;
+            endInteractiveUpdates();
+        }
+        QVERIFY(!interactiveUpdate);
+        {
+            const NonInteractive quiet;
+        }
+        QVERIFY(!interactiveUpdate);
+        resetModel();
+        QVERIFY(interactiveUpdate);
+        {
+            const NonInteractive quiet;
+        }
+        QVERIFY(interactiveUpdate);
+    }
+
     void planeCountKeepsBoundInStep()
     {
         setPlaneCount(4);

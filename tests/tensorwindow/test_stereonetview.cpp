@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace netfixture;
@@ -133,10 +132,14 @@ void TestStereonetView::hover()
     QFETCH(double, x);
     QFETCH(double, y);
     QFETCH(QString, text);
-    QSignalSpy spy(view, &StereonetView::readoutChanged);
     moveTo(x, y);
     QCOMPARE(view->readoutText(), text);
-    QCOMPARE(spy.size(), text.isEmpty() ? 0 : 1);
+    // The canvas draws the read-out at the bottom left, or none off the net.
+    RecordingSurface g;
+    view->paintTo(g);
+    const auto texts = ofKind(g.opsIn(QStringLiteral("readout")), Op::Text);
+    QCOMPARE(texts.size(), std::size_t(text.isEmpty() ? 0 : 1));
+    if (!text.isEmpty()) QCOMPARE(texts[0].text, text);
     QCOMPARE(redrawCount(Canvas::Stereonet), 1);
     QVERIFY(!view->pointer().draggingMouse);
 }
