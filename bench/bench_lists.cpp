@@ -56,12 +56,6 @@ namespace {
 
 using namespace benchprogram;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
 void sendKey(QWidget* w, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -69,15 +63,6 @@ void sendKey(QWidget* w, int key)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
-
-struct PaintCounter : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
 
 // Runs the event loop until `shown` holds, then once more so what was shown
 // is painted.
@@ -156,22 +141,5 @@ int measure(int planes, const QString& path, int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc == 3) return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
-
-    QTemporaryDir dir;
-    for (int planes : {100000, 1000000}) {
-        const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
-        if (!writeAnalysis(planes, path)) return 1;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string n = std::to_string(planes);
-            const QByteArray p = path.toLocal8Bit();
-            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-    }
-    return 0;
+    return benchprogram::measureEachInAChild(argv, {100000, 1000000});
 }

@@ -70,12 +70,6 @@ namespace {
 
 using namespace benchprogram;
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
 // CPU time of the calling thread.
 double threadCpuMs()
 {
@@ -83,19 +77,6 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
-
-// Counts the paints of the widgets it watches; with `swallow` the paints
-// are counted but not done (to see what a step costs besides them).
-struct PaintCounter : QObject {
-    int count = 0;
-    bool swallow = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() != QEvent::Paint) return false;
-        ++count;
-        return swallow;
-    }
-};
 
 // Runs the event loop until nothing is left to do (every update painted).
 void settle()
@@ -230,24 +211,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc == 3) return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
-
-    QTemporaryDir dir;
     std::vector<int> sizes{100000, 1000000};
     if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
-    for (int planes : sizes) {
-        const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
-        if (!writeAnalysis(planes, path)) return 1;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string n = std::to_string(planes);
-            const QByteArray p = path.toLocal8Bit();
-            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-    }
-    return 0;
+    return benchprogram::measureEachInAChild(argv, sizes);
 }

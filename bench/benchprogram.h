@@ -14,12 +14,43 @@
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace benchprogram {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+inline double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Counts the paints of the widgets it watches; with `swallow` the paints
+// are counted but not done (to see what a step costs besides them).
+struct PaintCounter : QObject {
+    int count = 0;
+    bool swallow = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint) return false;
+        ++count;
+        return swallow;
+    }
+};
 
 inline Window1& start(Corvale::FakePrompter*& prompter)
 {
@@ -73,6 +104,31 @@ inline void sendClick(QWidget* w, QPoint at)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+// Each plane count is measured in a process of its own, so that no figure
+// carries the memory or the caches of the one before: an analysis of that
+// many planes is written, and the program runs itself on it as
+// `program PLANES PATH` (its measuring half). 1 when a run failed.
+inline int measureEachInAChild(char** argv, const std::vector<int>& sizes)
+{
+    QTemporaryDir dir;
+    for (int planes : sizes) {
+        const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
+        if (!writeAnalysis(planes, path)) return 1;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string n = std::to_string(planes);
+            const QByteArray p = path.toLocal8Bit();
+            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
+    return 0;
 }
 
 }  // namespace benchprogram

@@ -1,7 +1,9 @@
-// What the tests of chains through the main window, its files and the
-// tensor window share: the menu commands chosen by name, analysis files
-// written into a temporary folder, Open and Save through the scripted
-// prompter, and the tensor window brought in front as Ctrl+T does.
+// What the tests of the tensor window and of the chains through the main
+// window, its files and the tensor window share: the scripted prompter, the
+// menu commands chosen by name, the tensor window opened and in front, the
+// text of a table cell, analysis files written into a temporary folder, Open
+// and Save through the prompter, and the tensor window brought in front as
+// Ctrl+T does.
 #pragma once
 
 #include "mainwindow/windowfixture.h"
@@ -11,12 +13,30 @@
 #include "tensorwindow/tensorwindow.h"
 
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace WindowTest {
 
 inline Corvale::FakePrompter& fake() { return *static_cast<Corvale::FakePrompter*>(Corvale::services().prompter.get()); }
 inline bool choose(const char* name) { return Corvale::MainMenuBar::instance().choose(QString::fromLatin1(name)); }
+
+// The tensor window, opened as the commands open it, active and in front.
+inline TensorWindow* openTensorWindow()
+{
+    TensorWindow& t = tensorWindowInstance();
+    t.show();
+    t.activateWindow();
+    if (!QTest::qWaitForWindowActive(&t)) return nullptr;
+    Corvale::setFrontmostWindow(&t);
+    return &t;
+}
+
+// The text a table cell shows.
+inline QString cellText(QTableView* table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
 
 // An analysis file: the stress line, then the plane table of count rows.
 inline QByteArray analysis(const QByteArray& stresses, const QByteArray& rows = QByteArray(), int count = 0)

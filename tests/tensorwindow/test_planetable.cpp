@@ -4,7 +4,7 @@
 // direction shown without orientation, no cell cut at any plane count, a
 // wait cursor for steps over many planes, and nothing repainted while the
 // window idles with a text field focused.
-#include "mainwindow/windowfixture.h"
+#include "tensorwindow/chainfixture.h"
 #include "tablecheck.h"
 
 #include "app/planecommands.h"
@@ -24,25 +24,11 @@
 #include <cmath>
 
 using namespace Corvale;
+using WindowTest::fake;
+using WindowTest::openTensorWindow;
+using WindowTest::cellText;
 
 namespace {
-
-FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
-
-TensorWindow* openTensorWindow()
-{
-    TensorWindow& t = tensorWindowInstance();
-    t.show();
-    t.activateWindow();
-    if (!QTest::qWaitForWindowActive(&t)) return nullptr;
-    setFrontmostWindow(&t);
-    return &t;
-}
-
-QString cellText(QTableView* table, int row, int column)
-{
-    return table->model()->index(row, column).data().toString();
-}
 
 // The user types a text into a cell: the cell made current (no row
 // chosen), F2 opens its editor, the text replaces what it shows, Return

@@ -4,7 +4,7 @@
 // Stereonet switches, File > Save SVG with either window in front, and a
 // plane chosen in the main window highlighted on the net. Positions are
 // the equal-area points worked out by hand.
-#include "mainwindow/windowfixture.h"
+#include "tensorwindow/chainfixture.h"
 #include "stereonetfixture.h"
 
 #include "app/planecommands.h"
@@ -26,10 +26,9 @@
 #include <cmath>
 
 using namespace Corvale;
+using WindowTest::fake;
 
 namespace {
-
-FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
 
 // The net of the form's 270 × 270 canvas: radius 125 about (135, 135).
 constexpr double kR = 125, kC = 135;

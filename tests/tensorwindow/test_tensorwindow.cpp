@@ -2,7 +2,7 @@
 // Calculate, the coordinate system, the principal-stress rows, the plane
 // table and the window's life cycle. Values are checked against hand-worked
 // tensors.
-#include "mainwindow/windowfixture.h"
+#include "tensorwindow/chainfixture.h"
 #include "readonlyfolder.h"
 #include "tablecheck.h"
 
@@ -33,21 +33,11 @@
 #include <cmath>
 
 using namespace Corvale;
+using WindowTest::fake;
+using WindowTest::openTensorWindow;
+using WindowTest::cellText;
 
 namespace {
-
-FakePrompter& fake() { return *static_cast<FakePrompter*>(services().prompter.get()); }
-
-// The tensor window, opened as the commands open it, active and in front.
-TensorWindow* openTensorWindow()
-{
-    TensorWindow& t = tensorWindowInstance();
-    t.show();
-    t.activateWindow();
-    if (!QTest::qWaitForWindowActive(&t)) return nullptr;
-    setFrontmostWindow(&t);
-    return &t;
-}
 
 void typeInto(QLineEdit* f, const QString& text)
 {
@@ -62,11 +52,6 @@ void typeInto(QLineEdit* f, const QString& text)
 void enterTensor(TensorWindow* t, const QStringList& nine)
 {
     for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(nine[i]);
-}
-
-QString cellText(QTableView* table, int row, int column)
-{
-    return table->model()->index(row, column).data().toString();
 }
 
 // Types a text into a cell of a table as its editor hands it over.
