@@ -32,6 +32,22 @@ inline TensorWindow* openTensorWindow()
     return &t;
 }
 
+// Takes the application's quit request after the windows have seen it
+// (installed before them), so that the test program goes on.
+struct QuitEater : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        return o == QCoreApplication::instance() && e->type() == QEvent::Quit;
+    }
+};
+
+// The application is asked to quit, as the desktop asks it.
+inline void askToQuit()
+{
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+}
+
 // The text a table cell shows.
 inline QString cellText(QTableView* table, int row, int column)
 {

@@ -1176,6 +1176,26 @@ private slots:
         QCOMPARE(t->TextField[1]->text(), QStringLiteral("30"));
     }
 
+    // A close while the program quits: the fields' handlers leave the model
+    // alone from then on, also after a step that holds them off for a while.
+    void closedWhileQuittingStopsFieldHandlers()
+    {
+        WindowTest::QuitEater eater;
+        QCoreApplication::instance()->installEventFilter(&eater);
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QVERIFY(tensorCalculated && interactiveUpdate);
+        WindowTest::askToQuit();
+        QCoreApplication::instance()->removeEventFilter(&eater);
+        t->close();
+        QVERIFY(!interactiveUpdate);
+        // A Calculate still under way gives nothing back.
+        t->CalcEigens();
+        QVERIFY(!interactiveUpdate);
+    }
+
     // The two commands with the σ fields filled and no tensor yet.
     void commandsMessage()
     {
