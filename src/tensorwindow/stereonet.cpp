@@ -80,8 +80,7 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
         bottom = std::max(bottom, y + margin);
     };
     if (d.circle) {
-        const PointList pts = LoadGCPoly(strike, dip, geo);
-        for (int k = 0; k < 62; ++k) d.pts[k] = pts[static_cast<std::size_t>(k) + 1];
+        LoadGCPoly(strike, dip, geo, d.pts);
         for (int k = 1; k < 62; k += 2) reach(d.pts[k], 8);
     }
     d.shear = in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
