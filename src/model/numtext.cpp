@@ -155,9 +155,8 @@ qsizetype numberPrefix(const Text& t, qsizetype start, Char point)
     return i - start;
 }
 
-double readPrefix(const QString& text, const QLocale& locale)
+double readPrefix(const QString& text, QChar point)
 {
-    const QChar point = locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint()[0];
     int start = 0;
     while (start < text.size() && text[start].isSpace()) ++start;
     const int len = numberPrefix(text, start, point);
@@ -276,7 +275,9 @@ double fromLocal(const QString& text, const QLocale& locale)
     return readField(text, x, locale) ? x : 0;
 }
 
-double leading(const QString& text) { return readPrefix(text, QLocale::c()); }
+// The C locale's decimal point, without making a locale per number (a
+// million plane rows are read on every paint of the stereonet).
+double leading(const QString& text) { return readPrefix(text, QChar('.')); }
 
 double leading(QByteArrayView text)
 {

@@ -108,10 +108,24 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         if (steep && !allRows) {
             from = std::max(m0, rowTop);
             to = std::min(m1, rowBottom);
-            top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
-                                            static_cast<std::uint32_t>(step) *
-                                                static_cast<std::uint32_t>(std::max(0, from - m0)));
+        } else if (!allRows) {
+            // Across: the steps whose pair of rows j, j + 1 (j = top >> 16,
+            // the sums never wrap here) meets the rows written, with a step
+            // to spare at either end (a step outside blends nothing).
+            const double low = (static_cast<double>(rowTop - 1) * kOne - top) / step;
+            const double high = (static_cast<double>(rowBottom) * kOne - 1 - top) / step;
+            if (step == 0) {
+                if ((top >> 16) + 1 < rowTop || (top >> 16) >= rowBottom) to = from;
+            } else {
+                const double a = std::min(low, high), b = std::max(low, high);
+                from = static_cast<int>(std::clamp<double>(m0 + std::floor(a) - 1, m0, m1));
+                to = static_cast<int>(std::clamp<double>(m0 + std::ceil(b) + 2, m0, m1));
+            }
         }
+        if (to < from) to = from;
+        top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                        static_cast<std::uint32_t>(step) *
+                                            static_cast<std::uint32_t>(std::max(0, from - m0)));
         // Across rows written in part: a step with a pixel outside them is
         // blended pixel by pixel, only within them.
         const bool acrossPart = !steep && !allRows;
@@ -183,9 +197,16 @@ void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count,
         constexpr double kLimit = 1 << 24;
         return std::fabs(v) < kLimit ? truncOf(v * 64) / 64 : v;
     };
-    for (std::size_t k = 1; k < count; ++k)
+    // Drawing a band of rows: a segment well above or below it is passed
+    // over before its ends are placed (placing moves them less than a pixel).
+    const bool allRows = g.rowTop <= 0 && g.rowBottom >= g.height;
+    const double above = g.rowTop - 3 - dy, below = g.rowBottom + 3 - dy;
+    for (std::size_t k = 1; k < count; ++k) {
+        if (!allRows && (std::max(xy[2 * k - 1], xy[2 * k + 1]) < above || std::min(xy[2 * k - 1], xy[2 * k + 1]) >= below))
+            continue;
         segment(g, place(xy[2 * k - 2] + dx), place(xy[2 * k - 1] + dy), place(xy[2 * k] + dx),
                 place(xy[2 * k + 1] + dy), colour);
+    }
 }
 
 }  // namespace Corvale

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -445,6 +446,160 @@ void PainterSurface::drawInBands(const std::vector<int>& edges,
     for (int k = 1; k < bands; ++k) threads.emplace_back(work, k);
     work(0);
     for (std::thread& t : threads) t.join();
+}
+
+namespace {
+// Clear images the size of a surface's image, kept for the next makers.
+std::mutex scratchLock;
+std::vector<std::unique_ptr<QImage>> scratchImages;
+// A maker works on an image at most this large (a screen's worth).
+constexpr qint64 kMaxScratchPixels = qint64(4096) * 2160;
+}  // namespace
+
+PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target)
+{
+    const QImage* device = target.pixels_;
+    if (!device || device->isNull() || target.band_) return;
+    const int width = device->width(), height = device->height();
+    if (qint64(width) * height > kMaxScratchPixels) return;
+    {
+        std::lock_guard<std::mutex> lock(scratchLock);
+        for (auto it = scratchImages.begin(); it != scratchImages.end(); ++it)
+            if ((*it)->width() == width && (*it)->height() == height) {
+                image_ = std::move(*it);
+                scratchImages.erase(it);
+                break;
+            }
+    }
+    if (!image_) {
+        image_ = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (image_->isNull()) {
+            image_.reset();
+            return;
+        }
+        image_->fill(0);
+    }
+    // The painter of the target in all that decides a stroke's coverage:
+    // the same transform and hints, source over; the image starts clear,
+    // so each pixel ends as the colour times its coverage.
+    painter_ = std::make_unique<QPainter>(image_.get());
+    painter_->setRenderHints(target.p_.renderHints());
+    painter_->setWorldTransform(target.world_);
+    painter_->setBrush(Qt::NoBrush);
+    dx_ = target.pixelDx_;
+    dy_ = target.pixelDy_;
+    lo_.assign(std::size_t(height), 0);
+    hi_.assign(std::size_t(height), -1);
+}
+
+PainterSurface::StrokeMaker::~StrokeMaker()
+{
+    if (painter_) painter_->end();
+    painter_.reset();
+    if (!image_) return;
+    std::lock_guard<std::mutex> lock(scratchLock);
+    if (scratchImages.size() < 64) scratchImages.push_back(std::move(image_));
+}
+
+bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, double width, Color colour,
+                                         StrokePixels& out)
+{
+    out.clear();
+    if (!painter_ || !xy || count < 2 || !(std::isfinite(width) && width > 1)) return false;
+    const int w = image_->width(), h = image_->height();
+    double minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
+    for (std::size_t k = 0; k < count; ++k) {
+        const double x = xy[2 * k], y = xy[2 * k + 1];
+        if (!finite(x, y)) return false;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    // Far off the image: left to Qt, which clips such paths its own way.
+    constexpr double kFar = 1 << 20;
+    if (!(minX + dx_ > -kFar && maxX + dx_ < kFar && minY + dy_ > -kFar && maxY + dy_ < kFar)) return false;
+    // How far the stroke reaches past its chain: half the pen, a mitre
+    // join at most the miter limit (2) times the pen, and the antialiased
+    // edge pixel.
+    const double margin = 3 * width + 3;
+    const int top = std::max(0, static_cast<int>(std::floor(minY + dy_ - margin)));
+    const int bottom = std::min(h - 1, static_cast<int>(std::ceil(maxY + dy_ + margin)));
+    if (top > bottom || maxX + dx_ + margin < 0 || minX + dx_ - margin > w - 1) return true;  // off the image
+
+    QPen pen(qcolor(colour));
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter_->setPen(pen);
+    QPainterPath path;
+    path.moveTo(xy[0], xy[1]);
+    for (std::size_t k = 1; k < count; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+    painter_->drawPath(path);
+
+    // The columns each row may hold: those within the margin of a segment.
+    for (std::size_t k = 1; k < count; ++k) {
+        const double ax = xy[2 * k - 2] + dx_, ay = xy[2 * k - 1] + dy_, bx = xy[2 * k] + dx_, by = xy[2 * k + 1] + dy_;
+        const int y0 = std::max(top, static_cast<int>(std::floor(std::min(ay, by) - margin)));
+        const int y1 = std::min(bottom, static_cast<int>(std::ceil(std::max(ay, by) + margin)));
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - margin)));
+        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(ax, bx) + margin)));
+        for (int y = y0; y <= y1; ++y) {
+            int& lo = lo_[std::size_t(y)];
+            int& hi = hi_[std::size_t(y)];
+            if (lo > hi) {
+                lo = x0;
+                hi = x1;
+            } else {
+                lo = std::min(lo, x0);
+                hi = std::max(hi, x1);
+            }
+        }
+    }
+    // Read the stroke's pixels out and clear them again.
+    uchar* const bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+    for (int y = top; y <= bottom; ++y) {
+        int& lo = lo_[std::size_t(y)];
+        int& hi = hi_[std::size_t(y)];
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+        for (int x = lo; x <= hi; ++x) {
+            if (!row[x]) continue;
+            int end = x + 1;
+            while (end <= hi && row[end]) ++end;
+            out.runs.push_back({y, x, end - x, static_cast<std::uint32_t>(out.px.size())});
+            out.px.insert(out.px.end(), row + x, row + end);
+            std::fill(row + x, row + end, 0u);
+            x = end;
+        }
+        lo = 0;
+        hi = -1;
+    }
+    return true;
+}
+
+bool PainterSurface::drawStrokePixels(const StrokePixels& s)
+{
+    if (!pixels_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    if (s.runs.empty()) return true;
+    drawPending();
+    const int top = band_ ? std::max(0, rowTop_) : 0;
+    const int bottom = std::min(pixels_->height(), band_ ? rowBottom_ : pixels_->height());
+    auto run = std::lower_bound(s.runs.begin(), s.runs.end(), top,
+                                [](const StrokePixels::Run& r, int y) { return r.y < y; });
+    uchar* const bits = pixels_->bits();
+    const qsizetype stride = pixels_->bytesPerLine();
+    const int width = pixels_->width();
+    const bool avx2 = hasAvx2();
+    for (; run != s.runs.end() && run->y < bottom; ++run) {
+        const int left = std::max(0, run->x), right = std::min(width, run->x + run->n);
+        if (left >= right) continue;
+        auto* dst = reinterpret_cast<std::uint32_t*>(bits + run->y * stride) + left;
+        const std::uint32_t* src = s.px.data() + run->at + (left - run->x);
+        if (avx2)
+            blendRowAvx2(dst, src, right - left);
+        else
+            blendRow(dst, src, right - left);
+    }
+    return true;
 }
 
 void PainterSurface::drawPending()

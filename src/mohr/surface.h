@@ -19,7 +19,9 @@
 #include <QTransform>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -159,6 +161,24 @@ private:
     SurfaceFont font_;
 };
 
+// The pixels one wide stroke gives on an image, as Qt paints it there:
+// runs of premultiplied pixels (the colour times the coverage), row by row
+// from the top, each run `n` pixels from column x of row y, its pixels at
+// `at` in px.
+struct StrokePixels {
+    struct Run {
+        int y, x, n;
+        std::uint32_t at;
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> px;
+    void clear()
+    {
+        runs.clear();
+        px.clear();
+    }
+};
+
 // Draws onto any QPainter: a widget, a QImage, a PDF page or a printer page.
 // The painter stays the caller's; antialiasing is switched on.
 //
@@ -202,6 +222,34 @@ public:
     static void limitBands(int bands);
     void drawInBands(const std::vector<int>& edges,
                      const std::function<void(Surface& g, double top, double bottom)>& draw);
+
+    // Works out, without drawing, the pixels that strokePolyline of an open
+    // chain with a wide pen in an opaque colour gives on the image of a
+    // surface that can be drawn in bands (rowBands not empty). Many threads
+    // may work at once, each with its own maker; the surface must not draw
+    // meanwhile. Blending the pixels (drawStrokePixels) onto the image as it
+    // stands gives the picture of the stroke drawn there.
+    class StrokeMaker {
+    public:
+        explicit StrokeMaker(const PainterSurface& target);
+        ~StrokeMaker();
+        StrokeMaker(const StrokeMaker&) = delete;
+        StrokeMaker& operator=(const StrokeMaker&) = delete;
+        bool ok() const { return painter_ != nullptr; }
+        // False when the chain must be stroked the usual way (far off the
+        // image, or the maker not ok).
+        bool stroke(const double* xy, std::size_t count, double width, Color colour, StrokePixels& out);
+
+    private:
+        std::unique_ptr<QImage> image_;  // clear wherever no stroke is being read
+        std::unique_ptr<QPainter> painter_;
+        double dx_ = 0, dy_ = 0;         // user space to the image's pixels
+        std::vector<int> lo_, hi_;       // per row, the columns a stroke may reach
+    };
+    // Blends a stroke's pixels (from a StrokeMaker of the surface drawn
+    // on) into the rows this surface writes, as drawing the stroke would;
+    // false when this surface cannot (nothing drawn).
+    bool drawStrokePixels(const StrokePixels& s);
 
 protected:
     void doFillRect(double x, double y, double w, double h) override;

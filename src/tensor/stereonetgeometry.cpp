@@ -64,6 +64,13 @@ void lowerPolePlane(double& strike, double& dip)
 
 PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g)
 {
+    PointList pts(63, 0.0);
+    LoadGCPoly(strike, dip, g, pts.data() + 1);
+    return pts;
+}
+
+void LoadGCPoly(double strike, double dip, const StereonetGeometry& g, double* xy)
+{
     lowerPolePlane(strike, dip);
     // The line k·6° along the plane from its strike direction is the strike
     // direction turned about the downward pole by k·6°, that is
@@ -74,7 +81,7 @@ PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g)
     // lies √(1 − |d|)·radius from the centre towards (e, n).
     static const StepTable table;
     constexpr int n = 62;  // (6 + 180) · 2 / 6
-    PointList pts(n + 1, 0.0);
+    auto pt = [xy](int i) -> double& { return xy[i - 1]; };  // pt(1) .. pt(62), as in the point list
     const double st = strike / kDeg, dp = dip / kDeg;
     const double sN = std::cos(st), sE = std::sin(st);            // strike direction, horizontal
     const double dN = -std::sin(st) * std::cos(dp), dE = std::cos(st) * std::cos(dp),
@@ -99,12 +106,11 @@ PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g)
     };
     for (int k = 0; k <= 30; ++k) {
         const double c = table.c[k], s = table.s[k];
-        project(c * sN + s * dN, c * sE + s * dE, s * dD, pts[2 * k + 1], pts[2 * k + 2]);
+        project(c * sN + s * dN, c * sE + s * dE, s * dD, pt(2 * k + 1), pt(2 * k + 2));
     }
     // The ends lie on the primitive at the two strike directions.
-    TPtoXY(st, 0, pts[1], pts[2], g.eqa, g.radius, g.center);
-    TPtoXY(ZeroTwopi(st + kPi), 0, pts[n - 1], pts[n], g.eqa, g.radius, g.center);
-    return pts;
+    TPtoXY(st, 0, pt(1), pt(2), g.eqa, g.radius, g.center);
+    TPtoXY(ZeroTwopi(st + kPi), 0, pt(n - 1), pt(n), g.eqa, g.radius, g.center);
 }
 
 PointList LoadArcPoly(double trd1, double plg1, double trd2, double plg2, int type, bool arrowStart,

@@ -54,6 +54,8 @@ void lowerPolePlane(double& strike, double& dip);
 // clockwise to strike + 180°. A dip outside 0..90 is first brought into it
 // (lowerPolePlane).
 PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g);
+// The same 31 points into xy[0] .. xy[61] (x, y pairs), nothing allocated.
+void LoadGCPoly(double strike, double dip, const StereonetGeometry& g, double* xy);
 
 // The arc from line 1 to line 2 along the plane containing both, in 2°
 // steps. type 1 spans the acute angle, 2 the obtuse one, anything else the

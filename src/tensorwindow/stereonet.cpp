@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace Corvale {
 
@@ -79,8 +80,7 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
         bottom = std::max(bottom, y + margin);
     };
     if (d.circle) {
-        const PointList pts = LoadGCPoly(strike, dip, geo);
-        for (int k = 0; k < 62; ++k) d.pts[k] = pts[static_cast<std::size_t>(k) + 1];
+        LoadGCPoly(strike, dip, geo, d.pts);
         for (int k = 1; k < 62; k += 2) reach(d.pts[k], 8);
     }
     d.shear = in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
@@ -94,21 +94,32 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
     return true;
 }
 
+// The great circle's halo: the chain 1 px left and up, 5 px wide.
+constexpr double kHaloWidth = 5;
+void haloChain(const PlaneShapes& d, double* shifted)
+{
+    for (int k = 0; k < 62; ++k) shifted[k] = d.pts[k] - 1;
+}
+
 // Draws the plane's shapes; in a band of rows (top to bottom) only those
 // that may reach it: a dot with the outline or halo drawn over it, or the
 // great circle's halo, wholly outside leaves the band's pixels as they are.
+// A halo whose pixels were worked out already (haloPixels) is blended from
+// them.
 void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::numeric_limits<double>::infinity(),
-               double bottom = std::numeric_limits<double>::infinity())
+               double bottom = std::numeric_limits<double>::infinity(), const StrokePixels* haloPixels = nullptr)
 {
     auto reaches = [&](double y, double margin) { return y + margin >= top && y - margin < bottom; };
     if (d.circle) {
         if (d.halo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
-            // The chain 1 px left and up, 5 px wide.
-            double shifted[62];
-            for (int k = 0; k < 62; ++k) shifted[k] = d.pts[k] - 1;
-            g.setColor(Halo);
-            g.setPenWidth(5);
-            g.strokePolyline(shifted, 31);
+            auto* painter = haloPixels ? dynamic_cast<PainterSurface*>(&g) : nullptr;
+            if (!painter || !painter->drawStrokePixels(*haloPixels)) {
+                double shifted[62];
+                haloChain(d, shifted);
+                g.setColor(Halo);
+                g.setPenWidth(kHaloWidth);
+                g.strokePolyline(shifted, 31);
+            }
         }
         g.setPenWidth(1);
         g.setColor(d.colour);
@@ -142,8 +153,6 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::nu
 
 // Below this many planes one thread draws them.
 constexpr std::int64_t kBandedPlanes = 2000;
-// A batch of planes with more halos than this is drawn on one thread.
-constexpr std::int64_t kBandedHalos = 64;
 
 void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
 {
@@ -168,34 +177,36 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
             if (preparePlane(i, geo, in, d)) drawPlane(g, d, pdf);
         return;
     }
-    // A batch of planes is worked out over the cores, then drawn by bands of
-    // rows at once, each band the planes that reach it in their order: the
-    // picture of the planes drawn one after another.
+    // A batch of planes is worked out over the cores, the pixels of each
+    // halo with them (Qt would stroke a halo once per band it crosses),
+    // then drawn by bands of rows at once, each band the planes that reach
+    // it in their order: the picture of the planes drawn one after another.
     constexpr std::int64_t kBatch = 32768;
-    std::vector<PlaneShapes> batch(static_cast<std::size_t>(std::min(kBatch, last)));
-    std::vector<char> drawn(batch.size());
+    const std::size_t size = static_cast<std::size_t>(std::min(kBatch, last));
+    std::vector<PlaneShapes> batch(size);
+    std::vector<char> drawn(size), haloReady(size);
+    std::vector<StrokePixels> halos(size);
     for (std::int64_t first = 1; first <= last; first += kBatch) {
         const std::int64_t n = std::min(kBatch, last - first + 1);
         parallelChunks(n, 256, 0, [&](std::int64_t a, std::int64_t b) {
-            for (std::int64_t j = a; j <= b; ++j)
-                drawn[static_cast<std::size_t>(j - 1)] =
-                    preparePlane(first + j - 1, geo, in, batch[static_cast<std::size_t>(j - 1)]);
+            std::unique_ptr<PainterSurface::StrokeMaker> maker;
+            for (std::int64_t j = a; j <= b; ++j) {
+                const auto k = static_cast<std::size_t>(j - 1);
+                PlaneShapes& d = batch[k];
+                drawn[k] = preparePlane(first + j - 1, geo, in, d);
+                haloReady[k] = false;
+                if (!drawn[k] || !d.circle || !d.halo || pdf) continue;
+                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(*painter);
+                double shifted[62];
+                haloChain(d, shifted);
+                haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, halos[k]);
+            }
         });
-        // Qt strokes each halo once per band it crosses: a batch with many
-        // halos is drawn on one thread, from the shapes worked out above.
-        std::int64_t halos = 0;
-        for (std::int64_t j = 0; j < n; ++j)
-            halos += drawn[static_cast<std::size_t>(j)] && batch[static_cast<std::size_t>(j)].halo;
-        if (in.planes && !pdf && halos > kBandedHalos) {
-            for (std::int64_t j = 0; j < n; ++j)
-                if (drawn[static_cast<std::size_t>(j)]) drawPlane(g, batch[static_cast<std::size_t>(j)], pdf);
-            continue;
-        }
         painter->drawInBands(edges, [&](Surface& bg, double top, double bottom) {
-            for (std::int64_t j = 0; j < n; ++j) {
-                const PlaneShapes& d = batch[static_cast<std::size_t>(j)];
-                if (drawn[static_cast<std::size_t>(j)] && d.bottom >= top && d.top < bottom)
-                    drawPlane(bg, d, pdf, top, bottom);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+                const PlaneShapes& d = batch[k];
+                if (drawn[k] && d.bottom >= top && d.top < bottom)
+                    drawPlane(bg, d, pdf, top, bottom, haloReady[k] ? &halos[k] : nullptr);
             }
         });
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace Corvale;
@@ -501,6 +502,109 @@ private slots:
                 if (d > worst) worst = d, at = QPoint(x, y);
             }
         QVERIFY2(worst <= 255 / 4, qPrintable(QStringLiteral("%1 levels at (%2, %3)").arg(worst).arg(at.x()).arg(at.y())));
+    }
+
+    // Wide strokes worked out ahead (on several threads at once) and then
+    // blended by bands of rows give Qt's own strokes drawn one after another
+    // on one painter, pixel for pixel: many 5-pixel halos crossing each other,
+    // wider and narrower strokes, 1-pixel lines of other colours over and
+    // under them, chains past the image's edges, whole and fractional
+    // translations of the painter.
+    void wideStrokesInBandsAreQtsStrokes_data()
+    {
+        QTest::addColumn<int>("bands");
+        QTest::addColumn<double>("shift");
+        QTest::newRow("3 bands") << 3 << 0.0;
+        QTest::newRow("7 bands, shifted by whole pixels") << 7 << -37.0;
+        QTest::newRow("5 bands, shifted by parts of a pixel") << 5 << 0.375;
+        QTest::newRow("32 bands") << 32 << 12.0;
+    }
+    void wideStrokesInBandsAreQtsStrokes()
+    {
+        QFETCH(int, bands);
+        QFETCH(double, shift);
+        struct Chain {
+            std::vector<double> xy;
+            double width;
+            Color colour;
+        };
+        std::vector<Chain> chains;
+        std::mt19937 rng(2024);
+        std::uniform_real_distribution<double> place(-40, 340), radius(20, 260), turn(0, 2 * kPi), unit(0, 1);
+        const double widths[] = {5, 5, 5, 1, 1, 3, 8, 5, 1, 2.5};
+        const Color colours[] = {0xFCDE21, 0xFCDE21, 0xFCDE21, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFCDE21,
+                                 0x7F3FA0, 0x102030};
+        for (int k = 0; k < 400; ++k) {
+            // Arcs of circles, 31 points, like great circles on a net.
+            Chain c;
+            c.width = widths[k % 10];
+            c.colour = colours[k % 10];
+            const double cx = place(rng), cy = place(rng), r = radius(rng), a0 = turn(rng), sweep = 0.3 + 2.5 * unit(rng);
+            for (int j = 0; j < 31; ++j) {
+                const double a = a0 + sweep * j / 30;
+                if (k % 25 == 7) {  // now and then a zigzag of sharp mitred turns
+                    c.xy.push_back(cx + 60 * unit(rng));
+                    c.xy.push_back(cy + 60 * unit(rng));
+                    continue;
+                }
+                c.xy.push_back(cx + r * std::cos(a));
+                c.xy.push_back(cy + r * std::sin(a));
+            }
+            chains.push_back(std::move(c));
+        }
+        const int side = 300;
+        auto draw = [&](Surface& g, const Chain& c) {
+            g.setPenWidth(c.width);
+            g.setColor(c.colour);
+            g.strokePolyline(c.xy.data(), 31);
+        };
+        QImage direct = whiteImage(side, side);
+        {
+            QPainter p(&direct);
+            p.translate(shift, shift);
+            PainterSurface g(p);
+            for (const Chain& c : chains) draw(g, c);
+        }
+        QImage banded = whiteImage(side, side);
+        {
+            QPainter p(&banded);
+            p.translate(shift, shift);
+            PainterSurface g(p);
+            QVERIFY(!g.rowBands().empty());
+            std::vector<int> edges;
+            for (int k = 0; k <= bands; ++k) edges.push_back(side * k / bands);
+            // The wide strokes worked out on two threads, each with its own maker.
+            std::vector<StrokePixels> pixels(chains.size());
+            std::vector<char> ready(chains.size());
+            auto work = [&](std::size_t from) {
+                PainterSurface::StrokeMaker maker(g);
+                for (std::size_t k = from; k < chains.size(); k += 2)
+                    if (chains[k].width > 1)
+                        ready[k] = maker.stroke(chains[k].xy.data(), 31, chains[k].width, chains[k].colour, pixels[k]);
+            };
+            std::thread other(work, 1);
+            work(0);
+            other.join();
+            for (std::size_t k = 0; k < chains.size(); ++k) QVERIFY(ready[k] || chains[k].width == 1);
+            g.drawInBands(edges, [&](Surface& bg, double, double) {
+                for (std::size_t k = 0; k < chains.size(); ++k) {
+                    if (!ready[k])
+                        draw(bg, chains[k]);
+                    else
+                        QVERIFY(static_cast<PainterSurface&>(bg).drawStrokePixels(pixels[k]));
+                }
+            });
+        }
+        int differ = 0, halo = 0;
+        QPoint at;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                if (direct.pixel(x, y) != banded.pixel(x, y) && differ++ == 0) at = QPoint(x, y);
+                halo += (direct.pixel(x, y) & 0xFFFFFF) == 0xFCDE21;
+            }
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at (%2, %3)")
+                                             .arg(differ).arg(at.x()).arg(at.y())));
+        QVERIFY(halo > 1000);  // the halos are there, and crossed by the other lines
     }
 
     // A 1-pixel line of a colour over another colour, a quarter of a pixel
