@@ -43,6 +43,8 @@ constexpr int kBlock = 256;
 // One thread resolves at least this many planes; smaller sets stay on the
 // calling thread.
 constexpr std::int64_t kPlanesPerThread = 32768;
+// One thread checks the digest of at least this many planes.
+constexpr std::int64_t kDigestPlanesPerThread = 262144;
 
 struct Frame {
     double s1, s2, s3;
@@ -279,32 +281,33 @@ inline void trendPlunge(double north, double east, double atanOf, double asinOf,
 // One plane's share of the digest of the planes: a sum of these over the
 // planes changes when any angle, or any stored normal or shear stress, of
 // any plane does (a record written by other code than the resolution, a
-// file's rows, a new record in place of an old one).
-inline std::uint64_t planeDigest(std::int64_t i, const aPlane& pl)
+// file's rows, a new record in place of an old one). Each value's bits
+// turned by its own amount: a handful of single-cycle steps per plane. The
+// resolution adds the angles' part as it reads them and the stresses' part
+// as it computes them, so it reads nothing twice.
+inline std::uint64_t turned(double x, int turn)
 {
-    auto bits = [](double x) {
-        std::uint64_t u;
-        std::memcpy(&u, &x, sizeof u);
-        return u;
-    };
-    auto mix = [](std::uint64_t z) {
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    };
-    std::uint64_t h = mix(static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull);
-    for (double x : {pl.sig1Angle, pl.sig2Angle, pl.sig3Angle, pl.normal, pl.shear}) h = mix(h ^ bits(x));
-    return h;
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return turn ? (u << turn) | (u >> (64 - turn)) : u;
 }
+inline std::uint64_t anglesDigest(const aPlane& pl)
+{
+    return turned(pl.sig1Angle, 0) ^ turned(pl.sig2Angle, 21) ^ turned(pl.sig3Angle, 42);
+}
+inline std::uint64_t stressesDigest(double normal, double shear) { return turned(normal, 11) ^ turned(shear, 53); }
+inline std::uint64_t planeDigest(const aPlane& pl) { return anglesDigest(pl) + stressesDigest(pl.normal, pl.shear); }
 
 void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool signConv, std::uint64_t& digest)
 {
     using namespace Module1_GenStructure;
     Block b;
+    std::uint64_t sum = 0;  // kept local: a register, not memory, in the loop
     for (std::int64_t start = first; start <= last; start += kBlock) {
         const int count = static_cast<int>(std::min<std::int64_t>(kBlock, last - start + 1));
         for (int k = 0; k < count; ++k) {
             const aPlane& pl = plane[static_cast<std::size_t>(start + k)];
+            sum += anglesDigest(pl);
             b.n1[k] = pl.sig1Angle;
             b.n2[k] = pl.sig2Angle;
             b.n3[k] = pl.sig3Angle;
@@ -325,6 +328,7 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
             polar(b.north, b.east, b.down, b.atanOf, b.asinOf, count);
             polar(b.north + kBlock, b.east + kBlock, b.down + kBlock, b.atanOf + kBlock, b.asinOf + kBlock, count);
         }
+        for (int k = 0; k < count; ++k) sum += stressesDigest(b.normal[k], b.shear[k]);
         for (int k = 0; k < count; ++k) {
             aPlane& pl = plane[static_cast<std::size_t>(start + k)];
             pl.normal = b.normal[k];
@@ -333,9 +337,9 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
             trendPlunge(b.north[k], b.east[k], b.atanOf[k], b.asinOf[k], pl.tractionTrd, pl.tractionPlg);
             trendPlunge(b.north[kBlock + k], b.east[kBlock + k], b.atanOf[kBlock + k], b.asinOf[kBlock + k],
                         pl.shearTrd, pl.shearPlg);
-            digest += planeDigest(start + k, pl);
         }
     }
+    digest += sum;
 }
 
 }  // namespace
@@ -441,9 +445,11 @@ bool planeStressesCurrent()
     const ResolvedFrom now = currentScalars();
     if (!now.sameScalars(lastResolved)) return false;
     DigestSum digest;
-    parallelChunks(now.count, kPlanesPerThread, options.threads, [&](std::int64_t first, std::int64_t last) {
+    // A read of memory, little work per plane: threads only for sets large
+    // enough to repay starting them.
+    parallelChunks(now.count, kDigestPlanesPerThread, options.threads, [&](std::int64_t first, std::int64_t last) {
         std::uint64_t part = 0;
-        for (std::int64_t i = first; i <= last; ++i) part += planeDigest(i, plane[static_cast<std::size_t>(i)]);
+        for (std::int64_t i = first; i <= last; ++i) part += planeDigest(plane[static_cast<std::size_t>(i)]);
         digest.add(part);
     });
     return digest.sum() == lastResolved.planes;
