@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
+#include "mohr/stressonplane.h"
 #include "mohr/surface.h"
 #include "ui/menubar.h"
 #include "ui/pdfdocument.h"
@@ -52,8 +53,11 @@ double median(int runs, const std::function<void()>& step)
 
 void paintInto(QImage& image, MohrDiagramState& w, const DiagramInputs& in)
 {
+    // Kept from one paint to the next, as the main window keeps them.
+    static PainterSurface::PointBuffers buffers;
     QPainter p(&image);
     PainterSurface g(p);
+    g.keepPointBuffersIn(&buffers);
     paintDiagram(g, w, in);
 }
 
@@ -83,6 +87,7 @@ int main(int argc, char** argv)
             nudge += 1e-9;
             for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].sig1Angle += nudge;
             const auto t0 = std::chrono::steady_clock::now();
+            resolvePlanesIfChanged();  // what the redraw request of the change does
             paintInto(image, w, in);
             firstMs.push_back(msSince(t0));
         }
@@ -93,6 +98,7 @@ int main(int argc, char** argv)
         const double redraw = median(planes >= 1000000 ? 7 : 11, [&] {
             s1 += 0.5;  // a typed σ1: every plane resolved anew, then painted
             sig[1].magnitude = s1;
+            resolvePlanesIfChanged();
             paintInto(image, w, in);
         });
         std::printf("redraw_ms %d %.2f\n", planes, redraw);

@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     QImage image(static_cast<int>(1200 * dpr), static_cast<int>(900 * dpr),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
+    PainterSurface::PointBuffers buffers;
     for (int planes : {1000, 10000, 100000}) {
         const DiagramInputs in = setUp(planes);
         MohrDiagramState w;
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
             {
                 QPainter p(&image);
                 PainterSurface g(p);
+                g.keepPointBuffersIn(&buffers);  // as the main window keeps them
                 paintDiagram(g, w, in);
             }
             const auto t1 = std::chrono::steady_clock::now();

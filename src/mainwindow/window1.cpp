@@ -31,6 +31,8 @@ using Corvale::makeLabel;
 namespace {
 
 Window1* g_window1 = nullptr;
+// The window told of the diagram's redraw requests (the last one made).
+Window1* diagramFollower = nullptr;
 
 
 // Group boxes in window coordinates of the form.
@@ -188,6 +190,8 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<
 
     Corvale::setCanvasWidget(Corvale::Canvas::Mohr, Canvas1);
     Canvas1->onPaint = [this](QPainter& p) { Canvas1_Paint(p); };
+    diagramFollower = this;
+    Corvale::services().diagramInputsChanged = [this] { diagramInputsChanged(); };
     MainMenuBar::instance().setWindowEnabler(this, [this] { Event_EnableMenuItems(); });
     AddMenuHandlers();
     connectStressInputs();
@@ -205,6 +209,10 @@ Window1::Window1(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<
 Window1::~Window1()
 {
     disconnectDiagramMouse();
+    if (diagramFollower == this) {
+        diagramFollower = nullptr;
+        Corvale::services().diagramInputsChanged = nullptr;
+    }
     if (&Corvale::mainWindow() == link_.get())
         Corvale::setMainWindowLink(nullptr);
     if (g_window1 == this)

@@ -132,7 +132,17 @@ public:
     void requestOverlayRedraw();
     // Does what a drawing of the diagram asks of the window: the status
     // line, and the static-friction message once each time it arises.
+    // Exports and prints only; a paint writes no widget.
     void takeDiagramOutput(const Corvale::DiagramOutput& out);
+    // The static-friction message of a drawing, once each time it arises
+    // (posted to the event loop).
+    void askForStaticFriction(const Corvale::DiagramOutput& out);
+    // The frame of the diagram for the canvas and inputs as they are now:
+    // what the paint draws with and what the mouse reads positions with.
+    Corvale::DiagramFrame frame() const;
+    // A redraw of the diagram was asked for (its inputs changed), after the
+    // planes were resolved: the status line follows their stresses.
+    void diagramInputsChanged();
 
     // ---- output commands
     bool _FileSavePDF_Action();   // false when cancelled or not written
@@ -311,6 +321,9 @@ private:
     Corvale::Color overlayColor_ = 0;
     double overlayPenWidth_ = 1;
     double overlayTransparency_ = 0;
+    // The buffers the points of the diagram are blended through, kept
+    // from one paint to the next.
+    Corvale::PainterSurface::PointBuffers pointBuffers_;
 
     bool failureBy(int command);
     void registerFailureCommands();

@@ -1,7 +1,8 @@
 // The Mohr diagram answers the mouse: a cross-hair cursor, the stresses
 // under the pointer, picking planes by their points (Shift adds to the
 // selection) and measuring the angle of a line dragged from the press
-// point. Positions convert with the scale and origin of the last drawing.
+// point. Positions convert with the frame of the canvas and inputs as they
+// are now, the one the paint draws with.
 #include "mainwindow/window1.h"
 
 #include "ui/services.h"
@@ -65,8 +66,9 @@ void Window1::Canvas1_MouseEnter() { Canvas1->setCursor(Corvale::crossCursor());
 
 QString Window1::stressReadout(int X, int Y) const
 {
-    const double sigma = (X - oX) * theScale;
-    const double tau = (oY - Y) * theScale;
+    const Corvale::DiagramFrame f = frame();
+    const double sigma = (X - f.oX) * f.scale;
+    const double tau = (f.oY - Y) * f.scale;
     const QString mask = QStringLiteral("-#####.#");
     return QStringLiteral("Normal stress = ") + NumText::format(sigma, mask) + QStringLiteral(";  shear stress = ") +
            NumText::format(tau, mask);
@@ -85,8 +87,9 @@ bool Window1::Canvas1_MouseDown(int X, int Y)
     using namespace Corvale;
     xDown = X;
     yDown = Y;
-    const double sigmaM = (X - oX) * theScale;
-    const double tauM = (oY - Y) * theScale;
+    const DiagramFrame f = frame();
+    const double sigmaM = (X - f.oX) * f.scale;
+    const double tauM = (f.oY - Y) * f.scale;
 
     if (!shiftKey()) {
         for (std::int64_t i = 1; i <= nPlanes; ++i) {
@@ -104,7 +107,7 @@ bool Window1::Canvas1_MouseDown(int X, int Y)
         aPlane& p = plane[static_cast<std::size_t>(j)];
         const double ds = sigmaM - (p.normal - pf);
         const double dt = tauM - p.shear;
-        const double pixels = std::sqrt(ds * ds + dt * dt) / theScale;
+        const double pixels = std::sqrt(ds * ds + dt * dt) / f.scale;
         if (pixels <= kPickRadius) {
             p.selected = true;
             if (TensorWindowVisible && j - 1 < tensorWindow().planeRowCount())

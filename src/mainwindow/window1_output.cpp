@@ -40,7 +40,9 @@ void Window1::drawExport(PdfDocument& doc)
     if (!p) return;
     SavingPdf saving(*this);
     PainterSurface g(*p);
-    const DiagramOutput out = allDraw(g, *this, diagramInputs());
+    // In the frame the canvas shows.
+    const DiagramInputs in = diagramInputs();
+    const DiagramOutput out = drawLayers(g, *this, diagramFrame(*this, in), in);
     g.flush();
     takeDiagramOutput(out);
 }

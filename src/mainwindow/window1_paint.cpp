@@ -59,7 +59,9 @@ void Window1::Canvas1_Paint(QPainter& p)
         }
         QPainter ip(&diagramImage_);
         PainterSurface g(ip);
-        out = paintDiagram(g, *this, diagramInputs());
+        g.keepPointBuffersIn(&pointBuffers_);
+        const DiagramInputs in = diagramInputs();
+        out = drawDiagram(g, *this, diagramFrame(*this, in), in);
         g.flush();
         overlayColor_ = g.color();
         overlayPenWidth_ = g.penWidth();
@@ -69,9 +71,8 @@ void Window1::Canvas1_Paint(QPainter& p)
     p.drawImage(QPointF(0, 0), diagramImage_);
 
     if (draggingMouse) {
-        // The angle being measured, over the diagram, in the pen the last
-        // layer left.
-        TextField8->setText(angleReadout());
+        // The line of the angle being measured (its read-out was written by
+        // the drag), over the diagram, in the pen the last layer left.
         PainterSurface g(p);
         g.setColor(overlayColor_);
         g.setPenWidth(overlayPenWidth_);
@@ -80,18 +81,32 @@ void Window1::Canvas1_Paint(QPainter& p)
                    static_cast<double>(yNow));
         g.flush();
     }
-    if (!reuse) takeDiagramOutput(out);
+    if (!reuse) askForStaticFriction(out);
 }
+
+DiagramFrame Window1::frame() const { return diagramFrame(*this, diagramInputs()); }
 
 void Window1::requestOverlayRedraw()
 {
     ++overlayRequests_;
-    requestRedraw(Canvas::Mohr);
+    Corvale::requestOverlayRedraw(Canvas::Mohr);
+}
+
+void Window1::diagramInputsChanged()
+{
+    // With planes, the status line reports the chosen plane's stresses as
+    // just resolved (a field whose text is no number is still named first).
+    if (nPlanes >= 1) writeStatus();
 }
 
 void Window1::takeDiagramOutput(const DiagramOutput& out)
 {
     if (out.statusWritten) showStatus(out.statusText);
+    askForStaticFriction(out);
+}
+
+void Window1::askForStaticFriction(const DiagramOutput& out)
+{
     if (staticFrictionGate_.shouldShow(out.staticFrictionMissing)) {
         // Never from inside a drawing: the message waits for the event loop.
         QPointer<Window1> self(this);

@@ -15,10 +15,16 @@ bool Window1::SaveSVG()
     const QString path =
         prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleCircles.svg"));
     if (path.isEmpty()) return false;
-    // The scale and origin stay those of the last drawing of the canvas.
+    // In the frame the canvas shows; the window's own state is left alone.
     BusyCursor busy;
     QString message;
-    const bool written = saveMohrSVG(path, *this, diagramInputs(), &message);
+    const DiagramInputs in = diagramInputs();
+    MohrDiagramState shown = *this;
+    const DiagramFrame f = diagramFrame(*this, in);
+    shown.theScale = f.scale;
+    shown.oX = f.oX;
+    shown.oY = f.oY;
+    const bool written = saveMohrSVG(path, shown, in, &message);
     busy.end();
     if (!written) {
         prompter().message(message);

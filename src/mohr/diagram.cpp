@@ -13,6 +13,11 @@
 
 namespace Corvale {
 
+struct PlaneLayerBuffers {
+    std::vector<SurfacePoint> points, candidate;
+    std::vector<char> drawn;
+};
+
 namespace {
 
 constexpr Color kBlack = 0x000000;
@@ -212,29 +217,66 @@ double fitScale(const MohrDiagramState& w, const DiagramInputs& in)
     return sx >= sy ? sx : sy;
 }
 
-DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
+DiagramFrame frameAtScale(const MohrDiagramState& w, const DiagramInputs& in, double scale)
+{
+    DiagramFrame f;
+    f.scale = scale;
+    const double s3 = sig[3].magnitude;
+    if (in.tensileFilled)
+        // No tensile strength on a zero scale (all stresses 0) shifts nothing.
+        f.oX = buf(w) + 50 + (Tensile == 0 ? 0.0 : std::fabs(Tensile) / scale);
+    else if (s3 >= 0)
+        f.oX = buf(w) + 50;
+    else
+        f.oX = buf(w) + 50 + std::fabs(s3) / scale;
+    f.oY = H(in) * 0.5;
+    return f;
+}
+
+DiagramFrame diagramFrame(const MohrDiagramState& w, const DiagramInputs& in)
+{
+    return frameAtScale(w, in, fitScale(w, in));
+}
+
+namespace {
+void storeFrame(MohrDiagramState& w, const DiagramFrame& f)
+{
+    w.theScale = f.scale;
+    w.oX = f.oX;
+    w.oY = f.oY;
+}
+}  // namespace
+
+DiagramOutput drawDiagram(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in)
 {
     g.beginLayer("background");
     g.setColor(kWhite);
     g.fillRect(0, 0, W(in), H(in));
     g.setColor(kBlack);
-    w.theScale = fitScale(w, in);
-    return allDraw(g, w, in);
+    return drawLayers(g, w, f, in);
+}
+
+DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
+{
+    storeFrame(w, diagramFrame(w, in));
+    return drawDiagram(g, w, diagramFrame(w, in), in);
 }
 
 DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
 {
-    DiagramOutput out;
-    const double s3 = sig[3].magnitude;
-    if (in.tensileFilled)
-        // No tensile strength on a zero scale (all stresses 0) shifts nothing.
-        w.oX = buf(w) + 50 + (Tensile == 0 ? 0.0 : std::fabs(Tensile) / w.theScale);
-    else if (s3 >= 0)
-        w.oX = buf(w) + 50;
-    else
-        w.oX = buf(w) + 50 + std::fabs(s3) / w.theScale;
-    w.oY = H(in) * 0.5;
+    const DiagramFrame f = frameAtScale(w, in, w.theScale);
+    storeFrame(w, f);
+    return drawLayers(g, w, f, in);
+}
 
+DiagramOutput drawLayers(Surface& g, const MohrDiagramState& state, const DiagramFrame& f, const DiagramInputs& in)
+{
+    // The layers read the frame from the state they are given: a copy in
+    // the frame asked for, so the caller's state is left as it was.
+    if (!state.planeBuffers) state.planeBuffers = std::make_shared<PlaneLayerBuffers>();
+    MohrDiagramState w = state;
+    storeFrame(w, f);
+    DiagramOutput out;
     g.beginLayer("axes");
     DrawAxes(g, w, in);
     g.beginLayer("circles");
@@ -467,8 +509,6 @@ void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs&
 void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
                      DiagramOutput& out)
 {
-    CalcStressOnPlane();
-
     const myPlot& f = w.fmt;
     const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
     const double pf = fluidPress.magnitude;
@@ -479,12 +519,10 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     const bool slipColours = plotSlipTendancy && slideFriction > 0;
 
     std::vector<Overlay> overlay;
-    // The per-plane buffers are kept from one drawing to the next (the
-    // diagram is drawn on one thread, one drawing at a time): a million
-    // planes' worth is not allocated, and its pages first touched, anew on
-    // every redraw.
-    static std::vector<SurfacePoint> points, candidate;
-    static std::vector<char> drawn;
+    if (!w.planeBuffers) w.planeBuffers = std::make_shared<PlaneLayerBuffers>();
+    std::vector<SurfacePoint>& points = w.planeBuffers->points;
+    std::vector<SurfacePoint>& candidate = w.planeBuffers->candidate;
+    std::vector<char>& drawn = w.planeBuffers->drawn;
     points.clear();
     points.reserve(plane.size());
     SurfacePointStyle pointStyle;

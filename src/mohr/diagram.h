@@ -3,10 +3,12 @@
 // failure envelopes and plane points, and the status line.
 //
 // The drawing reads the analysis model (Corvale::sig, fluidPress, plane, …),
-// the main window's properties (MohrDiagramState: theScale, oX, oY, fmt,
-// savingPDF, …) and, through DiagramInputs, what it needs of the window's
-// fields and menus. It never opens a dialog and never touches a widget:
-// what the window must act on comes back in a DiagramOutput.
+// the main window's properties (MohrDiagramState: fmt, savingPDF, …), the
+// frame it is drawn in and, through DiagramInputs, what it needs of the
+// window's fields and menus. It never opens a dialog, never touches a
+// widget and never changes the model (the planes' stresses are resolved
+// when their inputs change, not here): what the window must act on comes
+// back in a DiagramOutput.
 //
 // Pixel map: x = oX + σ / theScale, y = oY − τ / theScale. W and H are the
 // size of the main canvas whatever the surface drawn on.
@@ -97,18 +99,38 @@ private:
 
 // ---------------------------------------------------------------- frame
 
-// Stress units per pixel fitted to the stress state (or the fixed axis);
-// what the paint handler stores in theScale.
-double fitScale(const MohrDiagramState& w, const DiagramInputs& in);
+// Where the diagram stands on its canvas: stress units per pixel and the
+// pixel of σ = 0, τ = 0.
+struct DiagramFrame {
+    double scale = 0;
+    double oX = 0;
+    double oY = 0;
+};
 
-// The paint handler of Canvas1: white background, theScale from the span
-// and the canvas size (or fixedAxes), then allDraw. The angle-measuring
-// overlay of a mouse drag is the window's, drawn after this returns.
+// Stress units per pixel fitted to the stress state (or the fixed axis).
+double fitScale(const MohrDiagramState& w, const DiagramInputs& in);
+// The frame at a given scale: the origin follows the scale, the stresses,
+// the tensile-strength field and the canvas height.
+DiagramFrame frameAtScale(const MohrDiagramState& w, const DiagramInputs& in, double scale);
+// The frame of the canvas: frameAtScale at fitScale. A function of the
+// inputs only (canvas size, stresses, fixed axis, …): what the paint draws
+// with and what the mouse reads positions with, at any moment.
+DiagramFrame diagramFrame(const MohrDiagramState& w, const DiagramInputs& in);
+
+// White background, then every layer in the frame f. Reads w and the
+// model, writes neither.
+DiagramOutput drawDiagram(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in);
+// Every layer in the fixed order onto g in the frame f (no background).
+// Save PDF and Copy set savingPDF before calling it. Writes nothing.
+DiagramOutput drawLayers(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in);
+
+// For a state that keeps its frame (exports and tests drawn from a
+// MohrDiagramState of their own): stores diagramFrame in theScale, oX and
+// oY, then drawDiagram.
 DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in);
 
-// Sets oX and oY and draws every layer in the fixed order onto g, with the
-// theScale already set (by the paint handler, or by printing). Save PDF and
-// Copy set savingPDF before calling it.
+// Stores oX and oY for the theScale already set (by printing, or by a
+// caller) and draws every layer (drawLayers).
 DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in);
 
 // ---------------------------------------------------------------- layers
@@ -129,8 +151,8 @@ void DrawGriffith(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
 void DrawCoulomb(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // The sliding envelope of pre-existing fractures τ = ±(c0 + μs·σ′).
 void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
-// Resolves the stress onto every plane (CalcStressOnPlane), marks each
-// checked plane, then writes the status line into out.
+// Marks each checked plane at the stresses its record holds (resolved
+// before, when the inputs changed), then puts the status line into out.
 void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
                      DiagramOutput& out);
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,6 +43,8 @@ constexpr int kBlock = 256;
 // One thread resolves at least this many planes; smaller sets stay on the
 // calling thread.
 constexpr std::int64_t kPlanesPerThread = 32768;
+// One thread checks the digest of at least this many planes.
+constexpr std::int64_t kDigestPlanesPerThread = 262144;
 
 struct Frame {
     double s1, s2, s3;
@@ -273,14 +278,36 @@ inline void trendPlunge(double north, double east, double atanOf, double asinOf,
 
 // Resolves planes first..last (inclusive); touches only their records and
 // their cached cosines.
-void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool signConv)
+// One plane's share of the digest of the planes: a sum of these over the
+// planes changes when any angle, or any stored normal or shear stress, of
+// any plane does (a record written by other code than the resolution, a
+// file's rows, a new record in place of an old one). Each value's bits
+// turned by its own amount: a handful of single-cycle steps per plane. The
+// resolution adds the angles' part as it reads them and the stresses' part
+// as it computes them, so it reads nothing twice.
+inline std::uint64_t turned(double x, int turn)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return turn ? (u << turn) | (u >> (64 - turn)) : u;
+}
+inline std::uint64_t anglesDigest(const aPlane& pl)
+{
+    return turned(pl.sig1Angle, 0) ^ turned(pl.sig2Angle, 21) ^ turned(pl.sig3Angle, 42);
+}
+inline std::uint64_t stressesDigest(double normal, double shear) { return turned(normal, 11) ^ turned(shear, 53); }
+inline std::uint64_t planeDigest(const aPlane& pl) { return anglesDigest(pl) + stressesDigest(pl.normal, pl.shear); }
+
+void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool signConv, std::uint64_t& digest)
 {
     using namespace Module1_GenStructure;
     Block b;
+    std::uint64_t sum = 0;  // kept local: a register, not memory, in the loop
     for (std::int64_t start = first; start <= last; start += kBlock) {
         const int count = static_cast<int>(std::min<std::int64_t>(kBlock, last - start + 1));
         for (int k = 0; k < count; ++k) {
             const aPlane& pl = plane[static_cast<std::size_t>(start + k)];
+            sum += anglesDigest(pl);
             b.n1[k] = pl.sig1Angle;
             b.n2[k] = pl.sig2Angle;
             b.n3[k] = pl.sig3Angle;
@@ -301,6 +328,7 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
             polar(b.north, b.east, b.down, b.atanOf, b.asinOf, count);
             polar(b.north + kBlock, b.east + kBlock, b.down + kBlock, b.atanOf + kBlock, b.asinOf + kBlock, count);
         }
+        for (int k = 0; k < count; ++k) sum += stressesDigest(b.normal[k], b.shear[k]);
         for (int k = 0; k < count; ++k) {
             aPlane& pl = plane[static_cast<std::size_t>(start + k)];
             pl.normal = b.normal[k];
@@ -311,6 +339,7 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
                         pl.shearTrd, pl.shearPlg);
         }
     }
+    digest += sum;
 }
 
 }  // namespace
@@ -327,7 +356,83 @@ std::function<void()>& resolvedListener()
 
 void setPlanesResolvedListener(std::function<void()> listener) { resolvedListener() = std::move(listener); }
 
-static void resolvePlanes();
+namespace {
+
+// What the stored stresses were resolved from: the principal stresses,
+// the axes, the sign convention, the number of planes, and a digest of
+// their angles and of the stresses the resolution stored.
+struct ResolvedFrom {
+    bool valid = false;
+    double s[3] = {0, 0, 0};
+    double m[16] = {};
+    bool signConv = false;
+    std::int64_t count = 0;
+    std::uint64_t planes = 0;
+
+    bool sameScalars(const ResolvedFrom& o) const
+    {
+        // Compared bit for bit: a NaN input equals itself, -0 is not 0.
+        return valid && o.valid && signConv == o.signConv && count == o.count &&
+               std::memcmp(s, o.s, sizeof s) == 0 && std::memcmp(m, o.m, sizeof m) == 0;
+    }
+};
+
+ResolvedFrom lastResolved;
+
+std::int64_t planeCount()
+{
+    return nPlanes < static_cast<std::int64_t>(plane.size()) - 1 ? nPlanes
+                                                                  : static_cast<std::int64_t>(plane.size()) - 1;
+}
+
+// The inputs as they stand now, without the digest of the angles.
+ResolvedFrom currentScalars()
+{
+    ResolvedFrom r;
+    r.valid = true;
+    for (int i = 0; i < 3; ++i) r.s[i] = sig[static_cast<std::size_t>(i + 1)].magnitude;
+    std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, r.m);
+    r.signConv = tensorSignConv;
+    r.count = std::max<std::int64_t>(planeCount(), 0);
+    return r;
+}
+
+// Sums each chunk's share into one digest; the sum does not depend on how
+// the planes were split over the threads.
+class DigestSum {
+public:
+    void add(std::uint64_t part)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        sum_ += part;
+    }
+    std::uint64_t sum() const { return sum_; }
+
+private:
+    std::mutex m_;
+    std::uint64_t sum_ = 0;
+};
+
+void resolvePlanes()
+{
+    ResolvedFrom from = currentScalars();
+    Frame f{from.s[0], from.s[1], from.s[2], {}};
+    std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &f.m[0][0]);
+    const bool signConv = from.signConv;
+    const std::int64_t count = from.count;
+    DigestSum digest;
+    // Large sets in chunks over the cores; while they run nothing else
+    // touches the model, and each thread writes only its own planes.
+    parallelChunks(count, kPlanesPerThread, options.threads, [&](std::int64_t first, std::int64_t last) {
+        std::uint64_t part = 0;
+        resolveRange(first, last, f, signConv, part);
+        digest.add(part);
+    });
+    from.planes = digest.sum();
+    lastResolved = from;
+}
+
+}  // namespace
 
 void CalcStressOnPlane()
 {
@@ -335,20 +440,24 @@ void CalcStressOnPlane()
     if (resolvedListener()) resolvedListener()();
 }
 
-static void resolvePlanes()
+bool planeStressesCurrent()
 {
-    Frame f{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude, {}};
-    std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &f.m[0][0]);
-    const bool signConv = tensorSignConv;
-    const std::int64_t count = nPlanes < static_cast<std::int64_t>(plane.size()) - 1
-                                   ? nPlanes
-                                   : static_cast<std::int64_t>(plane.size()) - 1;
-    if (count < 1) return;
+    const ResolvedFrom now = currentScalars();
+    if (!now.sameScalars(lastResolved)) return false;
+    DigestSum digest;
+    // A read of memory, little work per plane: threads only for sets large
+    // enough to repay starting them.
+    parallelChunks(now.count, kDigestPlanesPerThread, options.threads, [&](std::int64_t first, std::int64_t last) {
+        std::uint64_t part = 0;
+        for (std::int64_t i = first; i <= last; ++i) part += planeDigest(plane[static_cast<std::size_t>(i)]);
+        digest.add(part);
+    });
+    return digest.sum() == lastResolved.planes;
+}
 
-    // Large sets in chunks over the cores; while they run nothing else
-    // touches the model, and each thread writes only its own planes.
-    parallelChunks(count, kPlanesPerThread, options.threads,
-                   [&](std::int64_t first, std::int64_t last) { resolveRange(first, last, f, signConv); });
+void resolvePlanesIfChanged()
+{
+    if (!planeStressesCurrent()) CalcStressOnPlane();
 }
 
 bool anglesGiveDirection(double a1, double a2, double a3)

@@ -14,6 +14,17 @@ namespace Corvale {
 // takes the pole's direction.
 void CalcStressOnPlane();
 
+// True when the stresses stored in the planes are those the last
+// CalcStressOnPlane stored, from the inputs as they stand now: the same
+// σ1..σ3, TransMatGeo, tensorSignConv, number of planes and plane angles,
+// and no normal or shear stress written since by other code. Reads every
+// plane's angles and stresses (over the cores for large sets), far cheaper
+// than a resolution.
+bool planeStressesCurrent();
+// CalcStressOnPlane unless planeStressesCurrent(): what a change of the
+// inputs calls, however many times one change announces itself.
+void resolvePlanesIfChanged();
+
 // Told at the end of every CalcStressOnPlane (also one with no planes), on
 // the calling thread: a view of the planes' stresses follows what the
 // records hold. One listener; an empty function removes it.

@@ -665,14 +665,9 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     const double outlinePen = devicePen(style.outlineWidth), haloPen = devicePen(style.haloWidth);
     if (radius + outlinePen / 2 > kMaxSpriteExtent || radius + haloPen / 2 > kMaxSpriteExtent) return false;
 
-    struct Blit {
-        int x, y;     // device pixel of the picture's top left corner
-        int picture;  // index into pictures
-    };
-    // The large buffers are kept from one batch to the next (batches are
-    // drawn on one thread, one at a time): a million points' worth is not
-    // allocated, and its pages first touched, anew on every redraw.
-    static std::vector<Blit> blits;
+    using Blit = PointBuffers::Blit;
+    PointBuffers& kept = buffers_ ? *buffers_ : ownBuffers_;
+    std::vector<Blit>& blits = kept.blits;
     blits.clear();
     blits.reserve(points.size());
     // Each picture by the rows and columns where it has any ink: the clear
@@ -779,7 +774,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         for (int k = first; k <= last; ++k) ++bandStart[static_cast<std::size_t>(k) + 1];
     }
     for (int k = 0; k < bandCount; ++k) bandStart[static_cast<std::size_t>(k) + 1] += bandStart[static_cast<std::size_t>(k)];
-    static std::vector<int> order;
+    std::vector<int>& order = kept.order;
     order.resize(static_cast<std::size_t>(bandStart.back()));  // every entry is written below
     std::vector<int> fill(bandStart.begin(), bandStart.end() - 1);
     for (int i = 0, n = static_cast<int>(blits.size()); i < n; ++i) {

@@ -203,6 +203,22 @@ public:
     void flush() override;
     void drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style) override;
 
+    // The large buffers of a batch of points blended into an image. Whoever
+    // draws again and again (the main window's canvas) keeps one and hands
+    // it to each surface it paints with, so a million points' worth is not
+    // allocated, and its pages first touched, anew on every redraw.
+    struct PointBuffers {
+        struct Blit {
+            int x, y;     // device pixel of the picture's top left corner
+            int picture;  // index into the batch's pictures
+        };
+        std::vector<Blit> blits;
+        std::vector<int> order;  // the blits of each band of rows, band by band
+    };
+    // Batches drawn from now on use these buffers (not owned: they outlive
+    // the surface); by default the surface's own.
+    void keepPointBuffersIn(PointBuffers* buffers) { buffers_ = buffers; }
+
     // Drawing by bands of rows at once, on a 32-bit image addressed without
     // scaling or clipping (the screen's buffer, a QImage): the bands' edges
     // in device rows, one band per core, with about the same share of
@@ -298,6 +314,8 @@ private:
     int rowTop_ = 0, rowBottom_ = 0;
     bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
+    PointBuffers ownBuffers_;
+    PointBuffers* buffers_ = nullptr;   // those handed in, else ownBuffers_
 };
 
 // Records every shape with the state it was drawn in. Text width is a fixed

@@ -1,6 +1,7 @@
 // The Mohr diagram as an SVG document, rebuilt element by element through
 // svg_Module in the pixels of the main canvas, with the scale and origin the
-// last drawing left (theScale, oX, oY). Layers, each over the ones before:
+// state holds (theScale, oX, oY; the window passes the frame its canvas
+// shows). Layers, each over the ones before:
 // Mohr circles, the axes group, the sliding envelope, the failure envelopes,
 // the plane points and the reactivation radii.
 #pragma once

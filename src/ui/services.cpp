@@ -1,5 +1,7 @@
 #include "ui/services.h"
 
+#include "mohr/stressonplane.h"
+
 #include "ui/pagesetupdialog.h"
 
 #include <QApplication>
@@ -131,7 +133,7 @@ QString resourcePath(const QString& fileName) { return resourcesFolder() + QLati
 
 void setCanvasWidget(Canvas c, QWidget* w) { services().canvasWidgets[static_cast<int>(c)] = w; }
 
-void requestRedraw(Canvas c)
+void requestOverlayRedraw(Canvas c)
 {
     AppServices& s = services();
     const int i = static_cast<int>(c);
@@ -140,6 +142,17 @@ void requestRedraw(Canvas c)
         w->update();
     if (s.redrawWatch)
         s.redrawWatch(c);
+}
+
+void requestRedraw(Canvas c)
+{
+    if (c == Canvas::Mohr) {
+        // What the diagram shows may have changed: the planes' stresses and
+        // the window's own lines follow now, not in the paint.
+        resolvePlanesIfChanged();
+        if (const auto follow = services().diagramInputsChanged) follow();
+    }
+    requestOverlayRedraw(c);
 }
 
 int redrawCount(Canvas c) { return services().redrawRequests[static_cast<int>(c)]; }

@@ -88,6 +88,11 @@ struct AppServices {
     // Told of every redraw request after it is counted (a sheet that shows
     // what the diagram shows follows it); set and cleared by its owner.
     std::function<void(Canvas)> redrawWatch;
+    // Told of every redraw request of the Mohr diagram (not of an overlay
+    // over it), after the planes' stresses were brought up to date and
+    // before the canvas is invalidated: the main window refreshes what it
+    // shows of them (the status line). Set and cleared by its owner.
+    std::function<void()> diagramInputsChanged;
 };
 
 // The one set of services.
@@ -110,8 +115,15 @@ QString resourcePath(const QString& fileName);
 // Registers the widget that draws a canvas (nullptr to forget it).
 void setCanvasWidget(Canvas c, QWidget* w);
 // Asks a canvas to redraw: counts the request and invalidates the widget;
-// the paint event follows from the event loop.
+// the paint event follows from the event loop. For the Mohr diagram the
+// request announces a change of what it is drawn from: the planes'
+// stresses are resolved anew when their inputs changed
+// (resolvePlanesIfChanged) and diagramInputsChanged is told, so the paint
+// only draws.
 void requestRedraw(Canvas c);
+// The same request for a drawing over an unchanged canvas (the angle line
+// of a drag): counted and invalidated, nothing resolved.
+void requestOverlayRedraw(Canvas c);
 int redrawCount(Canvas c);
 
 // The cross-hair cursor of the diagram canvases, made from

@@ -39,7 +39,12 @@ private slots:
 
 private:
     void moveTo(int x, int y);
+    // Puts the diagram's frame at scale with the origin at (70, 272),
+    // through its inputs: a fixed stress axis on a 566 × 544 canvas.
+    void setScale(double scale);
     void setPlanes(const QList<double>& normals, const QList<double>& shears, const QString& selected);
+    // Puts the planes' points at these stresses, their selection as it is.
+    static void placePoints(const QList<double>& normals, const QList<double>& shears);
 
     Window1* w = nullptr;
 };
@@ -48,16 +53,26 @@ void TestMouse::init()
 {
     w = freshWindow();
     QVERIFY(w);
-    // The diagram's own drawing sets the scale and origin on every paint;
-    // these tests set them and keep them.
     w->Canvas1->onPaint = [](QPainter& p) { p.fillRect(p.window(), Qt::white); };
-    w->oX = 70;
-    w->oY = 272;
-    w->theScale = 0.5;
+    setScale(0.5);
     services().keyboardModifiers = [] { return Qt::KeyboardModifiers(); };
 }
 
 void TestMouse::cleanupTestCase() { tearDown(); }
+
+void TestMouse::setScale(double scale)
+{
+    // The frame follows its inputs (never a paint): with a fixed axis the
+    // scale is (fixedAxisMaxSig − T) / (width − 140), the origin sits
+    // 70 pixels in (σ3 ≥ 0, no tensile strength) and halfway down.
+    w->Canvas1->resize(566, 544);
+    w->fixedAxes = true;
+    w->fixedAxisMaxSig = scale * (566 - 140);
+    const DiagramFrame f = w->frame();
+    QVERIFY(std::fabs(f.scale - scale) < 1e-15);
+    QCOMPARE(f.oX, 70.0);
+    QCOMPARE(f.oY, 272.0);
+}
 
 void TestMouse::moveTo(int x, int y)
 {
@@ -65,6 +80,14 @@ void TestMouse::moveTo(int x, int y)
     QMouseEvent e(QEvent::MouseMove, at, w->Canvas1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w->Canvas1, &e);
+}
+
+void TestMouse::placePoints(const QList<double>& normals, const QList<double>& shears)
+{
+    for (int i = 1; i <= normals.size(); ++i) {
+        plane[i].normal = normals[i - 1];
+        plane[i].shear = shears[i - 1];
+    }
 }
 
 void TestMouse::setPlanes(const QList<double>& normals, const QList<double>& shears, const QString& selected)
@@ -107,7 +130,7 @@ void TestMouse::readout()
     QFETCH(int, y);
     QFETCH(QString, sigma1);
     QFETCH(QString, expected);
-    w->theScale = scale;
+    setScale(scale);
     w->TextField1->setText(sigma1);
     w->TextField8->setText(QStringLiteral("kept"));
     moveTo(x, y);
@@ -159,7 +182,7 @@ void TestMouse::picking()
     setTensorWindowLink(&link);
     setPlanes(normals, shears, before);
     fluidPress.magnitude = pf;
-    w->theScale = scale;
+    setScale(scale);
     selectedPlanes = {1};
     const int chosenRow = w->PopupMenu3->currentIndex();
     if (shift)
@@ -196,6 +219,9 @@ void TestMouse::pickingMirrorsTheTensorTable()
     QCOMPARE(link.selectedRows(), QStringLiteral("010"));
     QCOMPARE(link.stereonetRedraws, 1);
 
+    // A press asks for a redraw, which resolves the planes from their
+    // angles: the points are put back where this test wants them.
+    placePoints({0, 50, 80}, {0, 25, 25});
     services().keyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
     QTest::mouseClick(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(230, 222));  // σ = 80
     QCOMPARE(planeSelection(), QStringLiteral("011"));
@@ -205,6 +231,7 @@ void TestMouse::pickingMirrorsTheTensorTable()
     // A table that lacks a plane's row: that row is skipped.
     link.rows.pop_back();
     link.rowSelections = 0;
+    placePoints({0, 50, 80}, {0, 25, 25});
     services().keyboardModifiers = [] { return Qt::KeyboardModifiers(); };
     QTest::mouseClick(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(230, 222));
     QCOMPARE(planeSelection(), QStringLiteral("001"));

@@ -67,11 +67,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("diagram.pdf"));
         fake->saveAnswers << path;
-        const double screenScale = w->theScale;
+        const double kept = w->theScale;
         QVERIFY(w->_FileSavePDF_Action());
         QCOMPARE(fake->defaultNames, QStringList{QStringLiteral("My Corvale.pdf")});
         QVERIFY(!w->savingPDF);
-        QCOMPARE(w->theScale, screenScale);  // drawn at the scale of the last paint
+        QCOMPARE(w->theScale, kept);  // drawn in the canvas's frame, the window's state untouched
+        const DiagramFrame f = w->frame();
 
         const QByteArray pdf = readAll(path);
         QVERIFY(pdf.startsWith("%PDF"));
@@ -83,8 +84,8 @@ private slots:
         // It is the diagram: the σ1–σ3 circle's top point and the σ axis.
         const QImage page = pdfcheck::render(path);
         QVERIFY(!page.isNull());
-        QVERIFY(darkNear(page, w->oX + 60 / w->theScale, w->oY - 40 / w->theScale));
-        QVERIFY(darkNear(page, w->oX + 100 / w->theScale, w->oY));
+        QVERIFY(darkNear(page, f.oX + 60 / f.scale, f.oY - 40 / f.scale));
+        QVERIFY(darkNear(page, f.oX + 100 / f.scale, f.oY));
     }
 
     void savePdfCancelledOrUnwritable()

@@ -2,6 +2,7 @@
 // must carry the circle, envelope and plane colours where the geometry puts
 // them. σ = 100/50/20, Pf = 10, C = 10 (T = −5), μ = 0.6, μs = 0.6.
 #include "diagramfixture.h"
+#include "mohr/stressonplane.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -63,6 +64,7 @@ class TestDiagramRender : public QObject {
         in.plotGriffithCoulombFailure = in.plotPreexistingFractures = true;
         addPlane(in, 60, 90, 30);  // on the σ1–σ3 circle: σn 40, τ √1200
         addPlane(in, 90, 45, 45);  // on the σ2–σ3 circle: σn 35
+        resolvePlanesIfChanged();  // as the redraw request of a change leaves them
     }
 
 private slots:

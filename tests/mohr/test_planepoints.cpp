@@ -47,7 +47,15 @@ class TestPlanePoints : public QObject {
         w.oX = 70;
         w.oY = 272;
     }
+    // Draws the plane layer on the model as a redraw request leaves it:
+    // the planes resolved when their inputs changed.
     std::vector<Op> draw(DiagramOutput* outp = nullptr)
+    {
+        resolvePlanesIfChanged();
+        return drawAsIs(outp);
+    }
+    // Draws the plane layer on the records as they are.
+    std::vector<Op> drawAsIs(DiagramOutput* outp = nullptr)
     {
         RecordingSurface g;
         DiagramOutput out;
@@ -570,17 +578,25 @@ private slots:
         const DiagramOutput out = paintDiagram(g, w, in);
         QVERIFY(!out.statusWritten);
         addPlane(in, 60, 60, 45);
+        resolvePlanesIfChanged();
         QVERIFY(paintDiagram(g, w, in).statusWritten);
     }
 
-    // Drawing recomputes the plane stresses first.
-    void drawingResolvesTheCurrentStress()
+    // Drawing resolves nothing: the points stand at the stresses the
+    // records hold until a change is announced and resolved.
+    void drawingLeavesTheStressesAlone()
     {
         addPlane(in, 60, 60, 45);
         draw();
         QVERIFY(near(plane[1].normal, 37.5, 1e-9));
         setStress(200, 100, 0, 0);
-        const auto fills = pointFills(draw());
+        auto fills = pointFills(drawAsIs());
+        QVERIFY(near(plane[1].normal, 37.5, 1e-9));
+        QVERIFY(near(circleOf(fills[0].path).x, 70 + 37.5, 1e-9));
+        QVERIFY(!planeStressesCurrent());
+        resolvePlanesIfChanged();
+        QVERIFY(planeStressesCurrent());
+        fills = pointFills(drawAsIs());
         QVERIFY(near(plane[1].normal, 75, 1e-9));
         QVERIFY(near(circleOf(fills[0].path).x, 70 + 75, 1e-9));
     }

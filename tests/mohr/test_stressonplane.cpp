@@ -45,6 +45,55 @@ class TestStressOnPlane : public QObject {
 private slots:
     void init() { resetModel(); }
 
+    // Whether the stored stresses still answer the inputs: every input the
+    // resolution reads, and a stress written by other code, makes them
+    // stale; resolvePlanesIfChanged then resolves (σn back to 80 here).
+    void staleAfterAnyInputChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("σ1") << 1;
+        QTest::newRow("σ2") << 2;
+        QTest::newRow("an axis") << 3;
+        QTest::newRow("sign convention") << 4;
+        QTest::newRow("an angle of the last plane") << 5;
+        QTest::newRow("a plane more") << 6;
+        QTest::newRow("a stored normal stress") << 7;
+        QTest::newRow("a stored shear stress") << 8;
+        QTest::newRow("a record replaced by an equal-angled one") << 9;
+        QTest::newRow("a plane fewer") << 10;
+    }
+    void staleAfterAnyInputChanges()
+    {
+        QFETCH(int, change);
+        identityAxes();
+        setStress(100, 50, 20);
+        for (int i = 0; i < 3; ++i) addPlane(30, 90, 60);  // σn 80 each
+        CalcStressOnPlane();
+        QVERIFY(planeStressesCurrent());
+        switch (change) {
+        case 1: sig[1].magnitude = 101; break;
+        case 2: sig[2].magnitude = 49; break;
+        case 3: TransMatGeo[1][1] = -1; break;
+        case 4: tensorSignConv = !tensorSignConv; break;
+        case 5: plane[3].sig3Angle = 60.000001; break;
+        case 6: addPlane(30, 90, 60); break;
+        case 7: plane[2].normal = 0; break;
+        case 8: plane[2].shear = -plane[2].shear; break;
+        case 9: plane[2] = aPlane{}, plane[2].sig1Angle = 30, plane[2].sig2Angle = 90, plane[2].sig3Angle = 60; break;
+        case 10: setPlaneCount(2); break;
+        default: break;
+        }
+        QCOMPARE(planeStressesCurrent(), change == 0);
+        int resolutions = 0;
+        setPlanesResolvedListener([&resolutions] { ++resolutions; });
+        resolvePlanesIfChanged();
+        setPlanesResolvedListener({});
+        QCOMPARE(resolutions, change == 0 ? 0 : 1);
+        QVERIFY(planeStressesCurrent());
+        if (change >= 7) QVERIFY(near(plane[2].normal, 80));
+    }
+
     void workedPlanes_data()
     {
         QTest::addColumn<double>("a1");

@@ -4,6 +4,7 @@
 #include "planesdialog/prinstress2planeswindow.h"
 
 #include "mainwindow/windowfixture.h"
+#include "mainwindow/diagramcanvas.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
 #include "ui/controls.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -44,6 +46,7 @@ private slots:
     void returnPressesTheFocusedButton_data();
     void returnPressesTheFocusedButton();
     void okReadsTheSameTextsInEveryLocale();
+    void okResolvesTheNewPlanesWithoutAPaint();
     void okGivesGeographyOnlyWithATensor_data();
     void okGivesGeographyOnlyWithATensor();
     void okWithUnchangedStressTextsStillRedraws();
@@ -416,6 +419,21 @@ void TestPlanesDialog::okReadsTheSameTextsInEveryLocale()
     QVERIFY(near(sig[1].magnitude, 47.65564437074637, 1e-9));
     QVERIFY(near(sig[3].magnitude, 7.344355629253627, 1e-9));
     CalcStressOnPlane();
+    QVERIFY(near(plane[2].normal, 10) && near(plane[2].shear, 10));
+}
+
+// OK leaves the planes' stresses resolved for the new circle: the canvas
+// here paints only white, so no paint is there to resolve them.
+void TestPlanesDialog::okResolvesTheNewPlanesWithoutAPaint()
+{
+    w->Canvas1->onPaint = [](QPainter& p) { p.fillRect(p.window(), Qt::white); };
+    PrinStress2PlanesWindow* s = open();
+    QVERIFY(s);
+    type(s, "30", "20", "10", "10");
+    QTest::mouseClick(s->PushButton1, Qt::LeftButton);
+    QTRY_VERIFY(!existingPrinStress2PlanesWindow());
+    QVERIFY(planeStressesCurrent());
+    QVERIFY(near(plane[1].normal, 30) && near(plane[1].shear, 20));
     QVERIFY(near(plane[2].normal, 10) && near(plane[2].shear, 10));
 }
 

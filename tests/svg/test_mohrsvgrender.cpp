@@ -2,6 +2,7 @@
 // a QImage: circles, envelopes and plane points land on the same pixels,
 // within two pixels.
 #include "mohr/diagramfixture.h"
+#include "mohr/stressonplane.h"
 #include "svg/mohrsvg.h"
 #include "svg/svgwriter.h"
 
@@ -94,6 +95,7 @@ private slots:
         addPlane(in, 30, 70, 68.5);
         addPlane(in, 80, 40, 51.9);
 
+        resolvePlanesIfChanged();  // as the redraw request of a change leaves them
         painted = blank(566, 544);
         {
             QPainter p(&painted);

@@ -51,14 +51,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("circles.svg"));
         fake->saveAnswers << path;
-        const double scale = w->theScale, oX = w->oX, oY = w->oY;
+        const DiagramFrame f = w->frame();
+        const double scale = f.scale, oX = f.oX, oY = f.oY;
+        const double kept = w->theScale;
         QVERIFY(scale > 0);
         QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileSaveSVG")));
         QCOMPARE(fake->calls, QStringList{QStringLiteral("save")});
         QCOMPARE(fake->defaultNames, QStringList{QStringLiteral("CorvaleCircles.svg")});
         QCOMPARE(fake->filters, QStringList{FileTypes1::ImageSvg().filter()});
         QVERIFY(fake->messages.isEmpty());
-        QCOMPARE(w->theScale, scale);  // the export leaves the frame alone
+        QCOMPARE(w->theScale, kept);  // the export leaves the window's state alone
 
         const svgparse::Document d = svgparse::parse(readAll(path));
         QVERIFY2(d.wellFormed, qPrintable(d.error));

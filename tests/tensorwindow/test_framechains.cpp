@@ -4,6 +4,8 @@
 // from the frames involved.
 #include "tensorwindow/chainfixture.h"
 
+#include "mainwindow/diagramcanvas.h"
+
 #include "app/tensorcommands.h"
 #include "files/analysisfile.h"
 #include "tensor/tensormath.h"
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPainter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -93,6 +96,7 @@ private slots:
     void everyCalculateResolvesThePlanes();
     void hugeTensorIsSolved();
     void shearSignSurvivesTheOpening();
+    void planesFollowEveryChangeWithoutThePaint();
 
 private:
     void sigmas(const char* s1, const char* s2, const char* s3);
@@ -512,6 +516,48 @@ void TestFrameChains::shearSignSurvivesTheOpening()
     const QList<QByteArray> r = saved(QStringLiteral("out.txt")).split('\n').value(5).split('\t');
     QVERIFY(near(r.value(11).toDouble(), 45));
     QCOMPARE(r.value(13), QByteArray("90"));
+}
+
+// Open, a typed σ, a typed pole angle, a plane added and the tensor
+// window's Calculate each leave the planes' stresses resolved from what
+// they changed: the canvas here paints only white, so no paint is there to
+// resolve them.
+void TestFrameChains::planesFollowEveryChangeWithoutThePaint()
+{
+    w->Canvas1->onPaint = [](QPainter& p) { p.fillRect(p.window(), Qt::white); };
+    // Pole at 30/90/60 to σ1 = 100, σ3 = 20: σn = 100·cos²30 + 20·cos²60 = 80,
+    // |t|² = (100·cos30)² + (20·cos60)² = 7600, τ² = 7600 − 80² = 1200.
+    QVERIFY(open(file(QStringLiteral("p.txt"), analysis(kUpright, kPlane30, 1))));
+    QVERIFY2(near(plane[1].normal, 80), qPrintable(QString::number(plane[1].normal)));
+    QVERIFY(near(std::fabs(plane[1].shear), std::sqrt(1200.0)));
+
+    // σ3 = 40: σn = 75 + 10 = 85, τ² = 7500 + 400 − 85² = 675.
+    typeAndLeave(w->TextField3, QStringLiteral("40"), w->TextField8);
+    QVERIFY2(near(plane[1].normal, 85), qPrintable(QString::number(plane[1].normal)));
+    QVERIFY(near(std::fabs(plane[1].shear), std::sqrt(675.0)));
+
+    // The pole at 60° to σ1 (so 30° to σ3): σn = 25 + 30 = 55,
+    // τ² = 50² + (40·cos30)² − 55² = 675.
+    userChooses(w->PopupMenu3, 1);
+    typeAndLeave(w->TextField10, QStringLiteral("60"), w->TextField8);
+    QVERIFY(near(plane[1].sig3Angle, 30));
+    QVERIFY2(near(plane[1].normal, 55), qPrintable(QString::number(plane[1].normal)));
+    QVERIFY(near(std::fabs(plane[1].shear), std::sqrt(675.0)));
+
+    // A plane added at 0° to σ1: σn = σ1, τ = 0.
+    addPlaneByAngle(QStringLiteral("0"));
+    QCOMPARE(nPlanes, std::int64_t(2));
+    QVERIFY2(near(plane[2].normal, 100), qPrintable(QString::number(plane[2].normal)));
+    QVERIFY(near(plane[2].shear, 0));
+
+    // Calculate with σ1 east, σ3 north: plane 2's pole (on σ1, vertical
+    // before) keeps its geography, now at 90° to σ1 and σ3: on σ2.
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    typeRows(t, QStringLiteral("90"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    calculate(t);
+    QVERIFY(planeStressesCurrent());
+    QVERIFY2(near(plane[2].normal, sig[2].magnitude), qPrintable(QString::number(plane[2].normal)));
 }
 
 QTEST_MAIN(TestFrameChains)
