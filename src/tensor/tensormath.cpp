@@ -61,9 +61,38 @@ double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
 double determinant(const Mat3& m) { return dot(m[0], cross(m[1], m[2])); }
 
-void storeAxis(int k, const Vec3& v, double trend, double plunge)
+namespace {
+// An angle in radians in degrees: the shortest decimal that the degree
+// constant turns back into the same radians, so a typed 31 (31 / kDeg) is
+// 31 again, not 31.000000000000004; any other angle keeps its digits.
+double shortestDegrees(double radians)
 {
-    Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
+    const double d = radians * kDeg;
+    if (!std::isfinite(d)) return d;
+    for (int p = 1; p < 17; ++p) {
+        const double r = QString::number(d, 'g', p).toDouble();
+        if (r / kDeg == radians) return r;
+    }
+    return d;
+}
+
+// A trend within the noise of 90, 180 or 270 is that right angle (π/2
+// through the degree constant is 90.00000000002777).
+void settleRightAngle(double& trend)
+{
+    for (double r : {90.0, 180.0, 270.0})
+        if (std::fabs(trend - r) < kAngleNoise) trend = r;
+}
+
+struct SettledAxis {
+    double trd = 0, plg = 0;  // degrees, as stored
+    Vec3 row{};               // the frame row
+    bool onRightAngle = false;  // the row is exact on a right angle of its trend or plunge
+};
+
+// Trend, plunge and row of axis v as storeAxis stores them.
+SettledAxis settleAxis(const Vec3& v, double trend, double plunge)
+{
     // Trend and plunge as given only while they describe the row stored;
     // a plunge beyond ±90° or a row the frame rule turned takes the row's
     // own.
@@ -77,23 +106,88 @@ void storeAxis(int k, const Vec3& v, double trend, double plunge)
         trend = std::fmod(trend, kTwoPi);
         if (trend < 0) trend += kTwoPi;
     }
-    double trd = trend * kDeg, plg = plunge * kDeg;
-    settlePlunge(plg);
-    settleTrend(trd);
-    s.axisTrd = trd;
-    s.axisPlg = plg;
+    SettledAxis a;
+    a.trd = shortestDegrees(trend);
+    a.plg = shortestDegrees(plunge);
+    settlePlunge(a.plg);
+    settleTrend(a.trd);
+    settleRightAngle(a.trd);
+    // A right angle in the stored trend or plunge is exact in the row too
+    // (a horizontal axis has no down component at all), so row and angles
+    // agree; that row is the one Open rebuilds from the stored angles when
+    // it is within rounding of it.
+    Vec3 row = v;
+    a.onRightAngle = Corvale::settleOnRightAngles(row, a.trd, a.plg);
+    if (a.onRightAngle) {
+        bool close = true;
+        for (int j = 0; j < 3; ++j) close = close && std::fabs(row[j] - v[j]) <= 1e-9;
+        if (!close) {
+            row = v;
+            a.onRightAngle = false;
+        }
+    }
     // The frame row is the line the stored trend and plunge give, as an
     // analysis file reopens it, so what is computed after Open is what was
     // computed before Save, to the last digit; unless that line is more than
-    // rounding away from v (a typed trend of 370 is a turn off through the
-    // inexact degree constant), when the row stays v and the frame exact.
-    Vec3 row = lineVector(trd / kDeg, plg / kDeg);
+    // rounding away from the row (a typed trend of 370 is a turn off through
+    // the inexact degree constant), when the row stays and the frame exact.
+    Vec3 line = lineVector(a.trd / kDeg, a.plg / kDeg);
+    Corvale::settleOnRightAngles(line, a.trd, a.plg);
+    a.row = line;
     for (int j = 0; j < 3; ++j)
-        if (!(std::fabs(row[j] - v[j]) <= 1e-14)) row = v;
-    for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = row[static_cast<std::size_t>(j)];
-    s.axisAlpha = safeAcos(row[0]) * kDeg;
-    s.axisBeta = safeAcos(row[1]) * kDeg;
-    s.axisGamma = safeAcos(row[2]) * kDeg;
+        if (!(std::fabs(line[j] - row[j]) <= 1e-14)) a.row = row;
+    return a;
+}
+
+void writeAxis(int k, const SettledAxis& a)
+{
+    Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
+    s.axisTrd = a.trd;
+    s.axisPlg = a.plg;
+    for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = a.row[static_cast<std::size_t>(j)];
+    s.axisAlpha = safeAcos(a.row[0]) * kDeg;
+    s.axisBeta = safeAcos(a.row[1]) * kDeg;
+    s.axisGamma = safeAcos(a.row[2]) * kDeg;
+}
+
+Vec3 unit(const Vec3& v)
+{
+    const double len = length(v);
+    return {v[0] / len, v[1] / len, v[2] / len};
+}
+}  // namespace
+
+void storeAxis(int k, const Vec3& v, double trend, double plunge) { writeAxis(k, settleAxis(v, trend, plunge)); }
+
+void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge)
+{
+    SettledAxis a[3];
+    int exact = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        a[k] = settleAxis(axes[k], trend[k], plunge[k]);
+        if (a[k].onRightAngle) ++exact;
+    }
+    // A row made exact moved by rounding (up to 5e-13): the other rows are
+    // made perpendicular to the exact ones again, keeping their sense, so
+    // the frame stays orthonormal to rounding. Their trend and plunge still
+    // describe them.
+    if (exact == 2) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (a[c].onRightAngle) continue;
+            const Vec3 n = unit(cross(a[(c + 1) % 3].row, a[(c + 2) % 3].row));
+            a[c].row = dot(n, a[c].row) < 0 ? Vec3{-n[0], -n[1], -n[2]} : n;
+        }
+    } else if (exact == 1) {
+        std::size_t s = 0;
+        while (!a[s].onRightAngle) ++s;
+        const Vec3& e = a[s].row;
+        const std::size_t i = (s + 1) % 3, j = (s + 2) % 3;
+        const double c = dot(a[i].row, e);
+        a[i].row = unit({a[i].row[0] - c * e[0], a[i].row[1] - c * e[1], a[i].row[2] - c * e[2]});
+        const Vec3 n = cross(e, a[i].row);
+        a[j].row = dot(n, a[j].row) < 0 ? Vec3{-n[0], -n[1], -n[2]} : n;
+    }
+    for (int k = 1; k <= 3; ++k) writeAxis(k, a[k - 1]);
 }
 
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)

@@ -304,8 +304,8 @@ void TensorWindow::CalcEigens()
     for (int i = 1; i <= 3; ++i) {
         // An eigenvalue that is rounding noise beside the largest is 0.
         sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
-        TensorMath::storeAxis(i, s.axes[i - 1], s.trend[i - 1], s.plunge[i - 1]);
     }
+    TensorMath::storeAxes(s.axes, s.trend, s.plunge);
 
     fillEigenTable();
     writeReport(s.I1, s.I2, s.I3);
@@ -352,9 +352,8 @@ void TensorWindow::CalcStressTensor()
         }
         double t2 = 0, p2 = 0;
         cartTOpolar(axes[1][0], axes[1][1], axes[1][2], t2, p2);
-        TensorMath::storeAxis(1, axes[0], sig[1].axisTrd / kDeg, sig[1].axisPlg / kDeg);
-        TensorMath::storeAxis(2, axes[1], t2, p2);
-        TensorMath::storeAxis(3, axes[2], sig[3].axisTrd / kDeg, sig[3].axisPlg / kDeg);
+        TensorMath::storeAxes(axes, {sig[1].axisTrd / kDeg, t2, sig[3].axisTrd / kDeg},
+                              {sig[1].axisPlg / kDeg, p2, sig[3].axisPlg / kDeg});
         TensorMath::planesKeepPoleLines();
     }
     const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
@@ -413,9 +412,15 @@ void TensorWindow::ConvertPrinStresses()
     double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
     bool p2Given = false;
     if (orientationChanged) {
-        t1 = NumText::fromLocal(TextField[12]->text()) / kDeg;
+        // Typed trends are brought into 0..360 in degrees, where it is
+        // exact: 370 is stored as 10, not as 9.99999999989.
+        double typed1 = NumText::fromLocal(TextField[12]->text());
+        double typed2 = NumText::fromLocal(TextField[15]->text());
+        settleTrend(typed1);
+        settleTrend(typed2);
+        t1 = typed1 / kDeg;
         p1 = NumText::fromLocal(TextField[11]->text()) / kDeg;
-        t2 = NumText::fromLocal(TextField[15]->text()) / kDeg;
+        t2 = typed2 / kDeg;
         p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
         if (p2Given) p2 = NumText::fromLocal(TextField[19]->text()) / kDeg;
     } else {
@@ -436,7 +441,7 @@ void TensorWindow::ConvertPrinStresses()
     lambda[i1 - 1] = NumText::fromLocal(TextField[10]->text());
     lambda[i2 - 1] = NumText::fromLocal(TextField[13]->text());
     lambda[i3 - 1] = NumText::fromLocal(TextField[18]->text());
-    double trend[3] = {}, plunge[3] = {};
+    std::array<double, 3> trend{}, plunge{};
     trend[i1 - 1] = t1;
     plunge[i1 - 1] = p1;
     // A typed second plunge stands as typed while it describes the stored
@@ -444,10 +449,8 @@ void TensorWindow::ConvertPrinStresses()
     trend[i2 - 1] = t2;
     plunge[i2 - 1] = p2Given ? p2 : safeAsin(axes[i2 - 1][2]);
     cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
-    for (int k = 1; k <= 3; ++k) {
-        sig[k].magnitude = lambda[k - 1];
-        TensorMath::storeAxis(k, axes[k - 1], trend[k - 1], plunge[k - 1]);
-    }
+    for (int k = 1; k <= 3; ++k) sig[k].magnitude = lambda[k - 1];
+    TensorMath::storeAxes(axes, trend, plunge);
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
 
     TensorMath::planesKeepGeography();
