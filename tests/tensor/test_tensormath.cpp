@@ -19,6 +19,13 @@ bool nearVec(const Vec3& a, const Vec3& b, double tol = 1e-9)
 {
     return near(a[0], b[0], tol) && near(a[1], b[1], tol) && near(a[2], b[2], tol);
 }
+// The very same double (QCOMPARE compares doubles fuzzily).
+bool exactly(double a, double b)
+{
+    if (a == b) return true;
+    qWarning("%.17g is not %.17g", a, b);
+    return false;
+}
 // The same line, either direction.
 bool sameLine(const Vec3& a, const Vec3& b, double tol = 1e-9)
 {
@@ -411,18 +418,18 @@ private slots:
         QVERIFY(near(determinant(rows), 1, 1e-15));
         // The exact axes' angles are the right angles themselves, no noise.
         if (exact1 != Vec3{}) {
-            QCOMPARE(Corvale::sig[1].axisPlg, 90.0);
-            QCOMPARE(Corvale::sig[2].axisPlg, 0.0);
-            QCOMPARE(Corvale::sig[2].axisTrd, exact2[0] > 0 ? 0.0 : 180.0);
-            QCOMPARE(Corvale::sig[3].axisTrd, exact3[1] > 0 ? 90.0 : 270.0);
-            QCOMPARE(Corvale::sig[3].axisPlg, 0.0);
+            QVERIFY(exactly(Corvale::sig[1].axisPlg, 90.0));
+            QVERIFY(exactly(Corvale::sig[2].axisPlg, 0.0));
+            QVERIFY(exactly(Corvale::sig[2].axisTrd, exact2[0] > 0 ? 0.0 : 180.0));
+            QVERIFY(exactly(Corvale::sig[3].axisTrd, exact3[1] > 0 ? 90.0 : 270.0));
+            QVERIFY(exactly(Corvale::sig[3].axisPlg, 0.0));
         }
         if (QByteArray(QTest::currentDataTag()) == "trend 090, plunge 30") {
-            QCOMPARE(Corvale::sig[1].axisTrd, 90.0);
-            QCOMPARE(Corvale::sig[1].axisPlg, 30.0);
-            QCOMPARE(rows[0][0], 0.0);
-            QCOMPARE(Corvale::sig[2].axisTrd, 270.0);
-            QCOMPARE(rows[1][0], 0.0);
+            QVERIFY(exactly(Corvale::sig[1].axisTrd, 90.0));
+            QVERIFY(near(Corvale::sig[1].axisPlg, 30, 1e-9));
+            QVERIFY(exactly(rows[0][0], 0.0));
+            QVERIFY(exactly(Corvale::sig[2].axisTrd, 270.0));
+            QVERIFY(exactly(rows[1][0], 0.0));
             QVERIFY(near(Corvale::sig[2].axisPlg, 60, 1e-9));
         }
         // Open rebuilds the same frame from the stored pairs.
@@ -433,8 +440,8 @@ private slots:
             QVERIFY(nearVec(opened, rows[k], 1e-12));
         }
         if (QByteArray(QTest::currentDataTag()) == "horizontal at 030") {
-            QCOMPARE(Corvale::sig[2].axisPlg, 0.0);
-            QCOMPARE(rows[1][2], 0.0);
+            QVERIFY(exactly(Corvale::sig[2].axisPlg, 0.0));
+            QVERIFY(exactly(rows[1][2], 0.0));
             QVERIFY(near(Corvale::sig[2].axisTrd, 30, 1e-9));
         }
     }
@@ -456,8 +463,8 @@ private slots:
         QFETCH(double, trend);
         QFETCH(double, plunge);
         storeAxis(1, lineVector(trend / kDeg, plunge / kDeg), trend / kDeg, plunge / kDeg);
-        QCOMPARE(Corvale::sig[1].axisTrd, trend);
-        QCOMPARE(Corvale::sig[1].axisPlg, plunge);
+        QVERIFY(exactly(Corvale::sig[1].axisTrd, trend));
+        QVERIFY(exactly(Corvale::sig[1].axisPlg, plunge));
     }
 
     // A left-handed solution whose σ3 is where it was but whose σ2 moved:

@@ -36,6 +36,13 @@ using namespace WindowTest;
 namespace {
 
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+// The very same double (QCOMPARE compares doubles fuzzily).
+bool exactly(double a, double b)
+{
+    if (a == b) return true;
+    qWarning("%.17g is not %.17g", a, b);
+    return false;
+}
 
 
 // σ1 100 vertical, σ2 50 at 000/00, σ3 20 at 090/00; cohesion 10, static
@@ -328,17 +335,17 @@ void TestTypedValues::calculatedAxesAreSettled()
     const double eps = 1e-17;
     // Trend just below 0 (north component 1, east −1e-17): 0, not 360.
     TensorMath::storeAxis(2, {1, -eps, -3e-13}, std::atan2(-eps, 1), -3e-13);
-    QCOMPARE(sig[2].axisTrd, 0.0);
-    QCOMPARE(sig[2].axisPlg, 0.0);
+    QVERIFY(exactly(sig[2].axisTrd, 0.0));
+    QVERIFY(exactly(sig[2].axisPlg, 0.0));
     // Trend 090, plunge noise below zero: 090/00, the row horizontal.
     TensorMath::storeAxis(3, {0, 1, -4.8e-13}, M_PI / 2, -4.8e-13);
-    QCOMPARE(sig[3].axisTrd, 90.0);
-    QCOMPARE(sig[3].axisPlg, 0.0);
-    QCOMPARE(TransMatGeo[3][3], 0.0);
+    QVERIFY(exactly(sig[3].axisTrd, 90.0));
+    QVERIFY(exactly(sig[3].axisPlg, 0.0));
+    QVERIFY(exactly(TransMatGeo[3][3], 0.0));
     // A real trend and plunge stay as they are.
     TensorMath::storeAxis(1, TensorMath::lineVector(0.5, 0.25), 0.5, 0.25);
-    QCOMPARE(sig[1].axisTrd, 0.5 * Module1_GenStructure::kDeg);
-    QCOMPARE(sig[1].axisPlg, 0.25 * Module1_GenStructure::kDeg);
+    QVERIFY(exactly(sig[1].axisTrd, 0.5 * Module1_GenStructure::kDeg));
+    QVERIFY(exactly(sig[1].axisPlg, 0.25 * Module1_GenStructure::kDeg));
 }
 
 // A pole computed from a plane's angles has its trend within 0..360.
@@ -608,7 +615,7 @@ void TestTypedValues::typedAxesAreSavedAsTyped()
     TensorMath::Mat3 rows{};
     for (int k = 1; k <= 3; ++k) rows[k - 1] = {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]};
     QVERIFY(near(TensorMath::determinant(rows), 1, 1e-15));
-    QCOMPARE(TransMatGeo[3][3], 0.0);
+    QVERIFY(TransMatGeo[3][3] == 0);
     QVERIFY(open(dir->filePath(QStringLiteral("p1.txt"))));
     QCOMPARE(saved(QStringLiteral("p2.txt")), f1);
 }
