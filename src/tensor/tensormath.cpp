@@ -37,6 +37,13 @@ double onRightAngles(double a)
         if (std::fabs(a - r) < 1e-9) return r;
     return a;
 }
+// A plane's angle to an axis taken anew: the one it had while the new one is
+// within rounding noise of it (angles → geography → angles through the
+// degree constant gives 30.000000000055557 for a typed 30), else the new.
+double unlessNoise(double had, double fresh)
+{
+    return std::fabs(fresh - had) < kAngleNoise ? had : fresh;
+}
 }  // namespace
 
 Vec3 lineVector(double trend, double plunge)
@@ -350,9 +357,9 @@ void planesKeepGeography()
         double n = 0, e = 0, d = 0;
         polarTOcart(n, e, d, p.strike / kDeg, p.dip / kDeg, 1);
         const Vec3 pole{n, e, d};
-        p.sig1Angle = safeAcos(dot(ax[0], pole)) * kDeg;
-        p.sig2Angle = safeAcos(dot(ax[1], pole)) * kDeg;
-        p.sig3Angle = safeAcos(dot(ax[2], pole)) * kDeg;
+        p.sig1Angle = unlessNoise(p.sig1Angle, safeAcos(dot(ax[0], pole)) * kDeg);
+        p.sig2Angle = unlessNoise(p.sig2Angle, safeAcos(dot(ax[1], pole)) * kDeg);
+        p.sig3Angle = unlessNoise(p.sig3Angle, safeAcos(dot(ax[2], pole)) * kDeg);
     });
 }
 
@@ -365,9 +372,9 @@ void planesKeepPoleLines()
             if (anglesAreDirection(p)) planeToGeo(i);
             return;
         }
-        p.sig1Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg));
-        p.sig2Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg));
-        p.sig3Angle = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg));
+        p.sig1Angle = unlessNoise(p.sig1Angle, onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg)));
+        p.sig2Angle = unlessNoise(p.sig2Angle, onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg)));
+        p.sig3Angle = unlessNoise(p.sig3Angle, onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg)));
     });
 }
 

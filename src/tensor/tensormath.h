@@ -103,11 +103,13 @@ int missingIndex(int row1, int row2, int row3);
 // such plane turning horizontal.
 bool hasGeography(const Corvale::aPlane& p);
 // Every plane keeps its geographic pole (from strike and dip) and gets new
-// angles to the principal axes.
+// angles to the principal axes; a new angle within 1e-9° of the one the
+// plane had is rounding noise, and the plane keeps the one it had.
 void planesKeepGeography();
 // Every plane keeps its geographic pole (from its pole trend and plunge)
 // and gets new angles to the principal axes, as the angle between lines
-// (within 1e-9 of 0, 90 or 180 taken as that angle).
+// (within 1e-9 of 0, 90 or 180 taken as that angle; within 1e-9 of the one
+// the plane had, that one).
 void planesKeepPoleLines();
 // With a frame, a plane gets what it lacks from what it has: geography from
 // angles to the axes that are a direction, angles (as planesKeepPoleLines

@@ -133,6 +133,8 @@ private slots:
     void calculatedAxesAreSavedOnTheirRightAngles();
     void typedAxesAreSavedAsTyped_data();
     void typedAxesAreSavedAsTyped();
+    void calculateKeepsTypedPlaneAngles_data();
+    void calculateKeepsTypedPlaneAngles();
     void noisyAxesOfAFileOpenAsTheyAre_data();
     void noisyAxesOfAFileOpenAsTheyAre();
 
@@ -618,6 +620,52 @@ void TestTypedValues::typedAxesAreSavedAsTyped()
     QVERIFY(TransMatGeo[3][3] == 0);
     QVERIFY(open(dir->filePath(QStringLiteral("p1.txt"))));
     QCOMPARE(saved(QStringLiteral("p2.txt")), f1);
+}
+
+void TestTypedValues::calculateKeepsTypedPlaneAngles_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Principal Stress Format") << 1;
+    QTest::newRow("Tensor Format") << 0;
+}
+
+// Planes typed by their angles to the axes, σ 100/50/20 with no frame:
+// Ctrl+T takes σ1 north, σ2 east, σ3 down and gives the planes their
+// geography; Calculate finds the same axes, and the planes keep the angles
+// typed (30, 90, 60 and 123.456, 90, 33.456), not the same angles through
+// the degree constant twice (30.000000000055557, 123.45599999999999).
+void TestTypedValues::calculateKeepsTypedPlaneAngles()
+{
+    QFETCH(int, tab);
+    QVERIFY(open(file(QStringLiteral("angles.txt"),
+                      analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t0.6\t0\t0.6",
+                               "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t30\t90\t60\t0\n"
+                               "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t123.456\t90\t33.456\t0\n",
+                               2))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QVERIFY(tensorCalculated);
+    const auto angles = [](const QByteArray& f, int row) {
+        const QList<QByteArray> v = f.split('\n').value(4 + row).split('\t');
+        return v.value(11) + ' ' + v.value(12) + ' ' + v.value(13);
+    };
+    const QByteArray before = saved(QStringLiteral("b.txt"));
+    QCOMPARE(angles(before, 1), QByteArray("30 90 60"));
+    QCOMPARE(angles(before, 2), QByteArray("123.456 90 33.456"));
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    setFrontmostWindow(t);
+    t->TabPanel1->setCurrentIndex(tab);
+    clickAt(t->PushButton1);
+    settle();
+    // The same axes: σ1 north, σ2 east, σ3 down.
+    QVERIFY(frameOnRightAngles());
+    QVERIFY(TransMatGeo[1][1] == 1 && TransMatGeo[2][2] == 1 && TransMatGeo[3][3] == 1);
+    const QByteArray after = saved(QStringLiteral("a.txt"));
+    QCOMPARE(angles(after, 1), QByteArray("30 90 60"));
+    QCOMPARE(angles(after, 2), QByteArray("123.456 90 33.456"));
+    QVERIFY(open(dir->filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(saved(QStringLiteral("a2.txt")), after);
 }
 
 void TestTypedValues::noisyAxesOfAFileOpenAsTheyAre_data()
