@@ -94,7 +94,7 @@ void settleRightAngle(double& trend)
 struct SettledAxis {
     double trd = 0, plg = 0;  // degrees, as stored
     Vec3 row{};               // the frame row
-    bool onRightAngle = false;  // the row is exact on a right angle of its trend or plunge
+    bool onRightAngle = false;  // v lies on a right angle of its trend or plunge
 };
 
 // Trend, plunge and row of axis v as storeAxis stores them.
@@ -133,16 +133,18 @@ SettledAxis settleAxis(const Vec3& v, double trend, double plunge)
             a.onRightAngle = false;
         }
     }
-    // The frame row is the line the stored trend and plunge give, as an
-    // analysis file reopens it, so what is computed after Open is what was
-    // computed before Save, to the last digit; unless that line is more than
-    // rounding away from the row (a typed trend of 370 is a turn off through
-    // the inexact degree constant), when the row stays and the frame exact.
+    // The frame row is the line the stored trend and plunge give, exactly
+    // as Open rebuilds it from an analysis file, so that what is computed
+    // after Open (the planes' stresses) is what was computed before Save, to
+    // the last digit: the degree constant moves such a line by up to about
+    // 5e-13 off the computed one. Only when that line is further off (a
+    // typed trend of 370 turned through the inexact degree constant) does
+    // the computed row stay.
     Vec3 line = lineVector(a.trd / kDeg, a.plg / kDeg);
     Corvale::settleOnRightAngles(line, a.trd, a.plg);
     a.row = line;
     for (int j = 0; j < 3; ++j)
-        if (!(std::fabs(line[j] - row[j]) <= 1e-14)) a.row = row;
+        if (!(std::fabs(line[j] - row[j]) <= 1e-11)) a.row = row;
     return a;
 }
 
@@ -157,44 +159,16 @@ void writeAxis(int k, const SettledAxis& a)
     s.axisGamma = safeAcos(a.row[2]) * kDeg;
 }
 
-Vec3 unit(const Vec3& v)
-{
-    const double len = length(v);
-    return {v[0] / len, v[1] / len, v[2] / len};
-}
 }  // namespace
 
 void storeAxis(int k, const Vec3& v, double trend, double plunge) { writeAxis(k, settleAxis(v, trend, plunge)); }
 
 void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge)
 {
-    SettledAxis a[3];
-    int exact = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        a[k] = settleAxis(axes[k], trend[k], plunge[k]);
-        if (a[k].onRightAngle) ++exact;
+    for (int k = 1; k <= 3; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k - 1);
+        writeAxis(k, settleAxis(axes[i], trend[i], plunge[i]));
     }
-    // A row made exact moved by rounding (up to 5e-13): the other rows are
-    // made perpendicular to the exact ones again, keeping their sense, so
-    // the frame stays orthonormal to rounding. Their trend and plunge still
-    // describe them.
-    if (exact == 2) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if (a[c].onRightAngle) continue;
-            const Vec3 n = unit(cross(a[(c + 1) % 3].row, a[(c + 2) % 3].row));
-            a[c].row = dot(n, a[c].row) < 0 ? Vec3{-n[0], -n[1], -n[2]} : n;
-        }
-    } else if (exact == 1) {
-        std::size_t s = 0;
-        while (!a[s].onRightAngle) ++s;
-        const Vec3& e = a[s].row;
-        const std::size_t i = (s + 1) % 3, j = (s + 2) % 3;
-        const double c = dot(a[i].row, e);
-        a[i].row = unit({a[i].row[0] - c * e[0], a[i].row[1] - c * e[1], a[i].row[2] - c * e[2]});
-        const Vec3 n = cross(e, a[i].row);
-        a[j].row = dot(n, a[j].row) < 0 ? Vec3{-n[0], -n[1], -n[2]} : n;
-    }
-    for (int k = 1; k <= 3; ++k) writeAxis(k, a[k - 1]);
 }
 
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)

@@ -26,17 +26,17 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 // radians (a typed 31 stays 31) and settled (trend 0 ≤ t < 360, noise below
 // 1e-9° dropped, a trend within it of 90, 180 or 270 taken as that, the
 // plunge kept negative for an upward axis); row k of TransMatGeo is the
-// line those stored values give, as Open rebuilds it from a file, exact
-// where the trend or plunge is a right angle (a horizontal axis has no down
-// component), and axisAlpha/axisBeta/axisGamma are its arc cosines. The
-// stored trend and plunge always describe v: a pair that does not (a
-// plunge beyond ±90°, or a row the frame rule turned) is replaced by v's
-// own.
+// line those stored values give, exactly as Open rebuilds it from a file
+// (exact where the trend or plunge is a right angle: a horizontal axis has
+// no down component), while that line is within 1e-11 of v, else v; and
+// axisAlpha/axisBeta/axisGamma are the row's arc cosines. The stored trend
+// and plunge always describe v: a pair that does not (a plunge beyond ±90°,
+// or a row the frame rule turned) is replaced by v's own.
 void storeAxis(int k, const Vec3& v, double trend, double plunge);
 // Stores the three axes of a frame (row k − 1 the axis of σk) as storeAxis
-// does each; when a row was made exact on a right angle, the others are
-// made perpendicular to it again, so the frame stays orthonormal to
-// rounding.
+// does each. The rows are the lines Open rebuilds from the stored angles,
+// so the frame is orthonormal to what the degree constant allows (about
+// 5e-13) and the same after Save and Open.
 void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge);
 // (The frame from stored trends and plunges alone, as an analysis file
 // gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)

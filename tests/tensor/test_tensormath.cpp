@@ -351,9 +351,9 @@ private slots:
     // A frame as the eigen solver gives it, with rounding noise of about
     // 3e-13 in the cosines: an axis on a right angle (horizontal, vertical,
     // or on a trend of 0, 90, 180, 270) is stored exactly there, its row
-    // exact too, and the other rows are made perpendicular to it again, so
-    // the frame stays orthonormal and right-handed to rounding and every
-    // stored pair describes its row.
+    // exact too; every row is the line Open rebuilds from the stored pair,
+    // to the last digit, and the frame stays orthonormal and right-handed
+    // to what the degree constant allows.
     void rightAnglesAreExactInTheFrame_data()
     {
         QTest::addColumn<Vec3>("a1");
@@ -412,10 +412,10 @@ private slots:
             QVERIFY(s.axisTrd >= 0 && s.axisTrd < 360);
             for (int j = 0; j < 3; ++j) {
                 const double d = rows[k][0] * rows[j][0] + rows[k][1] * rows[j][1] + rows[k][2] * rows[j][2];
-                QVERIFY2(near(d, k == j ? 1 : 0, 1e-15), qPrintable(QString::number(d, 'g', 17)));
+                QVERIFY2(near(d, k == j ? 1 : 0, 1e-12), qPrintable(QString::number(d, 'g', 17)));
             }
         }
-        QVERIFY(near(determinant(rows), 1, 1e-15));
+        QVERIFY(near(determinant(rows), 1, 1e-12));
         // The exact axes' angles are the right angles themselves, no noise.
         if (exact1 != Vec3{}) {
             QVERIFY(exactly(Corvale::sig[1].axisPlg, 90.0));
@@ -437,7 +437,7 @@ private slots:
         for (int k = 0; k < 3; ++k) {
             const Vec3 opened{Corvale::TransMatGeo[k + 1][1], Corvale::TransMatGeo[k + 1][2], Corvale::TransMatGeo[k + 1][3]};
             if (exact[k] != Vec3{}) QCOMPARE(opened, exact[k]);
-            QVERIFY(nearVec(opened, rows[k], 1e-12));
+            QCOMPARE(opened, rows[k]);
         }
         if (QByteArray(QTest::currentDataTag()) == "horizontal at 030") {
             QVERIFY(exactly(Corvale::sig[2].axisPlg, 0.0));

@@ -578,7 +578,8 @@ void TestTypedValues::typedAxesAreSavedAsTyped_data()
 // Trends and plunges typed on the "Principal Stress Format" tab are saved
 // as typed (a trend beyond 360 brought into 0..360), the axis the program
 // completes is horizontal with plunge 0 exactly, and the file reopens
-// byte for byte; the tab keeps the typed texts.
+// byte for byte, the planes' stresses included (Open rebuilds the very
+// frame the Calculate stored); the tab keeps the typed texts.
 void TestTypedValues::typedAxesAreSavedAsTyped()
 {
     QFETCH(QString, trend1);
@@ -587,8 +588,13 @@ void TestTypedValues::typedAxesAreSavedAsTyped()
     QFETCH(QByteArray, sigma1);
     QFETCH(QByteArray, sigma3);
     QFETCH(QByteArray, sigma2);
+    // Two planes by strike and dip, whose stresses follow the frame.
+    QVERIFY(open(file(QStringLiteral("planes.txt"),
+                      analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t0.6\t0\t0.6",
+                               strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
     TensorWindow* t = ctrlT();
     QVERIFY(t);
+    fake().messages.clear();
     t->TabPanel1->setCurrentIndex(1);
     settle();
     // Rows as the window opens: σ1, σ3, σ2.
@@ -616,7 +622,7 @@ void TestTypedValues::typedAxesAreSavedAsTyped()
     // A right-handed orthonormal frame.
     TensorMath::Mat3 rows{};
     for (int k = 1; k <= 3; ++k) rows[k - 1] = {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]};
-    QVERIFY(near(TensorMath::determinant(rows), 1, 1e-15));
+    QVERIFY(near(TensorMath::determinant(rows), 1, 1e-12));
     QVERIFY(TransMatGeo[3][3] == 0);
     QVERIFY(open(dir->filePath(QStringLiteral("p1.txt"))));
     QCOMPARE(saved(QStringLiteral("p2.txt")), f1);
