@@ -165,10 +165,19 @@ void storeAxis(int k, const Vec3& v, double trend, double plunge) { writeAxis(k,
 
 void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge)
 {
-    for (int k = 1; k <= 3; ++k) {
-        const std::size_t i = static_cast<std::size_t>(k - 1);
-        writeAxis(k, settleAxis(axes[i], trend[i], plunge[i]));
-    }
+    SettledAxis a[3];
+    for (std::size_t i = 0; i < 3; ++i) a[i] = settleAxis(axes[i], trend[i], plunge[i]);
+    // The lines of stored angles are perpendicular only to what the degree
+    // constant allows (it is off by 3.1e-13 relative: lines 270° apart are
+    // 1.45e-12 off a right angle). Lines further off than that are no such
+    // frame: the axes as computed stay, orthonormal to rounding.
+    bool frame = true;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            frame = frame && std::fabs(dot(a[i].row, a[j].row) - (i == j ? 1 : 0)) <= 3e-12;
+    if (!frame)
+        for (std::size_t i = 0; i < 3; ++i) a[i].row = axes[i];
+    for (int k = 1; k <= 3; ++k) writeAxis(k, a[k - 1]);
 }
 
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)

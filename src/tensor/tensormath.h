@@ -35,8 +35,9 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 void storeAxis(int k, const Vec3& v, double trend, double plunge);
 // Stores the three axes of a frame (row k − 1 the axis of σk) as storeAxis
 // does each. The rows are the lines Open rebuilds from the stored angles,
-// so the frame is orthonormal to what the degree constant allows (about
-// 5e-13) and the same after Save and Open.
+// so the frame is the same after Save and Open, while those lines are
+// orthonormal to 3e-12 (the degree constant puts lines 270° apart 1.45e-12
+// off a right angle); otherwise the axes stay as given.
 void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge);
 // (The frame from stored trends and plunges alone, as an analysis file
 // gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)
