@@ -171,7 +171,7 @@ void TensorWindow::fillEigenTable()
     fitColumns();
 }
 
-void TensorWindow::writePrincipalStressFields()
+void TensorWindow::writePrincipalMagnitudes()
 {
     using namespace Corvale;
     const int k1 = PopupMenu1->currentIndex() + 1;
@@ -184,6 +184,14 @@ void TensorWindow::writePrincipalStressFields()
     writeField(TextField[10], magnitude(k1));
     writeField(TextField[13], magnitude(k2));
     writeField(TextField[18], magnitude(k3));
+}
+
+void TensorWindow::writePrincipalStressFields()
+{
+    using namespace Corvale;
+    writePrincipalMagnitudes();
+    const int k1 = PopupMenu1->currentIndex() + 1;
+    const int k2 = PopupMenu2->currentIndex() + 1;
     if (k1 >= 1 && k1 <= 3) {
         writeField(TextField[12], NumText::computedAngle(sig[k1].axisTrd));
         writeField(TextField[11], NumText::computedAngle(sig[k1].axisPlg));
@@ -387,6 +395,9 @@ void TensorWindow::showOpenedAnalysis()
         interactiveUpdate = false;
         for (QLineEdit* f : TextField)
             if (f) f->clear();
+        // No axes to show, but the stresses are the opened ones: a Calculate
+        // on the principal-stress tab reads its magnitudes from these fields.
+        writePrincipalMagnitudes();
         Listbox1->setRowCount(0);
         interactiveUpdate = wasInteractive;
         requestRedraw(Canvas::Stereonet);

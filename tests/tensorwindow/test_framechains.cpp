@@ -412,7 +412,12 @@ void TestFrameChains::openReplacesWhatTheTensorWindowShows()
     mainInFront();
 
     QVERIFY(open(file(QStringLiteral("flat.txt"), analysis("90\t0\t0\t60\t0\t0\t30\t0\t0\t0\t0\t0\t0\t0"))));
-    for (int n : {1, 5, 9, 10, 12, 13, 18}) QCOMPARE(t->TextField[n]->text(), QString());
+    for (int n : {1, 5, 9, 11, 12, 15}) QCOMPARE(t->TextField[n]->text(), QString());
+    // No axes, but the principal-stress rows (σ1, σ3, σ2) hold the opened
+    // stresses.
+    QCOMPARE(t->TextField[10]->text(), QStringLiteral("90"));
+    QCOMPARE(t->TextField[13]->text(), QStringLiteral("30"));
+    QCOMPARE(t->TextField[18]->text(), QStringLiteral("60"));
     QCOMPARE(t->Listbox1->rowCount(), 0);
     QCOMPARE(t->TextArea1->toPlainText(), QString());
     // Calculate there writes nothing back over the opened stresses.

@@ -135,6 +135,8 @@ private slots:
     void typedAxesAreSavedAsTyped();
     void calculateKeepsTypedPlaneAngles_data();
     void calculateKeepsTypedPlaneAngles();
+    void fileWithoutFrameKeepsItsStressesOnTheTab_data();
+    void fileWithoutFrameKeepsItsStressesOnTheTab();
     void noisyAxesOfAFileOpenAsTheyAre_data();
     void noisyAxesOfAFileOpenAsTheyAre();
 
@@ -672,6 +674,70 @@ void TestTypedValues::calculateKeepsTypedPlaneAngles()
     QCOMPARE(angles(after, 2), QByteArray("123.456 90 33.456"));
     QVERIFY(open(dir->filePath(QStringLiteral("a.txt"))));
     QCOMPARE(saved(QStringLiteral("a2.txt")), after);
+}
+
+void TestTypedValues::fileWithoutFrameKeepsItsStressesOnTheTab_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    // σ 90/40/10 with σ1 vertical, σ2 north, σ3 east, and a plane.
+    QTest::newRow("after a file with a frame")
+        << analysis("90\t0\t90\t40\t0\t0\t10\t90\t0\t0\t10\t0.6\t0\t0.6", strikeDipRow(30, 60), 1);
+    QTest::newRow("after a file without one") << analysis("90\t0\t0\t40\t0\t0\t10\t0\t0\t0\t10\t0.6\t0\t0.6");
+}
+
+// The tensor window open, a file of σ 100/50/20 without axes is opened: the
+// principal-stress tab shows those stresses in its rows (σ1, σ3, σ2) and no
+// axes. Axes typed there and Calculate keep the file's stresses; the frame
+// is the typed one: σ1 vertical, σ3 east, σ2 = σ3 × σ1 north.
+void TestTypedValues::fileWithoutFrameKeepsItsStressesOnTheTab()
+{
+    QFETCH(QByteArray, before);
+    QVERIFY(open(file(QStringLiteral("before.txt"), before)));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QCOMPARE(t->TextField[10]->text(), QStringLiteral("90"));
+    fake().messages.clear();  // the note on the axes taken without a frame
+    mainInFront();
+    QVERIFY(open(file(QStringLiteral("noframe.txt"),
+                      analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t0.6\t0\t0.6"))));
+    QVERIFY(!tensorCalculated);
+    QCOMPARE(w->TextField1->text(), QStringLiteral("100"));
+    QCOMPARE(w->TextField2->text(), QStringLiteral("50"));
+    QCOMPARE(w->TextField3->text(), QStringLiteral("20"));
+    QCOMPARE(t->PopupMenu1->currentIndex(), 0);
+    QCOMPARE(t->PopupMenu2->currentIndex(), 2);
+    QCOMPARE(t->PopupMenu3->currentIndex(), 1);
+    QCOMPARE(t->TextField[10]->text(), QStringLiteral("100"));
+    QCOMPARE(t->TextField[13]->text(), QStringLiteral("20"));
+    QCOMPARE(t->TextField[18]->text(), QStringLiteral("50"));
+    // No axes in the file: no trends or plunges to show.
+    QCOMPARE(t->TextField[12]->text(), QString());
+    QCOMPARE(t->TextField[11]->text(), QString());
+    QCOMPARE(t->TextField[15]->text(), QString());
+
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    setFrontmostWindow(t);
+    t->TabPanel1->setCurrentIndex(1);
+    typeInto(t->TextField[12], QStringLiteral("0"));
+    typeInto(t->TextField[11], QStringLiteral("90"));
+    typeInto(t->TextField[15], QStringLiteral("90"));
+    clickAt(t->PushButton1);
+    settle();
+    QCOMPARE(fake().messages, QStringList());
+    QVERIFY(tensorCalculated);
+    QVERIFY(exactly(sig[1].magnitude, 100));
+    QVERIFY(exactly(sig[2].magnitude, 50));
+    QVERIFY(exactly(sig[3].magnitude, 20));
+    QCOMPARE(w->TextField1->text(), QStringLiteral("100"));
+    QCOMPARE(w->TextField2->text(), QStringLiteral("50"));
+    QCOMPARE(w->TextField3->text(), QStringLiteral("20"));
+    QVERIFY(frameOnRightAngles());
+    QVERIFY(TransMatGeo[1][3] == 1 && TransMatGeo[2][1] == 1 && TransMatGeo[3][2] == 1);
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("calc.txt")));
+    QCOMPARE(v.value(0), QByteArray("100"));
+    QCOMPARE(v.value(3), QByteArray("50"));
+    QCOMPARE(v.value(6), QByteArray("20"));
 }
 
 void TestTypedValues::noisyAxesOfAFileOpenAsTheyAre_data()
