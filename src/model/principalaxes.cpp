@@ -27,6 +27,24 @@ AxisVector cross(const AxisVector& a, const AxisVector& b)
 
 double perpendicularTolerance() { return kPerpendicularCos; }
 
+bool settleOnRightAngles(AxisVector& v, double trend, double plunge)
+{
+    bool zero[3] = {false, false, false};
+    if (std::fabs(plunge) == 90) zero[0] = zero[1] = true;
+    if (plunge == 0) zero[2] = true;
+    if (trend == 0 || trend == 180) zero[1] = true;
+    if (trend == 90 || trend == 270) zero[0] = true;
+    if (!zero[0] && !zero[1] && !zero[2]) return false;
+    AxisVector s = v;
+    for (int j = 0; j < 3; ++j)
+        if (zero[j]) s[static_cast<std::size_t>(j)] = 0;
+    const double len = std::sqrt(dot(s, s));
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    for (double& x : s) x /= len;
+    v = s;
+    return true;
+}
+
 bool orthonormalFrame(const AxisVector& first, const AxisVector& second, AxisVector frame[3])
 {
     const double c = dot(first, second);
@@ -51,6 +69,7 @@ AxesFrame setPrincipalAxesFromTrendPlunge()
         allZero = allZero && s.axisTrd == 0 && s.axisPlg == 0;
         auto& v = axis[k - 1];
         polarTOcart(v[0], v[1], v[2], s.axisTrd / kDeg, s.axisPlg / kDeg, 0);
+        settleOnRightAngles(v, s.axisTrd, s.axisPlg);
     }
     if (allZero) return AxesFrame::None;
     const double c12 = std::fabs(dot(axis[0], axis[1]));

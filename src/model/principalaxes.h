@@ -20,6 +20,15 @@ double perpendicularTolerance();
 // perpendicular (coinciding axes included).
 bool orthonormalFrame(const AxisVector& first, const AxisVector& second, AxisVector frame[3]);
 
+// The cosines of an axis whose stored trend and plunge (degrees) hold a
+// right angle made exact: a plunge of exactly 0 gives no down component, a
+// plunge of ±90 no horizontal one, a trend of 0 or 180 no east component
+// and one of 90 or 270 no north component (through the degree constant
+// cos 90° is 4.8e-13, not 0); what is left is renormalised. True when such
+// an angle was found, so v lies on a right angle exactly. Any other axis,
+// and a vector with nothing left, stays as it is.
+bool settleOnRightAngles(AxisVector& v, double trend, double plunge);
+
 // What setPrincipalAxesFromTrendPlunge made of the stored axes.
 enum class AxesFrame {
     Set,      // a frame: TransMatGeo and the axes' angles are set
@@ -31,8 +40,9 @@ enum class AxesFrame {
 // (degrees, plunge positive down): row k of TransMatGeo becomes the north,
 // east and down direction cosines of axis k, and sig[k].axisAlpha,
 // axisBeta and axisGamma that axis's angles to north, east and down
-// (degrees, 0..180). Axes that are mutually perpendicular to rounding and
-// right-handed are taken exactly as stored. Axes within 3° of
+// (degrees, 0..180). A row whose trend or plunge is a right angle is
+// exact there (settleOnRightAngles). Axes that are mutually perpendicular
+// to rounding and right-handed are taken exactly as stored. Axes within 3° of
 // perpendicular are made a frame as orthonormalFrame does (σ1 kept, σ2
 // made perpendicular, σ3 = σ1 × σ2), and the trends and plunges of σ2 and
 // σ3 are stored anew from their rows.

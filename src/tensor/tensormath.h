@@ -22,13 +22,23 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 // ---- principal axes in the model
 
 // Stores axis k (1..3) of the model: sig(k).axisTrd/axisPlg from trend and
-// plunge in degrees, settled (trend 0 ≤ t < 360, noise below 1e-9° dropped,
-// the plunge kept negative for an upward axis); row k of TransMatGeo is the
-// line those stored values give, as Open rebuilds it from a file, and
-// axisAlpha/axisBeta/axisGamma are its arc cosines. The stored trend and
-// plunge always describe v: a pair that does not (a plunge beyond ±90°, or
-// a row the frame rule turned) is replaced by v's own.
+// plunge in radians, in degrees as the shortest decimal that gives the same
+// radians (a typed 31 stays 31) and settled (trend 0 ≤ t < 360, noise below
+// 1e-9° dropped, a trend within it of 90, 180 or 270 taken as that, the
+// plunge kept negative for an upward axis); row k of TransMatGeo is the
+// line those stored values give, exactly as Open rebuilds it from a file
+// (exact where the trend or plunge is a right angle: a horizontal axis has
+// no down component), while that line is within 1e-11 of v, else v; and
+// axisAlpha/axisBeta/axisGamma are the row's arc cosines. The stored trend
+// and plunge always describe v: a pair that does not (a plunge beyond ±90°,
+// or a row the frame rule turned) is replaced by v's own.
 void storeAxis(int k, const Vec3& v, double trend, double plunge);
+// Stores the three axes of a frame (row k − 1 the axis of σk) as storeAxis
+// does each. The rows are the lines Open rebuilds from the stored angles,
+// so the frame is the same after Save and Open, while those lines are
+// orthonormal to 3e-12 (the degree constant puts lines 270° apart 1.45e-12
+// off a right angle); otherwise the axes stay as given.
+void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge);
 // (The frame from stored trends and plunges alone, as an analysis file
 // gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)
 
@@ -94,11 +104,13 @@ int missingIndex(int row1, int row2, int row3);
 // such plane turning horizontal.
 bool hasGeography(const Corvale::aPlane& p);
 // Every plane keeps its geographic pole (from strike and dip) and gets new
-// angles to the principal axes.
+// angles to the principal axes; a new angle within 1e-9° of the one the
+// plane had is rounding noise, and the plane keeps the one it had.
 void planesKeepGeography();
 // Every plane keeps its geographic pole (from its pole trend and plunge)
 // and gets new angles to the principal axes, as the angle between lines
-// (within 1e-9 of 0, 90 or 180 taken as that angle).
+// (within 1e-9 of 0, 90 or 180 taken as that angle; within 1e-9 of the one
+// the plane had, that one).
 void planesKeepPoleLines();
 // With a frame, a plane gets what it lacks from what it has: geography from
 // angles to the axes that are a direction, angles (as planesKeepPoleLines

@@ -151,6 +151,7 @@ private:
     void fillEigenTable();
     // Shows the principal stresses in the rows of the "Principal Stress
     // Format" tab and the main window's σ fields.
+    void writePrincipalMagnitudes();
     void writePrincipalStressFields();
     void writeMainSigmaFields();
     // Writes the north-east-down tensor s into the nine entries, in the

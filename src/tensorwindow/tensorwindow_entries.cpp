@@ -171,7 +171,7 @@ void TensorWindow::fillEigenTable()
     fitColumns();
 }
 
-void TensorWindow::writePrincipalStressFields()
+void TensorWindow::writePrincipalMagnitudes()
 {
     using namespace Corvale;
     const int k1 = PopupMenu1->currentIndex() + 1;
@@ -184,6 +184,14 @@ void TensorWindow::writePrincipalStressFields()
     writeField(TextField[10], magnitude(k1));
     writeField(TextField[13], magnitude(k2));
     writeField(TextField[18], magnitude(k3));
+}
+
+void TensorWindow::writePrincipalStressFields()
+{
+    using namespace Corvale;
+    writePrincipalMagnitudes();
+    const int k1 = PopupMenu1->currentIndex() + 1;
+    const int k2 = PopupMenu2->currentIndex() + 1;
     if (k1 >= 1 && k1 <= 3) {
         writeField(TextField[12], NumText::computedAngle(sig[k1].axisTrd));
         writeField(TextField[11], NumText::computedAngle(sig[k1].axisPlg));
@@ -300,8 +308,8 @@ void TensorWindow::CalcEigens()
     for (int i = 1; i <= 3; ++i) {
         // An eigenvalue that is rounding noise beside the largest is 0.
         sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
-        TensorMath::storeAxis(i, s.axes[i - 1], s.trend[i - 1], s.plunge[i - 1]);
     }
+    TensorMath::storeAxes(s.axes, s.trend, s.plunge);
 
     fillEigenTable();
     writeReport(s.I1, s.I2, s.I3);
@@ -346,9 +354,8 @@ void TensorWindow::CalcStressTensor()
         }
         double t2 = 0, p2 = 0;
         cartTOpolar(axes[1][0], axes[1][1], axes[1][2], t2, p2);
-        TensorMath::storeAxis(1, axes[0], sig[1].axisTrd / kDeg, sig[1].axisPlg / kDeg);
-        TensorMath::storeAxis(2, axes[1], t2, p2);
-        TensorMath::storeAxis(3, axes[2], sig[3].axisTrd / kDeg, sig[3].axisPlg / kDeg);
+        TensorMath::storeAxes(axes, {sig[1].axisTrd / kDeg, t2, sig[3].axisTrd / kDeg},
+                              {sig[1].axisPlg / kDeg, p2, sig[3].axisPlg / kDeg});
         TensorMath::planesKeepPoleLines();
     }
     const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
@@ -381,6 +388,9 @@ void TensorWindow::showOpenedAnalysis()
             const NonInteractive quiet;
             for (QLineEdit* f : TextField)
                 if (f) f->clear();
+            // No axes to show, but the stresses are the opened ones: a Calculate
+            // on the principal-stress tab reads its magnitudes from these fields.
+            writePrincipalMagnitudes();
             Listbox1->setRowCount(0);
         }
         requestRedraw(Canvas::Stereonet);
@@ -404,9 +414,15 @@ void TensorWindow::ConvertPrinStresses()
     double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
     bool p2Given = false;
     if (orientationChanged) {
-        t1 = NumText::fromLocal(TextField[12]->text()) / kDeg;
+        // Typed trends are brought into 0..360 in degrees, where it is
+        // exact: 370 is stored as 10, not as 9.99999999989.
+        double typed1 = NumText::fromLocal(TextField[12]->text());
+        double typed2 = NumText::fromLocal(TextField[15]->text());
+        settleTrend(typed1);
+        settleTrend(typed2);
+        t1 = typed1 / kDeg;
         p1 = NumText::fromLocal(TextField[11]->text()) / kDeg;
-        t2 = NumText::fromLocal(TextField[15]->text()) / kDeg;
+        t2 = typed2 / kDeg;
         p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
         if (p2Given) p2 = NumText::fromLocal(TextField[19]->text()) / kDeg;
     } else {
@@ -426,7 +442,7 @@ void TensorWindow::ConvertPrinStresses()
     lambda[i1 - 1] = NumText::fromLocal(TextField[10]->text());
     lambda[i2 - 1] = NumText::fromLocal(TextField[13]->text());
     lambda[i3 - 1] = NumText::fromLocal(TextField[18]->text());
-    double trend[3] = {}, plunge[3] = {};
+    std::array<double, 3> trend{}, plunge{};
     trend[i1 - 1] = t1;
     plunge[i1 - 1] = p1;
     // A typed second plunge stands as typed while it describes the stored
@@ -434,10 +450,8 @@ void TensorWindow::ConvertPrinStresses()
     trend[i2 - 1] = t2;
     plunge[i2 - 1] = p2Given ? p2 : safeAsin(axes[i2 - 1][2]);
     cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
-    for (int k = 1; k <= 3; ++k) {
-        sig[k].magnitude = lambda[k - 1];
-        TensorMath::storeAxis(k, axes[k - 1], trend[k - 1], plunge[k - 1]);
-    }
+    for (int k = 1; k <= 3; ++k) sig[k].magnitude = lambda[k - 1];
+    TensorMath::storeAxes(axes, trend, plunge);
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
 
     TensorMath::planesKeepGeography();

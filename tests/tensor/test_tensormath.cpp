@@ -19,6 +19,13 @@ bool nearVec(const Vec3& a, const Vec3& b, double tol = 1e-9)
 {
     return near(a[0], b[0], tol) && near(a[1], b[1], tol) && near(a[2], b[2], tol);
 }
+// The very same double (QCOMPARE compares doubles fuzzily).
+bool exactly(double a, double b)
+{
+    if (a == b) return true;
+    qWarning("%.17g is not %.17g", a, b);
+    return false;
+}
 // The same line, either direction.
 bool sameLine(const Vec3& a, const Vec3& b, double tol = 1e-9)
 {
@@ -339,6 +346,125 @@ private slots:
         // A typed pair that describes the row is kept: 090/80 stays 090/80.
         storeAxis(2, lineVector(90 / kDeg, 80 / kDeg), 90 / kDeg, 80 / kDeg);
         QCOMPARE(s.axisTrd, 90 / kDeg * kDeg);
+    }
+
+    // A frame as the eigen solver gives it, with rounding noise of about
+    // 3e-13 in the cosines: an axis on a right angle (horizontal, vertical,
+    // or on a trend of 0, 90, 180, 270) is stored exactly there, its row
+    // exact too; every row is the line Open rebuilds from the stored pair,
+    // to the last digit, and the frame stays orthonormal and right-handed
+    // to what the degree constant allows.
+    void rightAnglesAreExactInTheFrame_data()
+    {
+        QTest::addColumn<Vec3>("a1");
+        QTest::addColumn<Vec3>("a2");
+        QTest::addColumn<Vec3>("exact1");  // all 0 when σ1 is on no right angle
+        QTest::addColumn<Vec3>("exact2");
+        QTest::addColumn<Vec3>("exact3");
+        const double e = 3e-13, c30 = std::cos(M_PI / 6), s30 = 0.5;
+        // σ1 down, σ2 north, σ3 east (σ1 × σ2).
+        QTest::newRow("vertical, north, east") << Vec3{e, -e, 1} << Vec3{1, -e, -e} << Vec3{0, 0, 1} << Vec3{1, 0, 0}
+                                               << Vec3{0, 1, 0};
+        // σ1 down, σ2 south: σ3 = down × south = east.
+        QTest::newRow("vertical, south") << Vec3{-e, e, 1} << Vec3{-1, e, e} << Vec3{0, 0, 1} << Vec3{-1, 0, 0}
+                                         << Vec3{0, -1, 0};
+        // σ2 horizontal toward 030, σ1 plunging 60 toward 120 (perpendicular
+        // to it): only σ2 is on a right angle.
+        QTest::newRow("horizontal at 030")
+            << Vec3{0.5 * std::cos(2 * M_PI / 3), 0.5 * std::sin(2 * M_PI / 3), std::sin(M_PI / 3)}
+            << Vec3{c30, s30, 4 * e} << Vec3{} << Vec3{} << Vec3{};
+        // σ1 toward 090 plunging 30 with north noise, σ2 perpendicular to it
+        // in the east-down plane (toward 270, plunging 60).
+        QTest::newRow("trend 090, plunge 30") << Vec3{e, c30, s30} << Vec3{-e, -s30, c30} << Vec3{} << Vec3{}
+                                              << Vec3{};
+    }
+    void rightAnglesAreExactInTheFrame()
+    {
+        QFETCH(Vec3, a1);
+        QFETCH(Vec3, a2);
+        QFETCH(Vec3, exact1);
+        QFETCH(Vec3, exact2);
+        QFETCH(Vec3, exact3);
+        // An orthonormal right-handed frame (to rounding) around the noisy axes.
+        const double l1 = length(a1);
+        a1 = {a1[0] / l1, a1[1] / l1, a1[2] / l1};
+        const double c = a1[0] * a2[0] + a1[1] * a2[1] + a1[2] * a2[2];
+        a2 = {a2[0] - c * a1[0], a2[1] - c * a1[1], a2[2] - c * a1[2]};
+        const double l2 = length(a2);
+        a2 = {a2[0] / l2, a2[1] / l2, a2[2] / l2};
+        const Mat3 axes{a1, a2, cross(a1, a2)};
+        std::array<double, 3> trend{}, plunge{};
+        for (int k = 0; k < 3; ++k) trendPlunge(axes[k], trend[k], plunge[k]);
+        storeAxes(axes, trend, plunge);
+
+        Mat3 rows{};
+        for (int k = 1; k <= 3; ++k) rows[k - 1] = {Corvale::TransMatGeo[k][1], Corvale::TransMatGeo[k][2], Corvale::TransMatGeo[k][3]};
+        const Vec3 exact[3] = {exact1, exact2, exact3};
+        for (int k = 0; k < 3; ++k) {
+            const Corvale::stress& s = Corvale::sig[k + 1];
+            if (exact[k] != Vec3{}) QCOMPARE(rows[k], exact[k]);
+            // The line of the stored pair, exact on its right angles as Open
+            // takes it (270 / kDeg is 1.45e-12 off 3π/2).
+            Vec3 line = lineVector(s.axisTrd / kDeg, s.axisPlg / kDeg);
+            Corvale::settleOnRightAngles(line, s.axisTrd, s.axisPlg);
+            QVERIFY2(nearVec(line, rows[k], 1e-12), qPrintable(QString::number(k + 1)));
+            QVERIFY(nearVec(rows[k], axes[k], 1e-12));
+            QVERIFY(s.axisTrd >= 0 && s.axisTrd < 360);
+            for (int j = 0; j < 3; ++j) {
+                const double d = rows[k][0] * rows[j][0] + rows[k][1] * rows[j][1] + rows[k][2] * rows[j][2];
+                QVERIFY2(near(d, k == j ? 1 : 0, 1e-12), qPrintable(QString::number(d, 'g', 17)));
+            }
+        }
+        QVERIFY(near(determinant(rows), 1, 1e-12));
+        // The exact axes' angles are the right angles themselves, no noise.
+        if (exact1 != Vec3{}) {
+            QVERIFY(exactly(Corvale::sig[1].axisPlg, 90.0));
+            QVERIFY(exactly(Corvale::sig[2].axisPlg, 0.0));
+            QVERIFY(exactly(Corvale::sig[2].axisTrd, exact2[0] > 0 ? 0.0 : 180.0));
+            QVERIFY(exactly(Corvale::sig[3].axisTrd, exact3[1] > 0 ? 90.0 : 270.0));
+            QVERIFY(exactly(Corvale::sig[3].axisPlg, 0.0));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "trend 090, plunge 30") {
+            QVERIFY(exactly(Corvale::sig[1].axisTrd, 90.0));
+            QVERIFY(near(Corvale::sig[1].axisPlg, 30, 1e-9));
+            QVERIFY(exactly(rows[0][0], 0.0));
+            QVERIFY(exactly(Corvale::sig[2].axisTrd, 270.0));
+            QVERIFY(exactly(rows[1][0], 0.0));
+            QVERIFY(near(Corvale::sig[2].axisPlg, 60, 1e-9));
+        }
+        // Open rebuilds the same frame from the stored pairs.
+        QCOMPARE(Corvale::setPrincipalAxesFromTrendPlunge(), Corvale::AxesFrame::Set);
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 opened{Corvale::TransMatGeo[k + 1][1], Corvale::TransMatGeo[k + 1][2], Corvale::TransMatGeo[k + 1][3]};
+            if (exact[k] != Vec3{}) QCOMPARE(opened, exact[k]);
+            QCOMPARE(opened, rows[k]);
+        }
+        if (QByteArray(QTest::currentDataTag()) == "horizontal at 030") {
+            QVERIFY(exactly(Corvale::sig[2].axisPlg, 0.0));
+            QVERIFY(exactly(rows[1][2], 0.0));
+            QVERIFY(near(Corvale::sig[2].axisTrd, 30, 1e-9));
+        }
+    }
+
+    // A typed angle stays what was typed: the degrees stored are the
+    // shortest that give the radians the frame was built from (31 / kDeg ·
+    // kDeg is 31.000000000000004).
+    void typedDegreesStayAsTyped_data()
+    {
+        QTest::addColumn<double>("trend");
+        QTest::addColumn<double>("plunge");
+        QTest::newRow("031/20") << 31.0 << 20.0;
+        QTest::newRow("115/59") << 115.0 << 59.0;
+        QTest::newRow("123.456/7.5") << 123.456 << 7.5;
+        QTest::newRow("255/-62") << 255.0 << -62.0;
+    }
+    void typedDegreesStayAsTyped()
+    {
+        QFETCH(double, trend);
+        QFETCH(double, plunge);
+        storeAxis(1, lineVector(trend / kDeg, plunge / kDeg), trend / kDeg, plunge / kDeg);
+        QVERIFY(exactly(Corvale::sig[1].axisTrd, trend));
+        QVERIFY(exactly(Corvale::sig[1].axisPlg, plunge));
     }
 
     // A left-handed solution whose σ3 is where it was but whose σ2 moved:

@@ -62,13 +62,16 @@ void typeAndLeave(QLineEdit* f, const QString& text, QWidget* elsewhere)
 Vec3 row(int k) { return {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]}; }
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Empty when TransMatGeo is orthonormal and right-handed.
+// Empty when TransMatGeo is orthonormal and right-handed, to what rows that
+// are the lines of stored angles in degrees allow: the degree constant is
+// off by 3.1e-13 relative, so lines 270° apart are 1.45e-12 off a right
+// angle.
 QString frameViolation()
 {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
-            if (!near(dot(row(i), row(j)), i == j ? 1 : 0, 1e-12)) return QStringLiteral("rows %1, %2").arg(i).arg(j);
-    if (!near(dot(row(1), TensorMath::cross(row(2), row(3))), 1, 1e-12)) return QStringLiteral("left-handed");
+            if (!near(dot(row(i), row(j)), i == j ? 1 : 0, 3e-12)) return QStringLiteral("rows %1, %2").arg(i).arg(j);
+    if (!near(dot(row(1), TensorMath::cross(row(2), row(3))), 1, 3e-12)) return QStringLiteral("left-handed");
     return QString();
 }
 
@@ -413,7 +416,12 @@ void TestFrameChains::openReplacesWhatTheTensorWindowShows()
     mainInFront();
 
     QVERIFY(open(file(QStringLiteral("flat.txt"), analysis("90\t0\t0\t60\t0\t0\t30\t0\t0\t0\t0\t0\t0\t0"))));
-    for (int n : {1, 5, 9, 10, 12, 13, 18}) QCOMPARE(t->TextField[n]->text(), QString());
+    for (int n : {1, 5, 9, 11, 12, 15}) QCOMPARE(t->TextField[n]->text(), QString());
+    // No axes, but the principal-stress rows (σ1, σ3, σ2) hold the opened
+    // stresses.
+    QCOMPARE(t->TextField[10]->text(), QStringLiteral("90"));
+    QCOMPARE(t->TextField[13]->text(), QStringLiteral("30"));
+    QCOMPARE(t->TextField[18]->text(), QStringLiteral("60"));
     QCOMPARE(t->Listbox1->rowCount(), 0);
     QCOMPARE(t->TextArea1->toPlainText(), QString());
     // Calculate there writes nothing back over the opened stresses.

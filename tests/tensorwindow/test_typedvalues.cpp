@@ -15,7 +15,9 @@
 #include "model/genstructure.h"
 #include "model/numtext.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,6 +36,13 @@ using namespace WindowTest;
 namespace {
 
 bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
+// The very same double (QCOMPARE compares doubles fuzzily).
+bool exactly(double a, double b)
+{
+    if (a == b) return true;
+    qWarning("%.17g is not %.17g", a, b);
+    return false;
+}
 
 
 // σ1 100 vertical, σ2 50 at 000/00, σ3 20 at 090/00; cohesion 10, static
@@ -50,13 +59,42 @@ QByteArray strikeDipRow(double strike, double dip)
            NumText::plain(pt).toLatin1() + '\t' + NumText::plain(90 - dip).toLatin1() + "\t0\t0\t0\t0\t0\t0\t0\n";
 }
 
-// The user clicks into a field (at its middle, in window coordinates) and
-// replaces its text.
+// A click of the user at the middle of a widget, given to its window at
+// window coordinates: the window finds the widget under the point, as it
+// does for the mouse.
+void clickAt(QWidget* target, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1)) at = target->rect().center();
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(window, at));
+}
+
+// The user clicks into a field and leaves it as it is.
 void clickInto(QLineEdit* f)
 {
-    QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->rect().center());
+    clickAt(f);
     settle();
     settle();
+}
+
+// The user opens the selector with a click and clicks the row.
+void clickRow(QComboBox* box, int row)
+{
+    clickAt(box);
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex index = box->model()->index(row, 0);
+    view->scrollTo(index);
+    clickAt(view->viewport(), view->visualRect(index).center());
+    QTRY_VERIFY(!view->isVisible());
+    // The offscreen platform does not hand the activation back to the
+    // window when the list closes; a desktop does.
+    QCoreApplication::processEvents();
+    QWidget* window = box->window();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
 }
 
 void typeInto(QLineEdit* f, const QString& text)
@@ -91,6 +129,16 @@ private slots:
     void poleTrendsStayWithin0To360();
     void verticalSigma1PointsDown_data();
     void verticalSigma1PointsDown();
+    void calculatedAxesAreSavedOnTheirRightAngles_data();
+    void calculatedAxesAreSavedOnTheirRightAngles();
+    void typedAxesAreSavedAsTyped_data();
+    void typedAxesAreSavedAsTyped();
+    void calculateKeepsTypedPlaneAngles_data();
+    void calculateKeepsTypedPlaneAngles();
+    void fileWithoutFrameKeepsItsStressesOnTheTab_data();
+    void fileWithoutFrameKeepsItsStressesOnTheTab();
+    void noisyAxesOfAFileOpenAsTheyAre_data();
+    void noisyAxesOfAFileOpenAsTheyAre();
 
     void fieldsReadTheirWholeText_data();
     void fieldsReadTheirWholeText();
@@ -137,14 +185,20 @@ void TestTypedValues::clickThroughEverything()
 {
     clickInto(w->TextField4);
     for (QLineEdit* f : {w->TextField10, w->TextField11, w->TextField12, w->TextField4, w->TextField1, w->TextField2,
-                         w->TextField3, w->TextField9, w->TextField5, w->TextField6, w->TextField7, w->TextField14})
+                         w->TextField3, w->TextField9, w->TextField5, w->TextField6, w->TextField7, w->TextField14}) {
         clickInto(f);
-    for (int row = 1; row <= nPlanes; ++row) {
-        userChooses(w->PopupMenu3, row);
-        setFrontmostWindow(w);
-        for (QLineEdit* f : {w->TextField10, w->TextField11, w->TextField12, w->TextField5}) clickInto(f);
+        QVERIFY(f->hasFocus());
     }
-    userChooses(w->PopupMenu3, static_cast<int>(nPlanes));
+    for (int row = 1; row <= nPlanes; ++row) {
+        clickRow(w->PopupMenu3, row);
+        QCOMPARE(w->PopupMenu3->currentIndex(), row);
+        setFrontmostWindow(w);
+        for (QLineEdit* f : {w->TextField10, w->TextField11, w->TextField12, w->TextField5}) {
+            clickInto(f);
+            QVERIFY(f->hasFocus());
+        }
+    }
+    clickRow(w->PopupMenu3, static_cast<int>(nPlanes));
     setFrontmostWindow(w);
     clickInto(w->TextField6);
 }
@@ -285,17 +339,17 @@ void TestTypedValues::calculatedAxesAreSettled()
     const double eps = 1e-17;
     // Trend just below 0 (north component 1, east −1e-17): 0, not 360.
     TensorMath::storeAxis(2, {1, -eps, -3e-13}, std::atan2(-eps, 1), -3e-13);
-    QCOMPARE(sig[2].axisTrd, 0.0);
-    QCOMPARE(sig[2].axisPlg, 0.0);
+    QVERIFY(exactly(sig[2].axisTrd, 0.0));
+    QVERIFY(exactly(sig[2].axisPlg, 0.0));
     // Trend 090, plunge noise below zero: 090/00, the row horizontal.
     TensorMath::storeAxis(3, {0, 1, -4.8e-13}, M_PI / 2, -4.8e-13);
-    QCOMPARE(sig[3].axisTrd, 90.0);
-    QCOMPARE(sig[3].axisPlg, 0.0);
-    QCOMPARE(TransMatGeo[3][3], 0.0);
+    QVERIFY(exactly(sig[3].axisTrd, 90.0));
+    QVERIFY(exactly(sig[3].axisPlg, 0.0));
+    QVERIFY(exactly(TransMatGeo[3][3], 0.0));
     // A real trend and plunge stay as they are.
     TensorMath::storeAxis(1, TensorMath::lineVector(0.5, 0.25), 0.5, 0.25);
-    QCOMPARE(sig[1].axisTrd, 0.5 * Module1_GenStructure::kDeg);
-    QCOMPARE(sig[1].axisPlg, 0.25 * Module1_GenStructure::kDeg);
+    QVERIFY(exactly(sig[1].axisTrd, 0.5 * Module1_GenStructure::kDeg));
+    QVERIFY(exactly(sig[1].axisPlg, 0.25 * Module1_GenStructure::kDeg));
 }
 
 // A pole computed from a plane's angles has its trend within 0..360.
@@ -430,6 +484,295 @@ void TestTypedValues::verticalSigma1PointsDown()
     }
 }
 
+// The axes of the stress line of a saved file: trend and plunge of σk are
+// fields 3k − 2 and 3k − 1.
+QList<QByteArray> stressLine(const QByteArray& bytes) { return bytes.split('\n').value(1).split('\t'); }
+
+// Every cosine of the frame exactly 0 or ±1.
+bool frameOnRightAngles()
+{
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 1; j <= 3; ++j) {
+            const double c = TransMatGeo[k][j];
+            if (c != 0 && c != 1 && c != -1) return false;
+        }
+    return true;
+}
+
+void TestTypedValues::calculatedAxesAreSavedOnTheirRightAngles_data()
+{
+    QTest::addColumn<bool>("enu");
+    QTest::addColumn<QStringList>("diagonal");  // the three diagonal entries typed
+    QTest::addColumn<QByteArray>("axes");       // trend/plunge of σ1, σ2, σ3 as saved, either end of a horizontal line
+    // N-E-D: σ1 100 down, σ2 50 east, σ3 20 north (σ3 = σ1 × σ2: down ×
+    // east is south).
+    QTest::newRow("N-E-D, σ2 east") << false << QStringList{"20", "50", "100"} << QByteArray("90/90 90/0 180/0");
+    QTest::newRow("N-E-D, σ2 north") << false << QStringList{"50", "20", "100"} << QByteArray("90/90 0/0 90/0");
+    QTest::newRow("N-E-D, σ1 east") << false << QStringList{"20", "100", "50"} << QByteArray("90/0 90/90 0/0");
+    // E-N-U: the first entry is east, the last up.
+    QTest::newRow("E-N-U, σ2 east") << true << QStringList{"50", "20", "100"} << QByteArray("90/90 90/0 180/0");
+    QTest::newRow("E-N-U, σ1 north") << true << QStringList{"20", "100", "50"} << QByteArray("0/0 90/90 90/0");
+}
+
+// A tensor whose axes lie on north, east and down, typed and calculated: the
+// frame is exact (cosines 0 and ±1), the eigen table shows the axes on their
+// right angles, and the file holds 90, 180, 0 — not 90.00000000000001,
+// 180.00000000005554 or a plunge of 2.8e-11 — and reopens byte for byte.
+void TestTypedValues::calculatedAxesAreSavedOnTheirRightAngles()
+{
+    QFETCH(bool, enu);
+    QFETCH(QStringList, diagonal);
+    QFETCH(QByteArray, axes);
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QRadioButton* system = enu ? t->RadioButton2 : t->RadioButton1;
+    QTest::mouseClick(system, Qt::LeftButton, Qt::NoModifier, QPoint(5, system->height() / 2));
+    settle();
+    t->TabPanel1->setCurrentIndex(0);
+    const char* e[10] = {nullptr, "", "0", "0", "0", "", "0", "0", "0", ""};
+    for (int n = 1; n <= 9; ++n)
+        typeInto(t->TextField[n], n == 1 ? diagonal[0] : n == 5 ? diagonal[1] : n == 9 ? diagonal[2] : QString::fromLatin1(e[n]));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton, Qt::NoModifier, t->PushButton1->rect().center());
+    settle();
+    QVERIFY(tensorCalculated);
+    QVERIFY(frameOnRightAngles());
+
+    const QByteArray f1 = saved(QStringLiteral("c1.txt"));
+    const QList<QByteArray> v = stressLine(f1);
+    const QList<QByteArray> expected = axes.split(' ');
+    for (int k = 0; k < 3; ++k) {
+        const QList<QByteArray> tp = expected[k].split('/');
+        const QByteArray trend = v.value(3 * k + 1), plunge = v.value(3 * k + 2);
+        QCOMPARE(plunge, tp[1]);
+        if (tp[1] == "90") {
+            QCOMPARE(trend, tp[0]);
+        } else {
+            // A horizontal axis: either end of its line.
+            const QByteArray other = QByteArray::number((tp[0].toInt() + 180) % 360);
+            QVERIFY2(trend == tp[0] || trend == other, trend.constData());
+        }
+        QCOMPARE(t->Listbox1->item(k, 6)->text(), tp[1] == "90" ? QStringLiteral("090") : QStringLiteral("000"));
+    }
+    QVERIFY(open(dir->filePath(QStringLiteral("c1.txt"))));
+    QVERIFY(frameOnRightAngles());
+    QCOMPARE(saved(QStringLiteral("c2.txt")), f1);
+}
+
+void TestTypedValues::typedAxesAreSavedAsTyped_data()
+{
+    QTest::addColumn<QString>("trend1");
+    QTest::addColumn<QString>("plunge1");
+    QTest::addColumn<QString>("trend3");
+    QTest::addColumn<QByteArray>("sigma1");  // σ1 and σ3 as saved
+    QTest::addColumn<QByteArray>("sigma3");
+    QTest::addColumn<QByteArray>("sigma2");  // empty: not checked
+    // 31 / kDeg · kDeg is 30.999999999999996.
+    QTest::newRow("031/20") << "31" << "20" << "121" << QByteArray("31\t20") << QByteArray("121\t0") << QByteArray();
+    QTest::newRow("115/59") << "115" << "59" << "25" << QByteArray("115\t59") << QByteArray("25\t0") << QByteArray();
+    // 370 is 10; folded through the degree constant it would be 9.99999999989.
+    QTest::newRow("370/20") << "370" << "20" << "100" << QByteArray("10\t20") << QByteArray("100\t0") << QByteArray();
+    // σ1 typed pointing up: kept as typed, the same line as 90 down. σ2 =
+    // −(σ1 × σ3) = −(up × east) = south, horizontal.
+    QTest::newRow("0/-90") << "0" << "-90" << "90" << QByteArray("0\t-90") << QByteArray("90\t0")
+                           << QByteArray("180\t0");
+}
+
+// Trends and plunges typed on the "Principal Stress Format" tab are saved
+// as typed (a trend beyond 360 brought into 0..360), the axis the program
+// completes is horizontal with plunge 0 exactly, and the file reopens
+// byte for byte, the planes' stresses included (Open rebuilds the very
+// frame the Calculate stored); the tab keeps the typed texts.
+void TestTypedValues::typedAxesAreSavedAsTyped()
+{
+    QFETCH(QString, trend1);
+    QFETCH(QString, plunge1);
+    QFETCH(QString, trend3);
+    QFETCH(QByteArray, sigma1);
+    QFETCH(QByteArray, sigma3);
+    QFETCH(QByteArray, sigma2);
+    // Two planes by strike and dip, whose stresses follow the frame.
+    QVERIFY(open(file(QStringLiteral("planes.txt"),
+                      analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t0.6\t0\t0.6",
+                               strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    fake().messages.clear();
+    t->TabPanel1->setCurrentIndex(1);
+    settle();
+    // Rows as the window opens: σ1, σ3, σ2.
+    typeInto(t->TextField[12], trend1);
+    typeInto(t->TextField[11], plunge1);
+    typeInto(t->TextField[10], QStringLiteral("100"));
+    typeInto(t->TextField[15], trend3);
+    typeInto(t->TextField[13], QStringLiteral("20"));
+    typeInto(t->TextField[18], QStringLiteral("50"));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton, Qt::NoModifier, t->PushButton1->rect().center());
+    settle();
+    QVERIFY(tensorCalculated);
+    QCOMPARE(fake().messages, QStringList());
+    QCOMPARE(t->TextField[12]->text(), trend1);
+    QCOMPARE(t->TextField[11]->text(), plunge1);
+
+    const QByteArray f1 = saved(QStringLiteral("p1.txt"));
+    const QList<QByteArray> v = stressLine(f1);
+    QCOMPARE(v.value(1) + '\t' + v.value(2), sigma1);
+    QCOMPARE(v.value(7) + '\t' + v.value(8), sigma3);
+    if (!sigma2.isEmpty()) {
+        QCOMPARE(v.value(4) + '\t' + v.value(5), sigma2);
+        QVERIFY(frameOnRightAngles());
+    }
+    // A right-handed orthonormal frame.
+    TensorMath::Mat3 rows{};
+    for (int k = 1; k <= 3; ++k) rows[k - 1] = {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]};
+    QVERIFY(near(TensorMath::determinant(rows), 1, 1e-12));
+    QVERIFY(TransMatGeo[3][3] == 0);
+    QVERIFY(open(dir->filePath(QStringLiteral("p1.txt"))));
+    QCOMPARE(saved(QStringLiteral("p2.txt")), f1);
+}
+
+void TestTypedValues::calculateKeepsTypedPlaneAngles_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Principal Stress Format") << 1;
+    QTest::newRow("Tensor Format") << 0;
+}
+
+// Planes typed by their angles to the axes, σ 100/50/20 with no frame:
+// Ctrl+T takes σ1 north, σ2 east, σ3 down and gives the planes their
+// geography; Calculate finds the same axes, and the planes keep the angles
+// typed (30, 90, 60 and 123.456, 90, 33.456), not the same angles through
+// the degree constant twice (30.000000000055557, 123.45599999999999).
+void TestTypedValues::calculateKeepsTypedPlaneAngles()
+{
+    QFETCH(int, tab);
+    QVERIFY(open(file(QStringLiteral("angles.txt"),
+                      analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t0.6\t0\t0.6",
+                               "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t30\t90\t60\t0\n"
+                               "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t123.456\t90\t33.456\t0\n",
+                               2))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QVERIFY(tensorCalculated);
+    const auto angles = [](const QByteArray& f, int row) {
+        const QList<QByteArray> v = f.split('\n').value(4 + row).split('\t');
+        return v.value(11) + ' ' + v.value(12) + ' ' + v.value(13);
+    };
+    const QByteArray before = saved(QStringLiteral("b.txt"));
+    QCOMPARE(angles(before, 1), QByteArray("30 90 60"));
+    QCOMPARE(angles(before, 2), QByteArray("123.456 90 33.456"));
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    setFrontmostWindow(t);
+    t->TabPanel1->setCurrentIndex(tab);
+    clickAt(t->PushButton1);
+    settle();
+    // The same axes: σ1 north, σ2 east, σ3 down.
+    QVERIFY(frameOnRightAngles());
+    QVERIFY(TransMatGeo[1][1] == 1 && TransMatGeo[2][2] == 1 && TransMatGeo[3][3] == 1);
+    const QByteArray after = saved(QStringLiteral("a.txt"));
+    QCOMPARE(angles(after, 1), QByteArray("30 90 60"));
+    QCOMPARE(angles(after, 2), QByteArray("123.456 90 33.456"));
+    QVERIFY(open(dir->filePath(QStringLiteral("a.txt"))));
+    QCOMPARE(saved(QStringLiteral("a2.txt")), after);
+}
+
+void TestTypedValues::fileWithoutFrameKeepsItsStressesOnTheTab_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    // σ 90/40/10 with σ1 vertical, σ2 north, σ3 east, and a plane.
+    QTest::newRow("after a file with a frame")
+        << analysis("90\t0\t90\t40\t0\t0\t10\t90\t0\t0\t10\t0.6\t0\t0.6", strikeDipRow(30, 60), 1);
+    QTest::newRow("after a file without one") << analysis("90\t0\t0\t40\t0\t0\t10\t0\t0\t0\t10\t0.6\t0\t0.6");
+}
+
+// The tensor window open, a file of σ 100/50/20 without axes is opened: the
+// principal-stress tab shows those stresses in its rows (σ1, σ3, σ2) and no
+// axes. Axes typed there and Calculate keep the file's stresses; the frame
+// is the typed one: σ1 vertical, σ3 east, σ2 = σ3 × σ1 north.
+void TestTypedValues::fileWithoutFrameKeepsItsStressesOnTheTab()
+{
+    QFETCH(QByteArray, before);
+    QVERIFY(open(file(QStringLiteral("before.txt"), before)));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QCOMPARE(t->TextField[10]->text(), QStringLiteral("90"));
+    fake().messages.clear();  // the note on the axes taken without a frame
+    mainInFront();
+    QVERIFY(open(file(QStringLiteral("noframe.txt"),
+                      analysis("100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t0.6\t0\t0.6"))));
+    QVERIFY(!tensorCalculated);
+    QCOMPARE(w->TextField1->text(), QStringLiteral("100"));
+    QCOMPARE(w->TextField2->text(), QStringLiteral("50"));
+    QCOMPARE(w->TextField3->text(), QStringLiteral("20"));
+    QCOMPARE(t->PopupMenu1->currentIndex(), 0);
+    QCOMPARE(t->PopupMenu2->currentIndex(), 2);
+    QCOMPARE(t->PopupMenu3->currentIndex(), 1);
+    QCOMPARE(t->TextField[10]->text(), QStringLiteral("100"));
+    QCOMPARE(t->TextField[13]->text(), QStringLiteral("20"));
+    QCOMPARE(t->TextField[18]->text(), QStringLiteral("50"));
+    // No axes in the file: no trends or plunges to show.
+    QCOMPARE(t->TextField[12]->text(), QString());
+    QCOMPARE(t->TextField[11]->text(), QString());
+    QCOMPARE(t->TextField[15]->text(), QString());
+
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    setFrontmostWindow(t);
+    t->TabPanel1->setCurrentIndex(1);
+    typeInto(t->TextField[12], QStringLiteral("0"));
+    typeInto(t->TextField[11], QStringLiteral("90"));
+    typeInto(t->TextField[15], QStringLiteral("90"));
+    clickAt(t->PushButton1);
+    settle();
+    QCOMPARE(fake().messages, QStringList());
+    QVERIFY(tensorCalculated);
+    QVERIFY(exactly(sig[1].magnitude, 100));
+    QVERIFY(exactly(sig[2].magnitude, 50));
+    QVERIFY(exactly(sig[3].magnitude, 20));
+    QCOMPARE(w->TextField1->text(), QStringLiteral("100"));
+    QCOMPARE(w->TextField2->text(), QStringLiteral("50"));
+    QCOMPARE(w->TextField3->text(), QStringLiteral("20"));
+    QVERIFY(frameOnRightAngles());
+    QVERIFY(TransMatGeo[1][3] == 1 && TransMatGeo[2][1] == 1 && TransMatGeo[3][2] == 1);
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("calc.txt")));
+    QCOMPARE(v.value(0), QByteArray("100"));
+    QCOMPARE(v.value(3), QByteArray("50"));
+    QCOMPARE(v.value(6), QByteArray("20"));
+}
+
+void TestTypedValues::noisyAxesOfAFileOpenAsTheyAre_data()
+{
+    QTest::addColumn<bool>("tensorWindow");
+    QTest::newRow("main window alone") << false;
+    QTest::newRow("tensor window open") << true;
+}
+
+// A file saved with the noise of older versions (σ2 at 90.00000000000001
+// plunging 2.7776e-11, σ3 at 180.00000000005554) opens as it is: Open
+// settles nothing, so Save writes the same numbers, before and after
+// clicking through every field.
+void TestTypedValues::noisyAxesOfAFileOpenAsTheyAre()
+{
+    QFETCH(bool, tensorWindow);
+    if (tensorWindow) {
+        QVERIFY(ctrlT());
+        mainInFront();
+    }
+    const QByteArray noisy = "100\t0\t90\t50\t90.00000000000001\t2.7776e-11\t20\t180.00000000005554\t0\t0\t10\t0.6\t0\t0.6";
+    QVERIFY(open(file(QStringLiteral("noisy.txt"), analysis(noisy, strikeDipRow(123.456789, 37.654321), 1))));
+    const QByteArray first = saved(QStringLiteral("first.txt"));
+    const QList<QByteArray> v = stressLine(first);
+    QCOMPARE(v.value(4), QByteArray("90.00000000000001"));
+    QCOMPARE(v.value(5), QByteArray("2.7776e-11"));
+    QCOMPARE(v.value(7), QByteArray("180.00000000005554"));
+    QVERIFY(open(dir->filePath(QStringLiteral("first.txt"))));
+    QCOMPARE(saved(QStringLiteral("again.txt")), first);
+    mainInFront();
+    clickThroughEverything();
+    QCOMPARE(fake().messages, QStringList());
+    QCOMPARE(saved(QStringLiteral("clicked.txt")), first);
+}
+
 // ---------------------------------------------------------------- reading fields
 
 void TestTypedValues::fieldsReadTheirWholeText_data()
@@ -438,17 +781,22 @@ void TestTypedValues::fieldsReadTheirWholeText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("read");
     QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("keys");  // typed key by key and left with a click, else pasted
     const QString en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
-    QTest::newRow("English point") << en << "100.5" << true << 100.5;
-    QTest::newRow("English comma") << en << "100,5" << true << 100.5;
-    QTest::newRow("German comma") << de << "100,5" << true << 100.5;
-    QTest::newRow("German point") << de << "100.5" << true << 100.5;
-    QTest::newRow("blanks around") << en << "  100.5 " << true << 100.5;
-    QTest::newRow("English grouped") << en << "1,000" << false << 0.0;
-    QTest::newRow("unit") << en << "100 MPa" << false << 0.0;
-    QTest::newRow("two numbers") << en << "25 99" << false << 0.0;
-    QTest::newRow("letters") << de << "abc" << false << 0.0;
-    QTest::newRow("number then letters") << de << "100,5x" << false << 0.0;
+    QTest::newRow("English point") << en << "100.5" << true << 100.5 << false;
+    QTest::newRow("English comma") << en << "100,5" << true << 100.5 << false;
+    QTest::newRow("German comma") << de << "100,5" << true << 100.5 << false;
+    QTest::newRow("German point") << de << "100.5" << true << 100.5 << false;
+    QTest::newRow("blanks around") << en << "  100.5 " << true << 100.5 << false;
+    QTest::newRow("English grouped") << en << "1,000" << false << 0.0 << false;
+    QTest::newRow("unit") << en << "100 MPa" << false << 0.0 << false;
+    QTest::newRow("two numbers") << en << "25 99" << false << 0.0 << false;
+    QTest::newRow("letters") << de << "abc" << false << 0.0 << false;
+    QTest::newRow("number then letters") << de << "100,5x" << false << 0.0 << false;
+    QTest::newRow("English comma, keys") << en << "100,5" << true << 100.5 << true;
+    QTest::newRow("German point, keys") << de << "100.5" << true << 100.5 << true;
+    QTest::newRow("English point, keys") << en << "100.5" << true << 100.5 << true;
+    QTest::newRow("German comma, keys") << de << "100,5" << true << 100.5 << true;
 }
 
 // σ1 typed: its whole text in the locale, else in the "." form; Save writes
@@ -459,12 +807,19 @@ void TestTypedValues::fieldsReadTheirWholeText()
     QFETCH(QString, typed);
     QFETCH(bool, read);
     QFETCH(double, value);
+    QFETCH(bool, keys);
     QLocale::setDefault(QLocale(locale));
     typeInto(w->TextField1, QStringLiteral("80"));
-    // Pasted over the whole text: one change, no readable text on the way.
-    w->TextField1->selectAll();
-    QGuiApplication::clipboard()->setText(typed);
-    QTest::keyClick(w->TextField1, Qt::Key_V, Qt::ControlModifier);
+    if (keys) {
+        typeInto(w->TextField1, typed);
+        clickInto(w->TextField4);
+        QVERIFY(!w->TextField1->hasFocus());
+    } else {
+        // Pasted over the whole text: one change, no readable text on the way.
+        w->TextField1->selectAll();
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keyClick(w->TextField1, Qt::Key_V, Qt::ControlModifier);
+    }
     QCOMPARE(w->TextField1->text(), typed);
     QCOMPARE(sig[1].magnitude, read ? value : 80.0);
     QCOMPARE(marked(w->TextField1), !read);
