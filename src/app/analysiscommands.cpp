@@ -2,6 +2,7 @@
 
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
@@ -278,7 +279,8 @@ bool _FileOpenAnalysis_Action()
     }
     storeFileValues(contents);
     selectLastPlane();
-    if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
+    // The tensor window's table shows the planes as the analysis left them.
+    Corvale::planeList().planesChanged(1, nPlanes);
 
     // Many planes hide their construction lines.
     if (nPlanes >= 3) w.fmt.showConstructionLines = false;
@@ -322,7 +324,8 @@ bool _FileImportPlanes_Action()
     rebuildPlaneViews(w, static_cast<int>(nPlanes));
     if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
     selectLastPlane();
-    if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
+    // The tensor window's table shows the planes as the analysis left them.
+    Corvale::planeList().planesChanged(1, nPlanes);
     w.writeStatus();
     redrawBoth();
     return true;

@@ -1,6 +1,7 @@
 #include "app/planecommands.h"
 
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
@@ -8,7 +9,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 using Corvale::MainMenuBar;
 
@@ -48,9 +48,8 @@ bool _CalculateAddPlane_Action()
     plane[static_cast<std::size_t>(n)].sig2Angle = 90;
     w.TextField12->setText(QString());
 
-    w.appendPlaneViews(n, true);
     // The table row shows the plane; selecting it is the selector's business.
-    if (TensorWindowVisible) tensorWindow().setPlaneRowSelected(n - 1, false);
+    w.appendPlaneViews(n);
     // Choosing the new row runs the selector's handler, which selects the
     // plane when the main window is in front.
     w.PopupMenu3->setCurrentIndex(static_cast<int>(n));
@@ -66,21 +65,16 @@ bool _CalculateClearPlanes_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
-    MainMenuBar::instance().removeAllPlaneItems();
     setPlaneCount(0);
     // No plane is left to be selected.
     selectedPlanes.clear();
 
-    // The selector gets back its single row, chosen; its handler sees the
-    // flag and adds no plane.
+    // Every view shows the empty list; the selector gets back its single
+    // row, chosen; its handler sees the flag and adds no plane.
     w.clearingPlanes = true;
     w.fillPlaneSelector(0);
 
-    if (TensorWindowVisible) {
-        tensorWindow().show();
-        tensorWindow().fillPlanesListbox();
-        tensorWindow().redrawStereonet();
-    }
+    if (TensorWindowVisible) tensorWindow().show();
     w.TextField10->setText(QString());
     w.TextField11->setText(QString());
     w.TextField12->setText(QString());
@@ -91,7 +85,6 @@ bool _CalculateClearPlanes_Action()
 bool _EditDeletePlane_Action()
 {
     using namespace Corvale;
-    MainMenuBar& bar = MainMenuBar::instance();
     Window1& w = window1();
     bool deleted = false;
     // From the last plane down, so removing plane F never renumbers a plane
@@ -104,28 +97,16 @@ bool _EditDeletePlane_Action()
         plane.erase(plane.begin() + f);
         setPlaneCount(static_cast<std::int64_t>(plane.size()) - 1);
         deleted = true;
-        bar.removePlaneItem(f);
-        {
-            // Removing the chosen row must not choose another one: that
-            // would add or select a plane in the middle of the deletion.
-            const QSignalBlocker block(w.PopupMenu3);
-            w.PopupMenu3->removeItem(static_cast<int>(f));
-        }
-        if (TensorWindowVisible) {
-            tensorWindow().removePlaneRow(f - 1);
-            tensorWindow().redrawStereonet();
-        }
         if (nPlanes == 0)
             break;
     }
     if (deleted) {
-        w.fillPlaneSelector(-1);  // no row chosen: nothing added or selected
+        // Every view shows the planes left, renumbered, once; the selector
+        // chooses no row: nothing added or selected.
+        w.fillPlaneSelector(-1);
         // No plane is chosen now: the angle fields show none, so nothing is
         // typed for a plane that is gone.
         w.showPlaneAngles(0);
-        bar.renumberPlaneItems();
-        if (TensorWindowVisible)
-            tensorWindow().fillPlanesListbox();
         requestRedraw(Canvas::Mohr);
     }
     return true;
@@ -137,10 +118,7 @@ bool _EditDeselectPlanes_Action()
     selectedPlanes.clear();
     for (std::int64_t i = 1; i <= nPlanes; ++i)
         plane[static_cast<std::size_t>(i)].selected = false;
-    if (TensorWindowVisible) {
-        tensorWindow().clearPlaneSelection();
-        tensorWindow().redrawStereonet();
-    }
+    planeList().selectionAnnounced();
     requestRedraw(Canvas::Mohr);
     return true;
 }
