@@ -118,8 +118,8 @@ bool _EditDeselectPlanes_Action()
     selectedPlanes.clear();
     for (std::int64_t i = 1; i <= nPlanes; ++i)
         plane[static_cast<std::size_t>(i)].selected = false;
+    // The diagram, the table and the stereonet follow.
     planeList().selectionAnnounced();
-    requestRedraw(Canvas::Mohr);
     return true;
 }
 

@@ -108,9 +108,8 @@ bool Window1::Canvas1_MouseDown(int X, int Y)
         }
     }
 
-    // The plane table and the stereonet follow the selection.
+    // The diagram, the plane table and the stereonet follow the selection.
     planeList().selectionAnnounced();
-    requestRedraw(Canvas::Mohr);
     return true;
 }
 

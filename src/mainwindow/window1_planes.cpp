@@ -63,6 +63,10 @@ void Window1::connectPlaneInputs()
         static_cast<Corvale::PopupMenu*>(PopupMenu3)->numberedRows()->setRows(Corvale::planeList().rowCount() + 1);
         PopupMenu3->setCurrentIndex(-1);
     });
+    // The diagram marks the selected planes: it follows every change of the
+    // selection, whichever command made it.
+    connect(&list, &Corvale::PlaneListModel::selectionChanged, this,
+            [] { Corvale::requestRedraw(Corvale::Canvas::Mohr); });
 
     // textChanged also follows setText, so code that writes the σ(1) angle
     // marks it as edited just as typing does.
