@@ -682,12 +682,6 @@ void MainMenuBar::setPlaneChecked(std::int64_t i, bool on)
     if (k >= 0 && k < slotsShown_) planeSlots_[static_cast<std::size_t>(k)]->setChecked(on);
 }
 
-void MainMenuBar::removePlaneItem(std::int64_t) { syncPlanesMenu(); }
-
-void MainMenuBar::removeAllPlaneItems() { syncPlanesMenu(); }
-
-void MainMenuBar::renumberPlaneItems() { syncPlanesMenu(); }
-
 void MainMenuBar::setPlaneItems(std::int64_t n)
 {
     const std::int64_t upper = std::min<std::int64_t>(n, nPlanes);

@@ -11,18 +11,20 @@ namespace {
 
 // The tensor window's plane table follows the list through its link, and
 // only once that window was opened (TensorWindowVisible): before, the table
-// has no rows to keep. Every change of the plane list or of the selection
-// is drawn on the stereonet as well.
+// has no rows to keep. The stereonet is redrawn after every change of the
+// list or of the selection, except for planes just added: a new plane has no
+// direction to draw until its angles are changed (announced as a change),
+// and adding one asks for no redraw.
 void followInTensorWindow(PlaneListModel& list)
 {
-    const auto table = [](auto&& change) {
+    const auto table = [](auto&& change, bool redraw = true) {
         if (!TensorWindowVisible) return;
         TensorWindowLink& link = tensorWindow();
         change(link);
-        link.redrawStereonet();
+        if (redraw) link.redrawStereonet();
     };
     QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list, [table](const QModelIndex&, int first, int last) {
-        table([&](TensorWindowLink& link) { link.addPlaneRows(first + 1, last + 1); });
+        table([&](TensorWindowLink& link) { link.addPlaneRows(first + 1, last + 1); }, false);
     });
     QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &list, [table](const QModelIndex&, int first, int last) {
         table([&](TensorWindowLink& link) { link.removePlaneRows(first, last); });

@@ -148,8 +148,9 @@ void TestPlaneListModel::tensorTableFollows()
     list.planesReset();
 
     // Each announcement reaches the table once, as a range, and the net
-    // is redrawn after it; a window never opened hears nothing.
-    const QStringList expected = {QStringLiteral("add 1-3"), QStringLiteral("net"),    QStringLiteral("fill"),
+    // is redrawn after it (planes just added have nothing to draw); a
+    // window never opened hears nothing.
+    const QStringList expected = {QStringLiteral("add 1-3"), QStringLiteral("fill"),
                                   QStringLiteral("net"),     QStringLiteral("select"), QStringLiteral("net"),
                                   QStringLiteral("remove 0-0"), QStringLiteral("net"), QStringLiteral("fill"),
                                   QStringLiteral("net")};
