@@ -2,6 +2,7 @@
 
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
@@ -241,7 +242,8 @@ bool _FileOpenAnalysis_Action()
         if (TensorWindow* t = existingTensorWindow()) t->showOpenedAnalysis();
         storeFileValues(contents);
         selectLastPlane();
-        if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
+        // The tensor window's table shows the planes as the analysis left them.
+        Corvale::planeList().planesChanged(1, nPlanes);
 
         // Many planes hide their construction lines.
         w.fitConstructionLinesTo(nPlanes);
@@ -283,7 +285,8 @@ bool _FileImportPlanes_Action()
     rebuildPlaneViews(w, static_cast<int>(nPlanes));
     if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
     selectLastPlane();
-    if (TensorWindowVisible) tensorWindow().fillPlanesListbox();
+    // The tensor window's table shows the planes as the analysis left them.
+    Corvale::planeList().planesChanged(1, nPlanes);
     w.writeStatus();
     redrawBoth();
     return true;

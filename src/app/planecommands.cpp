@@ -1,6 +1,7 @@
 #include "app/planecommands.h"
 
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
@@ -8,7 +9,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 using Corvale::MainMenuBar;
 
@@ -46,9 +46,8 @@ bool _CalculateAddPlane_Action()
     w.showNewPlaneAngles();
     plane[static_cast<std::size_t>(n)].sig2Angle = 90;
 
-    w.appendPlaneViews(n, true);
     // The table row shows the plane; selecting it is the selector's business.
-    if (TensorWindowVisible) tensorWindow().setPlaneRowSelected(n - 1, false);
+    w.appendPlaneViews(n);
     // Choosing the new row runs the selector's handler, which selects the
     // plane when the main window is in front.
     w.choosePlaneRow(static_cast<int>(n));
@@ -64,21 +63,16 @@ bool _CalculateClearPlanes_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
-    MainMenuBar::instance().removeAllPlaneItems();
     setPlaneCount(0);
     // No plane is left to be selected.
     selectedPlanes.clear();
 
-    // The selector gets back its single row, chosen; its handler sees the
-    // flag and adds no plane.
+    // Every view shows the empty list; the selector gets back its single
+    // row, chosen; its handler sees the flag and adds no plane.
     w.clearingPlanes = true;
     w.fillPlaneSelector(0);
 
-    if (TensorWindowVisible) {
-        tensorWindow().show();
-        tensorWindow().fillPlanesListbox();
-        tensorWindow().redrawStereonet();
-    }
+    if (TensorWindowVisible) tensorWindow().show();
     w.clearPlaneAngleFields();
     requestRedraw(Canvas::Mohr);
     return true;
@@ -87,7 +81,6 @@ bool _CalculateClearPlanes_Action()
 bool _EditDeletePlane_Action()
 {
     using namespace Corvale;
-    MainMenuBar& bar = MainMenuBar::instance();
     Window1& w = window1();
     bool deleted = false;
     // From the last plane down, so removing plane F never renumbers a plane
@@ -100,24 +93,16 @@ bool _EditDeletePlane_Action()
         plane.erase(plane.begin() + f);
         setPlaneCount(static_cast<std::int64_t>(plane.size()) - 1);
         deleted = true;
-        bar.removePlaneItem(f);
-        // No other row is chosen in the middle of the deletion.
-        w.removePlaneSelectorRow(static_cast<int>(f));
-        if (TensorWindowVisible) {
-            tensorWindow().removePlaneRow(f - 1);
-            tensorWindow().redrawStereonet();
-        }
         if (nPlanes == 0)
             break;
     }
     if (deleted) {
-        w.fillPlaneSelector(-1);  // no row chosen: nothing added or selected
+        // Every view shows the planes left, renumbered, once; the selector
+        // chooses no row: nothing added or selected.
+        w.fillPlaneSelector(-1);
         // No plane is chosen now: the angle fields show none, so nothing is
         // typed for a plane that is gone.
         w.showPlaneAngles(0);
-        bar.renumberPlaneItems();
-        if (TensorWindowVisible)
-            tensorWindow().fillPlanesListbox();
         requestRedraw(Canvas::Mohr);
     }
     return true;
@@ -129,11 +114,8 @@ bool _EditDeselectPlanes_Action()
     selectedPlanes.clear();
     for (std::int64_t i = 1; i <= nPlanes; ++i)
         plane[static_cast<std::size_t>(i)].selected = false;
-    if (TensorWindowVisible) {
-        tensorWindow().clearPlaneSelection();
-        tensorWindow().redrawStereonet();
-    }
-    requestRedraw(Canvas::Mohr);
+    // The diagram, the table and the stereonet follow.
+    planeList().selectionAnnounced();
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "ui/menubar.h"
 #include "ui/mainwindowlink.h"
 #include "ui/planessheetopener.h"
-#include "ui/tensorlink.h"
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
 #include "model/corvale.h"
@@ -125,14 +124,10 @@ public:
         p.sig1Angle = sig1Angle;
         p.sig2Angle = sig2Angle;
         p.sig3Angle = sig3Angle;
-        w_.appendPlaneViews(n, false);
-        w_.updatePlaneGeography(n);
         // The new plane has its row in an open tensor window's plane table,
         // with or without a geography.
-        if (TensorWindowVisible && tensorWindow().planeRowCount() != nPlanes) {
-            tensorWindow().fillPlanesListbox();
-            tensorWindow().redrawStereonet();
-        }
+        w_.appendPlaneViews(n);
+        w_.updatePlaneGeography(n);
         // The new plane is the chosen one, as if picked in the selector: the
         // angle fields never show one plane while the selector names
         // another, so no later focus change applies them to the wrong plane.

@@ -221,8 +221,9 @@ public:
     void TextField12_LostFocus();
     // Row 0 adds a plane (unless clearingPlanes), row i selects plane i.
     void PopupMenu3_Change();
-    // Rebuilds the selector's rows ("Add plane", then "Plane 1" to the last
-    // plane record) without raising its change handler, then chooses
+    // Announces the plane list anew, so every per-plane view shows the
+    // records again (the selector: "Add plane", then "Plane 1" to the last
+    // plane record, without raising its change handler), then chooses
     // chosenRow; a row of 0 or more raises the handler, -1 leaves no row
     // chosen.
     void fillPlaneSelector(int chosenRow);
@@ -235,11 +236,12 @@ public:
     // when n names no plane; what was typed in them and not yet applied is
     // dropped.
     void showPlaneAngles(std::int64_t n);
-    // Shows a plane just appended to the plane list (number n) in the other
-    // views: its checked item in "Stress on a Plane", its selector row
-    // (added without running the selector's handler) and, with tableRow and
-    // the tensor window open, its row of the plane table. Chooses nothing.
-    void appendPlaneViews(std::int64_t n, bool tableRow);
+    // Announces a plane just appended to the plane list (number n), drawn,
+    // so every view shows it: its checked item in "Stress on a Plane", its
+    // selector row (added without running the selector's handler) and, with
+    // the tensor window open, its row of the plane table, selected only
+    // when the plane is. Chooses nothing.
+    void appendPlaneViews(std::int64_t n);
     // The angle fields of a plane just added, which contains the σ2 axis:
     // σ(2) angle 90, the other two empty.
     void showNewPlaneAngles();
@@ -249,9 +251,6 @@ public:
     void focusSigma1Angle();
     // Chooses row `row` of the plane selector; its handler runs.
     void choosePlaneRow(int row);
-    // Takes row `row` out of the plane selector without choosing another
-    // row (no plane is added or selected by it).
-    void removePlaneSelectorRow(int row);
     // With a frame, plane n's strike, dip and pole follow its angles to the
     // axes (angles that are no direction change nothing); the tensor
     // window's table and stereonet follow while it shows.

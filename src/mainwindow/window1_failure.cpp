@@ -3,7 +3,7 @@
 #include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
-#include "ui/tensorlink.h"
+#include "ui/planelistmodel.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 #include "mohr/failure.h"
@@ -29,7 +29,7 @@ bool Window1::failureBy(int command)
     // plane's angles (and its geography while the axes are known).
     const std::int64_t n = applyFailureToModel(r);
     if (n < 1) return r.handled;
-    appendPlaneViews(n, false);
+    appendPlaneViews(n);
     PopupMenu3->setCurrentIndex(static_cast<int>(n));
 
     // The fields show the critical value and the plane's angles; their
@@ -46,11 +46,8 @@ bool Window1::failureBy(int command)
     plane[k].sig3Angle = writeComputedAngle(TextField12, r.sig3Angle);
     if (tensorCalculated) planeToGeo(n);
 
-    // The plane table shows every plane, with or without a tensor.
-    if (TensorWindowVisible) {
-        tensorWindow().fillPlanesListbox();
-        tensorWindow().redrawStereonet();
-    }
+    // The plane's angles (and geography) are known only now.
+    planeList().planesChanged(n, n);
     requestRedraw(Canvas::Mohr);
     return true;
 }

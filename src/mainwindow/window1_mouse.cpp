@@ -7,7 +7,7 @@
 
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
-#include "ui/tensorlink.h"
+#include "ui/planelistmodel.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 
@@ -92,11 +92,8 @@ bool Window1::Canvas1_MouseDown(int X, int Y)
     const double tauM = (f.oY - Y) * f.scale;
 
     if (!shiftKey()) {
-        for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        for (std::int64_t i = 1; i <= nPlanes; ++i)
             plane[static_cast<std::size_t>(i)].selected = false;
-            if (TensorWindowVisible && i - 1 < tensorWindow().planeRowCount())
-                tensorWindow().setPlaneRowSelected(i - 1, false);
-        }
     }
 
     // Every plane is a candidate, drawn or not; the lowest number wins.
@@ -110,15 +107,12 @@ bool Window1::Canvas1_MouseDown(int X, int Y)
         const double pixels = std::sqrt(ds * ds + dt * dt) / f.scale;
         if (pixels <= kPickRadius) {
             p.selected = true;
-            if (TensorWindowVisible && j - 1 < tensorWindow().planeRowCount())
-                tensorWindow().setPlaneRowSelected(j - 1, true);
             break;
         }
     }
 
-    requestRedraw(Canvas::Mohr);
-    if (TensorWindowVisible)
-        tensorWindow().redrawStereonet();
+    // The diagram, the plane table and the stereonet follow the selection.
+    planeList().selectionAnnounced();
     return true;
 }
 

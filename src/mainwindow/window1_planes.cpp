@@ -12,8 +12,8 @@
 
 #include "ui/controls.h"
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
-#include "ui/tensorlink.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
@@ -30,8 +30,6 @@ using Corvale::MainMenuBar;
 
 namespace {
 
-QString planeRowText(std::int64_t n) { return QStringLiteral("Plane ") + QString::number(n); }
-
 bool allFilled(std::initializer_list<const QLineEdit*> fields)
 {
     for (const QLineEdit* f : fields)
@@ -44,6 +42,32 @@ bool allFilled(std::initializer_list<const QLineEdit*> fields)
 
 void Window1::connectPlaneInputs()
 {
+    // The selector follows the plane list: row 0 "Add plane", row i plane i.
+    // Rows come and go without choosing a row: that would add or select a
+    // plane in the middle of the change.
+    Corvale::PlaneListModel& list = Corvale::planeList();
+    // The list starts from the plane records as they are; the selector
+    // starts with its "Add plane" row chosen.
+    list.planesReset();
+    connect(&list, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        const QSignalBlocker block(PopupMenu3);
+        static_cast<Corvale::PopupMenu*>(PopupMenu3)->numberedRows()->insertRows(first + 1, last - first + 1);
+    });
+    connect(&list, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        const QSignalBlocker block(PopupMenu3);
+        static_cast<Corvale::PopupMenu*>(PopupMenu3)->numberedRows()->removeRows(first + 1, last - first + 1);
+    });
+    connect(&list, &QAbstractItemModel::modelReset, this, [this] {
+        // Qt reports the rebuild as index changes; it must choose nothing.
+        const QSignalBlocker block(PopupMenu3);
+        static_cast<Corvale::PopupMenu*>(PopupMenu3)->numberedRows()->setRows(Corvale::planeList().rowCount() + 1);
+        PopupMenu3->setCurrentIndex(-1);
+    });
+    // The diagram marks the selected planes: it follows every change of the
+    // selection, whichever command made it.
+    connect(&list, &Corvale::PlaneListModel::selectionChanged, this,
+            [] { Corvale::requestRedraw(Corvale::Canvas::Mohr); });
+
     // textChanged also follows setText, so code that writes the σ(1) angle
     // marks it as edited just as typing does.
     connect(TextField10, &QLineEdit::textChanged, this, [this] { TextField10_TextChange(); });
@@ -79,14 +103,9 @@ void Window1::connectPlaneInputs()
 
 void Window1::fillPlaneSelector(int chosenRow)
 {
-    {
-        // Qt reports clear() and the first addItem() as index changes; the
-        // rebuild itself must choose nothing.
-        const QSignalBlocker block(PopupMenu3);
-        // "Add plane" and a row for each plane record, made when shown.
-        static_cast<Corvale::PopupMenu*>(PopupMenu3)->numberedRows()->setRows(static_cast<int>(Corvale::plane.size()));
-        PopupMenu3->setCurrentIndex(-1);
-    }
+    // Every view of the plane list shows the records anew; the selector
+    // then chooses the row (its handler runs for it).
+    Corvale::planeList().planesReset();
     if (chosenRow >= 0 && chosenRow < PopupMenu3->count())
         PopupMenu3->setCurrentIndex(chosenRow);
 }
@@ -131,10 +150,7 @@ void Window1::updatePlaneGeography(std::int64_t n)
         !TensorMath::anglesAreDirection(plane[static_cast<std::size_t>(n)]))
         return;
     planeToGeo(n);
-    if (!TensorWindowVisible)
-        return;
-    tensorWindow().fillPlanesListbox();
-    tensorWindow().redrawStereonet();
+    planeList().planesChanged(n, n);
 }
 
 void Window1::TextField10_LostFocus()
@@ -290,15 +306,12 @@ void Window1::choosePlane(std::int64_t n)
     planeSelectorEnd();
 }
 
-void Window1::appendPlaneViews(std::int64_t n, bool tableRow)
+void Window1::appendPlaneViews(std::int64_t n)
 {
     using namespace Corvale;
-    MainMenuBar::instance().appendPlaneItem(n, true);
-    {
-        const QSignalBlocker block(PopupMenu3);
-        PopupMenu3->addItem(planeRowText(n));
-    }
-    if (tableRow && TensorWindowVisible) tensorWindow().addPlaneRow(n);
+    // A plane added by hand is drawn.
+    if (n >= 1 && n < static_cast<std::int64_t>(plane.size())) plane[static_cast<std::size_t>(n)].drawn = true;
+    planeList().planesAdded(n, n);
 }
 
 void Window1::addPlaneFromSelector()
@@ -308,7 +321,7 @@ void Window1::addPlaneFromSelector()
     setPlaneCount(n);
     // The new plane's item is in the submenu before the plane is chosen, so
     // the views agree while the selection runs.
-    appendPlaneViews(n, true);
+    appendPlaneViews(n);
     // Choosing the new row selects the plane (the handler runs again, for
     // that row, before the setter returns).
     PopupMenu3->setCurrentIndex(static_cast<int>(n));
@@ -327,13 +340,12 @@ void Window1::selectPlaneFromSelector(std::int64_t b)
     selectedPlanes.clear();
     showPlaneAngles(b);
     focusAndSelect(TextField10);
-    if (TensorWindowVisible && tensorWindow().planeRowCount() > b - 1)
-        tensorWindow().setPlaneRowSelected(b - 1, true);
     for (std::int64_t i = 1; i < static_cast<std::int64_t>(plane.size()); ++i) {
         plane[static_cast<std::size_t>(i)].selected = i == b;
         if (i == b)
             selectedPlanes.push_back(b);
     }
+    planeList().selectionAnnounced();
 }
 
 void Window1::planeSelectorEnd()
@@ -341,10 +353,6 @@ void Window1::planeSelectorEnd()
     using namespace Corvale;
     clearingPlanes = false;
     writeStatus();
-    if (TensorWindowVisible) {
-        tensorWindow().redrawStereonet();
-        tensorWindow().fillPlanesListbox();
-    }
     requestRedraw(Canvas::Mohr);
 }
 
@@ -364,11 +372,3 @@ void Window1::clearPlaneAngleFields()
 void Window1::focusSigma1Angle() { focusAndSelect(TextField10); }
 
 void Window1::choosePlaneRow(int row) { PopupMenu3->setCurrentIndex(row); }
-
-void Window1::removePlaneSelectorRow(int row)
-{
-    // Removing the chosen row must not choose another one: that would add
-    // or select a plane.
-    const QSignalBlocker block(PopupMenu3);
-    PopupMenu3->removeItem(row);
-}

@@ -1,5 +1,7 @@
 #include "tensorwindow/planesdetail.h"
 
+#include "ui/planelistmodel.h"
+
 #include "tensorwindow/tensorwindowcells.h"
 
 #include "mohr/stressonplane.h"
@@ -258,6 +260,14 @@ bool showPlanesDetail(QWidget* parent)
     g_sheet = sheet;
     g_refreshPending = false;
     watchRedraws();
+    // The sheet follows the plane list and the selection as well: planes
+    // added, removed or changed, rows selected in any window.
+    PlaneListModel& list = planeList();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(&list, signal, sheet, [] { scheduleRefresh(); });
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, sheet, [] { scheduleRefresh(); });
+    QObject::connect(&list, &QAbstractItemModel::modelReset, sheet, [] { scheduleRefresh(); });
+    QObject::connect(&list, &PlaneListModel::selectionChanged, sheet, [] { scheduleRefresh(); });
     sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->open();
     return true;

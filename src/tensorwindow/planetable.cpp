@@ -97,27 +97,31 @@ void PlaneTableModel::setRows(int rows)
     emit widestChanged();
 }
 
-void PlaneTableModel::appendRow()
+void PlaneTableModel::appendRows(int count)
 {
-    beginInsertRows({}, rows_, rows_);
-    ++rows_;
+    if (count < 1) return;
+    beginInsertRows({}, rows_, rows_ + count - 1);
+    const int first = rows_ + 1;
+    rows_ += count;
     endInsertRows();
-    if (rows_ < static_cast<int>(plane.size())) {
-        const aPlane& p = plane[static_cast<std::size_t>(rows_)];
+    const int last = std::min(rows_, static_cast<int>(plane.size()) - 1);
+    for (int i = first; i <= last; ++i) {
+        const aPlane& p = plane[static_cast<std::size_t>(i)];
         noteAngles(p.strike, p.dip);
     }
     emit widestChanged();
 }
 
-void PlaneTableModel::removeRow(int row)
+void PlaneTableModel::removeRowRange(int row, int count)
 {
-    if (row < 0 || row >= rows_) return;
-    beginRemoveRows({}, row, row);
-    --rows_;
+    if (row < 0 || count < 1 || row >= rows_) return;
+    count = std::min(count, rows_ - row);
+    beginRemoveRows({}, row, row + count - 1);
+    rows_ -= count;
     // Typed texts stay with their planes.
     std::map<int, Held> moved;
     for (const auto& [r, h] : held_)
-        if (r != row) moved.emplace(r > row ? r - 1 : r, h);
+        if (r < row || r >= row + count) moved.emplace(r >= row + count ? r - count : r, h);
     held_.swap(moved);
     endRemoveRows();
     emit widestChanged();

@@ -29,10 +29,11 @@ public:
     // Shows `rows` rows, rows 0..rows − 1 showing planes 1..rows (a model
     // reset: the selection and the current cell go).
     void setRows(int rows);
-    // Appends one row at the end (for a plane just added).
-    void appendRow();
-    // Removes row r; the rows after it show the next planes.
-    void removeRow(int row);
+    // Appends `count` rows at the end (for planes just added).
+    void appendRows(int count);
+    // Removes `count` rows from row r on; the rows after them show the next
+    // planes.
+    void removeRowRange(int row, int count);
 
     // The text of a cell as the table shows it: the plane number; strike
     // "-000.0", dip "-00.0" and the cosines "-#.0###", with the decimal sign

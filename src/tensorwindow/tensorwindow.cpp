@@ -212,48 +212,50 @@ public:
         w_.FillPlanesListbox();
     }
     std::int64_t planeRowCount() const override { return w_.Listbox2->rows()->rowCount(); }
-    void addPlaneRow(std::int64_t n) override
+    void addPlaneRows(std::int64_t first, std::int64_t last) override
     {
         busyWithPlanes();
         // Row r shows plane r + 1: a table out of step is filled anew.
-        if (planeRowCount() != n - 1) {
+        if (planeRowCount() != first - 1 || last < first) {
             w_.FillPlanesListbox();
-            setPlaneRowSelected(n - 1, true);
             return;
         }
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
-        const int row = static_cast<int>(planeRowCount());
-        w_.Listbox2->rows()->appendRow();
-        w_.Listbox2->selectionModel()->select(w_.Listbox2->model()->index(row, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Corvale::PlaneTableModel* rows = w_.Listbox2->rows();
+        rows->appendRows(static_cast<int>(last - first + 1));
+        // The new rows of selected planes, as ranges.
+        QItemSelection selection;
+        for (std::int64_t i = first; i <= last; ++i) {
+            if (i >= static_cast<std::int64_t>(Corvale::plane.size())) break;
+            if (!Corvale::plane[static_cast<std::size_t>(i)].selected) continue;
+            const std::int64_t top = i;
+            while (i + 1 <= last && i + 1 < static_cast<std::int64_t>(Corvale::plane.size()) &&
+                   Corvale::plane[static_cast<std::size_t>(i + 1)].selected)
+                ++i;
+            selection.append(QItemSelectionRange(rows->index(static_cast<int>(top - 1), 0),
+                                                 rows->index(static_cast<int>(i - 1), Corvale::PlaneTableModel::Columns - 1)));
+        }
+        if (!selection.isEmpty()) w_.Listbox2->selectionModel()->select(selection, QItemSelectionModel::Select);
         w_.fillingListbox = was;
     }
-    void setPlaneRowSelected(std::int64_t row, bool selected) override
+    void removePlaneRows(std::int64_t first, std::int64_t last) override
     {
-        if (row < 0 || row >= planeRowCount()) return;
-        const bool was = w_.fillingListbox;
-        w_.fillingListbox = true;
-        w_.Listbox2->selectionModel()->select(
-            w_.Listbox2->model()->index(static_cast<int>(row), 0),
-            (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
-        w_.fillingListbox = was;
-    }
-    void removePlaneRow(std::int64_t row) override
-    {
-        if (row < 0 || row >= planeRowCount()) return;
+        first = qMax<std::int64_t>(first, 0);
+        last = qMin<std::int64_t>(last, planeRowCount() - 1);
+        if (first > last) return;
         busyWithPlanes();
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
-        w_.Listbox2->rows()->removeRow(static_cast<int>(row));
+        w_.Listbox2->rows()->removeRowRange(static_cast<int>(first), static_cast<int>(last - first + 1));
         w_.fillingListbox = was;
         w_.Listbox2->viewport()->repaint();
     }
-    void clearPlaneSelection() override
+    void selectFlaggedPlanes() override
     {
         const bool was = w_.fillingListbox;
         w_.fillingListbox = true;
-        w_.Listbox2->clearSelection();
+        w_.Listbox2->selectFlaggedPlanes();
         w_.fillingListbox = was;
     }
     void show() override

@@ -1,5 +1,7 @@
 #include "ui/menubar.h"
 
+#include "ui/planelistmodel.h"
+
 #include "ui/services.h"
 #include "model/corvale.h"
 
@@ -153,6 +155,12 @@ MainMenuBar::MainMenuBar()
 {
     setObjectName(QStringLiteral("MainMenuBar"));
     build();
+    // The plane items follow the plane list: added, removed or renumbered
+    // planes resize the screenful of items and show the planes in view.
+    PlaneListModel& list = planeList();
+    connect(&list, &QAbstractItemModel::rowsInserted, this, [this] { syncPlanesMenu(); });
+    connect(&list, &QAbstractItemModel::rowsRemoved, this, [this] { syncPlanesMenu(); });
+    connect(&list, &QAbstractItemModel::modelReset, this, [this] { syncPlanesMenu(); });
     // A disabled action's shortcut never fires: bring enabling up to date
     // before Qt matches a key press against the shortcuts.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -673,12 +681,6 @@ void MainMenuBar::setPlaneChecked(std::int64_t i, bool on)
     const std::int64_t k = i - planeOffset_ - 1;
     if (k >= 0 && k < slotsShown_) planeSlots_[static_cast<std::size_t>(k)]->setChecked(on);
 }
-
-void MainMenuBar::removePlaneItem(std::int64_t) { syncPlanesMenu(); }
-
-void MainMenuBar::removeAllPlaneItems() { syncPlanesMenu(); }
-
-void MainMenuBar::renumberPlaneItems() { syncPlanesMenu(); }
 
 void MainMenuBar::setPlaneItems(std::int64_t n)
 {

@@ -138,10 +138,9 @@ public:
     bool planeChecked(std::int64_t i) const;
     void setPlaneChecked(std::int64_t i, bool on);
     // The check marks live with the plane records and move with them when a
-    // plane is erased; these only bring the items in view up to date.
-    void removePlaneItem(std::int64_t i);
-    void removeAllPlaneItems();
-    void renumberPlaneItems();
+    // plane is erased. The items follow the plane list model
+    // (ui/planelistmodel.h): planes added, removed or renumbered there bring
+    // the items in view up to date.
     // Every plane from 1 to n drawn.
     void setPlaneItems(std::int64_t n);
     // The first plane in view (1 when the list starts at the top), and

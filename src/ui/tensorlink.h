@@ -18,20 +18,21 @@ public:
     virtual void copySigmaText(int /*k*/, const QString& /*text*/) {}
     // Asks the stereonet canvas to redraw.
     virtual void redrawStereonet() {}
+    // The plane table follows the plane list (ui/planelistmodel.h): these
+    // are called by the list's announcements, not by hand.
     // Rebuilds the plane table from the plane records.
     virtual void fillPlanesListbox() {}
     // Number of rows of the plane table.
     virtual std::int64_t planeRowCount() const { return 0; }
-    // Appends an empty row whose first cell is the plane number n and
-    // selects it.
-    virtual void addPlaneRow(std::int64_t /*n*/) {}
-    // Selects or deselects row (plane number − 1); a missing row is skipped.
-    virtual void setPlaneRowSelected(std::int64_t /*row*/, bool /*selected*/) {}
-    // Removes a row of the plane table and repaints the table at once.
-    virtual void removePlaneRow(std::int64_t /*row*/) {}
-    // Deselects every row of the plane table; the planes' own flags are the
-    // caller's business.
-    virtual void clearPlaneSelection() {}
+    // Appends the rows of planes first..last (from 1), selected where the
+    // plane is; a table out of step is filled anew.
+    virtual void addPlaneRows(std::int64_t /*first*/, std::int64_t /*last*/) {}
+    // Removes rows first..last (plane number − 1) and repaints the table at
+    // once; missing rows are skipped.
+    virtual void removePlaneRows(std::int64_t /*first*/, std::int64_t /*last*/) {}
+    // Selects the rows of the planes whose `selected` flag is set and no
+    // other row.
+    virtual void selectFlaggedPlanes() {}
     // Shows the window and brings it to the front.
     virtual void show() {}
     // Focuses the plane table and opens the editor of a cell.

@@ -97,6 +97,7 @@ bool TestPlaneCommands::step(const QString& s)
     }
     if (verb == QLatin1String("pick")) {  // a Shift-press selected the plane
         plane[static_cast<std::size_t>(arg)].selected = true;
+        planeList().selectionAnnounced();
         return true;
     }
     if (verb == QLatin1String("item")) {  // the user chooses a plane item
@@ -396,14 +397,15 @@ void TestPlaneCommands::deselectPlanes()
     link->fillPlanesListbox();
     plane[1].selected = true;
     link->stereonetRedraws = 0;
-    const QString rowsBefore = link->selectedRows();
+    QCOMPARE(link->selectedRows(), QStringLiteral("001"));
     const int redraws = redrawCount(Canvas::Mohr);
 
     QVERIFY(choose("EditDeselectPlanes"));
     QCOMPARE(planeSelection(), QStringLiteral("000"));
     QVERIFY(selectedPlanes.empty());
     QCOMPARE(w->PopupMenu3->currentIndex(), 3);
-    QCOMPARE(link->selectedRows(), rowsBefore);  // the table's selection stays
+    // The table's rows follow the planes, as the tensor window's do.
+    QCOMPARE(link->selectedRows(), QStringLiteral("000"));
     QCOMPARE(link->stereonetRedraws, 1);
     QCOMPARE(redrawCount(Canvas::Mohr), redraws + 1);
 }

@@ -236,7 +236,7 @@ void TestMouse::pickingMirrorsTheTensorTable()
     QTest::mouseClick(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(230, 222));
     QCOMPARE(planeSelection(), QStringLiteral("001"));
     QCOMPARE(link.selectedRows(), QStringLiteral("00"));
-    QCOMPARE(link.rowSelections, 2);  // the two rows that exist were cleared
+    QCOMPARE(link.rowSelections, 1);  // one announcement for the whole table
     setTensorWindowLink(nullptr);
 }
 

@@ -565,7 +565,7 @@ void TestPlanes::choosingAPlaneRow()
     setAngles(2, 45, 90, 45);
     setAngles(3, 60, 90, 30);
     plane[3].selected = true;  // picked as well
-    link.fills = link.stereonetRedraws = 0;
+    link.fills = link.stereonetRedraws = link.rowSelections = 0;
 
     userChooses(w->PopupMenu3, 2);
     settle();
@@ -578,7 +578,9 @@ void TestPlanes::choosingAPlaneRow()
     QCOMPARE(planeSelection(), QStringLiteral("010"));
     QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
     QCOMPARE(link.selectedRows(), QStringLiteral("010"));
-    QCOMPARE(link.fills, 1);
+    // The table's selection follows; its rows are not made anew.
+    QCOMPARE(link.rowSelections, 1);
+    QCOMPARE(link.fills, 0);
     QCOMPARE(link.stereonetRedraws, 1);
     QCOMPARE(planeListViolation(*w, &link), QString());
 

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "support/fakeprompter.h"
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "ui/tensorlink.h"
 #include "mainwindow/window1.h"
@@ -27,7 +28,8 @@
 namespace WindowTest {
 
 // The tensor window's plane table as that window keeps it (row i − 1 for
-// plane i), with a record of the calls.
+// plane i), following the plane list through the link as that window does,
+// with a record of the calls.
 struct RecordingTensorLink : Corvale::TensorWindowLink {
     struct Row {
         std::int64_t number;
@@ -37,7 +39,7 @@ struct RecordingTensorLink : Corvale::TensorWindowLink {
     int fills = 0;
     int stereonetRedraws = 0;
     int shows = 0;
-    int rowSelections = 0;  // setPlaneRowSelected calls
+    int rowSelections = 0;  // selectFlaggedPlanes calls
     QList<QPair<std::int64_t, int>> edits;
 
     void fillPlanesListbox() override
@@ -48,17 +50,28 @@ struct RecordingTensorLink : Corvale::TensorWindowLink {
             rows.push_back({static_cast<std::int64_t>(i), Corvale::plane[i].selected});
     }
     std::int64_t planeRowCount() const override { return static_cast<std::int64_t>(rows.size()); }
-    void addPlaneRow(std::int64_t n) override { rows.push_back({n, true}); }
-    void setPlaneRowSelected(std::int64_t row, bool selected) override
+    void addPlaneRows(std::int64_t first, std::int64_t last) override
+    {
+        if (planeRowCount() != first - 1) {
+            fillPlanesListbox();
+            return;
+        }
+        for (std::int64_t i = first; i <= last; ++i)
+            rows.push_back({i, i < static_cast<std::int64_t>(Corvale::plane.size()) &&
+                                   Corvale::plane[static_cast<std::size_t>(i)].selected});
+    }
+    void selectFlaggedPlanes() override
     {
         ++rowSelections;
-        if (row >= 0 && row < planeRowCount())
-            rows[static_cast<std::size_t>(row)].selected = selected;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            rows[r].selected = r + 1 < Corvale::plane.size() && Corvale::plane[r + 1].selected;
     }
-    void removePlaneRow(std::int64_t row) override
+    void removePlaneRows(std::int64_t first, std::int64_t last) override
     {
-        if (row >= 0 && row < planeRowCount())
-            rows.erase(rows.begin() + row);
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min<std::int64_t>(last, planeRowCount() - 1);
+        if (first <= last)
+            rows.erase(rows.begin() + first, rows.begin() + last + 1);
     }
     void show() override { ++shows; }
     void editPlaneCell(std::int64_t row, int column) override { edits.append({row, column}); }
@@ -73,14 +86,20 @@ struct RecordingTensorLink : Corvale::TensorWindowLink {
     }
 };
 
-// Empty when every view of the plane list agrees with the plane records;
-// otherwise the first difference found.
+// Empty when the plane list model agrees with the plane records and every
+// view of it agrees with the model; otherwise the first difference found.
 inline QString planeListViolation(const Window1& w, const RecordingTensorLink* link)
 {
     using namespace Corvale;
     const std::int64_t n = nPlanes;
     if (static_cast<std::int64_t>(plane.size()) != n + 1)
         return QStringLiteral("plane has %1 elements for %2 planes").arg(plane.size()).arg(n);
+    const PlaneListModel& list = planeList();
+    if (list.rowCount() != n)
+        return QStringLiteral("plane list has %1 rows for %2 planes").arg(list.rowCount()).arg(n);
+    for (int r : {0, static_cast<int>(n) - 1})
+        if (n >= 1 && list.data(list.index(r), Qt::DisplayRole).toString() != QStringLiteral("Plane %1").arg(r + 1))
+            return QStringLiteral("plane list row %1 reads %2").arg(r).arg(list.data(list.index(r), Qt::DisplayRole).toString());
     if (w.PopupMenu3->count() != n + 1)
         return QStringLiteral("selector has %1 rows for %2 planes").arg(w.PopupMenu3->count()).arg(n);
     if (w.PopupMenu3->itemText(0) != QLatin1String("Add plane"))
@@ -115,6 +134,8 @@ inline QString planeListViolation(const Window1& w, const RecordingTensorLink* l
         for (int i = 1; i <= n; ++i)
             if (link->rows[static_cast<std::size_t>(i - 1)].number != i)
                 return QStringLiteral("table row %1 shows plane %2").arg(i - 1).arg(link->rows[i - 1].number);
+            else if (link->rows[static_cast<std::size_t>(i - 1)].selected != plane[static_cast<std::size_t>(i)].selected)
+                return QStringLiteral("table row %1 selected unlike plane %2").arg(i - 1).arg(i);
     }
     for (std::int64_t s : selectedPlanes)
         if (s < 1 || s > n)

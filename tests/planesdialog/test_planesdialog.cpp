@@ -485,7 +485,6 @@ void TestPlanesDialog::okGivesGeographyOnlyWithATensor()
     if (visible) {
         // Chosen as in the selector, the new plane shows, selected, in an
         // open tensor window's table.
-        QVERIFY(link.fills >= 1);
         QCOMPARE(link.planeRowCount(), std::int64_t(1));
         QCOMPARE(link.selectedRows(), QStringLiteral("1"));
         QVERIFY(link.stereonetRedraws >= 1);

@@ -10,6 +10,7 @@
 #include "tensorwindow/stereonetview.h"
 #include "support/fakeprompter.h"
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 
 #include <QHeaderView>
@@ -38,6 +39,7 @@ private slots:
 
     void nothingSelectedShowsNothing();
     void rowsFollowThePlaneNumbers();
+    void followsThePlaneList();
     void valuesAndCosines();
     void blankCellsForNonNumbers();
     void noiseShowsAsZero();
@@ -135,6 +137,38 @@ void TestPlanesDetail::rowsFollowThePlaneNumbers()
     QVERIFY(MainMenuBar::instance().choose(QStringLiteral("WindowPlaneDetail")));
     QVERIFY(planesDetailWindow());
     QCOMPARE(planesDetailWindow()->Listbox1->rowCount(), 6);
+}
+
+void TestPlanesDetail::followsThePlaneList()
+{
+    // The sheet follows what the plane list announces, with no redraw asked:
+    // a selection made in another window, a plane erased.
+    setPlanes(4);
+    planeList().planesReset();
+    plane[2].selected = true;
+    QVERIFY(showPlanesDetail(host));
+    PlanesDetailWindow* w = planesDetailWindow();
+    QVERIFY(w);
+    QCOMPARE(w->Listbox1->rowCount(), 3);
+    const int redraws = redrawCount(Canvas::Mohr);
+
+    plane[4].selected = true;
+    planeList().selectionAnnounced();
+    QTRY_COMPARE(w->Listbox1->rowCount(), 6);
+    QCOMPARE(w->Listbox1->item(3, 0)->text(), QStringLiteral("4"));
+
+    // Plane 1 erased: plane 4 is plane 3 now.
+    plane.erase(plane.begin() + 1);
+    setPlaneCount(3);
+    planeList().planesRemoved(1, 1);
+    QTRY_COMPARE(w->Listbox1->item(3, 0)->text(), QStringLiteral("3"));
+    QCOMPARE(w->Listbox1->item(0, 0)->text(), QStringLiteral("1"));
+
+    // Nothing selected any more: the sheet closes.
+    for (std::size_t i = 1; i < plane.size(); ++i) plane[i].selected = false;
+    planeList().selectionAnnounced();
+    QTRY_VERIFY(!planesDetailWindow());
+    QCOMPARE(redrawCount(Canvas::Mohr), redraws);
 }
 
 void TestPlanesDetail::valuesAndCosines()

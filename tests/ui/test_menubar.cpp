@@ -2,6 +2,7 @@
 // by item name, the check-mark mend, enabling before menus and shortcuts,
 // and the per-plane items.
 #include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "model/corvale.h"
 
@@ -584,14 +585,13 @@ void TestMenuBar::planeItems()
     // Remove plane 2: the others move down and keep their marks.
     plane.erase(plane.begin() + 2);
     setPlaneCount(3);
-    bar.removePlaneItem(2);
-    bar.renumberPlaneItems();
+    planeList().planesRemoved(2, 2);
     QCOMPARE(bar.planeItemCount(), 3);
     QCOMPARE(bar.planeItem(2)->text(), QStringLiteral("Plane 2"));
     QVERIFY(bar.planeChecked(1) && !bar.planeChecked(2) && bar.planeChecked(3));
 
     setPlaneCount(0);
-    bar.removeAllPlaneItems();
+    planeList().planesReset();
     const QList<QAction*> kids = sub->actions();
     QCOMPARE(kids.size(), 3);
     QCOMPARE(kids[0]->objectName(), QStringLiteral("StressonaPlanePlotAll"));
