@@ -197,6 +197,17 @@ inline void tearDown()
 // Lets the deferred focus-loss handlers run.
 inline void settle() { QCoreApplication::processEvents(); }
 
+// The offscreen platform does not hand the activation back to the window
+// when a pop-up list closes; a desktop does.
+inline void reactivateAfterPopup(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+}
+
 // The user opens the pop-up list and chooses a row with the keyboard, as on
 // the screen: the row already shown may be chosen again.
 inline void userChooses(QComboBox* box, int row)
@@ -207,14 +218,7 @@ inline void userChooses(QComboBox* box, int row)
     view->setCurrentIndex(box->model()->index(row, 0));
     QTest::keyClick(view, Qt::Key_Return);
     QTRY_VERIFY(!view->isVisible());
-    // The offscreen platform does not hand the activation back to the
-    // window when the list closes; a desktop does.
-    QCoreApplication::processEvents();
-    QWidget* window = box->window();
-    if (!window->isActiveWindow()) {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    reactivateAfterPopup(box->window());
 }
 
 // One notch of the mouse wheel over the middle of a widget (+1 away from

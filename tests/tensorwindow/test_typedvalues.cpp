@@ -87,14 +87,7 @@ void clickRow(QComboBox* box, int row)
     view->scrollTo(index);
     clickAt(view->viewport(), view->visualRect(index).center());
     QTRY_VERIFY(!view->isVisible());
-    // The offscreen platform does not hand the activation back to the
-    // window when the list closes; a desktop does.
-    QCoreApplication::processEvents();
-    QWidget* window = box->window();
-    if (!window->isActiveWindow()) {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    reactivateAfterPopup(box->window());
 }
 
 void typeInto(QLineEdit* f, const QString& text)
