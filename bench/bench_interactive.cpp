@@ -12,6 +12,7 @@
 #include "mainwindow/window1.h"
 #include "mohr/surface.h"
 #include "ui/menubar.h"
+#include "ui/pdfcontent.h"
 #include "ui/pdfdocument.h"
 #include "benchdiagram.h"
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
             const double pdf = median(planes >= 1000000 ? 3 : 5, [&] {
                 PdfDocument doc(in.canvasWidth, in.canvasHeight);
                 w.savingPDF = true;
-                PainterSurface g(*doc.painter());
+                PdfPageSurface g(doc, *doc.painter());
                 allDraw(g, w, in);
                 g.flush();
                 w.savingPDF = false;

@@ -89,13 +89,8 @@ int exportOnce(const QString& kind, int planes)
     if (kind == QLatin1String("svg")) {
         ok = writeStereonetSvgFile(dir.filePath(QStringLiteral("CorvaleStereonet.svg")), in);
     } else {
-        PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight);
-        if (QPainter* p = doc.painter()) {
-            PainterSurface g(*p);
-            drawStereonet(g, pdfPageGeometry(in.canvasWidth, canvasGeometry(600, 600)), in, StereonetTarget::Pdf);
-            g.flush();
-        }
-        ok = doc.save(dir.filePath(QStringLiteral("My Corvale.pdf")));
+        ok = writeStereonetPdf(dir.filePath(QStringLiteral("My Corvale.pdf")), in,
+                               pdfPageGeometry(in.canvasWidth, canvasGeometry(600, 600)));
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!ok) {
@@ -142,9 +137,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     if (argc == 2) return 0;  // the paint alone
-    // The PDF of 10^6 planes through the page writer takes minutes and
-    // gigabytes: 10^5 only.
-    const std::pair<const char*, int> exports[] = {{"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}};
+    const std::pair<const char*, int> exports[] = {
+        {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}};
     for (const auto& [kind, planes] : exports) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -6,6 +6,7 @@
 #include "ui/printsetup.h"
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
+#include "ui/pdfcontent.h"
 #include "ui/pdfdocument.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
@@ -39,7 +40,8 @@ void Window1::drawExport(PdfDocument& doc)
     QPainter* p = doc.painter();
     if (!p) return;
     SavingPdf saving(*this);
-    PainterSurface g(*p);
+    // The plane points become the page's own content, written with the file.
+    PdfPageSurface g(doc, *p);
     const DiagramOutput out = allDraw(g, *this, diagramInputs());
     g.flush();
     takeDiagramOutput(out);

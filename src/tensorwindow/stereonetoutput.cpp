@@ -8,6 +8,7 @@
 #include "svg/svgwriter.h"
 #include "ui/busycursor.h"
 #include "ui/filetypes.h"
+#include "ui/pdfcontent.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
 
@@ -269,12 +270,22 @@ void drawPdfPage(PdfDocument& doc, const StereonetInputs& in, const StereonetGeo
 {
     QPainter* p = doc.painter();
     if (!p) return;
-    PainterSurface g(*p);
+    // The planes are drawn again when the document is written, chunk by
+    // chunk over the cores, straight into it.
+    PdfPageSurface g(doc, *p, [&in, geo](Surface& again) { drawStereonet(again, geo, in, StereonetTarget::Pdf); });
     drawStereonet(g, geo, in, StereonetTarget::Pdf);
     g.flush();
 }
 
 }  // namespace
+
+bool writeStereonetPdf(const QString& path, const StereonetInputs& in, const StereonetGeometry& geo,
+                       const PdfDocument::ErrorHandler& onError)
+{
+    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, onError);
+    drawPdfPage(doc, in, geo);
+    return doc.save(path);
+}
 
 QByteArray stereonetPdf(const StereonetInputs& in, const StereonetGeometry& geo, double width, double height,
                         const PdfDocument::ErrorHandler& onError)
@@ -290,12 +301,11 @@ bool saveStereonetPdf(const StereonetInputs& in, const StereonetGeometry& screen
     if (path.isEmpty()) return false;
     bool shown = false;
     BusyCursor busy;
-    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, [&busy, report = reportingHandler(shown)](const QString& e) {
-        busy.end();
-        report(e);
-    });
-    drawPdfPage(doc, in, pdfPageGeometry(in.canvasWidth, screen));
-    return doc.save(path);
+    return writeStereonetPdf(path, in, pdfPageGeometry(in.canvasWidth, screen),
+                             [&busy, report = reportingHandler(shown)](const QString& e) {
+                                 busy.end();
+                                 report(e);
+                             });
 }
 
 bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, bool stereonetHasFocus)

@@ -54,6 +54,12 @@ QString pdfErrorMessage();
 QByteArray stereonetPdf(const StereonetInputs& in, const StereonetGeometry& geo, double width, double height,
                         const PdfDocument::ErrorHandler& onError = {});
 
+// The Save PDF page of the stereonet on the net geo into the file path,
+// replaced only when the whole document was written; every failure goes to
+// onError. The planes go into the file as they are made.
+bool writeStereonetPdf(const QString& path, const StereonetInputs& in, const StereonetGeometry& geo,
+                       const PdfDocument::ErrorHandler& onError = {});
+
 // File > Save PDF: a save dialog (PDF filter, "My Corvale.pdf"), then the
 // page. True when the file was written; false when the dialog was cancelled
 // or the file could not be made (reported).

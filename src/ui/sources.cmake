@@ -1,3 +1,3 @@
 corvale_ui_sources(services.cpp menubar.cpp controls.cpp filetypes.cpp
-  printsetup.cpp pagesetupdialog.cpp pdfdocument.cpp tensorlink.cpp mainwindowlink.cpp)
+  printsetup.cpp pagesetupdialog.cpp pdfdocument.cpp pdfcontent.cpp tensorlink.cpp mainwindowlink.cpp)
 corvale_ui_sources(planessheetopener.cpp)
