@@ -61,10 +61,19 @@ void appendColor(std::string& out, Color c, const char* op)
 
 QByteArray pdfDeflate(const char* data, std::size_t size)
 {
-    if (size == 0) return {};
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return {};
     QByteArray out;
+    if (!pdfDeflate(data, size, out)) return {};
+    return out;
+}
+
+bool pdfDeflate(const char* data, std::size_t size, QByteArray& out)
+{
+    if (size == 0) {
+        out.resize(0);
+        return false;
+    }
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
     out.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(size))));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.avail_in = static_cast<uInt>(size);
@@ -73,23 +82,31 @@ QByteArray pdfDeflate(const char* data, std::size_t size)
     const int rc = deflate(&z, Z_FINISH);
     const auto written = static_cast<qsizetype>(z.total_out);
     deflateEnd(&z);
-    if (rc != Z_STREAM_END) return {};
-    out.resize(written);
-    return out;
+    out.resize(rc == Z_STREAM_END ? written : 0);
+    return rc == Z_STREAM_END;
 }
 
 // ---------------------------------------------------------------- PdfContentSurface
 
-PdfContentSurface::PdfContentSurface()
+PdfContentSurface::PdfContentSurface() : out_(own_)
 {
     // Miter limit and dash as the painter writes them for its pens.
     out_ = "q\n2 M []0 d\n";
 }
 
-std::string PdfContentSurface::content()
+PdfContentSurface::PdfContentSurface(std::string& buffer) : out_(buffer)
 {
-    drawPending();
-    return out_ + "Q\n";
+    out_ = "q\n2 M []0 d\n";
+}
+
+const std::string& PdfContentSurface::content()
+{
+    if (!ended_) {
+        drawPending();
+        out_ += "Q\n";
+        ended_ = true;
+    }
+    return out_;
 }
 
 void PdfContentSurface::roundDot(double cx, double cy, double diameter, Color c)
@@ -376,9 +393,11 @@ bool writeContentInChunks(PdfContentSink& sink, std::int64_t count, std::int64_t
     perChunk = std::max<std::int64_t>(1, perChunk);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::int64_t chunks = (count + perChunk - 1) / perChunk;
-    // A round of one chunk per core at a time: what waits to be written
-    // stays a few chunks.
-    const std::int64_t round = std::min<std::int64_t>(cores, chunks);
+    // A round of two chunks per core at a time: what waits to be written
+    // stays a few chunks, in buffers kept from one round to the next.
+    const std::int64_t round = std::min<std::int64_t>(2 * cores, chunks);
+    std::vector<std::string> texts(static_cast<std::size_t>(round));
+    for (std::string& t : texts) t.reserve(static_cast<std::size_t>(std::min<std::int64_t>(perChunk, 8192)) * 1024);
     std::vector<QByteArray> done(static_cast<std::size_t>(round));
     std::vector<char> good(static_cast<std::size_t>(round));
     for (std::int64_t first = 0; first < chunks; first += round) {
@@ -387,21 +406,20 @@ bool writeContentInChunks(PdfContentSink& sink, std::int64_t count, std::int64_t
             for (std::int64_t c = a; c <= b; ++c) {
                 const std::int64_t k = first + c - 1;
                 const std::int64_t from = 1 + k * perChunk, to = std::min(count, from + perChunk - 1);
-                PdfContentSurface g;
+                PdfContentSurface g(texts[static_cast<std::size_t>(c - 1)]);
                 g.setPenWidth(state.penWidth());
                 g.setColor(state.color());
                 g.setTransparency(state.transparency());
                 g.setFont(state.font().family, state.font().size, state.font().bold, state.font().italic);
                 draw(g, from, to);
-                const std::string text = g.content();
-                good[static_cast<std::size_t>(c - 1)] = g.ok();
-                done[static_cast<std::size_t>(c - 1)] = pdfDeflate(text.data(), text.size());
+                const std::string& text = g.content();
+                good[static_cast<std::size_t>(c - 1)] =
+                    g.ok() && pdfDeflate(text.data(), text.size(), done[static_cast<std::size_t>(c - 1)]);
             }
         });
         for (std::int64_t c = 0; c < n; ++c) {
-            if (!good[static_cast<std::size_t>(c)] || done[static_cast<std::size_t>(c)].isEmpty()) return false;
+            if (!good[static_cast<std::size_t>(c)]) return false;
             if (!sink.addStream(done[static_cast<std::size_t>(c)])) return false;
-            done[static_cast<std::size_t>(c)] = QByteArray();
         }
     }
     return true;
@@ -427,7 +445,7 @@ public:
     {
         if (calls_++ != index_) return true;
         done_ = true;
-        ok_ = writeContentInChunks(sink_, count, 8192, *this, draw);
+        ok_ = writeContentInChunks(sink_, count, 2048, *this, draw);
         return true;
     }
 
@@ -475,7 +493,7 @@ void PdfPageSurface::drawPoints(const std::vector<SurfacePoint>& points, const S
     auto kept = std::make_shared<const std::vector<SurfacePoint>>(points);
     doc_.addRawContent([kept, style](PdfContentSink& sink) {
         const PdfContentSurface plain;
-        return writeContentInChunks(sink, static_cast<std::int64_t>(kept->size()), 65536, plain,
+        return writeContentInChunks(sink, static_cast<std::int64_t>(kept->size()), 16384, plain,
                                     [&](Surface& g, std::int64_t a, std::int64_t b) {
                                         static_cast<PdfContentSurface&>(g).drawPoints(
                                             kept->data() + (a - 1), static_cast<std::size_t>(b - a + 1), style);

@@ -26,6 +26,8 @@ namespace Corvale {
 
 // Zlib (Flate) compression at the fastest level; empty only for empty input.
 QByteArray pdfDeflate(const char* data, std::size_t size);
+// The same into out, whose storage is reused; false when it failed.
+bool pdfDeflate(const char* data, std::size_t size, QByteArray& out);
 
 // A surface that writes PDF content operators into a string: fills and
 // strokes in RGB, pen widths, flat caps and miter joins as the painter
@@ -36,11 +38,16 @@ QByteArray pdfDeflate(const char* data, std::size_t size);
 class PdfContentSurface : public Surface {
 public:
     PdfContentSurface();
+    // Writes into `buffer` (emptied first), whose storage is reused.
+    explicit PdfContentSurface(std::string& buffer);
+    PdfContentSurface(const PdfContentSurface&) = delete;
+    PdfContentSurface& operator=(const PdfContentSurface&) = delete;
     void drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style) override;
     void drawPoints(const SurfacePoint* points, std::size_t count, const SurfacePointStyle& style);
 
-    // The operators so far, wrapped in q … Q so that no state leaks out.
-    std::string content();
+    // Ends the content and returns it: the operators wrapped in q … Q so
+    // that no state leaks out. Nothing may be drawn after.
+    const std::string& content();
     // False after a text or anything else this content cannot hold.
     bool ok() const { return ok_; }
 
@@ -78,7 +85,9 @@ private:
         Color color = 0;
     } pending_;
 
-    std::string out_;
+    std::string own_;
+    std::string& out_;
+    bool ended_ = false;
     bool ok_ = true;
     long strokeColor_ = -1, fillColor_ = -1;  // as last written, -1 none yet
     double width_ = -1;
