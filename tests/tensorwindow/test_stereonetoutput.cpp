@@ -135,6 +135,7 @@ private slots:
     void savePdfFailureIsReported();
     void pdfPlanesAreThePagesOwnContent();
     void pdfLooksAsQtDrewIt();
+    void pdfKeepsThePlanesInOrderOverManyChunks();
     void copy();
     void print();
 
@@ -659,6 +660,43 @@ void TestStereonetOutput::pdfLooksAsQtDrewIt()
     QVERIFY2(matched(a, b, 1) > 0.99, qPrintable(QString::number(matched(a, b, 1))));
     QVERIFY2(matched(b, a, 1) > 0.99, qPrintable(QString::number(matched(b, a, 1))));
     QVERIFY(QFileInfo(now).size() < QFileInfo(before).size());
+}
+
+void TestStereonetOutput::pdfKeepsThePlanesInOrderOverManyChunks()
+{
+    // 5000 vertical planes, strike 0.1° apart (as the table holds it): each
+    // great circle is the
+    // diameter of its strike, from (cx + R sin s, cy − R cos s) to the
+    // opposite point, so the order of the circles on the page shows.
+    setAxes();
+    StereonetInputs in = allOn(600, 600);
+    in.poles = in.tmaxOnPlane = in.tractions = false;
+    constexpr int kPlanes = 5000;
+    auto strike = [](int k) { return 0.1 * (k % 3600); };
+    for (int k = 0; k < kPlanes; ++k) addPlane(in, strike(k), 90);
+    const QString path = dir.filePath(QStringLiteral("many.pdf"));
+    QVERIFY(writeStereonetPdf(path, in, pdfPageGeometry(600, canvasGeometry(600, 600))));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = pdfcheck::pageContent(f.readAll());
+    const QList<PdfPath> paths = strokedPolylines(content);
+    QCOMPARE(paths.size(), kPlanes);
+    const double kDeg = 180 / 3.14159265358979323846;
+    for (int k = 0; k < kPlanes; ++k) {
+        const QPointF a = paths[k].points.front(), b = paths[k].points.back();
+        QVERIFY2(std::abs(std::hypot(a.x() - 306, a.y() - 306) - 224) < 0.02, qPrintable(QString::number(k)));
+        QVERIFY2(std::abs(std::hypot(b.x() - 306, b.y() - 306) - 224) < 0.02, qPrintable(QString::number(k)));
+        double azimuth = std::atan2(b.x() - a.x(), a.y() - b.y()) * kDeg;  // from north, clockwise
+        azimuth = std::fmod(azimuth + 360, 180);
+        double off = std::abs(azimuth - std::fmod(strike(k), 180));
+        off = std::min(off, 180 - off);
+        QVERIFY2(off < 0.01, qPrintable(QStringLiteral("plane %1: azimuth %2").arg(k + 1).arg(azimuth)));
+    }
+    // Every chunk leaves the state as it found it.
+    QCOMPARE(content.count("\nq\n") + content.startsWith("q\n"), content.count("\nQ\n") + content.startsWith("Q\n"));
+    const QString info = pdfcheck::popplerTool("pdfinfo", path);
+    if (info.isEmpty()) QSKIP("pdfinfo is not available");
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
 }
 
 void TestStereonetOutput::copy()
