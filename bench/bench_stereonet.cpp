@@ -102,11 +102,7 @@ int exportOnce(const QString& kind, int planes)
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
-        ok = printPage(printer, [&](QPainter& p, const QSizeF&) {
-            PainterSurface g(p);
-            drawStereonet(g, printPageGeometry(), in, StereonetTarget::Screen);
-            g.flush();
-        });
+        ok = printPage(printer, [&](QPainter& p, const QSizeF&) { drawStereonetPrintPage(p, in); });
     } else {
         ok = writeStereonetPdf(dir.filePath(QStringLiteral("My Corvale.pdf")), in,
                                pdfPageGeometry(in.canvasWidth, canvasGeometry(600, 600)));

@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
+class QPainter;
 class QTextStream;
 
 namespace Corvale {
@@ -73,5 +76,13 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 // about (282, 282). False when a confirmed page set-up left no settings;
 // true otherwise, printed or not. A printer failure is reported.
 bool printStereonet(const StereonetInputs& in);
+// The printed page's drawing on a painter in points. Above this many planes
+// the planes go onto the page as one picture at the printer's resolution
+// (at most 600 dpi) between the vector net and the vector axes and labels.
+constexpr std::int64_t kPrintPictureAbove = 20000;
+void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in);
+// Tests: the number of planes above which the picture is used (negative:
+// back to kPrintPictureAbove).
+void setPrintPictureAbove(std::int64_t planes);
 
 }  // namespace Corvale

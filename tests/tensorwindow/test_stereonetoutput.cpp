@@ -138,6 +138,7 @@ private slots:
     void pdfKeepsThePlanesInOrderOverManyChunks();
     void copy();
     void print();
+    void printManyPlanesAsOnePicture();
 
 private:
     StereonetInputs planesState(int w = 270, int h = 270);
@@ -154,6 +155,7 @@ void TestStereonetOutput::init()
     fake = &installFakePrompter();
     clip.reset();
     services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
+    setPrintPictureAbove(-1);
     QVERIFY(dir.isValid());
 }
 
@@ -738,6 +740,61 @@ void TestStereonetOutput::print()
     const QRect box = darkBox(img);
     QVERIFY2(std::abs(box.width() - 478) <= 2, qPrintable(QString::number(box.width())));
     QVERIFY(fake->messages.isEmpty());
+}
+
+void TestStereonetOutput::printManyPlanesAsOnePicture()
+{
+    // A page of many planes, one with its halo, printed once with every
+    // plane a path and once with the planes one picture (the number of
+    // planes above which the picture is used brought down for the test).
+    StereonetInputs in = planesState();
+    for (int k = 0; k < 60; ++k) addPlane(in, 6.0 * k, 10 + 1.3 * k);
+    plane[10].selected = true;
+    auto printTo = [&](const QString& name, std::int64_t above) {
+        setPrintPictureAbove(above);
+        fake->printAnswers << true;
+        fake->printToPdf = dir.filePath(name);
+        return printStereonet(in);
+    };
+    QVERIFY(printTo(QStringLiteral("paths.pdf"), std::numeric_limits<std::int64_t>::max()));
+    QVERIFY(printTo(QStringLiteral("picture.pdf"), 20));
+    setPrintPictureAbove(-1);
+    QVERIFY(fake->messages.isEmpty());
+    const QString paths = dir.filePath(QStringLiteral("paths.pdf")), picture = dir.filePath(QStringLiteral("picture.pdf"));
+
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray pathsPdf = read(paths), picturePdf = read(picture);
+    QVERIFY(!pathsPdf.contains("/Subtype /Image"));
+    QVERIFY(picturePdf.contains("/Subtype /Image"));
+    // In the page's drawing order the picture lies over the net's strokes
+    // and under the axes' labels.
+    const QByteArray content = pdfcheck::pageContent(picturePdf);
+    const qsizetype stroke = content.indexOf("\nS\n"), image = content.indexOf(" Do"), text = content.indexOf("BT\n");
+    QVERIFY2(stroke >= 0 && image >= 0 && text >= 0,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(stroke).arg(image).arg(text)));
+    QVERIFY(stroke < image);
+    QVERIFY(image < text);
+
+    // The planes where the paths put them, the net and the axes as before.
+    const QImage a = pdfcheck::render(picture), b = pdfcheck::render(paths);
+    if (a.isNull() || b.isNull()) QSKIP("pdftoppm is not available");
+    QCOMPARE(a.size(), b.size());
+    QVERIFY2(matched(a, b, 1) > 0.99, qPrintable(QString::number(matched(a, b, 1))));
+    QVERIFY2(matched(b, a, 1) > 0.99, qPrintable(QString::number(matched(b, a, 1))));
+    QVERIFY2(std::abs(darkBox(a).width() - 478) <= 2, qPrintable(QString::number(darkBox(a).width())));
+
+    // The labels are still text.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) QSKIP("pdftotext is not available");
+    QProcess p;
+    p.start(tool, {picture, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text1 = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* label : {"σ1", "σ2", "σ3"})
+        QVERIFY2(text1.contains(QString::fromUtf8(label)), qPrintable(text1));
 }
 
 QTEST_MAIN(TestStereonetOutput)
