@@ -369,7 +369,7 @@ private:
 };
 
 // A printer page whose planes, when there are very many, become one
-// transparent picture at the printer's resolution (at most 600 dpi), drawn
+// transparent picture at the printer's resolution (300 to 600 dpi), drawn
 // by the raster paint and placed where the planes go in the drawing order;
 // the net below and the axes above stay vectors. A printer's engine takes
 // every great circle as a path of its own, which at a million planes costs
@@ -387,7 +387,9 @@ public:
         const QRectF area(geo_.cx() - geo_.radius - m, geo_.cy() - geo_.radius - m, 2 * (geo_.radius + m),
                           2 * (geo_.radius + m));
         const double deviceDpi = 72 * std::sqrt(std::fabs(printer_.deviceTransform().determinant()));
-        double dpi = std::min(600.0, std::isfinite(deviceDpi) && deviceDpi > 0 ? deviceDpi : 300.0);
+        // The printer's resolution, from 300 dpi (a printer in screen
+        // resolution, as Print uses it, reports the screen's) to 600 dpi.
+        double dpi = std::clamp(std::isfinite(deviceDpi) ? deviceDpi : 0.0, 300.0, 600.0);
         // At most about 100 MB of pixels.
         const double maxSide = std::sqrt(100.0 * 1024 * 1024 / 4);
         dpi = std::min(dpi, maxSide * 72 / area.width());

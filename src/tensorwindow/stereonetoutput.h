@@ -78,7 +78,8 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 bool printStereonet(const StereonetInputs& in);
 // The printed page's drawing on a painter in points. Above this many planes
 // the planes go onto the page as one picture at the printer's resolution
-// (at most 600 dpi) between the vector net and the vector axes and labels.
+// (from 300 to 600 dpi) between the vector net and the vector axes and
+// labels.
 constexpr std::int64_t kPrintPictureAbove = 20000;
 void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in);
 // Tests: the number of planes above which the picture is used (negative:
