@@ -414,9 +414,6 @@ public:
                 ip.scale(scale, scale);
                 ip.translate(-area.left(), -area.top());
                 BandSurface g(ip, area.top() + top / scale, area.top() + bottom / scale);
-                // At 300 dpi and more the edges need no smoothing, which
-                // costs most of the time of a million great circles.
-                ip.setRenderHint(QPainter::Antialiasing, false);
                 g.setPenWidth(penWidth());
                 g.setColor(color());
                 g.setTransparency(transparency());
