@@ -6,6 +6,8 @@
 //   drag_frame_ms PLANES MS   one frame of an angle drag in the main window
 //   pdf_ms PLANES MS          Save PDF of the diagram (the document written)
 //   pdf_bytes PLANES BYTES    the size of that PDF
+//   print_ms PLANES MS        Print of the diagram to a PDF printer, once
+//                             (only with the argument "print")
 // Medians of several runs, for 10^5 and 10^6 planes.
 #include "app/app.h"
 #include "mainwindow/diagramcanvas.h"
@@ -13,6 +15,7 @@
 #include "mohr/stressonplane.h"
 #include "mohr/surface.h"
 #include "ui/menubar.h"
+#include "ui/pdfcontent.h"
 #include "ui/pdfdocument.h"
 #include "benchdiagram.h"
 
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -109,7 +113,7 @@ int main(int argc, char** argv)
             const double pdf = median(planes >= 1000000 ? 3 : 5, [&] {
                 PdfDocument doc(in.canvasWidth, in.canvasHeight);
                 w.savingPDF = true;
-                PainterSurface g(*doc.painter());
+                PdfPageSurface g(doc, *doc.painter());
                 allDraw(g, w, in);
                 g.flush();
                 w.savingPDF = false;
@@ -117,6 +121,22 @@ int main(int argc, char** argv)
             });
             std::printf("pdf_ms %d %.2f\n", planes, pdf);
             std::printf("pdf_bytes %d %lld\n", planes, static_cast<long long>(QFile(path).size()));
+        }
+        if (argc > 1 && QByteArray(argv[1]) == "print") {
+            // File > Print to a PDF printer: the printed page's drawing.
+            QTemporaryDir dir;
+            QPrinter printer;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+            const auto t0 = std::chrono::steady_clock::now();
+            printPage(printer, [&](QPainter& p, const QSizeF& page) {
+                PainterSurface g(p);
+                DiagramInputs pin = in;
+                pin.surfaceWidth = page.width();
+                allDraw(g, w, pin);
+                g.flush();
+            });
+            std::printf("print_ms %d %.2f\n", planes, msSince(t0));
         }
     }
 

@@ -6,7 +6,10 @@
 // (this program started again with "export svg|pdf PLANES"):
 // "stereonet_svg_ms", "stereonet_svg_peak_mb", "stereonet_pdf_ms" and
 // "stereonet_pdf_peak_mb" (the process's peak resident memory, the
-// analysis included).
+// analysis included). With a second argument "all" (as in "1000000 all")
+// also Copy (the PDF in memory) and Print (to a PDF printer):
+// "stereonet_copy_ms", "stereonet_copy_peak_mb", "stereonet_print_ms",
+// "stereonet_print_peak_mb".
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/surface.h"
@@ -15,6 +18,7 @@
 #include "tensorwindow/stereonet.h"
 #include "tensorwindow/stereonetoutput.h"
 
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -88,14 +92,20 @@ int exportOnce(const QString& kind, int planes)
     bool ok = false;
     if (kind == QLatin1String("svg")) {
         ok = writeStereonetSvgFile(dir.filePath(QStringLiteral("CorvaleStereonet.svg")), in);
+    } else if (kind == QLatin1String("copy")) {
+        // Edit > Copy: the canvas's page in memory, as the clipboard takes it.
+        const QByteArray pdf = stereonetPdf(in, canvasGeometry(600, 600), in.canvasWidth, in.canvasHeight);
+        ok = pdf.startsWith("%PDF");
+        std::printf("stereonet_copy_bytes %d %lld\n", planes, static_cast<long long>(pdf.size()));
+    } else if (kind == QLatin1String("print")) {
+        // File > Print to a PDF printer: the printed page's drawing.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+        ok = printPage(printer, [&](QPainter& p, const QSizeF&) { drawStereonetPrintPage(p, in); });
     } else {
-        PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight);
-        if (QPainter* p = doc.painter()) {
-            PainterSurface g(*p);
-            drawStereonet(g, pdfPageGeometry(in.canvasWidth, canvasGeometry(600, 600)), in, StereonetTarget::Pdf);
-            g.flush();
-        }
-        ok = doc.save(dir.filePath(QStringLiteral("My Corvale.pdf")));
+        ok = writeStereonetPdf(dir.filePath(QStringLiteral("My Corvale.pdf")), in,
+                               pdfPageGeometry(in.canvasWidth, canvasGeometry(600, 600)));
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!ok) {
@@ -142,9 +152,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     if (argc == 2) return 0;  // the paint alone
-    // The PDF of 10^6 planes through the page writer takes minutes and
-    // gigabytes: 10^5 only.
-    const std::pair<const char*, int> exports[] = {{"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}};
+    // Copy and Print of 10^6 planes take their time and memory: with the
+    // argument "all" only.
+    std::vector<std::pair<const char*, int>> exports = {
+        {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}};
+    if (argc == 3 && QByteArray(argv[2]) == "all")
+        exports.insert(exports.end(), {{"copy", 100000}, {"copy", 1000000}, {"print", 100000}, {"print", 1000000}});
     for (const auto& [kind, planes] : exports) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

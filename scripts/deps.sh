@@ -6,6 +6,7 @@ CORVALE_PACKAGES=(
   fonts-dejavu-core
   xvfb xauth
   poppler-utils
+  zlib1g-dev
   qt6-svg-dev
 )
 

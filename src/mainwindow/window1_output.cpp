@@ -6,6 +6,7 @@
 #include "ui/printsetup.h"
 #include "ui/services.h"
 #include "mainwindow/diagramcanvas.h"
+#include "ui/pdfcontent.h"
 #include "ui/pdfdocument.h"
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
@@ -39,8 +40,9 @@ void Window1::drawExport(PdfDocument& doc)
     QPainter* p = doc.painter();
     if (!p) return;
     SavingPdf saving(*this);
-    PainterSurface g(*p);
-    // In the frame the canvas shows.
+    // The plane points become the page's own content, written with the
+    // file; in the frame the canvas shows.
+    PdfPageSurface g(doc, *p);
     const DiagramInputs in = diagramInputs();
     const DiagramOutput out = drawLayers(g, *this, diagramFrame(*this, in), in);
     g.flush();

@@ -131,6 +131,20 @@ public:
     // Width in pixels of the text in the current font, on this device.
     double textWidth(const QString& text);
 
+    // Many independent items (numbered from 1) drawn by chunks: a surface
+    // that can (a PDF page) calls draw(g, first, last) for consecutive ranges
+    // covering 1..count, each on a surface of its own started in this one's
+    // state, possibly several at once on other threads, and keeps the results
+    // in item order; draw must touch nothing shared. False when this surface
+    // does not draw so: the caller then draws the items itself.
+    virtual bool drawInChunks(std::int64_t count,
+                              const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw)
+    {
+        (void)count;
+        (void)draw;
+        return false;
+    }
+
     // Names the layer that the following calls draw (no effect on pixels;
     // the recording surface keeps it so tests can check the layer order).
     virtual void beginLayer(const char* name) { (void)name; }

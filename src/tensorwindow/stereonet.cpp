@@ -159,6 +159,13 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
     g.beginLayer("planes");
     const bool pdf = target == StereonetTarget::Pdf;
     const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    // A PDF page takes the planes in chunks over the cores.
+    if (g.drawInChunks(last, [&geo, &in, pdf](Surface& cg, std::int64_t a, std::int64_t b) {
+            PlaneShapes d;
+            for (std::int64_t i = a; i <= b; ++i)
+                if (preparePlane(i, geo, in, d)) drawPlane(cg, d, pdf);
+        }))
+        return;
     auto* painter = dynamic_cast<PainterSurface*>(&g);
     std::vector<int> edges;
     if (painter && last >= kBandedPlanes) {

@@ -8,12 +8,15 @@
 #include "svg/svgwriter.h"
 #include "ui/busycursor.h"
 #include "ui/filetypes.h"
+#include "ui/pdfcontent.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
 
 #include <QDebug>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTextStream>
@@ -269,12 +272,22 @@ void drawPdfPage(PdfDocument& doc, const StereonetInputs& in, const StereonetGeo
 {
     QPainter* p = doc.painter();
     if (!p) return;
-    PainterSurface g(*p);
+    // The planes are drawn again when the document is written, chunk by
+    // chunk over the cores, straight into it.
+    PdfPageSurface g(doc, *p, [&in, geo](Surface& again) { drawStereonet(again, geo, in, StereonetTarget::Pdf); });
     drawStereonet(g, geo, in, StereonetTarget::Pdf);
     g.flush();
 }
 
 }  // namespace
+
+bool writeStereonetPdf(const QString& path, const StereonetInputs& in, const StereonetGeometry& geo,
+                       const PdfDocument::ErrorHandler& onError)
+{
+    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, onError);
+    drawPdfPage(doc, in, geo);
+    return doc.save(path);
+}
 
 QByteArray stereonetPdf(const StereonetInputs& in, const StereonetGeometry& geo, double width, double height,
                         const PdfDocument::ErrorHandler& onError)
@@ -290,12 +303,11 @@ bool saveStereonetPdf(const StereonetInputs& in, const StereonetGeometry& screen
     if (path.isEmpty()) return false;
     bool shown = false;
     BusyCursor busy;
-    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, [&busy, report = reportingHandler(shown)](const QString& e) {
-        busy.end();
-        report(e);
-    });
-    drawPdfPage(doc, in, pdfPageGeometry(in.canvasWidth, screen));
-    return doc.save(path);
+    return writeStereonetPdf(path, in, pdfPageGeometry(in.canvasWidth, screen),
+                             [&busy, report = reportingHandler(shown)](const QString& e) {
+                                 busy.end();
+                                 report(e);
+                             });
 }
 
 bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, bool stereonetHasFocus)
@@ -312,13 +324,135 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
     return true;
 }
 
+namespace {
+
+std::int64_t printPictureAbove = kPrintPictureAbove;
+
+// A picture's band of rows: the rows from top to bottom (page points) of a
+// painter that draws the whole picture. A chain of lines gives to the
+// painter only its runs of segments that come near the band, so that no
+// band strokes every great circle; what is left out lies farther from the
+// band than any pen or join reaches. Every band draws the same calls in
+// the same order, so the bands together are the picture drawn whole.
+class BandSurface : public PainterSurface {
+public:
+    BandSurface(QPainter& p, double top, double bottom) : PainterSurface(p), top_(top - kReach), bottom_(bottom + kReach) {}
+
+protected:
+    // Dots as Qt's ellipses, as the printer draws them (the cached circle
+    // pictures are for one thread), and only those near the band.
+    void doDot(double x, double y, double d, bool fill) override
+    {
+        if (y + d >= top_ && y <= bottom_) PainterSurface::doOval(x, y, d, d, fill);
+    }
+    void doPolyline(const double* xy, std::size_t count) override
+    {
+        std::size_t start = 0;  // first point of the run being gathered
+        bool open = false;
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            const double y1 = xy[2 * k + 1], y2 = xy[2 * k + 3];
+            const bool near = std::max(y1, y2) >= top_ && std::min(y1, y2) <= bottom_;
+            if (near && !open) {
+                start = k;
+                open = true;
+            } else if (!near && open) {
+                PainterSurface::doPolyline(xy + 2 * start, k - start + 1);
+                open = false;
+            }
+        }
+        if (open) PainterSurface::doPolyline(xy + 2 * start, count - start);
+    }
+
+private:
+    static constexpr double kReach = 24;  // points: beyond the widest pen's miter
+    double top_, bottom_;
+};
+
+// A printer page whose planes, when there are very many, become one
+// transparent picture at the printer's resolution (300 to 600 dpi), drawn
+// by the raster paint and placed where the planes go in the drawing order;
+// the net below and the axes above stay vectors. A printer's engine takes
+// every great circle as a path of its own, which at a million planes costs
+// minutes and gigabytes.
+class PrintPageSurface : public PainterSurface {
+public:
+    PrintPageSurface(QPainter& p, const StereonetGeometry& geo) : PainterSurface(p), printer_(p), geo_(geo) {}
+
+    bool drawInChunks(std::int64_t count,
+                      const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw) override
+    {
+        if (count <= printPictureAbove || count < 1) return false;
+        // The square of the net with a margin for halos and dots, in points.
+        const double m = 12;
+        const QRectF area(geo_.cx() - geo_.radius - m, geo_.cy() - geo_.radius - m, 2 * (geo_.radius + m),
+                          2 * (geo_.radius + m));
+        const double deviceDpi = 72 * std::sqrt(std::fabs(printer_.deviceTransform().determinant()));
+        // The printer's resolution, from 300 dpi (a printer in screen
+        // resolution, as Print uses it, reports the screen's) to 600 dpi.
+        double dpi = std::clamp(std::isfinite(deviceDpi) ? deviceDpi : 0.0, 300.0, 600.0);
+        // At most about 100 MB of pixels.
+        const double maxSide = std::sqrt(100.0 * 1024 * 1024 / 4);
+        dpi = std::min(dpi, maxSide * 72 / area.width());
+        const double scale = dpi / 72;
+        const int side = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return false;
+        image.fill(Qt::transparent);
+        // Bands of rows drawn at once, each every plane in plane order on
+        // rows of its own of the one picture.
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int bands = std::max(1, std::min(cores, side / 64));
+        const double bandPoints = area.height() / bands;
+        parallelChunks(bands, 1, 0, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t k = a; k <= b; ++k) {
+                const int top = static_cast<int>(std::floor((k - 1) * bandPoints * scale));
+                const int bottom = k == bands ? side : static_cast<int>(std::floor(k * bandPoints * scale));
+                if (bottom <= top) continue;
+                QImage rows(image.scanLine(top), side, bottom - top, image.bytesPerLine(), image.format());
+                QPainter ip(&rows);
+                ip.translate(0, -top);
+                ip.scale(scale, scale);
+                ip.translate(-area.left(), -area.top());
+                BandSurface g(ip, area.top() + top / scale, area.top() + bottom / scale);
+                g.setPenWidth(penWidth());
+                g.setColor(color());
+                g.setTransparency(transparency());
+                g.setFont(font().family, font().size, font().bold, font().italic);
+                draw(g, 1, count);
+                g.flush();
+            }
+        });
+        flush();
+        printer_.save();
+        printer_.setOpacity(1);
+        printer_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        printer_.drawImage(QRectF(area.left(), area.top(), side / scale, side / scale), image);
+        printer_.restore();
+        return true;
+    }
+
+private:
+    QPainter& printer_;
+    StereonetGeometry geo_;
+};
+
+}  // namespace
+
+void setPrintPictureAbove(std::int64_t planes) { printPictureAbove = planes < 0 ? kPrintPictureAbove : planes; }
+
+void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in)
+{
+    const StereonetGeometry geo = printPageGeometry();
+    PrintPageSurface g(p, geo);
+    drawStereonet(g, geo, in, StereonetTarget::Screen);
+    g.flush();
+}
+
 bool printStereonet(const StereonetInputs& in)
 {
     return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF&) {
         BusyCursor busy;
-        PainterSurface g(p);
-        drawStereonet(g, printPageGeometry(), in, StereonetTarget::Screen);
-        g.flush();
+        drawStereonetPrintPage(p, in);
     });
 }
 

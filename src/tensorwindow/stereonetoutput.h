@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
+class QPainter;
 class QTextStream;
 
 namespace Corvale {
@@ -54,6 +57,12 @@ QString pdfErrorMessage();
 QByteArray stereonetPdf(const StereonetInputs& in, const StereonetGeometry& geo, double width, double height,
                         const PdfDocument::ErrorHandler& onError = {});
 
+// The Save PDF page of the stereonet on the net geo into the file path,
+// replaced only when the whole document was written; every failure goes to
+// onError. The planes go into the file as they are made.
+bool writeStereonetPdf(const QString& path, const StereonetInputs& in, const StereonetGeometry& geo,
+                       const PdfDocument::ErrorHandler& onError = {});
+
 // File > Save PDF: a save dialog (PDF filter, "My Corvale.pdf"), then the
 // page. True when the file was written; false when the dialog was cancelled
 // or the file could not be made (reported).
@@ -67,5 +76,14 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 // about (282, 282). False when a confirmed page set-up left no settings;
 // true otherwise, printed or not. A printer failure is reported.
 bool printStereonet(const StereonetInputs& in);
+// The printed page's drawing on a painter in points. Above this many planes
+// the planes go onto the page as one picture at the printer's resolution
+// (from 300 to 600 dpi) between the vector net and the vector axes and
+// labels.
+constexpr std::int64_t kPrintPictureAbove = 20000;
+void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in);
+// Tests: the number of planes above which the picture is used (negative:
+// back to kPrintPictureAbove).
+void setPrintPictureAbove(std::int64_t planes);
 
 }  // namespace Corvale

@@ -1,11 +1,20 @@
 // PDF, clipboard and printer output shared by the Mohr diagram and the
 // stereonet.
 //
-// PdfDocument is a one-page PDF built in memory over QPdfWriter: 72 dpi, zero
+// PdfDocument is a one-page PDF built over QPdfWriter: 72 dpi, zero
 // margins, the page W × H points, creator "Corvale", fonts embedded. Its
 // painter draws in points. The finished document is returned as bytes or
 // written to a file through QSaveFile, so a failed write leaves no partial
 // file behind and is reported, never taken for success.
+//
+// Large parts of a page (thousands of shapes) may be content of the
+// program's own (pdfcontent.h): at its place in the drawing order the page
+// gets a mark, and when the document is written Qt's page is cut at the
+// marks and the page's contents become Qt's pieces with the program's
+// streams between them, written to the file as they are made. Qt's
+// document stays as Qt wrote it; the page is replaced by an update at its
+// end (a new version of the page object, its cross-reference section and
+// trailer).
 #pragma once
 
 #include <QByteArray>
@@ -16,14 +25,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QBuffer;
+class QIODevice;
 class QMimeData;
 class QPageLayout;
 class QPdfWriter;
 class QPrinter;
 
 namespace Corvale {
+
+// Takes the streams of the program's own content, in page order.
+class PdfContentSink {
+public:
+    virtual ~PdfContentSink() = default;
+    // One content stream, Flate-compressed; false when it could not be
+    // written.
+    virtual bool addStream(const QByteArray& deflated) = 0;
+};
 
 class PdfDocument {
 public:
@@ -51,6 +71,15 @@ public:
     // document is finished or when the page cannot be started (reported).
     QPainter* painter();
 
+    // Content of the caller's own at the current point of the page's
+    // drawing order, in page points without transform (y down), made by
+    // `generate` each time the document is written (toData or save) and
+    // wrapped so that it leaves the page's state as it found it. generate
+    // returns false when it failed; the document then fails. What it uses
+    // must outlive the last toData or save.
+    using RawContent = std::function<bool(PdfContentSink& sink)>;
+    void addRawContent(RawContent generate);
+
     // Ends the page and returns the complete document; empty after a
     // failure (reported). May be called more than once.
     QByteArray toData();
@@ -73,6 +102,9 @@ public:
 private:
     bool finish();
     void fail(const QString& error);
+    // The whole document onto out; false (with why set) when Qt's page
+    // could not be cut or a write failed.
+    bool writeDocument(QIODevice& out, QString& why);
 
     enum class State { Open, Painting, Finished, Failed };
     QSizeF size_;
@@ -83,7 +115,9 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     State state_ = State::Open;
-    QByteArray data_;
+    QByteArray data_;            // Qt's document
+    std::vector<RawContent> raw_;
+    QByteArray whole_;           // the document with the content of raw_, once made by toData
     QString error_;
 };
 

@@ -11,6 +11,7 @@
 #include "support/fakeprompter.h"
 #include "ui/services.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
@@ -132,8 +133,12 @@ private slots:
     void savePdf_data();
     void savePdf();
     void savePdfFailureIsReported();
+    void pdfPlanesAreThePagesOwnContent();
+    void pdfLooksAsQtDrewIt();
+    void pdfKeepsThePlanesInOrderOverManyChunks();
     void copy();
     void print();
+    void printManyPlanesAsOnePicture();
 
 private:
     StereonetInputs planesState(int w = 270, int h = 270);
@@ -150,6 +155,7 @@ void TestStereonetOutput::init()
     fake = &installFakePrompter();
     clip.reset();
     services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
+    setPrintPictureAbove(-1);
     QVERIFY(dir.isValid());
 }
 
@@ -510,6 +516,191 @@ void TestStereonetOutput::savePdfFailureIsReported()
     QVERIFY(!QFile::exists(bad));
 }
 
+namespace {
+
+struct PdfPath {
+    QList<QPointF> points;
+    qsizetype at = 0;  // where it starts in the content
+    QString strokeColour;  // the last "r g b RG" before it
+};
+
+// The open paths "x y m" followed by "x y l" lines and "S" in content.
+QList<PdfPath> strokedPolylines(const QByteArray& content)
+{
+    QList<PdfPath> out;
+    const QList<QByteArray> lines = content.split('\n');
+    qsizetype at = 0;
+    QString colour;
+    PdfPath cur;
+    bool open = false;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> t = line.split(' ');
+        if (line.endsWith(" RG")) colour = QString::fromLatin1(line.left(line.size() - 3));
+        if (t.size() == 3 && t[2] == "m") {
+            cur = PdfPath{{QPointF(t[0].toDouble(), t[1].toDouble())}, at, colour};
+            open = true;
+        } else if (open && t.size() == 3 && t[2] == "l") {
+            cur.points << QPointF(t[0].toDouble(), t[1].toDouble());
+        } else if (open && line == "S") {
+            if (cur.points.size() > 2) out << cur;
+            open = false;
+        } else {
+            open = false;
+        }
+        at += line.size() + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TestStereonetOutput::pdfPlanesAreThePagesOwnContent()
+{
+    // Two vertical planes: strike 0 is the north–south diameter, strike 90
+    // the east–west one. Their slip tendencies colour them red (T 1.2) and
+    // #00ff02 (T 0.5).
+    setAxes();
+    StereonetInputs in = allOn(600, 600);
+    in.poles = in.tmaxOnPlane = in.tractions = false;
+    addPlane(in, 0, 90);
+    addPlane(in, 90, 90);
+    plotSlipTendancy = true;
+    slideFriction = 0.5;
+    fluidPress.magnitude = 10;
+    plane[1].shear = 24;
+    plane[1].normal = 50;
+    plane[2].shear = 10;
+    plane[2].normal = 50;
+    const QString path = dir.filePath(QStringLiteral("planes.pdf"));
+    QVERIFY(writeStereonetPdf(path, in, pdfPageGeometry(600, canvasGeometry(600, 600))));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    const QByteArray content = pdfcheck::pageContent(pdf);
+    QVERIFY(!content.isEmpty());
+
+    // Radius 224 about (306, 306): the diameters run from 82 to 530.
+    const QList<PdfPath> paths = strokedPolylines(content);
+    QCOMPARE(paths.size(), 2);
+    const PdfPath& ns = paths[0];
+    const PdfPath& ew = paths[1];
+    QCOMPARE(ns.strokeColour, QStringLiteral("1 0 0"));
+    QCOMPARE(ew.strokeColour, QStringLiteral("0 1 0.008"));  // 2/255
+    QCOMPARE(ns.points.size(), 31);
+    QCOMPARE(ew.points.size(), 31);
+    double nsMin = 1e9, nsMax = -1e9, ewMin = 1e9, ewMax = -1e9;
+    for (const QPointF& p : ns.points) {
+        QVERIFY2(std::abs(p.x() - 306) <= 0.005, qPrintable(QString::number(p.x())));
+        nsMin = std::min(nsMin, p.y());
+        nsMax = std::max(nsMax, p.y());
+    }
+    for (const QPointF& p : ew.points) {
+        QVERIFY2(std::abs(p.y() - 306) <= 0.005, qPrintable(QString::number(p.y())));
+        ewMin = std::min(ewMin, p.x());
+        ewMax = std::max(ewMax, p.x());
+    }
+    QCOMPARE(nsMin, 82.0);
+    QCOMPARE(nsMax, 530.0);
+    QCOMPARE(ewMin, 82.0);
+    QCOMPARE(ewMax, 530.0);
+    // Coordinates to a hundredth of a point, without trailing zeros.
+    static const QRegularExpression coordinate(
+        QStringLiteral(R"(^-?\d+(\.\d?[1-9])? -?\d+(\.\d?[1-9])? [ml]$)"));
+    int coordinates = 0;
+    for (const QByteArray& line : content.mid(ns.at).split('\n')) {
+        if (line == "Q") break;  // the end of the planes' content
+        if (!line.endsWith(" m") && !line.endsWith(" l")) continue;
+        ++coordinates;
+        QVERIFY2(coordinate.match(QString::fromLatin1(line)).hasMatch(), line.constData());
+    }
+    QCOMPARE(coordinates, 62);
+
+    // The planes lie over the net (Qt's strokes) and under the axes and
+    // their labels (Qt's text).
+    const qsizetype firstStroke = content.indexOf("\nS\n");
+    const qsizetype text = content.indexOf("BT\n");
+    QVERIFY(firstStroke >= 0 && text >= 0);
+    QVERIFY2(firstStroke < ns.at, "the net comes first");
+    QVERIFY2(ew.at < text, "the labels come last");
+
+    // A document readers take: one page of 612 × 792, by Corvale, its
+    // fonts embedded.
+    const QString info = pdfcheck::popplerTool("pdfinfo", path);
+    if (info.isEmpty()) QSKIP("pdfinfo is not available");
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Corvale\\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))), qPrintable(info));
+    const QString fonts = pdfcheck::popplerTool("pdffonts", path);
+    const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY2(!rows.isEmpty(), qPrintable(fonts));
+    // The columns emb, sub, uni, object, generation: every font embedded.
+    static const QRegularExpression embedded(QStringLiteral(R"(\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)"));
+    for (const QString& row : rows)
+        QVERIFY2(embedded.match(row).captured(1) == QLatin1String("yes"), qPrintable(fonts));
+}
+
+void TestStereonetOutput::pdfLooksAsQtDrewIt()
+{
+    // The page drawn wholly through Qt's PDF writer, as before the planes
+    // became the page's own content, and the page as written now.
+    StereonetInputs in = planesState(600, 600);
+    for (int k = 0; k < 40; ++k) addPlane(in, 9.0 * k, 5 + 2.0 * k);
+    const StereonetGeometry geo = pdfPageGeometry(600, canvasGeometry(600, 600));
+    const QString now = dir.filePath(QStringLiteral("now.pdf"));
+    QVERIFY(writeStereonetPdf(now, in, geo));
+    const QString before = dir.filePath(QStringLiteral("before.pdf"));
+    {
+        PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight);
+        PainterSurface g(*doc.painter());
+        drawStereonet(g, geo, in, StereonetTarget::Pdf);
+        g.flush();
+        QVERIFY(doc.save(before));
+    }
+    const QImage a = pdfcheck::render(now), b = pdfcheck::render(before);
+    if (a.isNull() || b.isNull()) QSKIP("pdftoppm is not available");
+    QCOMPARE(a.size(), b.size());
+    QVERIFY2(matched(a, b, 1) > 0.99, qPrintable(QString::number(matched(a, b, 1))));
+    QVERIFY2(matched(b, a, 1) > 0.99, qPrintable(QString::number(matched(b, a, 1))));
+    QVERIFY(QFileInfo(now).size() < QFileInfo(before).size());
+}
+
+void TestStereonetOutput::pdfKeepsThePlanesInOrderOverManyChunks()
+{
+    // 5000 vertical planes, strike 0.1° apart (as the table holds it): each
+    // great circle is the
+    // diameter of its strike, from (cx + R sin s, cy − R cos s) to the
+    // opposite point, so the order of the circles on the page shows.
+    setAxes();
+    StereonetInputs in = allOn(600, 600);
+    in.poles = in.tmaxOnPlane = in.tractions = false;
+    constexpr int kPlanes = 5000;
+    auto strike = [](int k) { return 0.1 * (k % 3600); };
+    for (int k = 0; k < kPlanes; ++k) addPlane(in, strike(k), 90);
+    const QString path = dir.filePath(QStringLiteral("many.pdf"));
+    QVERIFY(writeStereonetPdf(path, in, pdfPageGeometry(600, canvasGeometry(600, 600))));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = pdfcheck::pageContent(f.readAll());
+    const QList<PdfPath> paths = strokedPolylines(content);
+    QCOMPARE(paths.size(), kPlanes);
+    const double kDeg = 180 / 3.14159265358979323846;
+    for (int k = 0; k < kPlanes; ++k) {
+        const QPointF a = paths[k].points.front(), b = paths[k].points.back();
+        QVERIFY2(std::abs(std::hypot(a.x() - 306, a.y() - 306) - 224) < 0.02, qPrintable(QString::number(k)));
+        QVERIFY2(std::abs(std::hypot(b.x() - 306, b.y() - 306) - 224) < 0.02, qPrintable(QString::number(k)));
+        double azimuth = std::atan2(b.x() - a.x(), a.y() - b.y()) * kDeg;  // from north, clockwise
+        azimuth = std::fmod(azimuth + 360, 180);
+        double off = std::abs(azimuth - std::fmod(strike(k), 180));
+        off = std::min(off, 180 - off);
+        QVERIFY2(off < 0.01, qPrintable(QStringLiteral("plane %1: azimuth %2").arg(k + 1).arg(azimuth)));
+    }
+    // Every chunk leaves the state as it found it.
+    QCOMPARE(content.count("\nq\n") + content.startsWith("q\n"), content.count("\nQ\n") + content.startsWith("Q\n"));
+    const QString info = pdfcheck::popplerTool("pdfinfo", path);
+    if (info.isEmpty()) QSKIP("pdfinfo is not available");
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+}
+
 void TestStereonetOutput::copy()
 {
     const StereonetInputs in = planesState();
@@ -549,6 +740,61 @@ void TestStereonetOutput::print()
     const QRect box = darkBox(img);
     QVERIFY2(std::abs(box.width() - 478) <= 2, qPrintable(QString::number(box.width())));
     QVERIFY(fake->messages.isEmpty());
+}
+
+void TestStereonetOutput::printManyPlanesAsOnePicture()
+{
+    // A page of many planes, one with its halo, printed once with every
+    // plane a path and once with the planes one picture (the number of
+    // planes above which the picture is used brought down for the test).
+    StereonetInputs in = planesState();
+    for (int k = 0; k < 60; ++k) addPlane(in, 6.0 * k, 10 + 1.3 * k);
+    plane[10].selected = true;
+    auto printTo = [&](const QString& name, std::int64_t above) {
+        setPrintPictureAbove(above);
+        fake->printAnswers << true;
+        fake->printToPdf = dir.filePath(name);
+        return printStereonet(in);
+    };
+    QVERIFY(printTo(QStringLiteral("paths.pdf"), std::numeric_limits<std::int64_t>::max()));
+    QVERIFY(printTo(QStringLiteral("picture.pdf"), 20));
+    setPrintPictureAbove(-1);
+    QVERIFY(fake->messages.isEmpty());
+    const QString paths = dir.filePath(QStringLiteral("paths.pdf")), picture = dir.filePath(QStringLiteral("picture.pdf"));
+
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray pathsPdf = read(paths), picturePdf = read(picture);
+    QVERIFY(!pathsPdf.contains("/Subtype /Image"));
+    QVERIFY(picturePdf.contains("/Subtype /Image"));
+    // In the page's drawing order the picture lies over the net's strokes
+    // and under the axes' labels.
+    const QByteArray content = pdfcheck::pageContent(picturePdf);
+    const qsizetype stroke = content.indexOf("\nS\n"), image = content.indexOf(" Do"), text = content.indexOf("BT\n");
+    QVERIFY2(stroke >= 0 && image >= 0 && text >= 0,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(stroke).arg(image).arg(text)));
+    QVERIFY(stroke < image);
+    QVERIFY(image < text);
+
+    // The planes where the paths put them, the net and the axes as before.
+    const QImage a = pdfcheck::render(picture), b = pdfcheck::render(paths);
+    if (a.isNull() || b.isNull()) QSKIP("pdftoppm is not available");
+    QCOMPARE(a.size(), b.size());
+    QVERIFY2(matched(a, b, 1) > 0.99, qPrintable(QString::number(matched(a, b, 1))));
+    QVERIFY2(matched(b, a, 1) > 0.99, qPrintable(QString::number(matched(b, a, 1))));
+    QVERIFY2(std::abs(darkBox(a).width() - 478) <= 2, qPrintable(QString::number(darkBox(a).width())));
+
+    // The labels are still text.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) QSKIP("pdftotext is not available");
+    QProcess p;
+    p.start(tool, {picture, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text1 = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* label : {"σ1", "σ2", "σ3"})
+        QVERIFY2(text1.contains(QString::fromUtf8(label)), qPrintable(text1));
 }
 
 QTEST_MAIN(TestStereonetOutput)

@@ -3,6 +3,8 @@
 // pdftoppm at 72 dpi, so one pixel of the picture is one point of the page.
 #include "ui/pdfdocument.h"
 
+#include "ui/pdfcontent.h"
+
 #include "pdfcheck.h"
 #include "readonlyfolder.h"
 
@@ -253,6 +255,169 @@ private slots:
         QVERIFY(reported.isEmpty());
         QVERIFY(ro.contents().startsWith("%PDF-"));
         QCOMPARE(ro.entries(), QStringList{QStringLiteral("My Corvale.pdf")});
+    }
+
+    // Content of the program's own keeps its place in the drawing order:
+    // over what Qt drew before it, under what Qt drew after it.
+    void rawContentKeepsItsPlace()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("raw.pdf"));
+        int generated = 0;
+        PdfDocument doc(200, 200);
+        QPainter* p = doc.painter();
+        p->fillRect(QRectF(0, 0, 200, 200), Qt::white);
+        p->fillRect(QRectF(20, 20, 100, 100), QColor(255, 0, 0));
+        // A blue square from 60 to 160, y down as on the painter.
+        doc.addRawContent([&](PdfContentSink& sink) {
+            ++generated;
+            const QByteArray ops = "q\n0 0 1 rg\n60 60 100 100 re\nf\nQ\n";
+            return sink.addStream(pdfDeflate(ops.data(), std::size_t(ops.size())));
+        });
+        p->fillRect(QRectF(140, 140, 50, 50), QColor(0, 160, 0));
+        const QByteArray data = doc.toData();
+        QVERIFY(doc.save(file));
+        QCOMPARE(generated, 1);  // made once, kept for the file
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), data);
+        QCOMPARE(pageObjects(data), 1);
+        QCOMPARE(infoString(data, "Creator"), QStringLiteral("Corvale"));
+        const QByteArray content = pageContent(data);
+        const qsizetype blue = content.indexOf("0 0 1 rg\n60 60 100 100 re");
+        QVERIFY(blue > 0);
+        QVERIFY(content.lastIndexOf(" re", blue) > 0);    // Qt's red before
+        QVERIFY(content.indexOf(" re", blue + 30) > 0);   // Qt's green after
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        QVERIFY2(isColour(img, 40, 40, qRgb(255, 0, 0)), qPrintable(describe(img, 40, 40)));
+        QVERIFY2(isColour(img, 100, 100, qRgb(0, 0, 255)), qPrintable(describe(img, 100, 100)));
+        QVERIFY2(isColour(img, 150, 150, qRgb(0, 160, 0)), qPrintable(describe(img, 150, 150)));
+        QVERIFY2(isColour(img, 180, 30, qRgb(255, 255, 255)), qPrintable(describe(img, 180, 30)));
+    }
+
+    // Content that cannot be made fails the document: nothing is written
+    // and an earlier file stays as it was.
+    void failedRawContentWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("My Corvale.pdf"));
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        QStringList reported;
+        PdfDocument doc(200, 200, [&](const QString& e) { reported << e; });
+        doc.painter()->fillRect(QRectF(0, 0, 10, 10), Qt::black);
+        doc.addRawContent([](PdfContentSink& sink) {
+            const QByteArray ops = "0 0 m\n";
+            return sink.addStream(pdfDeflate(ops.data(), std::size_t(ops.size()))) && false;
+        });
+        QVERIFY(!doc.save(file));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(!doc.errorString().isEmpty());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("My Corvale.pdf")});
+        QVERIFY(doc.toData().isEmpty());
+    }
+
+    // The plane points of a page: a white-outlined dot of the point's colour,
+    // a halo ring where asked; written as round dots of the outline's and
+    // the fill's width.
+    void pagePointsAreRoundDots()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("points.pdf"));
+        PdfDocument doc(200, 200);
+        QPainter* p = doc.painter();
+        p->fillRect(QRectF(0, 0, 200, 200), QColor(200, 200, 200));
+        PdfPageSurface g(doc, *p);
+        SurfacePointStyle style;
+        style.radius = 6;
+        style.outline = 0xFFFFFF;
+        style.outlineWidth = 2;
+        style.halo = 0xFFFF00;
+        style.haloWidth = 4;
+        g.drawPoints({{50.25, 60, 0xFF0000, false}, {140, 120.5, 0x0000FF, true}}, style);
+        QCOMPARE(g.color(), Color(0xFFFFFF));  // left in the outline's state
+        QCOMPARE(g.penWidth(), 2.0);
+        g.flush();
+        QVERIFY(doc.save(file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray content = pageContent(f.readAll());
+        // Outline: 2·6 + 2 wide; fill: 2·6 − 2 wide; both round-capped dots.
+        QVERIFY2(content.contains("1 1 1 RG\n14 w\n1 J\n2 j\n50.25 60 m\nh\nS\n1 0 0 RG\n10 w\n50.25 60 m\nh\nS\n"),
+                 content.constData());
+        // The halo: a ring of radius 6 in a 4-point yellow pen, from its east point.
+        QVERIFY(content.contains("1 1 0 RG\n4 w\n0 J\n0 j\n146 120.5 m\n"));
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        QVERIFY2(isColour(img, 50, 60, qRgb(255, 0, 0)), qPrintable(describe(img, 50, 60)));
+        QVERIFY2(isColour(img, 56, 60, qRgb(255, 255, 255)), qPrintable(describe(img, 56, 60)));
+        QVERIFY2(isColour(img, 140, 120, qRgb(0, 0, 255)), qPrintable(describe(img, 140, 120)));
+        QVERIFY2(isColour(img, 145, 120, qRgb(255, 255, 255)), qPrintable(describe(img, 145, 120)));
+        QVERIFY2(isColour(img, 147, 120, qRgb(255, 255, 0)), qPrintable(describe(img, 147, 120)));
+        QVERIFY2(isColour(img, 100, 100, qRgb(200, 200, 200)), qPrintable(describe(img, 100, 100)));
+    }
+
+    // A filled dot with its outline becomes two round dots with the
+    // picture of the two: fill inside the outline's inner edge, outline to
+    // its outer edge.
+    void outlinedDotIsTwoRoundDots()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dot.pdf"));
+        PdfDocument doc(200, 200);
+        doc.painter()->fillRect(QRectF(0, 0, 200, 200), QColor(200, 200, 200));
+        std::string ops;
+        {
+            PdfContentSurface g;
+            g.setColor(0x0000FF);
+            g.fillDot(80, 80, 40);  // radius 20 about (100, 100)
+            g.setColor(0xFFFFFF);
+            g.setPenWidth(10);
+            g.strokeDot(80, 80, 40);  // the ring from 15 to 25
+            ops = g.content();
+        }
+        QCOMPARE(QByteArray::fromStdString(ops),
+                 QByteArray("q\n2 M []0 d\n1 1 1 RG\n50 w\n1 J\n2 j\n100 100 m\nh\nS\n0 0 1 RG\n30 w\n100 100 m\nh\nS\nQ\n"));
+        doc.addRawContent([&](PdfContentSink& sink) { return sink.addStream(pdfDeflate(ops.data(), ops.size())); });
+        QVERIFY(doc.save(file));
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        QVERIFY2(isColour(img, 100, 100, qRgb(0, 0, 255)), qPrintable(describe(img, 100, 100)));
+        QVERIFY2(isColour(img, 112, 100, qRgb(0, 0, 255)), qPrintable(describe(img, 112, 100)));
+        QVERIFY2(isColour(img, 118, 100, qRgb(255, 255, 255)), qPrintable(describe(img, 118, 100)));
+        QVERIFY2(isColour(img, 100, 122, qRgb(255, 255, 255)), qPrintable(describe(img, 100, 122)));
+        QVERIFY2(isColour(img, 127, 100, qRgb(200, 200, 200)), qPrintable(describe(img, 127, 100)));
+    }
+
+    void contentNumbers_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 306.0 << "306";
+        QTest::newRow("half") << 1.5 << "1.5";
+        QTest::newRow("hundredths") << 0.07 << "0.07";
+        QTest::newRow("rounded up") << 12.3456 << "12.35";
+        QTest::newRow("rounded down") << 12.3449 << "12.34";
+        QTest::newRow("below a hundredth") << 0.004 << "0";
+        QTest::newRow("negative") << -3.25 << "-3.25";
+        QTest::newRow("small negative") << -0.006 << "-0.01";
+        QTest::newRow("carry") << 9.999 << "10";
+        QTest::newRow("large") << 1234567.891 << "1234567.89";
+    }
+    void contentNumbers()
+    {
+        QFETCH(double, v);
+        QFETCH(QString, text);
+        std::string out;
+        PdfContentSurface::appendNumber(out, v);
+        QCOMPARE(QString::fromStdString(out), text);
     }
 
     void clipboardForm()
