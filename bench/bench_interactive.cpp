@@ -143,8 +143,8 @@ int main(int argc, char** argv)
     // A drag in the main window holding 10^6 planes, every one drawn: each
     // frame shows the diagram as painted and draws the line.
     {
-        _NewAppInstance();
-        _ApplicationAddMenuHandlers();
+        NewAppInstance();
+        ApplicationAddMenuHandlers();
         Window1& window = window1();
         benchdiagram::setUp(1000000);
         window.TextField1->setText(QStringLiteral("100"));

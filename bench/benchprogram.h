@@ -54,9 +54,9 @@ struct PaintCounter : QObject {
 
 inline Window1& start(Corvale::FakePrompter*& prompter)
 {
-    FileTypes1::_Initialize();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    FileTypes1::Initialize();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
     prompter = &Corvale::installFakePrompter();
     Window1& w = window1();
     w.show();

@@ -173,7 +173,7 @@ void redrawBoth()
 
 }  // namespace
 
-bool _FileSaveAnalysis_Action()
+bool FileSaveAnalysis_Action()
 {
     const QString path = Corvale::prompter().saveFile(FileTypes1::Text().filter(), QString());
     if (path.isEmpty()) return false;
@@ -200,7 +200,7 @@ bool _FileSaveAnalysis_Action()
     return true;
 }
 
-bool _FileOpenAnalysis_Action()
+bool FileOpenAnalysis_Action()
 {
     using namespace Corvale;
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
@@ -258,7 +258,7 @@ bool _FileOpenAnalysis_Action()
     return true;
 }
 
-bool _FileImportPlanes_Action()
+bool FileImportPlanes_Action()
 {
     using namespace Corvale;
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
@@ -295,9 +295,9 @@ bool _FileImportPlanes_Action()
 void registerHandlers()
 {
     MainMenuBar& bar = MainMenuBar::instance();
-    bar.registerAppHandler(QStringLiteral("FileSaveAnalysis"), [] { return _FileSaveAnalysis_Action(); });
-    bar.registerAppHandler(QStringLiteral("FileOpenAnalysis"), [] { return _FileOpenAnalysis_Action(); });
-    bar.registerAppHandler(QStringLiteral("FileImportPlanes"), [] { return _FileImportPlanes_Action(); });
+    bar.registerAppHandler(QStringLiteral("FileSaveAnalysis"), [] { return FileSaveAnalysis_Action(); });
+    bar.registerAppHandler(QStringLiteral("FileOpenAnalysis"), [] { return FileOpenAnalysis_Action(); });
+    bar.registerAppHandler(QStringLiteral("FileImportPlanes"), [] { return FileImportPlanes_Action(); });
 }
 
 }  // namespace AnalysisCommands

@@ -14,14 +14,14 @@ namespace AnalysisCommands {
 
 // Asks for a file and writes the analysis, with the stresses resolved on
 // every plane now. False when cancelled or not written.
-bool _FileSaveAnalysis_Action();
+bool FileSaveAnalysis_Action();
 // Asks for an analysis file and opens it: the model, the plane list and the
 // main window's fields. False when cancelled, unreadable or not in the
 // format.
-bool _FileOpenAnalysis_Action();
+bool FileOpenAnalysis_Action();
 // Asks for a strike/dip list and replaces the plane list with its planes.
 // False when cancelled or unreadable.
-bool _FileImportPlanes_Action();
+bool FileImportPlanes_Action();
 
 // Registers the three commands as the application's handlers.
 void registerHandlers();

@@ -43,7 +43,7 @@ void App::Event_EnableMenuItems()
     MainMenuBar::instance().setEnabled(QStringLiteral("FileImportPlanes"), Corvale::tensorCalculated);
 }
 
-bool App::_WindowAboutCorvale_Action()
+bool App::WindowAboutCorvale_Action()
 {
     About_Window& about = aboutWindow();
     about.show();
@@ -52,7 +52,7 @@ bool App::_WindowAboutCorvale_Action()
     return true;
 }
 
-bool App::_FilePageSetup_Action()
+bool App::FilePageSetup_Action()
 {
     Corvale::pageSetupCommand();
     return true;
@@ -69,7 +69,7 @@ QString App::manualMissingMessage()
         "be found!");
 }
 
-bool App::_HelpCorvaleHelp_Action()
+bool App::HelpCorvaleHelp_Action()
 {
     const QString path = Corvale::resourcePath(manualFileName());
     // The HTML text the PDF is made from lies beside it: named whenever the
@@ -105,11 +105,11 @@ QAction* App::FileImportPlanes() const { return Corvale::menuItem(QStringLiteral
 App& app()
 {
     if (!g_app)
-        _NewAppInstance();
+        NewAppInstance();
     return *g_app;
 }
 
-void _NewAppInstance()
+void NewAppInstance()
 {
     if (g_app)
         return;
@@ -127,15 +127,15 @@ void _NewAppInstance()
     MainMenuBar::instance();
 }
 
-void _ApplicationAddMenuHandlers()
+void ApplicationAddMenuHandlers()
 {
     MainMenuBar& bar = MainMenuBar::instance();
     App* a = &app();
     bar.setAppEnabler([a] { a->Event_EnableMenuItems(); });
-    bar.registerAppHandler(QStringLiteral("WindowInspector"), [a] { return a->_WindowInspector_Action(); });
-    bar.registerAppHandler(QStringLiteral("WindowAboutCorvale"), [a] { return a->_WindowAboutCorvale_Action(); });
-    bar.registerAppHandler(QStringLiteral("FilePageSetup"), [a] { return a->_FilePageSetup_Action(); });
-    bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->_HelpCorvaleHelp_Action(); });
+    bar.registerAppHandler(QStringLiteral("WindowInspector"), [a] { return a->WindowInspector_Action(); });
+    bar.registerAppHandler(QStringLiteral("WindowAboutCorvale"), [a] { return a->WindowAboutCorvale_Action(); });
+    bar.registerAppHandler(QStringLiteral("FilePageSetup"), [a] { return a->FilePageSetup_Action(); });
+    bar.registerAppHandler(QStringLiteral("HelpCorvaleHelp"), [a] { return a->HelpCorvaleHelp_Action(); });
     Corvale::registerPlotOptionCommands();
     PlaneCommands::registerHandlers();
     // The main window's Calculate > "Principal Stresses from Planes" opens

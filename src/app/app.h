@@ -30,22 +30,22 @@ public:
 
     // Window > Inspector: the one plot-settings palette, made when there is
     // none, brought to the front.
-    bool _WindowInspector_Action();
+    bool WindowInspector_Action();
     // Window > About Corvale: the one About box, made when there is none.
-    bool _WindowAboutCorvale_Action();
+    bool WindowAboutCorvale_Action();
     // File > Page Setup...: the page-setup dialog on the defaults; a
     // confirmed one replaces printerSettings.
-    bool _FilePageSetup_Action();
+    bool FilePageSetup_Action();
     // Help > Corvale Help: the user manual in the default viewer, or the
     // message that it cannot be found.
-    bool _HelpCorvaleHelp_Action();
+    bool HelpCorvaleHelp_Action();
 
     // Plot options, whichever window is in front (plotoptions.cpp): each
     // inverts its item's check mark, copies it into the flag the drawing
     // reads and asks for redraws.
-    bool _PlotShowConstructionLines_Action();
-    bool _PlotShowPlaneNumber_Action();
-    bool _PlotColorbySlipTendency_Action();
+    bool PlotShowConstructionLines_Action();
+    bool PlotShowPlaneNumber_Action();
+    bool PlotColorbySlipTendency_Action();
 
     // Items the application reaches by name.
     QAction* PlotColorbySlipTendency() const;
@@ -62,16 +62,16 @@ public:
     static QString manualHtmlFileName();
 
 private:
-    friend void _NewAppInstance();
+    friend void NewAppInstance();
     App();
 };
 
-// The application object (made by _NewAppInstance, or on first use).
+// The application object (made by NewAppInstance, or on first use).
 App& app();
 // Start-up step: makes the application object with its version data and
 // builds the menu bar, whose menus every document window shows.
-void _NewAppInstance();
+void NewAppInstance();
 // Registers the application's menu handlers and its enabling handler.
-void _ApplicationAddMenuHandlers();
+void ApplicationAddMenuHandlers();
 // Ends the application object (at quit, and in tests).
 void destroyApp();

@@ -22,9 +22,9 @@ int runCorvale(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication qapp(argc, argv);
 
-    FileTypes1::_Initialize();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    FileTypes1::Initialize();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
     TensorCommands::installFactory();
     QApplication::setWindowIcon(QIcon(Corvale::resourcePath(QStringLiteral("icon128.png"))));
 

@@ -21,7 +21,7 @@ Inspector& inspectorWindow()
 
 Inspector* existingInspector() { return g_inspector.data(); }
 
-bool App::_WindowInspector_Action()
+bool App::WindowInspector_Action()
 {
     Inspector& inspector = inspectorWindow();
     inspector.show();

@@ -35,7 +35,7 @@ void setAllPlanesDrawn(bool on)
 
 }  // namespace
 
-bool _CalculateAddPlane_Action()
+bool CalculateAddPlane_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
@@ -59,7 +59,7 @@ bool _CalculateAddPlane_Action()
     return true;
 }
 
-bool _CalculateClearPlanes_Action()
+bool CalculateClearPlanes_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
@@ -78,7 +78,7 @@ bool _CalculateClearPlanes_Action()
     return true;
 }
 
-bool _EditDeletePlane_Action()
+bool EditDeletePlane_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
@@ -108,7 +108,7 @@ bool _EditDeletePlane_Action()
     return true;
 }
 
-bool _EditDeselectPlanes_Action()
+bool EditDeselectPlanes_Action()
 {
     using namespace Corvale;
     selectedPlanes.clear();
@@ -119,13 +119,13 @@ bool _EditDeselectPlanes_Action()
     return true;
 }
 
-bool _StressonaPlanePlotAll_Action()
+bool StressonaPlanePlotAll_Action()
 {
     setAllPlanesDrawn(true);
     return true;
 }
 
-bool _StressonaPlanePlotNone_Action()
+bool StressonaPlanePlotNone_Action()
 {
     setAllPlanesDrawn(false);
     return true;
@@ -134,13 +134,13 @@ bool _StressonaPlanePlotNone_Action()
 void registerHandlers()
 {
     MainMenuBar& bar = MainMenuBar::instance();
-    bar.registerAppHandler(QStringLiteral("CalculateAddPlane"), [] { return _CalculateAddPlane_Action(); });
-    bar.registerAppHandler(QStringLiteral("CalculateClearPlanes"), [] { return _CalculateClearPlanes_Action(); });
-    bar.registerAppHandler(QStringLiteral("EditDeletePlane"), [] { return _EditDeletePlane_Action(); });
-    bar.registerAppHandler(QStringLiteral("EditDeselectPlanes"), [] { return _EditDeselectPlanes_Action(); });
-    bar.registerAppHandler(QStringLiteral("StressonaPlanePlotAll"), [] { return _StressonaPlanePlotAll_Action(); });
+    bar.registerAppHandler(QStringLiteral("CalculateAddPlane"), [] { return CalculateAddPlane_Action(); });
+    bar.registerAppHandler(QStringLiteral("CalculateClearPlanes"), [] { return CalculateClearPlanes_Action(); });
+    bar.registerAppHandler(QStringLiteral("EditDeletePlane"), [] { return EditDeletePlane_Action(); });
+    bar.registerAppHandler(QStringLiteral("EditDeselectPlanes"), [] { return EditDeselectPlanes_Action(); });
+    bar.registerAppHandler(QStringLiteral("StressonaPlanePlotAll"), [] { return StressonaPlanePlotAll_Action(); });
     bar.registerAppHandler(QStringLiteral("StressonaPlanePlotNone"),
-                           [] { return _StressonaPlanePlotNone_Action(); });
+                           [] { return StressonaPlanePlotNone_Action(); });
 }
 
 }  // namespace PlaneCommands

@@ -14,16 +14,16 @@ namespace PlaneCommands {
 
 // Calculate > "Add Plane": a new plane at 90° to σ2, drawn, chosen in the
 // selector; the focus goes to where its orientation is typed next.
-bool _CalculateAddPlane_Action();
+bool CalculateAddPlane_Action();
 // Calculate > "Clear Planes": no planes in any view, angle fields empty.
-bool _CalculateClearPlanes_Action();
+bool CalculateClearPlanes_Action();
 // Edit > "Delete Plane": deletes every selected plane and renumbers the rest.
-bool _EditDeletePlane_Action();
+bool EditDeletePlane_Action();
 // Edit > "Deselect Planes": no plane selected.
-bool _EditDeselectPlanes_Action();
+bool EditDeselectPlanes_Action();
 // Plot > "Stress on a Plane" > "Plot All" / "Plot None".
-bool _StressonaPlanePlotAll_Action();
-bool _StressonaPlanePlotNone_Action();
+bool StressonaPlanePlotAll_Action();
+bool StressonaPlanePlotNone_Action();
 
 // Registers the six commands as the application's handlers.
 void registerHandlers();

@@ -21,7 +21,7 @@ bool invert(QAction* item)
 
 }  // namespace
 
-bool App::_PlotShowConstructionLines_Action()
+bool App::PlotShowConstructionLines_Action()
 {
     const bool on = invert(PlotShowConstructionLines());
     if (Window1* w = existingWindow1())
@@ -30,7 +30,7 @@ bool App::_PlotShowConstructionLines_Action()
     return true;
 }
 
-bool App::_PlotShowPlaneNumber_Action()
+bool App::PlotShowPlaneNumber_Action()
 {
     const bool on = invert(PlotShowPlaneNumber());
     if (Window1* w = existingWindow1())
@@ -39,7 +39,7 @@ bool App::_PlotShowPlaneNumber_Action()
     return true;
 }
 
-bool App::_PlotColorbySlipTendency_Action()
+bool App::PlotColorbySlipTendency_Action()
 {
     // The check mark is the master: the inspector may have set the flag
     // alone, and this brings the flag back to the mark.
@@ -59,10 +59,10 @@ void registerPlotOptionCommands()
     MainMenuBar& bar = MainMenuBar::instance();
     App* a = &app();
     bar.registerAppHandler(QStringLiteral("PlotShowConstructionLines"),
-                           [a] { return a->_PlotShowConstructionLines_Action(); });
-    bar.registerAppHandler(QStringLiteral("PlotShowPlaneNumber"), [a] { return a->_PlotShowPlaneNumber_Action(); });
+                           [a] { return a->PlotShowConstructionLines_Action(); });
+    bar.registerAppHandler(QStringLiteral("PlotShowPlaneNumber"), [a] { return a->PlotShowPlaneNumber_Action(); });
     bar.registerAppHandler(QStringLiteral("PlotColorbySlipTendency"),
-                           [a] { return a->_PlotColorbySlipTendency_Action(); });
+                           [a] { return a->PlotColorbySlipTendency_Action(); });
 }
 
 }  // namespace Corvale

@@ -10,8 +10,8 @@ namespace Corvale {
 inline const char* const kNoStaticFrictionMessage =
     "The plot will not change until you define a angle/coefficient of static friction";
 
-// Registers App::_PlotShowConstructionLines_Action, _PlotShowPlaneNumber_Action
-// and _PlotColorbySlipTendency_Action for their items.
+// Registers App::PlotShowConstructionLines_Action, PlotShowPlaneNumber_Action
+// and PlotColorbySlipTendency_Action for their items.
 void registerPlotOptionCommands();
 
 }  // namespace Corvale

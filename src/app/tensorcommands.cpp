@@ -38,7 +38,7 @@ void coordinateSystemMessage()
                        QStringLiteral("You can change the orientations in the Principal Stress Format Tab."));
 }
 
-bool _CalculateEnterasTensor_Action()
+bool CalculateEnterasTensor_Action()
 {
     coordinateSystemMessage();
     TensorWindow& t = showTensorWindow();
@@ -46,7 +46,7 @@ bool _CalculateEnterasTensor_Action()
     return true;
 }
 
-bool _WindowTensorWindow_Action()
+bool WindowTensorWindow_Action()
 {
     coordinateSystemMessage();
     TensorWindow& t = showTensorWindow();
@@ -57,8 +57,8 @@ bool _WindowTensorWindow_Action()
 void registerHandlers()
 {
     Corvale::MainMenuBar& bar = Corvale::MainMenuBar::instance();
-    bar.registerAppHandler(QStringLiteral("CalculateEnterasTensor"), [] { return _CalculateEnterasTensor_Action(); });
-    bar.registerAppHandler(QStringLiteral("WindowTensorWindow"), [] { return _WindowTensorWindow_Action(); });
+    bar.registerAppHandler(QStringLiteral("CalculateEnterasTensor"), [] { return CalculateEnterasTensor_Action(); });
+    bar.registerAppHandler(QStringLiteral("WindowTensorWindow"), [] { return WindowTensorWindow_Action(); });
 }
 
 void installFactory() { Corvale::setTensorWindowFactory([] { tensorWindowInstance(); }); }

@@ -9,10 +9,10 @@ namespace TensorCommands {
 void coordinateSystemMessage();
 // The message, then the tensor window (made and opened on first use) in
 // front; with Shift held, on its "Principal Stress Format" tab.
-bool _CalculateEnterasTensor_Action();
+bool CalculateEnterasTensor_Action();
 // The message, then the tensor window in front on its "Principal Stress
 // Format" tab.
-bool _WindowTensorWindow_Action();
+bool WindowTensorWindow_Action();
 // Registers both commands.
 void registerHandlers();
 // Lets a refresh of a tensor window that was closed make a new one.

@@ -145,16 +145,16 @@ public:
     void diagramInputsChanged();
 
     // ---- output commands
-    bool _FileSavePDF_Action();   // false when cancelled or not written
-    bool _EditCopy_Action();      // PDF on the clipboard while the diagram has the focus
-    bool _FilePrint_Action();     // false when a confirmed page set-up left nothing
-    bool _CalculateReactivationAngles_Action();
+    bool FileSavePDF_Action();   // false when cancelled or not written
+    bool EditCopy_Action();      // PDF on the clipboard while the diagram has the focus
+    bool FilePrint_Action();     // false when a confirmed page set-up left nothing
+    bool CalculateReactivationAngles_Action();
     void registerOutputCommands();
     // File > Save SVG (window1_svg.cpp): the diagram as an SVG file, with
     // the scale and origin of the last drawing; false when cancelled or not
     // written (the failure is reported).
     bool SaveSVG();
-    bool _FileSaveSVG_Action();  // always true
+    bool FileSaveSVG_Action();  // always true
     void registerSvgCommand();
 
     // ---- control handlers, wired by the parts that define them
@@ -204,13 +204,13 @@ public:
     void fitConstructionLinesTo(std::int64_t planes);
 
     // ---- layer and circle switches of the Plot menu (window1_inputs.cpp)
-    bool _PlotGriffithCoulombFailure_Action();
-    bool _PlotPreexistingFractures_Action();
-    bool _PlotReactivationAngles_Action();
-    bool _MohrCirclesSig12_Action();
-    bool _MohrCirclesSig13_Action();
-    bool _MohrCirclesSig23_Action();
-    bool _MohrCirclesAllThree_Action();
+    bool PlotGriffithCoulombFailure_Action();
+    bool PlotPreexistingFractures_Action();
+    bool PlotReactivationAngles_Action();
+    bool MohrCirclesSig12_Action();
+    bool MohrCirclesSig13_Action();
+    bool MohrCirclesSig23_Action();
+    bool MohrCirclesAllThree_Action();
 
     // ---- pole angles and the plane selector (window1_planes.cpp)
     // Marks the σ(1) angle as edited while this window is in front.
@@ -257,9 +257,9 @@ public:
     void updatePlaneGeography(std::int64_t n);
 
     // ---- Calculate > Failure by (window1_failure.cpp)
-    bool _FailurebyIncrSigma1_Action();
-    bool _FailurebyDecreasesig3_Action();
-    bool _FailurebyIncrfluidPress_Action();
+    bool FailurebyIncrSigma1_Action();
+    bool FailurebyDecreasesig3_Action();
+    bool FailurebyIncrfluidPress_Action();
 
     // ---- diagram mouse (window1_mouse.cpp); X, Y are canvas pixels
     void Canvas1_MouseEnter();

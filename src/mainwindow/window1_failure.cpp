@@ -52,17 +52,17 @@ bool Window1::failureBy(int command)
     return true;
 }
 
-bool Window1::_FailurebyIncrSigma1_Action()
+bool Window1::FailurebyIncrSigma1_Action()
 {
     return failureBy(static_cast<int>(FailureCommand::IncreaseSigma1));
 }
 
-bool Window1::_FailurebyDecreasesig3_Action()
+bool Window1::FailurebyDecreasesig3_Action()
 {
     return failureBy(static_cast<int>(FailureCommand::DecreaseSigma3));
 }
 
-bool Window1::_FailurebyIncrfluidPress_Action()
+bool Window1::FailurebyIncrfluidPress_Action()
 {
     return failureBy(static_cast<int>(FailureCommand::IncreaseFluidPressure));
 }
@@ -71,9 +71,9 @@ void Window1::registerFailureCommands()
 {
     MainMenuBar& bar = MainMenuBar::instance();
     bar.registerWindowHandler(this, QStringLiteral("FailurebyIncrSigma1"),
-                              [this] { return _FailurebyIncrSigma1_Action(); });
+                              [this] { return FailurebyIncrSigma1_Action(); });
     bar.registerWindowHandler(this, QStringLiteral("FailurebyDecreasesig3"),
-                              [this] { return _FailurebyDecreasesig3_Action(); });
+                              [this] { return FailurebyDecreasesig3_Action(); });
     bar.registerWindowHandler(this, QStringLiteral("FailurebyIncrfluidPress"),
-                              [this] { return _FailurebyIncrfluidPress_Action(); });
+                              [this] { return FailurebyIncrfluidPress_Action(); });
 }

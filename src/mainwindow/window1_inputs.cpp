@@ -443,22 +443,22 @@ bool Window1::toggleCircle(const QString& name)
     return true;
 }
 
-bool Window1::_PlotGriffithCoulombFailure_Action()
+bool Window1::PlotGriffithCoulombFailure_Action()
 {
     return toggleLayer(QStringLiteral("PlotGriffithCoulombFailure"));
 }
 
-bool Window1::_PlotPreexistingFractures_Action() { return toggleLayer(QStringLiteral("PlotPreexistingFractures")); }
+bool Window1::PlotPreexistingFractures_Action() { return toggleLayer(QStringLiteral("PlotPreexistingFractures")); }
 
-bool Window1::_PlotReactivationAngles_Action() { return toggleLayer(QStringLiteral("PlotReactivationAngles")); }
+bool Window1::PlotReactivationAngles_Action() { return toggleLayer(QStringLiteral("PlotReactivationAngles")); }
 
-bool Window1::_MohrCirclesSig12_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig12")); }
+bool Window1::MohrCirclesSig12_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig12")); }
 
-bool Window1::_MohrCirclesSig13_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig13")); }
+bool Window1::MohrCirclesSig13_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig13")); }
 
-bool Window1::_MohrCirclesSig23_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig23")); }
+bool Window1::MohrCirclesSig23_Action() { return toggleCircle(QStringLiteral("MohrCirclesSig23")); }
 
-bool Window1::_MohrCirclesAllThree_Action()
+bool Window1::MohrCirclesAllThree_Action()
 {
     MainMenuBar& bar = MainMenuBar::instance();
     const QString all = QStringLiteral("MohrCirclesAllThree");
@@ -477,13 +477,13 @@ void Window1::registerLayerSwitches()
 {
     MainMenuBar& bar = MainMenuBar::instance();
     const std::pair<const char*, bool (Window1::*)()> switches[] = {
-        {"PlotGriffithCoulombFailure", &Window1::_PlotGriffithCoulombFailure_Action},
-        {"PlotPreexistingFractures", &Window1::_PlotPreexistingFractures_Action},
-        {"PlotReactivationAngles", &Window1::_PlotReactivationAngles_Action},
-        {"MohrCirclesSig12", &Window1::_MohrCirclesSig12_Action},
-        {"MohrCirclesSig13", &Window1::_MohrCirclesSig13_Action},
-        {"MohrCirclesSig23", &Window1::_MohrCirclesSig23_Action},
-        {"MohrCirclesAllThree", &Window1::_MohrCirclesAllThree_Action},
+        {"PlotGriffithCoulombFailure", &Window1::PlotGriffithCoulombFailure_Action},
+        {"PlotPreexistingFractures", &Window1::PlotPreexistingFractures_Action},
+        {"PlotReactivationAngles", &Window1::PlotReactivationAngles_Action},
+        {"MohrCirclesSig12", &Window1::MohrCirclesSig12_Action},
+        {"MohrCirclesSig13", &Window1::MohrCirclesSig13_Action},
+        {"MohrCirclesSig23", &Window1::MohrCirclesSig23_Action},
+        {"MohrCirclesAllThree", &Window1::MohrCirclesAllThree_Action},
     };
     for (const auto& [name, handler] : switches)
         bar.registerWindowHandler(this, QString::fromLatin1(name), [this, h = handler] { return (this->*h)(); });

@@ -49,7 +49,7 @@ void Window1::drawExport(PdfDocument& doc)
     takeDiagramOutput(out);
 }
 
-bool Window1::_FileSavePDF_Action()
+bool Window1::FileSavePDF_Action()
 {
     const QString path =
         prompter().saveFile(FileTypes1::Pdf().filter(), QStringLiteral("My Corvale.pdf"));
@@ -70,7 +70,7 @@ bool Window1::_FileSavePDF_Action()
     return true;
 }
 
-bool Window1::_EditCopy_Action()
+bool Window1::EditCopy_Action()
 {
     // Without the diagram focused the command is the focused field's own
     // Copy (the menu bar's edit fallback).
@@ -82,7 +82,7 @@ bool Window1::_EditCopy_Action()
     return true;
 }
 
-bool Window1::_FilePrint_Action()
+bool Window1::FilePrint_Action()
 {
     return runPrintCommand(
         [this] {
@@ -101,7 +101,7 @@ bool Window1::_FilePrint_Action()
         });
 }
 
-bool Window1::_CalculateReactivationAngles_Action()
+bool Window1::CalculateReactivationAngles_Action()
 {
     const ReactivationReport r =
         CalcReactivationAngles(!TextField7->text().isEmpty(), !TextField2->text().isEmpty());
@@ -113,9 +113,9 @@ bool Window1::_CalculateReactivationAngles_Action()
 void Window1::registerOutputCommands()
 {
     MainMenuBar& bar = MainMenuBar::instance();
-    bar.registerWindowHandler(this, QStringLiteral("FileSavePDF"), [this] { return _FileSavePDF_Action(); });
-    bar.registerWindowHandler(this, QStringLiteral("EditCopy"), [this] { return _EditCopy_Action(); });
-    bar.registerWindowHandler(this, QStringLiteral("FilePrint"), [this] { return _FilePrint_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("FileSavePDF"), [this] { return FileSavePDF_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("EditCopy"), [this] { return EditCopy_Action(); });
+    bar.registerWindowHandler(this, QStringLiteral("FilePrint"), [this] { return FilePrint_Action(); });
     bar.registerWindowHandler(this, QStringLiteral("CalculateReactivationAngles"),
-                              [this] { return _CalculateReactivationAngles_Action(); });
+                              [this] { return CalculateReactivationAngles_Action(); });
 }

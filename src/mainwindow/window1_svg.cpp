@@ -33,7 +33,7 @@ bool Window1::SaveSVG()
     return true;
 }
 
-bool Window1::_FileSaveSVG_Action()
+bool Window1::FileSaveSVG_Action()
 {
     SaveSVG();
     return true;
@@ -42,5 +42,5 @@ bool Window1::_FileSaveSVG_Action()
 void Window1::registerSvgCommand()
 {
     MainMenuBar::instance().registerWindowHandler(this, QStringLiteral("FileSaveSVG"),
-                                                  [this] { return _FileSaveSVG_Action(); });
+                                                  [this] { return FileSaveSVG_Action(); });
 }

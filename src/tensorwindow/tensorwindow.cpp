@@ -574,7 +574,7 @@ void TensorWindow::onLostFocus(QLineEdit* field, std::function<void()> handler, 
 void TensorWindow::registerMenuHandlers()
 {
     MainMenuBar::instance().registerWindowHandler(this, QStringLiteral("FilesaveText"),
-                                                  [this] { return _FilesaveText_Action(); });
+                                                  [this] { return FilesaveText_Action(); });
     // The five Plot > Stereonet switches, Save SVG, Save PDF, Copy, Print
     // and Window > Plane Detail act on this window's stereonet.
     Corvale::registerStereonetCommands(this, Canvas1);
@@ -789,7 +789,7 @@ void TensorWindow::DisclosureTriangle1_Action()
     }
 }
 
-bool TensorWindow::_FilesaveText_Action()
+bool TensorWindow::FilesaveText_Action()
 {
     const QString path =
         Corvale::prompter().saveFile(FileTypes1::Text().filter(), QStringLiteral("Eigen Calc output.txt"));

@@ -106,7 +106,7 @@ public:
     void DisclosureTriangle1_Action();
     // Writes the report to a text file chosen in a save dialog; false when
     // cancelled or not written (the failure is reported).
-    bool _FilesaveText_Action();
+    bool FilesaveText_Action();
 
     // ---- entry handlers
     void TabPanel1_Change();

@@ -72,7 +72,7 @@ QString FileType::filter() const
 
 QString FileType::openFilter() const { return filter() + QStringLiteral(";;All files (*)"); }
 
-void _Initialize() { (void)table(); }
+void Initialize() { (void)table(); }
 
 const std::vector<FileType>& all() { return table(); }
 

@@ -35,7 +35,7 @@ struct FileType {
 };
 
 // Declares the fourteen types (once; later calls do nothing).
-void _Initialize();
+void Initialize();
 
 // Every declared type, in declaration order.
 const std::vector<FileType>& all();

@@ -61,8 +61,8 @@ void TestApp::initTestCase()
 {
     resetModel();
     resetServices();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
     mainWin = new QWidget;
     tensorWin = new QWidget;
 }
@@ -224,9 +224,9 @@ void TestApp::pageSetupCancelledKeepsEarlier()
 {
     fake->pageSetupAnswers = {true, false};
     fake->pageSetupResult = a5Landscape();
-    QVERIFY(app()._FilePageSetup_Action());
+    QVERIFY(app().FilePageSetup_Action());
     fake->pageSetupResult = b5Portrait();
-    QVERIFY(app()._FilePageSetup_Action());  // cancelled: still handled
+    QVERIFY(app().FilePageSetup_Action());  // cancelled: still handled
     QCOMPARE(Module1_GenStructure::printerSettings, pageLayoutToString(a5Landscape()));
 
     // The next print uses the kept set-up without asking.
@@ -312,7 +312,7 @@ void TestApp::helpWithoutManual()
         ++opened;
         return true;
     };
-    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QVERIFY(app().HelpCorvaleHelp_Action());
     QCOMPARE(opened, 0);
     QCOMPARE(fake->messages,
              QStringList{QStringLiteral("The \"CV UsersManual\" pdf file has been moved out of the resources "
@@ -320,7 +320,7 @@ void TestApp::helpWithoutManual()
     // A folder of that name is not the manual either.
     fake->messages.clear();
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("CV UsersManual.pdf")));
-    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QVERIFY(app().HelpCorvaleHelp_Action());
     QCOMPARE(opened, 0);
     QCOMPARE(fake->messages.size(), 1);
 }
@@ -333,7 +333,7 @@ void TestApp::helpWithoutViewer()
     QVERIFY(manual.open(QIODevice::WriteOnly));
     manual.close();
     services().openInViewer = [](const QString&) { return false; };
-    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QVERIFY(app().HelpCorvaleHelp_Action());
     // Not a silent failure, and the message says where the manual is: the
     // PDF, and its HTML copy when there is one.
     QCOMPARE(fake->messages.size(), 1);
@@ -346,7 +346,7 @@ void TestApp::helpWithoutViewer()
     QVERIFY(html.open(QIODevice::WriteOnly));
     html.close();
     fake->messages.clear();
-    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QVERIFY(app().HelpCorvaleHelp_Action());
     QCOMPARE(fake->messages.size(), 1);
     QVERIFY(fake->messages[0].contains(QLatin1Char('"') + pdf + QLatin1Char('"')));
     QVERIFY2(fake->messages[0].contains(QLatin1Char('"') + QDir::toNativeSeparators(html.fileName()) +
@@ -355,7 +355,7 @@ void TestApp::helpWithoutViewer()
     // Without the PDF the program's own message names the HTML copy.
     QVERIFY(manual.remove());
     fake->messages.clear();
-    QVERIFY(app()._HelpCorvaleHelp_Action());
+    QVERIFY(app().HelpCorvaleHelp_Action());
     QVERIFY(fake->messages.value(0).startsWith(App::manualMissingMessage()));
     QVERIFY(fake->messages.value(0).contains(QDir::toNativeSeparators(html.fileName())));
 }
@@ -380,7 +380,7 @@ void TestApp::aboutMadeOnce()
     About_Window* first = existingAboutWindow();
     QVERIFY(first);
     QVERIFY(first->isVisible());
-    QVERIFY(app()._WindowAboutCorvale_Action());
+    QVERIFY(app().WindowAboutCorvale_Action());
     QCOMPARE(existingAboutWindow(), first);
     QCOMPARE(aboutWindowsAlive(), 1);
     // A floating window of fixed size with a close button only, which never
@@ -399,7 +399,7 @@ void TestApp::aboutMadeOnce()
 
 void TestApp::aboutClosesOnBackgroundNotText()
 {
-    QVERIFY(app()._WindowAboutCorvale_Action());
+    QVERIFY(app().WindowAboutCorvale_Action());
     QPointer<About_Window> about = existingAboutWindow();
     QVERIFY(QTest::qWaitForWindowExposed(about.data()));
 
@@ -416,7 +416,7 @@ void TestApp::aboutClosesOnBackgroundNotText()
 
     // The next About makes a new one, and a click on its title closes it too
     // (labels take no clicks).
-    QVERIFY(app()._WindowAboutCorvale_Action());
+    QVERIFY(app().WindowAboutCorvale_Action());
     about = existingAboutWindow();
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about.data()));

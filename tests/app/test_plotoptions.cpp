@@ -53,8 +53,8 @@ void TestPlotOptions::init()
 {
     resetModel();
     resetServices();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
     prompt = &installFakePrompter();
     link = RecordingLink();
     setTensorWindowLink(&link);

@@ -77,8 +77,8 @@ void TestWindow1::initTestCase()
 {
     resetModel();
     resetServices();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
     w = &window1();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));

@@ -68,7 +68,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("diagram.pdf"));
         fake->saveAnswers << path;
         const double kept = w->theScale;
-        QVERIFY(w->_FileSavePDF_Action());
+        QVERIFY(w->FileSavePDF_Action());
         QCOMPARE(fake->defaultNames, QStringList{QStringLiteral("My Corvale.pdf")});
         QVERIFY(!w->savingPDF);
         QCOMPARE(w->theScale, kept);  // drawn in the canvas's frame, the window's state untouched
@@ -90,11 +90,11 @@ private slots:
 
     void savePdfCancelledOrUnwritable()
     {
-        QVERIFY(!w->_FileSavePDF_Action());  // cancelled
+        QVERIFY(!w->FileSavePDF_Action());  // cancelled
         QVERIFY(fake->messages.isEmpty());
 
         fake->saveAnswers << QStringLiteral("/proc/corvale-cannot-write.pdf");
-        QVERIFY(!w->_FileSavePDF_Action());
+        QVERIFY(!w->FileSavePDF_Action());
         QCOMPARE(fake->messages.size(), 1);
         QVERIFY2(fake->messages[0].startsWith(PdfDocument::cannotWriteMessage() + QStringLiteral("\n\n")),
                  qPrintable(fake->messages[0]));
@@ -112,7 +112,7 @@ private slots:
         }
         fake->saveAnswers << path;
         SaveFile::setFaultsForTesting({1000, false, false});
-        const bool saved = w->_FileSavePDF_Action();
+        const bool saved = w->FileSavePDF_Action();
         SaveFile::setFaultsForTesting({});
         QVERIFY(!saved);
         QCOMPARE(fake->messages.size(), 2);
@@ -128,11 +128,11 @@ private slots:
         // Away from the diagram the window declines, leaving Copy to the
         // focused field.
         w->plotHasFocus = false;
-        QVERIFY(!w->_EditCopy_Action());
+        QVERIFY(!w->EditCopy_Action());
         QVERIFY(!clip);
 
         w->plotHasFocus = true;
-        QVERIFY(w->_EditCopy_Action());
+        QVERIFY(w->EditCopy_Action());
         QVERIFY(clip);
         const QByteArray a = clip->data(QStringLiteral("com.adobe.pdf"));
         QVERIFY(a.startsWith("%PDF"));
@@ -164,7 +164,7 @@ private slots:
         fake->pageSetupAnswers << true;
         fake->printAnswers << true;
         fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
-        QVERIFY(w->_FilePrint_Action());
+        QVERIFY(w->FilePrint_Action());
         w->fixedAxes = false;
         QVERIFY(qAbs(w->theScale - scale) < 1e-12);
         QVERIFY(qAbs(w->oX - ox) < 1e-9);
@@ -188,7 +188,7 @@ private slots:
         fake->pageSetupAnswers << true;
         fake->printAnswers << true;
         fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
-        QVERIFY(w->_FilePrint_Action());
+        QVERIFY(w->FilePrint_Action());
         const QByteArray pdf = readAll(fake->printToPdf);
         const QSizeF page = pageSize(pdf);
         const QImage img = pdfcheck::render(fake->printToPdf);
@@ -218,14 +218,14 @@ private slots:
         fake->printToPdf = dir.filePath(QStringLiteral("p.pdf"));
         fake->pageSetupAnswers << false << true;
         fake->printAnswers << true << false << false;
-        QVERIFY(w->_FilePrint_Action());
+        QVERIFY(w->FilePrint_Action());
         QVERIFY(Module1_GenStructure::printerSettings.isEmpty());
         QVERIFY(QFile::exists(fake->printToPdf));
         w->theScale = -1;
-        QVERIFY(w->_FilePrint_Action());  // page set-up confirmed, print cancelled
+        QVERIFY(w->FilePrint_Action());  // page set-up confirmed, print cancelled
         QCOMPARE(w->theScale, -1.0);      // nothing printed, scale untouched
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
-        QVERIFY(w->_FilePrint_Action());  // no page set-up any more
+        QVERIFY(w->FilePrint_Action());  // no page set-up any more
         QCOMPARE(fake->calls, (QStringList{"pageSetup", "print", "pageSetup", "print", "print"}));
     }
 
@@ -267,7 +267,7 @@ private slots:
     void reactivationReportCommand()
     {
         w->TextField7->clear();
-        QVERIFY(w->_CalculateReactivationAngles_Action());
+        QVERIFY(w->CalculateReactivationAngles_Action());
         QCOMPARE(fake->messages.size(), 1);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->TextField7));
     }

@@ -173,8 +173,8 @@ inline Window1* freshWindow()
     Corvale::resetServices();
     Corvale::installFakePrompter();
     Corvale::setTensorWindowLink(nullptr);
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
     Window1* w = &window1();
     w->show();
     w->activateWindow();

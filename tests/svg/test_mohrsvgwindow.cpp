@@ -128,7 +128,7 @@ private slots:
         rlimit small = kept;
         small.rlim_cur = 600;  // a few elements of the document
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const bool handled = w->_FileSaveSVG_Action();
+        const bool handled = w->FileSaveSVG_Action();
         setrlimit(RLIMIT_FSIZE, &kept);
         std::signal(SIGXFSZ, oldHandler);
 
@@ -143,7 +143,7 @@ private slots:
         fake->messages.clear();
         fake->saveAnswers << path;
         SaveFile::setFaultsForTesting({600, false, false});
-        QVERIFY(w->_FileSaveSVG_Action());
+        QVERIFY(w->FileSaveSVG_Action());
         SaveFile::setFaultsForTesting({});
         QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"circles.svg\" could not be written: No "
                                                             "space left on device. The earlier file was kept as it "

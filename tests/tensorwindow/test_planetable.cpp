@@ -124,7 +124,7 @@ private slots:
         QFETCH(double, dipRead);
         QFETCH(QStringList, row);
         QLocale::setDefault(QLocale(locale));
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         orient(1, 10, 10);
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
@@ -144,7 +144,7 @@ private slots:
     // and its row stay.
     void wrongDecimalSignRefused()
     {
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         orient(1, 10, 20);
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
@@ -162,13 +162,13 @@ private slots:
     // plane.
     void planeWithoutDirection()
     {
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
         enterDiagonalTensor(t);
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
         QVERIFY(tensorCalculated);
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         QCOMPARE(nPlanes, std::int64_t(2));
         QCOMPARE(cellText(t->Listbox2, 1, 0), QStringLiteral("2"));
         for (int c = 1; c <= 5; ++c) QCOMPARE(cellText(t->Listbox2, 1, c), QString());
@@ -207,7 +207,7 @@ private slots:
         QFETCH(double, dip);
         QFETCH(double, shownStrike);
         QFETCH(double, shownDip);
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         orient(1, strike, dip);
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
@@ -296,7 +296,7 @@ private slots:
     // neither the net nor the plane table.
     void idleBlinkPaintsOnlyTheField()
     {
-        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < 3; ++i) PlaneCommands::CalculateAddPlane_Action();
         for (std::int64_t i = 1; i <= 3; ++i) orient(i, 40.0 * i, 20.0 * i);
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);

@@ -141,7 +141,7 @@ void TestTensorStereonet::calculate()
 
 void TestTensorStereonet::addPlane(const QString& strike, const QString& dip)
 {
-    PlaneCommands::_CalculateAddPlane_Action();
+    PlaneCommands::CalculateAddPlane_Action();
     const int row = t->Listbox2->model()->rowCount() - 1;
     QVERIFY(row >= 0);
     t->Listbox2->model()->setData(t->Listbox2->model()->index(row, 2), dip);

@@ -173,7 +173,7 @@ private slots:
             sig[3].axisPlg = 0;
             tensorCalculated = true;
         }
-        for (int i = 0; i < planes; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < planes; ++i) PlaneCommands::CalculateAddPlane_Action();
         fake().messages.clear();
 
         TensorWindow* t = openTensorWindow();
@@ -703,7 +703,7 @@ private slots:
     // trends, seven-digit eigenvalues, plane numbers in the hundreds.
     void tablesShowWholeTexts()
     {
-        for (int i = 0; i < 120; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < 120; ++i) PlaneCommands::CalculateAddPlane_Action();
         for (std::size_t i = 1; i <= 120; ++i) {
             plane[i].strike = 359.9;
             plane[i].dip = 89.9;
@@ -819,7 +819,7 @@ private slots:
     void anglesWithoutNoise()
     {
         Window1* w = existingWindow1();
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         plane[1].sig1Angle = 9.99999999989;        // 370 less a turn, through 57.2957795131
         plane[1].sig2Angle = -5.3326306538e-12;    // 360 brought into 0..360
         plane[1].sig3Angle = 80.000000000123456;
@@ -845,7 +845,7 @@ private slots:
         QVERIFY(mainWindow().addPlane(30, 90, 60) == 1);
         QVERIFY(mainWindow().addPlane(50, 90, 40) == 2);
         QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         QCOMPARE(nPlanes, std::int64_t(3));
         QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
         // Plane 2, chosen when it was added, stays the selection: with the
@@ -873,7 +873,7 @@ private slots:
         clickRow(t->Listbox2, 2);
         QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{3}));
         QCOMPARE(WindowTest::planeSelection(), QStringLiteral("001"));
-        QVERIFY(PlaneCommands::_EditDeletePlane_Action());
+        QVERIFY(PlaneCommands::EditDeletePlane_Action());
         QCOMPARE(nPlanes, std::int64_t(2));
         QCOMPARE(plane[1].sig1Angle, 30.0);
         QCOMPARE(plane[2].sig1Angle, 50.0);
@@ -885,7 +885,7 @@ private slots:
     // its own; a click on a row selects its plane again.
     void deselectClearsTheRows()
     {
-        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < 3; ++i) PlaneCommands::CalculateAddPlane_Action();
         for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
@@ -907,7 +907,7 @@ private slots:
     void planeDetailFollows()
     {
         Window1* w = existingWindow1();
-        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < 3; ++i) PlaneCommands::CalculateAddPlane_Action();
         for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
@@ -930,7 +930,7 @@ private slots:
         // a plane that changed its number or went.
         setFrontmostWindow(w);
         plane[3].selected = false;
-        QVERIFY(PlaneCommands::_EditDeletePlane_Action());
+        QVERIFY(PlaneCommands::EditDeletePlane_Action());
         QCOMPARE(nPlanes, std::int64_t(2));
         QTRY_VERIFY(!planesDetailWindow() || !planesDetailWindow()->isVisible());
     }
@@ -940,7 +940,7 @@ private slots:
     // table and never change which planes are selected.
     void keyboardOrder()
     {
-        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < 3; ++i) PlaneCommands::CalculateAddPlane_Action();
         for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = i == 2;
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
@@ -993,7 +993,7 @@ private slots:
     // then the front document window: its menus, its shortcuts.
     void hiddenWindowLeavesTheMenus()
     {
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         plane[1].selected = true;
         selectedPlanes = {1};
         TensorWindow* t = openTensorWindow();
@@ -1061,7 +1061,7 @@ private slots:
     void planeTable()
     {
         Window1* w = existingWindow1();
-        for (int i = 0; i < 3; ++i) PlaneCommands::_CalculateAddPlane_Action();
+        for (int i = 0; i < 3; ++i) PlaneCommands::CalculateAddPlane_Action();
         orient(1, 45, 5);
         orient(2, 359.96, 90);
         plane[3].gamma = 0;
@@ -1127,7 +1127,7 @@ private slots:
     // when the eigen table is empty; the table is refilled by a solution.
     void planeEditUsesTheAxes()
     {
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
         enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
@@ -1273,12 +1273,12 @@ private slots:
     {
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
-        PlaneCommands::_CalculateAddPlane_Action();
-        PlaneCommands::_CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
+        PlaneCommands::CalculateAddPlane_Action();
         QCOMPARE(t->Listbox2->model()->rowCount(), 2);
         QCOMPARE(cellText(t->Listbox2, 1, 0), QStringLiteral("2"));
         QVERIFY(WindowTest::planeListViolation(*existingWindow1(), nullptr).isEmpty());
-        PlaneCommands::_CalculateClearPlanes_Action();
+        PlaneCommands::CalculateClearPlanes_Action();
         QCOMPARE(t->Listbox2->model()->rowCount(), 0);
     }
 
@@ -1316,7 +1316,7 @@ private slots:
         QVERIFY(ro.ready());
         fake().saveAnswers = {ro.path};
         fake().messages.clear();
-        QVERIFY(t->_FilesaveText_Action());
+        QVERIFY(t->FilesaveText_Action());
         QVERIFY(fake().messages.isEmpty());
         QVERIFY(ro.contents().contains("1st invariant = \t6.5\n"));
         QCOMPARE(ro.entries(), QStringList{QStringLiteral("report.txt")});
@@ -1340,7 +1340,7 @@ private slots:
         QVERIFY(written.contains(QLatin1String("1st invariant = \t6.5\n2nd invariant = \t-13.5\n"
                                                "3rd invariant = \t9\n")));
         fake().messages.clear();
-        QVERIFY(!t->_FilesaveText_Action());
+        QVERIFY(!t->FilesaveText_Action());
         QCOMPARE(fake().messages.size(), 1);
 
         // A full disk (the disk seam) is told with its cause, and the
@@ -1349,7 +1349,7 @@ private slots:
         fake().messages.clear();
         fake().saveAnswers = {path};
         Corvale::SaveFile::setFaultsForTesting({100, false, false});
-        const bool saved = t->_FilesaveText_Action();
+        const bool saved = t->FilesaveText_Action();
         Corvale::SaveFile::setFaultsForTesting({});
         QVERIFY(!saved);
         QCOMPARE(fake().messages, QStringList{QStringLiteral("The eigen report could not be saved: No space left on "
