@@ -134,9 +134,9 @@ public:
     // line, and the static-friction message once each time it arises.
     // Exports and prints only; a paint writes no widget.
     void takeDiagramOutput(const Corvale::DiagramOutput& out);
-    // The static-friction message of a drawing, once each time it arises
-    // (posted to the event loop).
-    void askForStaticFriction(const Corvale::DiagramOutput& out);
+    // The static-friction message, once each time the static friction is
+    // found missing for the reactivation angles (posted to the event loop).
+    void askForStaticFriction(bool missing);
     // The frame of the diagram for the canvas and inputs as they are now:
     // what the paint draws with and what the mouse reads positions with.
     Corvale::DiagramFrame frame() const;

@@ -51,7 +51,6 @@ void Window1::Canvas1_Paint(QPainter& p)
     const int fullRequests = redrawCount(Canvas::Mohr) - overlayRequests_;
     const bool reuse = draggingMouse && fullRequests == diagramImageRequests_ && diagramImage_.size() == pixels &&
                        diagramImage_.devicePixelRatio() == dpr;
-    DiagramOutput out;
     if (!reuse) {
         if (diagramImage_.size() != pixels || diagramImage_.devicePixelRatio() != dpr) {
             diagramImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -61,7 +60,7 @@ void Window1::Canvas1_Paint(QPainter& p)
         PainterSurface g(ip);
         g.keepPointBuffersIn(&pointBuffers_);
         const DiagramInputs in = diagramInputs();
-        out = drawDiagram(g, *this, diagramFrame(*this, in), in);
+        drawDiagram(g, *this, diagramFrame(*this, in), in);
         g.flush();
         overlayColor_ = g.color();
         overlayPenWidth_ = g.penWidth();
@@ -81,7 +80,6 @@ void Window1::Canvas1_Paint(QPainter& p)
                    static_cast<double>(yNow));
         g.flush();
     }
-    if (!reuse) askForStaticFriction(out);
 }
 
 DiagramFrame Window1::frame() const { return diagramFrame(*this, diagramInputs()); }
@@ -97,17 +95,21 @@ void Window1::diagramInputsChanged()
     // With planes, the status line reports the chosen plane's stresses as
     // just resolved (a field whose text is no number is still named first).
     if (nPlanes >= 1) writeStatus();
+    // Reactivation angles need the static friction: asked for when the
+    // inputs change, not by the paint.
+    const DiagramInputs in = diagramInputs();
+    askForStaticFriction(in.plotReactivationAngles && !in.staticFrictionFilled);
 }
 
 void Window1::takeDiagramOutput(const DiagramOutput& out)
 {
     if (out.statusWritten) showStatus(out.statusText);
-    askForStaticFriction(out);
+    askForStaticFriction(out.staticFrictionMissing);
 }
 
-void Window1::askForStaticFriction(const DiagramOutput& out)
+void Window1::askForStaticFriction(bool missing)
 {
-    if (staticFrictionGate_.shouldShow(out.staticFrictionMissing)) {
+    if (staticFrictionGate_.shouldShow(missing)) {
         // Never from inside a drawing: the message waits for the event loop.
         QPointer<Window1> self(this);
         QTimer::singleShot(0, this, [self] {

@@ -81,9 +81,9 @@ struct DiagramOutput {
 
 // Passes a recurring condition on as one request per time it arises:
 // shouldShow(true) is true the first time only, until a shouldShow(false)
-// re-arms it. The window feeds every drawing's staticFrictionMissing
-// through one instance, so repaints (and Save PDF, Copy, Print) do not
-// raise the message again while the field stays empty.
+// re-arms it. The window feeds it the condition whenever the diagram's
+// inputs change and after every export, through one instance, so Save PDF,
+// Copy and Print do not raise the message again while the field stays empty.
 class MessageOnce {
 public:
     bool shouldShow(bool conditionNow)

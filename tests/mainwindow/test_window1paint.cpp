@@ -57,9 +57,11 @@ private slots:
                  qPrintable(w->TextField13->text()));
     }
 
+    // The message comes when the inputs call for it, once, whatever the
+    // paints: choosing Reactivation Angles with no static friction typed.
     void staticFrictionMessageOncePerOccurrence()
     {
-        MainMenuBar::instance().setChecked(QStringLiteral("PlotReactivationAngles"), true);
+        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("PlotReactivationAngles")));
         for (int i = 0; i < 3; ++i) {
             w->Canvas1->repaint();
             QCoreApplication::processEvents();
@@ -67,10 +69,15 @@ private slots:
         QCOMPARE(fake->messages, QStringList{staticFrictionMessage()});
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->TextField7));
 
-        // Filled, then emptied again: the condition arises anew.
-        w->TextField7->setText(QStringLiteral("0.6"));
-        w->Canvas1->repaint();
-        w->TextField7->clear();
+        // Typed, then emptied again: the condition arises anew.
+        QTest::keyClicks(w->TextField7, QStringLiteral("0.6"));
+        QCoreApplication::processEvents();
+        QCOMPARE(fake->messages.size(), 1);
+        w->TextField7->selectAll();
+        QTest::keyClick(w->TextField7, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        QCOMPARE(fake->messages.size(), 2);
+        // A paint alone raises nothing.
         w->Canvas1->repaint();
         QCoreApplication::processEvents();
         QCOMPARE(fake->messages.size(), 2);
