@@ -351,4 +351,27 @@ QString format(double x, const QString& mask)
     return prefix + ((negative && showMinus) ? QStringLiteral("-") : QString()) + body + suffix;
 }
 
+void appendHundredths(std::string& out, double x)
+{
+    // Past ±10¹⁵ nothing is on a page; the number stays in range.
+    if (!(std::fabs(x) < 1e15)) x = x < 0 ? -1e15 : 1e15;
+    const long long h = std::llround(x * 100);
+    if (h < 0) out += '-';
+    unsigned long long a = h < 0 ? static_cast<unsigned long long>(-(h + 1)) + 1 : static_cast<unsigned long long>(h);
+    char digits[24];
+    int n = 0;
+    unsigned long long whole = a / 100;
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n) out += digits[--n];
+    const unsigned frac = static_cast<unsigned>(a % 100);
+    if (frac) {
+        out += '.';
+        out += static_cast<char>('0' + frac / 10);
+        if (frac % 10) out += static_cast<char>('0' + frac % 10);
+    }
+}
+
 }  // namespace NumText

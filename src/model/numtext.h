@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <string>
+
 namespace NumText {
 
 // 1. Shortest text that reads back to the same double, "." as decimal point.
@@ -68,6 +70,10 @@ double zeroStressNoise(double x, double largest);
 double leading(const QString& text);
 // The same for a field of a file's bytes (Latin-1), without making a string.
 double leading(QByteArrayView text);
+
+// Appends x to a hundredth, without trailing zeros ("12.5", "-3", "0.07"):
+// the coordinates of the exported drawings. Beyond ±10¹⁵ it is ±10¹⁵.
+void appendHundredths(std::string& out, double x);
 
 // Format mask: '0' a digit always shown, '#' a digit shown when needed,
 // '-' a minus sign shown only for negative values, '.' the decimal point;

@@ -1,6 +1,7 @@
 #include "tensorwindow/stereonetoutput.h"
 
 #include "model/corvale.h"
+#include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/savefile.h"
 #include "mohr/surface.h"
@@ -63,28 +64,6 @@ double labelWidth(const QString& text)
 
 // ---- the planes of the SVG document, made over the cores
 
-// A coordinate to a hundredth of a pixel, without trailing zeros.
-void appendNumber(std::string& out, double v)
-{
-    const long long h = std::llround(v * 100);
-    unsigned long long a = h < 0 ? static_cast<unsigned long long>(-(h + 1)) + 1 : static_cast<unsigned long long>(h);
-    if (h < 0) out += '-';
-    char digits[24];
-    int n = 0;
-    unsigned long long whole = a / 100;
-    do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n) out += digits[--n];
-    const unsigned frac = static_cast<unsigned>(a % 100);
-    if (frac) {
-        out += '.';
-        out += static_cast<char>('0' + frac / 10);
-        if (frac % 10) out += static_cast<char>('0' + frac % 10);
-    }
-}
-
 void appendColour(std::string& out, Color c)
 {
     static const char hex[] = "0123456789abcdef";
@@ -98,9 +77,9 @@ void appendDot(std::string& out, double x, double y, Color fill)
     out += "<circle\nstyle=\"fill:";
     appendColour(out, fill);
     out += ";fill-opacity:1;stroke:#ffffff;stroke-opacity:1;stroke-width:1\"\ncx=\"";
-    appendNumber(out, x);
+    NumText::appendHundredths(out, x);
     out += "\"\ncy=\"";
-    appendNumber(out, y);
+    NumText::appendHundredths(out, y);
     out += "\"\nr=\"3\"/>\n";
 }
 
@@ -121,9 +100,9 @@ void appendPlane(std::string& out, std::int64_t i, const StereonetInputs& in, co
             out += ";stroke-opacity:1;stroke-width:1\"\npoints=\"";
             for (std::size_t k = 1; k + 1 < pts.size(); k += 2) {
                 if (k > 1) out += ' ';
-                appendNumber(out, pts[k]);
+                NumText::appendHundredths(out, pts[k]);
                 out += ',';
-                appendNumber(out, pts[k + 1]);
+                NumText::appendHundredths(out, pts[k + 1]);
             }
             out += "\"/>\n";
         }

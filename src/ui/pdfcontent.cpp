@@ -1,5 +1,6 @@
 #include "ui/pdfcontent.h"
 
+#include "model/numtext.h"
 #include "model/parallel.h"
 
 #include <QPainter>
@@ -123,32 +124,9 @@ void PdfContentSurface::drawPending()
     roundDot(pending_.x + pending_.d / 2, pending_.y + pending_.d / 2, pending_.d, pending_.color);
 }
 
-void PdfContentSurface::appendNumber(std::string& out, double v)
-{
-    const long long h = std::llround(v * 100);
-    if (h < 0) out += '-';
-    unsigned long long a = h < 0 ? static_cast<unsigned long long>(-(h + 1)) + 1 : static_cast<unsigned long long>(h);
-    char digits[24];
-    int n = 0;
-    unsigned long long whole = a / 100;
-    do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n) out += digits[--n];
-    const unsigned frac = static_cast<unsigned>(a % 100);
-    if (frac) {
-        out += '.';
-        out += static_cast<char>('0' + frac / 10);
-        if (frac % 10) out += static_cast<char>('0' + frac % 10);
-    }
-}
-
 void PdfContentSurface::num(double v)
 {
-    // Past ±10¹⁵ points nothing is on the page; the number stays in range.
-    if (!(std::fabs(v) < 1e15)) v = v < 0 ? -1e15 : 1e15;
-    appendNumber(out_, v);
+    NumText::appendHundredths(out_, v);
 }
 
 void PdfContentSurface::point(double x, double y, const char* op)
@@ -201,6 +179,19 @@ void PdfContentSurface::fillState(Color c)
     fillColor_ = static_cast<long>(c);
 }
 
+void PdfContentSurface::curveTo(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    num(x1);
+    out_ += ' ';
+    num(y1);
+    out_ += ' ';
+    num(x2);
+    out_ += ' ';
+    num(y2);
+    out_ += ' ';
+    point(x3, y3, "c");
+}
+
 void PdfContentSurface::ellipsePath(double cx, double cy, double rx, double ry)
 {
     rx = std::fabs(rx);
@@ -208,21 +199,10 @@ void PdfContentSurface::ellipsePath(double cx, double cy, double rx, double ry)
     const double kx = kKappa * rx, ky = kKappa * ry;
     // From the east point through south, west and north, as Qt draws it.
     point(cx + rx, cy, "m");
-    auto curve = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
-        num(x1);
-        out_ += ' ';
-        num(y1);
-        out_ += ' ';
-        num(x2);
-        out_ += ' ';
-        num(y2);
-        out_ += ' ';
-        point(x3, y3, "c");
-    };
-    curve(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-    curve(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-    curve(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-    curve(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    curveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    curveTo(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    curveTo(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    curveTo(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
     out_ += "h\n";
 }
 
@@ -238,15 +218,8 @@ void PdfContentSurface::arcPath(const PathOp& a, bool connect)
     for (int i = 0; i < pieces; ++i) {
         const double t2 = t + step;
         const double c1 = std::cos(t), s1 = std::sin(t), c2 = std::cos(t2), s2 = std::sin(t2);
-        num(a.x + a.rx * (c1 - k * s1));
-        out_ += ' ';
-        num(a.y + a.ry * (s1 + k * c1));
-        out_ += ' ';
-        num(a.x + a.rx * (c2 + k * s2));
-        out_ += ' ';
-        num(a.y + a.ry * (s2 - k * c2));
-        out_ += ' ';
-        point(a.x + a.rx * c2, a.y + a.ry * s2, "c");
+        curveTo(a.x + a.rx * (c1 - k * s1), a.y + a.ry * (s1 + k * c1), a.x + a.rx * (c2 + k * s2),
+                a.y + a.ry * (s2 - k * c2), a.x + a.rx * c2, a.y + a.ry * s2);
         t = t2;
     }
 }

@@ -51,9 +51,6 @@ public:
     // False after a text or anything else this content cannot hold.
     bool ok() const { return ok_; }
 
-    // Appends v to a hundredth, without trailing zeros ("12.5", "-3", "0.07").
-    static void appendNumber(std::string& out, double v);
-
 protected:
     void doFillRect(double x, double y, double w, double h) override;
     void doLine(double x1, double y1, double x2, double y2) override;
@@ -67,6 +64,8 @@ protected:
 private:
     void num(double v);
     void point(double x, double y, const char* op);
+    // One cubic Bézier piece from the current point ("c").
+    void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void strokeState(Color c, double width, int cap, int join);
     void fillState(Color c);
     void ellipsePath(double cx, double cy, double rx, double ry);

@@ -4,6 +4,7 @@
 #include "ui/pdfdocument.h"
 
 #include "ui/pdfcontent.h"
+#include "model/numtext.h"
 
 #include "pdfcheck.h"
 #include "readonlyfolder.h"
@@ -416,7 +417,7 @@ private slots:
         QFETCH(double, v);
         QFETCH(QString, text);
         std::string out;
-        PdfContentSurface::appendNumber(out, v);
+        NumText::appendHundredths(out, v);
         QCOMPARE(QString::fromStdString(out), text);
     }
 
