@@ -8,6 +8,7 @@
 
 #include "mainwindow/windowfixture.h"
 
+#include "app/tensorcommands.h"
 #include "files/analysisfile.h"
 #include "support/fakeprompter.h"
 #include "tensorwindow/tensorwindow.h"
@@ -64,6 +65,26 @@ inline QByteArray analysis(const QByteArray& stresses, const QByteArray& rows = 
 struct ChainFixture {
     Window1* w = nullptr;
     QTemporaryDir* dir = nullptr;
+
+    // A fresh main window with the real tensor window behind Ctrl+T, and an
+    // empty folder; false when the window cannot be made.
+    bool startChain()
+    {
+        w = freshWindow();
+        TensorCommands::installFactory();
+        dir = new QTemporaryDir;
+        return w != nullptr;
+    }
+    // Everything startChain made gone, the locale back to C.
+    void endChain()
+    {
+        QLocale::setDefault(QLocale::c());
+        Corvale::setTensorWindowFactory(nullptr);
+        destroyTensorWindow();
+        tearDown();
+        delete dir;
+        dir = nullptr;
+    }
 
     // Writes bytes into the temporary folder; empty when that failed.
     QString file(const QString& name, const QByteArray& bytes)

@@ -113,21 +113,10 @@ private:
 
 void TestFrameChains::init()
 {
-    w = freshWindow();
-    QVERIFY(w);
-    TensorCommands::installFactory();
-    dir = new QTemporaryDir;
+    QVERIFY(startChain());
 }
 
-void TestFrameChains::cleanup()
-{
-    QLocale::setDefault(QLocale::c());
-    setTensorWindowFactory(nullptr);
-    destroyTensorWindow();
-    tearDown();
-    delete dir;
-    dir = nullptr;
-}
+void TestFrameChains::cleanup() { endChain(); }
 
 
 

@@ -151,21 +151,13 @@ private:
 void TestTypedValues::init()
 {
     QLocale::setDefault(QLocale::c());
-    w = freshWindow();
-    QVERIFY(w);
-    TensorCommands::installFactory();
-    dir = new QTemporaryDir;
+    QVERIFY(startChain());
 }
 
 void TestTypedValues::cleanup()
 {
     if (PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow()) delete s;
-    QLocale::setDefault(QLocale::c());
-    setTensorWindowFactory(nullptr);
-    destroyTensorWindow();
-    tearDown();
-    delete dir;
-    dir = nullptr;
+    endChain();
 }
 
 

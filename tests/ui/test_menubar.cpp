@@ -250,6 +250,23 @@ void TestMenuBar::itemsReachTheirCommand_data()
     }
 }
 
+// A window with the menu bar and a focused widget, active and in front, as
+// the user has it; false when it does not become active.
+bool showWithBar(QMainWindow& window)
+{
+    window.setMenuBar(new QMenuBar);
+    MainMenuBar::instance().attachTo(window.menuBar());
+    auto* focus = new QWidget;
+    focus->setFocusPolicy(Qt::StrongFocus);
+    window.setCentralWidget(focus);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    focus->setFocus();
+    setFrontmostWindow(&window);
+    return true;
+}
+
 // Each item, chosen from its menu or by its shortcut, runs the command
 // registered under its name, once; while its command is not allowed, neither
 // the menu nor the shortcut runs it.
@@ -259,16 +276,8 @@ void TestMenuBar::itemsReachTheirCommand()
     const QString name = QString::fromUtf8(QTest::currentDataTag());
     MainMenuBar& bar = MainMenuBar::instance();
     QMainWindow window;
-    window.setMenuBar(new QMenuBar);
-    bar.attachTo(window.menuBar());
-    auto* focus = new QWidget;
-    focus->setFocusPolicy(Qt::StrongFocus);
-    window.setCentralWidget(focus);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    focus->setFocus();
-    setFrontmostWindow(&window);
+    QVERIFY(showWithBar(window));
+    QWidget* focus = window.centralWidget();
 
     int calls = 0;
     bool allowed = true;
@@ -492,16 +501,8 @@ void TestMenuBar::disabledShortcutFiresOnceInputsAllow()
 {
     MainMenuBar& bar = MainMenuBar::instance();
     QMainWindow window;
-    window.setMenuBar(new QMenuBar);
-    bar.attachTo(window.menuBar());
-    auto* focus = new QWidget;
-    focus->setFocusPolicy(Qt::StrongFocus);
-    window.setCentralWidget(focus);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    focus->setFocus();
-    setFrontmostWindow(&window);
+    QVERIFY(showWithBar(window));
+    QWidget* focus = window.centralWidget();
 
     // The item is allowed only while a condition holds, and nobody tells the
     // bar when the condition changes.
