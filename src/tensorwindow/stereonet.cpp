@@ -5,8 +5,12 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -262,6 +266,379 @@ void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInpu
     g.setColor(Black);
     g.setPenWidth(1);
     if (tensorCalculated && in.principalStresses) drawAxes(g, geo, in);
+}
+
+void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    g.beginLayer("background");
+    g.setColor(White);
+    g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
+    drawNet(g, geo);
+    g.setColor(Black);
+    g.setPenWidth(1);
+}
+
+namespace {
+
+// splitmix64's finaliser: every bit of the input reaches every bit out.
+inline std::uint64_t mix64(std::uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+inline std::uint64_t bitsOf(double v)
+{
+    std::uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+// The last plane the planes layer draws.
+std::int64_t lastDrawnPlane()
+{
+    return std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+}
+
+}  // namespace
+
+std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected)
+{
+    const std::int64_t last = std::max<std::int64_t>(0, lastDrawnPlane());
+    if (selected) selected->assign(static_cast<std::size_t>(last), 0);
+    std::atomic<std::uint64_t> sum{mix64(static_cast<std::uint64_t>(last) ^ 0x5851f42d4c957f2dULL)};
+    parallelChunks(last, 16384, 0, [&](std::int64_t a, std::int64_t b) {
+        // A sum of a hash of each plane with its number: the same however
+        // the planes are split over the threads, and a plane's values count
+        // only at its own place.
+        std::uint64_t part = 0;
+        for (std::int64_t i = a; i <= b; ++i) {
+            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = p.selected ? 1 : 0;
+            std::uint64_t h = mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
+            double strike = 0, dip = 0;
+            const bool shown = in.planeIsChecked(i) && in.planeStrikeDip(i, strike, dip);
+            if (shown) {
+                for (const double v : {strike, dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
+                    h = mix64(h ^ bitsOf(v));
+                h = mix64(h ^ (std::uint64_t(stereonetPlaneColor(p)) << 1 | 1));
+            }
+            part += h;
+        }
+        sum += part;
+    });
+    return sum.load();
+}
+
+namespace {
+
+// The pixels a patch draws again, and which of them a shape may reach.
+class DirtyPixels {
+public:
+    DirtyPixels(int width, int height)
+        : w_(width), h_(height), mark_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
+    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the image.
+    void mark(double x0, double y0, double x1, double y1)
+    {
+        int a, b, c, d;
+        if (!clip(x0, y0, x1, y1, a, b, c, d)) return;
+        for (int y = b; y <= d; ++y)
+            std::fill(mark_.begin() + static_cast<std::ptrdiff_t>(index(a, y)),
+                      mark_.begin() + static_cast<std::ptrdiff_t>(index(c, y)) + 1, char(1));
+    }
+    void mark(const StrokePixels& s)
+    {
+        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y);
+    }
+    // Counts per row and the sums over rectangles; call once all is marked.
+    void finish()
+    {
+        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
+        sums_.assign(stride * (static_cast<std::size_t>(h_) + 1), 0);
+        rowCount_.assign(static_cast<std::size_t>(h_), 0);
+        for (int y = 0; y < h_; ++y) {
+            int row = 0;
+            const std::size_t above = static_cast<std::size_t>(y) * stride, here = above + stride;
+            for (int x = 0; x < w_; ++x) {
+                row += mark_[index(x, y)];
+                sums_[here + static_cast<std::size_t>(x) + 1] = sums_[above + static_cast<std::size_t>(x) + 1] + row;
+            }
+            rowCount_[static_cast<std::size_t>(y)] = row;
+            total_ += row;
+        }
+    }
+    std::int64_t total() const { return total_; }
+    const std::vector<int>& rowCount() const { return rowCount_; }
+    // Some pixel of the rectangle [x0, x1] × [y0, y1] within the rows
+    // [top, bottom) is marked.
+    bool meets(double x0, double y0, double x1, double y1, int top = 0, int bottom = 1 << 30) const
+    {
+        int a, b, c, d;
+        if (!clip(x0, y0, x1, y1, a, b, c, d)) return false;
+        b = std::max(b, top);
+        d = std::min(d, bottom - 1);
+        if (b > d) return false;
+        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
+        auto sum = [&](int x, int y) { return sums_[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
+        return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b) > 0;
+    }
+
+private:
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
+    }
+    // The whole pixels of the rectangle within the image; false when none.
+    bool clip(double x0, double y0, double x1, double y1, int& a, int& b, int& c, int& d) const
+    {
+        if (!(x0 <= x1 && y0 <= y1) || !(x1 >= 0 && y1 >= 0 && x0 < w_ && y0 < h_)) return false;  // also NaN
+        a = static_cast<int>(std::max(0.0, std::floor(x0)));
+        b = static_cast<int>(std::max(0.0, std::floor(y0)));
+        c = static_cast<int>(std::min(double(w_ - 1), std::floor(x1)));
+        d = static_cast<int>(std::min(double(h_ - 1), std::floor(y1)));
+        return a <= c && b <= d;
+    }
+
+    int w_, h_;
+    std::vector<char> mark_;
+    std::vector<std::int32_t> sums_;
+    std::vector<int> rowCount_;
+    std::int64_t total_ = 0;
+};
+
+// The square a dot drawn at about (x, y) may colour (its ink, outline and
+// antialiased edge, from a circle of at most 5.5 px radius), with a pixel
+// to spare.
+constexpr double kDotReach = 8;
+
+// What of a plane a patch draws in a band: the shapes that reach the band's
+// dirty pixels, in the order and with the calls drawPlane makes.
+bool drawPlanePatch(PainterSurface& g, const PlaneShapes& d, const StrokePixels* halo, const DirtyPixels& dirty,
+                    int top, int bottom)
+{
+    if (d.circle) {
+        if (halo && !g.drawStrokePixels(*halo)) return false;
+        g.setPenWidth(1);
+        g.setColor(d.colour);
+        // The thin line is drawn segment by segment: a segment alone gives
+        // its pixels as it does within the chain.
+        for (int k = 1; k < 31; ++k) {
+            const double* s = d.pts + 2 * (k - 1);
+            if (dirty.meets(std::min(s[0], s[2]) - 2, std::min(s[1], s[3]) - 2, std::max(s[0], s[2]) + 2,
+                            std::max(s[1], s[3]) + 2, top, bottom))
+                g.strokePolyline(s, 2);
+        }
+    }
+    auto reaches = [&](double x, double y) {
+        return dirty.meets(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach, top, bottom);
+    };
+    if (d.shear && reaches(d.sx, d.sy)) {
+        g.setColor(Blue);
+        g.fillDot(d.sx - 2, d.sy - 2, 5);
+        g.setColor(White);
+        g.strokeDot(d.sx - 3, d.sy - 3, 7);
+    }
+    if (d.traction && reaches(d.tx, d.ty)) {
+        g.setColor(Green);
+        g.fillDot(d.tx - 2, d.ty - 2, 5);
+        g.setColor(White);
+        g.strokeDot(d.tx - 2, d.ty - 2, 5);
+    }
+    if (d.pole && reaches(d.px, d.py)) {
+        if (d.halo) {
+            g.setColor(Halo);
+            g.fillDot(d.px - 5, d.py - 5, 11);
+        }
+        g.setColor(d.colour);
+        g.fillDot(d.px - 2, d.py - 2, 5);
+    }
+    return true;
+}
+
+bool allFinite(const double* v, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(v[k])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
+                        const StereonetInputs& in, const std::vector<std::int64_t>& changed)
+{
+    // No planes drawn, or none with a halo: the selection shows nowhere.
+    if (!tensorCalculated || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
+    const int width = net.width(), height = net.height();
+    if (net.format() != QImage::Format_ARGB32_Premultiplied || net.devicePixelRatio() != 1 ||
+        base.size() != net.size() || base.format() != net.format() || base.devicePixelRatio() != 1)
+        return false;
+    if (scratch.size() != net.size() || scratch.format() != net.format())
+        scratch = QImage(net.size(), net.format());
+    scratch.setDevicePixelRatio(1);
+    if (scratch.isNull()) return false;
+    const std::int64_t last = lastDrawnPlane();
+
+    QPainter painter(&scratch);
+    PainterSurface g(painter);
+    if (g.rowBands().empty()) return false;  // not written pixel by pixel
+
+    // The pixels that may change: the halos of the changed planes, drawn
+    // now or before, and their poles' halos.
+    DirtyPixels dirty(width, height);
+    {
+        PainterSurface::StrokeMaker maker(g);
+        PlaneShapes d;
+        StrokePixels halo;
+        for (const std::int64_t i : changed) {
+            if (i < 1 || i > last) continue;
+            if (!preparePlane(i, geo, in, d)) continue;
+            if (d.circle && allFinite(d.pts, 62)) {
+                double shifted[62];
+                haloChain(d, shifted);
+                if (!maker.stroke(shifted, 31, kHaloWidth, Halo, halo)) return false;
+                dirty.mark(halo);
+            }
+            if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
+                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach);
+        }
+    }
+    dirty.finish();
+    if (dirty.total() == 0) return true;
+    // Past a quarter of the canvas a whole repaint costs about as much.
+    if (dirty.total() > std::int64_t(width) * height / 4) return false;
+
+    // The rows touched start from the background and the net.
+    const std::vector<int>& rowCount = dirty.rowCount();
+    int firstRow = 0, lastRow = height - 1;
+    while (rowCount[static_cast<std::size_t>(firstRow)] == 0) ++firstRow;
+    while (rowCount[static_cast<std::size_t>(lastRow)] == 0) --lastRow;
+    const qsizetype stride = net.bytesPerLine();
+    std::memcpy(scratch.bits() + firstRow * stride, base.constBits() + firstRow * stride,
+                static_cast<std::size_t>(stride) * static_cast<std::size_t>(lastRow - firstRow + 1));
+
+    // Bands of rows with about the same share of the dirty pixels.
+    std::vector<double> weight(rowCount.begin(), rowCount.end());
+    const std::vector<int> edges = g.rowBands(weight);
+    const int bands = static_cast<int>(edges.size()) - 1;
+    if (bands < 1 || bands > 64) return false;
+    auto bandOf = [&edges](int row) {
+        return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), row) - edges.begin()) - 1;
+    };
+    // The bands in which some pixel of the rectangle is dirty.
+    auto bandsMet = [&](double x0, double y0, double x1, double y1) {
+        std::uint64_t bits = 0;
+        if (!dirty.meets(x0, y0, x1, y1)) return bits;
+        const int b0 = bandOf(static_cast<int>(std::clamp(std::floor(y0), 0.0, double(height - 1))));
+        const int b1 = bandOf(static_cast<int>(std::clamp(std::floor(y1), 0.0, double(height - 1))));
+        for (int b = std::max(0, b0); b <= std::min(b1, bands - 1); ++b)
+            if (dirty.meets(x0, y0, x1, y1, edges[std::size_t(b)], edges[std::size_t(b) + 1]))
+                bits |= std::uint64_t(1) << b;
+        return bits;
+    };
+
+    // A batch of planes at a time: worked out over the cores with the
+    // bands each reaches, then drawn by bands, each band in plane order.
+    constexpr std::int64_t kBatch = 32768;
+    const std::size_t size = static_cast<std::size_t>(std::min(kBatch, last));
+    std::vector<PlaneShapes> batch(size);
+    std::vector<std::uint64_t> reach(size);
+    std::vector<char> haloReady(size);
+    std::vector<StrokePixels> halos(size);
+    std::atomic<bool> failed{false};
+    for (std::int64_t first = 1; first <= last; first += kBatch) {
+        const std::int64_t n = std::min(kBatch, last - first + 1);
+        parallelChunks(n, 256, 0, [&](std::int64_t a, std::int64_t b) {
+            std::unique_ptr<PainterSurface::StrokeMaker> maker;
+            for (std::int64_t j = a; j <= b; ++j) {
+                const auto k = static_cast<std::size_t>(j - 1);
+                PlaneShapes& d = batch[k];
+                std::uint64_t bits = 0;
+                haloReady[k] = false;
+                if (!preparePlane(first + j - 1, geo, in, d)) {
+                    reach[k] = 0;
+                    continue;
+                }
+                if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
+                if (d.circle) {
+                    for (int s = 1; s < 31; ++s) {
+                        const double* p = d.pts + 2 * (s - 1);
+                        bits |= bandsMet(std::min(p[0], p[2]) - 2, std::min(p[1], p[3]) - 2,
+                                         std::max(p[0], p[2]) + 2, std::max(p[1], p[3]) + 2);
+                    }
+                    if (d.halo) {
+                        double shifted[62];
+                        haloChain(d, shifted);
+                        double x0 = shifted[0], x1 = x0, y0 = shifted[1], y1 = y0;
+                        for (int q = 0; q < 31; ++q) {
+                            x0 = std::min(x0, shifted[2 * q]), x1 = std::max(x1, shifted[2 * q]);
+                            y0 = std::min(y0, shifted[2 * q + 1]), y1 = std::max(y1, shifted[2 * q + 1]);
+                        }
+                        // How far a 5-px stroke with mitred joins reaches past its chain.
+                        constexpr double kHaloReach = 3 * kHaloWidth + 3;
+                        if (dirty.meets(x0 - kHaloReach, y0 - kHaloReach, x1 + kHaloReach, y1 + kHaloReach)) {
+                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
+                            if (!maker->stroke(shifted, 31, kHaloWidth, Halo, halos[k])) {
+                                failed = true;
+                                continue;
+                            }
+                            std::uint64_t haloBits = 0;
+                            for (const StrokePixels::Run& r : halos[k].runs)
+                                haloBits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
+                            haloReady[k] = haloBits != 0;
+                            bits |= haloBits;
+                        }
+                    }
+                }
+                auto dot = [&](bool shown, double x, double y) {
+                    if (shown) bits |= bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
+                };
+                dot(d.shear, d.sx, d.sy);
+                dot(d.traction, d.tx, d.ty);
+                dot(d.pole, d.px, d.py);
+                reach[k] = bits;
+            }
+        });
+        if (failed) return false;
+        g.drawInBands(edges, [&](Surface& bg, double top, double bottom) {
+            auto* band = dynamic_cast<PainterSurface*>(&bg);
+            if (!band) {
+                failed = true;
+                return;
+            }
+            const int t = static_cast<int>(top), b = static_cast<int>(bottom);
+            const std::uint64_t bit = std::uint64_t(1) << bandOf(t);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+                if ((reach[k] & bit) &&
+                    !drawPlanePatch(*band, batch[k], haloReady[k] ? &halos[k] : nullptr, dirty, t, b))
+                    failed = true;
+        });
+        if (failed) return false;
+    }
+    g.setColor(Black);
+    g.setPenWidth(1);
+    if (in.principalStresses) drawAxes(g, geo, in);
+    g.flush();
+    painter.end();
+
+    // Only the dirty pixels go onto the net.
+    for (int y = firstRow; y <= lastRow; ++y) {
+        if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
+        const auto* from = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
+        auto* to = reinterpret_cast<std::uint32_t*>(net.bits() + y * stride);
+        for (int x = 0; x < width; ++x)
+            if (dirty.at(x, y)) to[x] = from[x];
+    }
+    return true;
 }
 
 StereonetReadout stereonetReadout(const StereonetGeometry& geo, const StereonetPointer& ptr)

@@ -15,6 +15,7 @@
 #include "model/corvale.h"
 #include "tensor/stereonetgeometry.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -83,6 +84,29 @@ constexpr Color Red = 0xFF0000;
 // "net", "planes", "axes". Leaves the surface black with a 1-pixel pen.
 void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in,
                    StereonetTarget target = StereonetTarget::Screen);
+
+// The screen's stereonet without its planes and axes: the background and
+// the net, as drawStereonet draws them first.
+void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in);
+
+// One number for all that the planes layer reads of each plane besides its
+// selection (whether it is drawn, its strike and dip as its row shows them,
+// its colour, its shear and traction directions), over the cores: two
+// drawings with the same other inputs and the same fingerprint differ at
+// most in the planes whose selection differs. When `selected` is given it
+// receives each plane's selected flag (element i − 1 for plane i).
+std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected = nullptr);
+
+// Brings `net`, the screen's drawStereonet of these inputs as they were
+// but with the planes of `changed` selected the other way, up to date by
+// drawing again only the pixels those planes' halos cover now or covered
+// before: each such pixel ends as the whole drawing leaves it. `base` is
+// drawStereonetBase of the same geometry; `scratch` an image of the same
+// size the function draws in (its pixels are of no use afterwards). False
+// when the change cannot be drawn so (too many pixels, an image that is not
+// written pixel by pixel): `net` is then as it was.
+bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
+                        const StereonetInputs& in, const std::vector<std::int64_t>& changed);
 
 // Where an axis label of the given text width starts: at x + d, or west
 // of the axis at x − 5 − textWidth when it would pass the east edge of the

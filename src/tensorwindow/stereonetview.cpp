@@ -74,6 +74,13 @@ bool StereonetView::NetKey::operator==(const NetKey& o) const
            std::equal(std::begin(axes), std::end(axes), std::begin(o.axes)) && requests == o.requests;
 }
 
+bool StereonetView::NetKey::sameInputs(const NetKey& o) const
+{
+    NetKey k = o;
+    k.requests = requests;
+    return *this == k;
+}
+
 StereonetView::NetKey StereonetView::netKey(const StereonetInputs& in, qreal dpr) const
 {
     NetKey k;
@@ -111,14 +118,27 @@ void StereonetView::paintEvent(QPaintEvent*)
     const bool reuse = netValid_ && key == netKey_ && net_.size() == pixels;
     const StereonetGeometry geo = netGeometry();
     if (!reuse) {
-        if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        net_.setDevicePixelRatio(dpr);
-        QPainter ip(&net_);
-        PainterSurface g(ip);
-        drawStereonet(g, geo, in, StereonetTarget::Screen);
-        g.flush();
+        // A change of selection alone (a row click, a plane picked in the
+        // main window) draws again only the pixels of the halos it turns on
+        // or off; anything else draws the whole net.
+        std::vector<unsigned char> selected;
+        const std::uint64_t fingerprint = stereonetPlaneFingerprint(in, &selected);
+        const bool patched = netValid_ && net_.size() == pixels && key.sameInputs(netKey_) &&
+                             patchNet(in, geo, fingerprint, selected);
+        if (!patched) {
+            if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            net_.setDevicePixelRatio(dpr);
+            QPainter ip(&net_);
+            PainterSurface g(ip);
+            drawStereonet(g, geo, in, StereonetTarget::Screen);
+            g.flush();
+        } else {
+            ++netPatches_;
+        }
         netKey_ = key;
         netValid_ = true;
+        netFingerprint_ = fingerprint;
+        netSelected_ = std::move(selected);
         ++netPaints_;
     }
     if (buffer_.size() != pixels) buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -135,6 +155,31 @@ void StereonetView::paintEvent(QPaintEvent*)
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), buffer_);
+}
+
+bool StereonetView::patchNet(const StereonetInputs& in, const StereonetGeometry& geo, std::uint64_t fingerprint,
+                             const std::vector<unsigned char>& selected)
+{
+    if (fingerprint != netFingerprint_ || selected.size() != netSelected_.size()) return false;
+    if (net_.devicePixelRatio() != 1) return false;
+    // Beyond this many planes whose selection changed (a Select All) the
+    // whole net is drawn again.
+    constexpr std::size_t kMostChanged = 64;
+    std::vector<std::int64_t> changed;
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+        if (selected[k] == netSelected_[k]) continue;
+        if (changed.size() == kMostChanged) return false;
+        changed.push_back(static_cast<std::int64_t>(k) + 1);
+    }
+    if (changed.empty()) return true;
+    if (base_.size() != net_.size()) {
+        base_ = QImage(net_.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter ip(&base_);
+        PainterSurface g(ip);
+        drawStereonetBase(g, geo, in);
+        g.flush();
+    }
+    return drawStereonetPatch(net_, base_, scratch_, geo, in, changed);
 }
 
 void StereonetView::pointerMoved(const QPointF& at)

@@ -17,7 +17,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace Corvale {
 
@@ -58,6 +60,10 @@ public:
     // for the pointer alone (hover, drag) reuses the last picture of the net
     // and draws only the read-out over it.
     int netPaintCount() const { return netPaints_; }
+    // Of those, the times only the selection of some planes had changed
+    // and the canvas drew again just the pixels their halos cover (none
+    // when no halo is shown).
+    int netPatchCount() const { return netPatches_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -85,16 +91,29 @@ private:
         double axes[6] = {};
         int requests = 0;
         bool operator==(const NetKey& o) const;
+        // Equal but for the redraw requests.
+        bool sameInputs(const NetKey& o) const;
     };
     NetKey netKey(const StereonetInputs& in, qreal dpr) const;
+    // Draws on net_ again only what a change of selection alters, when
+    // that is all that changed since the last picture; false otherwise.
+    bool patchNet(const StereonetInputs& in, const StereonetGeometry& geo, std::uint64_t fingerprint,
+                  const std::vector<unsigned char>& selected);
 
     StereonetPointer pointer_;
     QImage buffer_;  // the canvas's pixels, painted before they are shown
     QImage net_;     // the canvas without the read-out, as last drawn
     NetKey netKey_;
     bool netValid_ = false;
+    // What the planes showed in net_ besides their selection, and the
+    // selection itself (element i − 1 for plane i).
+    std::uint64_t netFingerprint_ = 0;
+    std::vector<unsigned char> netSelected_;
+    QImage base_;     // background and net alone, of net_'s size (null until needed)
+    QImage scratch_;  // where a change of selection is drawn before its pixels go onto net_
     int ownRequests_ = 0;       // redraw requests the pointer made
     int netPaints_ = 0;
+    int netPatches_ = 0;
     bool pressed_ = false;
     bool hasFocus_ = false;
 };

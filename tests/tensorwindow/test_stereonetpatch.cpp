@@ -1,0 +1,295 @@
+// A change of selection on the stereonet canvas draws again only the
+// pixels the halos it turns on or off cover, and the canvas then shows,
+// pixel for pixel, what a whole repaint shows; any other change (a strike,
+// a check mark, a colour, the highlight) draws the whole net. Checked on
+// the canvas alone with planes of many colours, and in the real "Stress
+// Tensor" window by clicks on the rows of its plane table.
+#include "stereonetfixture.h"
+#include "tensorwindow/chainfixture.h"
+
+#include "app/planecommands.h"
+#include "tensorwindow/planetable.h"
+#include "tensorwindow/stereonetview.h"
+#include "ui/services.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace netfixture;
+
+namespace {
+
+// What a canvas shows, as 32-bit colours.
+QImage shownBy(StereonetView* v) { return v->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The whole canvas drawn afresh by the one stereonet drawing.
+QImage drawnAfresh(const StereonetView* v)
+{
+    QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        PainterSurface g(p);
+        v->paintTo(g);
+        g.flush();
+    }
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// The first pixel where two pictures differ, for the failure message.
+QString firstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    int count = 0;
+    QString first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (!count++)
+                    first = QStringLiteral("(%1, %2): %3 against %4")
+                                .arg(x)
+                                .arg(y)
+                                .arg(a.pixel(x, y), 0, 16)
+                                .arg(b.pixel(x, y), 0, 16);
+            }
+    return count ? QStringLiteral("%1 pixels differ, first at %2").arg(count).arg(first) : QString();
+}
+
+// Plane i in 1..n: strikes and dips spread over the net (plane 1 nearly
+// flat: its circle runs along the primitive; plane 2 vertical, north–south,
+// through σ3's dot and label at the centre and σ1's at the north end, its
+// pole on the primitive), shear and traction directions of their own,
+// stresses that give every slip-tendency colour, every 13th plane unchecked.
+void fillPlanes(StereonetInputs& in, int n)
+{
+    for (int k = 1; k <= n; ++k) {
+        double strike = std::fmod(37.3 * k, 360.0), dip = 3 + std::fmod(13.7 * k, 86.0);
+        if (k == 1) strike = 200, dip = 1;
+        if (k == 2) strike = 0, dip = 90;
+        addPlane(in, strike, dip, k % 13 != 0);
+        aPlane& p = plane[static_cast<std::size_t>(k)];
+        p.shearTrd = std::fmod(strike + 90, 360.0);
+        p.shearPlg = dip * 0.8;
+        p.tractionTrd = std::fmod(strike + 200 + 3.0 * k, 360.0);
+        p.tractionPlg = std::fmod(7.0 * k, 90.0);
+        p.normal = 10 + std::fmod(3.1 * k, 20.0);
+        p.shear = std::fmod(2.3 * k, 15.0);
+    }
+    plotSlipTendancy = true;
+    slideFriction = 0.6;
+}
+
+}  // namespace
+
+class TestStereonetPatch : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void selectionDrawsOnlyItsHalos_data();
+    void selectionDrawsOnlyItsHalos();
+    void otherChangesDrawTheWholeNet_data();
+    void otherChangesDrawTheWholeNet();
+    void rowClicksInTheTensorWindow();
+
+private:
+    QWidget* host = nullptr;
+    StereonetView* view = nullptr;
+    StereonetInputs in;
+};
+
+void TestStereonetPatch::init()
+{
+    resetModel();
+    resetServices();
+    installFakePrompter();
+    host = new QWidget;
+    host->resize(672, 530);
+    view = new StereonetView(host);
+    view->setGeometry(10, 10, 400, 400);
+    in = allOn();
+    view->inputs = [this] { return in; };
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    setAxes();
+}
+
+void TestStereonetPatch::cleanup()
+{
+    delete host;
+    host = nullptr;
+    view = nullptr;
+    resetModel();
+}
+
+void TestStereonetPatch::selectionDrawsOnlyItsHalos_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<QString>("steps");  // each step toggles the selection of its planes: "3,7|7"
+    QTest::addColumn<bool>("highlight");
+    QTest::addColumn<bool>("patched");   // drawn by its halos, not whole
+    // Below 2000 planes the whole net is drawn on one thread, above by bands.
+    QTest::newRow("one selected") << 300 << "17" << true << true;
+    QTest::newRow("one deselected") << 300 << "40" << true << true;
+    QTest::newRow("several, one by one") << 300 << "17|3,50,120|121,299|50|3,17,121" << true << true;
+    QTest::newRow("first and last") << 300 << "1,300|1|300" << true << true;
+    QTest::newRow("through the axes and their labels") << 300 << "2|2" << true << true;
+    QTest::newRow("an unchecked plane") << 300 << "13,14|13,15" << true << true;
+    QTest::newRow("highlight off") << 300 << "17,40|1,2" << false << true;
+    QTest::newRow("many planes, drawn by bands") << 2500 << "7|2400,2|1,2500" << true << true;
+    QTest::newRow("more than 64 at once") << 300 << "101,102,103,104,105,106,107,108,109,110,111,112,113,114,115,"
+                                                     "116,117,118,119,120,121,122,123,124,125,126,127,128,129,130,"
+                                                     "131,132,133,134,135,136,137,138,139,140,141,142,143,144,145,"
+                                                     "146,147,148,149,150,151,152,153,154,155,156,157,158,159,160,"
+                                                     "161,162,163,164,165"
+                                          << true << false;
+}
+
+// After each step the canvas equals a whole repaint pixel for pixel, and it
+// was brought there by drawing the changed halos' pixels only (none at all
+// with the highlight off).
+void TestStereonetPatch::selectionDrawsOnlyItsHalos()
+{
+    QFETCH(int, planes);
+    QFETCH(QString, steps);
+    QFETCH(bool, highlight);
+    QFETCH(bool, patched);
+    fillPlanes(in, planes);
+    in.highlightPlane = highlight;
+    plane[40].selected = plane[200].selected = true;
+    QImage before = shownBy(view);
+    QCOMPARE(firstDifference(before, drawnAfresh(view)), QString());
+
+    for (const QString& step : steps.split(QLatin1Char('|'))) {
+        const int paints = view->netPaintCount(), patches = view->netPatchCount();
+        for (const QString& n : step.split(QLatin1Char(','))) {
+            aPlane& p = plane[static_cast<std::size_t>(n.toInt())];
+            p.selected = !p.selected;
+        }
+        requestRedraw(Canvas::Stereonet);
+        const QImage after = shownBy(view);
+        QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
+        QCOMPARE(view->netPaintCount(), paints + 1);
+        QCOMPARE(view->netPatchCount(), patches + (patched ? 1 : 0));
+        // A halo turned on or off shows; without the highlight nothing does.
+        QCOMPARE(after != before, highlight);
+        before = after;
+    }
+}
+
+void TestStereonetPatch::otherChangesDrawTheWholeNet_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("strike as the row shows it") << "strike";
+    QTest::newRow("dip as the row shows it") << "dip";
+    QTest::newRow("check mark") << "unchecked";
+    QTest::newRow("colour") << "colour";
+    QTest::newRow("shear direction") << "shear";
+    QTest::newRow("traction direction") << "traction";
+    QTest::newRow("highlight switched off") << "highlight";
+    QTest::newRow("poles switched off") << "poles";
+    QTest::newRow("plane added") << "added";
+}
+
+// A change besides the selection, made together with a change of
+// selection, draws the whole net: the picture is the new one everywhere,
+// not only where the halos are.
+void TestStereonetPatch::otherChangesDrawTheWholeNet()
+{
+    QFETCH(QString, change);
+    fillPlanes(in, 300);
+    plane[40].selected = true;
+    const QImage before = shownBy(view);
+    const int paints = view->netPaintCount(), patches = view->netPatchCount();
+
+    plane[17].selected = true;
+    aPlane& p = plane[77];
+    if (change == QLatin1String("strike")) {
+        in.planeRows[76].strike = QStringLiteral("111.0");
+    } else if (change == QLatin1String("dip")) {
+        in.planeRows[76].dip = QStringLiteral("12.0");
+    } else if (change == QLatin1String("unchecked")) {
+        p.drawn = false;
+    } else if (change == QLatin1String("colour")) {
+        p.shear = 14;  // slip tendency 14 / (10 + 3.1·77 mod 20) / 0.6 ≥ 1: red
+        p.normal = 12;
+    } else if (change == QLatin1String("shear")) {
+        p.shearTrd += 40;
+    } else if (change == QLatin1String("traction")) {
+        p.tractionPlg = 5;
+    } else if (change == QLatin1String("highlight")) {
+        in.highlightPlane = false;
+    } else if (change == QLatin1String("poles")) {
+        in.poles = false;
+    } else if (change == QLatin1String("added")) {
+        addPlane(in, 123, 45);
+    }
+    requestRedraw(Canvas::Stereonet);
+    const QImage after = shownBy(view);
+    QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
+    QVERIFY(after != before);
+    QCOMPARE(view->netPaintCount(), paints + 1);
+    QCOMPARE(view->netPatchCount(), patches);
+}
+
+// In the real tensor window: a click on a row selects its plane alone, a
+// Ctrl+click adds one; the net shows each selection as a whole repaint
+// would, drawn by its halos.
+void TestStereonetPatch::rowClicksInTheTensorWindow()
+{
+    delete host;
+    host = nullptr;
+    view = nullptr;
+    resetModel();
+    QVERIFY(WindowTest::freshWindow());
+    for (int i = 0; i < 120; ++i) PlaneCommands::CalculateAddPlane_Action();
+    for (std::int64_t i = 1; i <= nPlanes; ++i) {
+        const double strike = std::fmod(29.0 * double(i), 360.0), dip = 5 + std::fmod(11.0 * double(i), 85.0);
+        const double d = kPiExact / 180;
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        p.strike = strike;
+        p.dip = dip;
+        p.alpha = std::acos(std::sin(dip * d) * std::sin(strike * d)) / d;
+        p.beta = std::acos(-std::sin(dip * d) * std::cos(strike * d)) / d;
+        p.gamma = std::acos(std::cos(dip * d)) / d;
+    }
+    TensorWindow* t = WindowTest::openTensorWindow();
+    QVERIFY(t);
+    const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
+    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+    QVERIFY(tensorCalculated);
+    t->TabPanel1->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    StereonetView* net = t->Canvas1;
+    QVERIFY(net->isVisible());
+    QCOMPARE(firstDifference(shownBy(net), drawnAfresh(net)), QString());
+
+    QAbstractItemView* table = t->Listbox2;
+    const struct {
+        int row;
+        Qt::KeyboardModifiers keys;
+    } clicks[] = {{0, Qt::NoModifier}, {3, Qt::NoModifier}, {5, Qt::ControlModifier}, {3, Qt::ControlModifier},
+                  {1, Qt::NoModifier}};
+    for (const auto& c : clicks) {
+        const int paints = net->netPaintCount(), patches = net->netPatchCount();
+        const QImage before = shownBy(net);
+        const QPoint at = table->visualRect(table->model()->index(c.row, 0)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, c.keys, at);
+        QCoreApplication::processEvents();
+        QVERIFY(plane[static_cast<std::size_t>(c.row) + 1].selected != (c.keys == Qt::ControlModifier && c.row == 3));
+        const QImage after = shownBy(net);
+        QVERIFY(after != before);
+        QCOMPARE(firstDifference(after, drawnAfresh(net)), QString());
+        QVERIFY(net->netPaintCount() > paints);
+        QCOMPARE(net->netPaintCount() - net->netPatchCount(), paints - patches);  // no whole repaint
+    }
+    Corvale::setTensorWindowFactory(nullptr);
+    destroyTensorWindow();
+    WindowTest::tearDown();
+}
+
+QTEST_MAIN(TestStereonetPatch)
+#include "test_stereonetpatch.moc"
