@@ -4,6 +4,7 @@
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
+#include "mohr/pixellines.h"
 
 #include <QPainter>
 
@@ -420,46 +421,75 @@ private:
 // to spare.
 constexpr double kDotReach = 8;
 
-// What of a plane a patch draws in a band: the shapes that reach the band's
-// dirty pixels, in the order and with the calls drawPlane makes.
-bool drawPlanePatch(PainterSurface& g, const PlaneShapes& d, const StrokePixels* halo, const DirtyPixels& dirty,
-                    int top, int bottom)
+// The pixels a segment of a thin line may colour, with a pixel to spare
+// (it colours the two pixels across from the line at each step along it).
+inline void segmentBox(const double* s, double& x0, double& y0, double& x1, double& y1)
 {
-    if (d.circle) {
-        if (halo && !g.drawStrokePixels(*halo)) return false;
-        g.setPenWidth(1);
-        g.setColor(d.colour);
-        // The thin line is drawn segment by segment: a segment alone gives
-        // its pixels as it does within the chain.
-        for (int k = 1; k < 31; ++k) {
-            const double* s = d.pts + 2 * (k - 1);
-            if (dirty.meets(std::min(s[0], s[2]) - 2, std::min(s[1], s[3]) - 2, std::max(s[0], s[2]) + 2,
-                            std::max(s[1], s[3]) + 2, top, bottom))
-                g.strokePolyline(s, 2);
+    x0 = std::min(s[0], s[2]) - 2;
+    x1 = std::max(s[0], s[2]) + 2;
+    y0 = std::min(s[1], s[3]) - 2;
+    y1 = std::max(s[1], s[3]) + 2;
+}
+
+// One thing a patch draws in a band of rows: a plane's halo, a segment of
+// its great circle, or one of its dots.
+struct PatchItem {
+    enum Kind : unsigned char { Halo, Segment, Shear, Traction, Pole };
+    Kind kind = Segment;
+    bool poleHalo = false;
+    int r0 = 0, r1 = -1;  // a segment: the rows it is written in
+    Color colour = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a segment's ends; a dot's point in x0, y0
+    const StrokePixels* halo = nullptr;
+};
+
+// Draws a band's items in their order with the calls drawPlane makes. A
+// segment is written into the pixels directly, only in its rows: a
+// segment alone gives its pixels as it does within the chain, and a row
+// alone as it does within the image.
+bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items, bool& held)
+{
+    for (const PatchItem& it : items) {
+        switch (it.kind) {
+        case PatchItem::Halo:
+            if (!g.drawStrokePixels(*it.halo)) return false;
+            break;
+        case PatchItem::Segment: {
+            if (held) {
+                g.flush();  // a dot held back goes first
+                held = false;
+            }
+            PixelGrid rows = pixels;
+            rows.rowTop = it.r0;
+            rows.rowBottom = it.r1 + 1;
+            const double xy[4] = {it.x0, it.y0, it.x1, it.y1};
+            strokeThinPolyline(rows, xy, 2, 0, 0, 0xff000000u | (it.colour & 0xffffff));
+            break;
         }
-    }
-    auto reaches = [&](double x, double y) {
-        return dirty.meets(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach, top, bottom);
-    };
-    if (d.shear && reaches(d.sx, d.sy)) {
-        g.setColor(Blue);
-        g.fillDot(d.sx - 2, d.sy - 2, 5);
-        g.setColor(White);
-        g.strokeDot(d.sx - 3, d.sy - 3, 7);
-    }
-    if (d.traction && reaches(d.tx, d.ty)) {
-        g.setColor(Green);
-        g.fillDot(d.tx - 2, d.ty - 2, 5);
-        g.setColor(White);
-        g.strokeDot(d.tx - 2, d.ty - 2, 5);
-    }
-    if (d.pole && reaches(d.px, d.py)) {
-        if (d.halo) {
-            g.setColor(Halo);
-            g.fillDot(d.px - 5, d.py - 5, 11);
+        case PatchItem::Shear:
+            g.setColor(Blue);
+            g.fillDot(it.x0 - 2, it.y0 - 2, 5);
+            g.setColor(White);
+            g.strokeDot(it.x0 - 3, it.y0 - 3, 7);
+            held = true;
+            break;
+        case PatchItem::Traction:
+            g.setColor(Green);
+            g.fillDot(it.x0 - 2, it.y0 - 2, 5);
+            g.setColor(White);
+            g.strokeDot(it.x0 - 2, it.y0 - 2, 5);
+            held = true;
+            break;
+        case PatchItem::Pole:
+            if (it.poleHalo) {
+                g.setColor(Halo);
+                g.fillDot(it.x0 - 5, it.y0 - 5, 11);
+            }
+            g.setColor(it.colour);
+            g.fillDot(it.x0 - 2, it.y0 - 2, 5);
+            held = true;
+            break;
         }
-        g.setColor(d.colour);
-        g.fillDot(d.px - 2, d.py - 2, 5);
     }
     return true;
 }
@@ -546,36 +576,42 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         return bits;
     };
 
-    // A batch of planes at a time: worked out over the cores with the
-    // bands each reaches, then drawn by bands, each band in plane order.
-    constexpr std::int64_t kBatch = 32768;
+    // Rows [top, bottom] within band b: false when they do not meet it.
+    auto rowsIn = [&edges](int b, int& top, int& bottom) {
+        top = std::max(top, edges[std::size_t(b)]);
+        bottom = std::min(bottom, edges[std::size_t(b) + 1] - 1);
+        return top <= bottom;
+    };
+    auto rowOf = [height](double y) {
+        return static_cast<int>(std::clamp(std::floor(y), -1.0, double(height)));
+    };
+
+    // A batch of planes at a time, in chunks of planes worked out over the
+    // cores: what each plane draws over dirty pixels, listed per band; then
+    // every band draws its lists, chunk after chunk, each in plane order.
+    constexpr std::int64_t kBatch = 32768, kChunk = 512;
     const std::size_t size = static_cast<std::size_t>(std::min(kBatch, last));
-    std::vector<PlaneShapes> batch(size);
-    std::vector<std::uint64_t> reach(size);
-    std::vector<char> haloReady(size);
+    const std::size_t chunks = (size + kChunk - 1) / kChunk;
+    std::vector<std::vector<PatchItem>> lists(chunks * static_cast<std::size_t>(bands));
     std::vector<StrokePixels> halos(size);
+    const PixelGrid pixels{scratch.bits(), scratch.bytesPerLine(), width, height};
     std::atomic<bool> failed{false};
     for (std::int64_t first = 1; first <= last; first += kBatch) {
         const std::int64_t n = std::min(kBatch, last - first + 1);
-        parallelChunks(n, 256, 0, [&](std::int64_t a, std::int64_t b) {
+        const std::int64_t batchChunks = (n + kChunk - 1) / kChunk;
+        parallelChunks(batchChunks, 1, 0, [&](std::int64_t ca, std::int64_t cb) {
             std::unique_ptr<PainterSurface::StrokeMaker> maker;
-            for (std::int64_t j = a; j <= b; ++j) {
-                const auto k = static_cast<std::size_t>(j - 1);
-                PlaneShapes& d = batch[k];
-                std::uint64_t bits = 0;
-                haloReady[k] = false;
-                if (!preparePlane(first + j - 1, geo, in, d)) {
-                    reach[k] = 0;
-                    continue;
-                }
-                if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
-                if (d.circle) {
-                    for (int s = 1; s < 31; ++s) {
-                        const double* p = d.pts + 2 * (s - 1);
-                        bits |= bandsMet(std::min(p[0], p[2]) - 2, std::min(p[1], p[3]) - 2,
-                                         std::max(p[0], p[2]) + 2, std::max(p[1], p[3]) + 2);
-                    }
-                    if (d.halo) {
+            PlaneShapes d;
+            for (std::int64_t c = ca - 1; c < cb; ++c) {
+                std::vector<PatchItem>* list = &lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands)];
+                for (int b = 0; b < bands; ++b) list[b].clear();
+                const std::int64_t j1 = std::min(n, (c + 1) * kChunk);
+                for (std::int64_t j = c * kChunk + 1; j <= j1; ++j) {
+                    if (!preparePlane(first + j - 1, geo, in, d)) continue;
+                    if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
+                    PatchItem item;
+                    item.colour = d.colour;
+                    if (d.circle && d.halo) {
                         double shifted[62];
                         haloChain(d, shifted);
                         double x0 = shifted[0], x1 = x0, y0 = shifted[1], y1 = y0;
@@ -586,40 +622,66 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                         // How far a 5-px stroke with mitred joins reaches past its chain.
                         constexpr double kHaloReach = 3 * kHaloWidth + 3;
                         if (dirty.meets(x0 - kHaloReach, y0 - kHaloReach, x1 + kHaloReach, y1 + kHaloReach)) {
+                            StrokePixels& h = halos[static_cast<std::size_t>(j - 1)];
                             if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
-                            if (!maker->stroke(shifted, 31, kHaloWidth, Halo, halos[k])) {
+                            if (!maker->stroke(shifted, 31, kHaloWidth, Halo, h)) {
                                 failed = true;
-                                continue;
+                                return;
                             }
-                            std::uint64_t haloBits = 0;
-                            for (const StrokePixels::Run& r : halos[k].runs)
-                                haloBits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
-                            haloReady[k] = haloBits != 0;
-                            bits |= haloBits;
+                            std::uint64_t bits = 0;
+                            for (const StrokePixels::Run& r : h.runs) bits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
+                            item.kind = PatchItem::Halo;
+                            item.halo = &h;
+                            for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
                         }
                     }
+                    if (d.circle) {
+                        item.kind = PatchItem::Segment;
+                        for (int k = 1; k < 31; ++k) {
+                            const double* e = d.pts + 2 * (k - 1);
+                            double x0, y0, x1, y1;
+                            segmentBox(e, x0, y0, x1, y1);
+                            // Per band it meets dirty pixels in: the rows
+                            // of its box there.
+                            const std::uint64_t met = bandsMet(x0, y0, x1, y1);
+                            if (!met) continue;
+                            item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
+                            for (std::uint64_t m = met; m; m &= m - 1) {
+                                const int b = __builtin_ctzll(m);
+                                item.r0 = rowOf(y0);
+                                item.r1 = rowOf(y1);
+                                if (rowsIn(b, item.r0, item.r1)) list[b].push_back(item);
+                            }
+                        }
+                    }
+                    auto dot = [&](bool shown, PatchItem::Kind kind, double x, double y) {
+                        if (!shown) return;
+                        const std::uint64_t bits = bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
+                        if (!bits) return;
+                        item.kind = kind;
+                        item.x0 = x, item.y0 = y;
+                        item.poleHalo = kind == PatchItem::Pole && d.halo;
+                        for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+                    };
+                    dot(d.shear, PatchItem::Shear, d.sx, d.sy);
+                    dot(d.traction, PatchItem::Traction, d.tx, d.ty);
+                    dot(d.pole, PatchItem::Pole, d.px, d.py);
                 }
-                auto dot = [&](bool shown, double x, double y) {
-                    if (shown) bits |= bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
-                };
-                dot(d.shear, d.sx, d.sy);
-                dot(d.traction, d.tx, d.ty);
-                dot(d.pole, d.px, d.py);
-                reach[k] = bits;
             }
         });
         if (failed) return false;
-        g.drawInBands(edges, [&](Surface& bg, double top, double bottom) {
+        g.drawInBands(edges, [&](Surface& bg, double top, double) {
             auto* band = dynamic_cast<PainterSurface*>(&bg);
             if (!band) {
                 failed = true;
                 return;
             }
-            const int t = static_cast<int>(top), b = static_cast<int>(bottom);
-            const std::uint64_t bit = std::uint64_t(1) << bandOf(t);
-            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-                if ((reach[k] & bit) &&
-                    !drawPlanePatch(*band, batch[k], haloReady[k] ? &halos[k] : nullptr, dirty, t, b))
+            band->setPenWidth(1);
+            const int b = bandOf(static_cast<int>(top));
+            bool held = false;
+            for (std::int64_t c = 0; c < batchChunks; ++c)
+                if (!drawPatchItems(*band, pixels, lists[static_cast<std::size_t>(c) * std::size_t(bands) + std::size_t(b)],
+                                    held))
                     failed = true;
         });
         if (failed) return false;
