@@ -129,22 +129,24 @@ void TestStereonetPatch::selectionDrawsOnlyItsHalos_data()
     QTest::addColumn<int>("planes");
     QTest::addColumn<QString>("steps");  // each step toggles the selection of its planes: "3,7|7"
     QTest::addColumn<bool>("highlight");
+    QTest::addColumn<bool>("circles");   // Plot > Stereonet > "Planes" checked
     QTest::addColumn<bool>("patched");   // drawn by its halos, not whole
     // Below 2000 planes the whole net is drawn on one thread, above by bands.
-    QTest::newRow("one selected") << 300 << "17" << true << true;
-    QTest::newRow("one deselected") << 300 << "40" << true << true;
-    QTest::newRow("several, one by one") << 300 << "17|3,50,120|121,299|50|3,17,121" << true << true;
-    QTest::newRow("first and last") << 300 << "1,300|1|300" << true << true;
-    QTest::newRow("through the axes and their labels") << 300 << "2|2" << true << true;
-    QTest::newRow("an unchecked plane") << 300 << "13,14|13,15" << true << true;
-    QTest::newRow("highlight off") << 300 << "17,40|1,2" << false << true;
-    QTest::newRow("many planes, drawn by bands") << 2500 << "7|2400,2|1,2500" << true << true;
+    QTest::newRow("one selected") << 300 << "17" << true << true << true;
+    QTest::newRow("one deselected") << 300 << "40" << true << true << true;
+    QTest::newRow("several, one by one") << 300 << "17|3,50,120|121,299|50|3,17,121" << true << true << true;
+    QTest::newRow("first and last") << 300 << "1,300|1|300" << true << true << true;
+    QTest::newRow("through the axes and their labels") << 300 << "2|2" << true << true << true;
+    QTest::newRow("an unchecked plane") << 300 << "13,14|13,15" << true << true << true;
+    QTest::newRow("highlight off") << 300 << "17,40|1,2" << false << true << true;
+    QTest::newRow("many planes, drawn by bands") << 2500 << "7|2400,2|1,2500" << true << true << true;
+    QTest::newRow("poles without great circles") << 300 << "17|3,40" << true << false << true;
     QTest::newRow("more than 64 at once") << 300 << "101,102,103,104,105,106,107,108,109,110,111,112,113,114,115,"
                                                      "116,117,118,119,120,121,122,123,124,125,126,127,128,129,130,"
                                                      "131,132,133,134,135,136,137,138,139,140,141,142,143,144,145,"
                                                      "146,147,148,149,150,151,152,153,154,155,156,157,158,159,160,"
                                                      "161,162,163,164,165"
-                                          << true << false;
+                                          << true << true << false;
 }
 
 // After each step the canvas equals a whole repaint pixel for pixel, and it
@@ -155,9 +157,11 @@ void TestStereonetPatch::selectionDrawsOnlyItsHalos()
     QFETCH(int, planes);
     QFETCH(QString, steps);
     QFETCH(bool, highlight);
+    QFETCH(bool, circles);
     QFETCH(bool, patched);
     fillPlanes(in, planes);
     in.highlightPlane = highlight;
+    in.planes = circles;
     plane[40].selected = plane[200].selected = true;
     QImage before = shownBy(view);
     QCOMPARE(firstDifference(before, drawnAfresh(view)), QString());
