@@ -434,25 +434,26 @@ inline void segmentBox(const double* s, double& x0, double& y0, double& x1, doub
 // One thing a patch draws in a band of rows: a plane's halo, a segment of
 // its great circle, or one of its dots.
 struct PatchItem {
-    enum Kind : unsigned char { Halo, Segment, Shear, Traction, Pole };
+    enum Kind : std::uint8_t { Halo, Segment, Shear, Traction, Pole };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a segment's ends; a dot's point in x0, y0
+    Color colour = 0;
+    std::uint32_t halo = 0;         // a halo: the plane's place in its batch
+    std::int16_t r0 = 0, r1 = -1;   // a segment: the rows it is written in
     Kind kind = Segment;
     bool poleHalo = false;
-    int r0 = 0, r1 = -1;  // a segment: the rows it is written in
-    Color colour = 0;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a segment's ends; a dot's point in x0, y0
-    const StrokePixels* halo = nullptr;
 };
 
 // Draws a band's items in their order with the calls drawPlane makes. A
 // segment is written into the pixels directly, only in its rows: a
 // segment alone gives its pixels as it does within the chain, and a row
 // alone as it does within the image.
-bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items, bool& held)
+bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items,
+                    const std::vector<StrokePixels>& halos, bool& held)
 {
     for (const PatchItem& it : items) {
         switch (it.kind) {
         case PatchItem::Halo:
-            if (!g.drawStrokePixels(*it.halo)) return false;
+            if (!g.drawStrokePixels(halos[it.halo])) return false;
             break;
         case PatchItem::Segment: {
             if (held) {
@@ -559,6 +560,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // Bands of rows with about the same share of the dirty pixels.
     std::vector<double> weight(rowCount.begin(), rowCount.end());
     const std::vector<int> edges = g.rowBands(weight);
+    if (height > 32767) return false;  // rows kept in 16 bits
     const int bands = static_cast<int>(edges.size()) - 1;
     if (bands < 1 || bands > 64) return false;
     auto bandOf = [&edges](int row) {
@@ -631,7 +633,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                             std::uint64_t bits = 0;
                             for (const StrokePixels::Run& r : h.runs) bits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
                             item.kind = PatchItem::Halo;
-                            item.halo = &h;
+                            item.halo = static_cast<std::uint32_t>(j - 1);
                             for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
                         }
                     }
@@ -648,9 +650,11 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                             item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
                             for (std::uint64_t m = met; m; m &= m - 1) {
                                 const int b = __builtin_ctzll(m);
-                                item.r0 = rowOf(y0);
-                                item.r1 = rowOf(y1);
-                                if (rowsIn(b, item.r0, item.r1)) list[b].push_back(item);
+                                int top = rowOf(y0), bottom = rowOf(y1);
+                                if (!rowsIn(b, top, bottom)) continue;
+                                item.r0 = static_cast<std::int16_t>(top);
+                                item.r1 = static_cast<std::int16_t>(bottom);
+                                list[b].push_back(item);
                             }
                         }
                     }
@@ -681,7 +685,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
             bool held = false;
             for (std::int64_t c = 0; c < batchChunks; ++c)
                 if (!drawPatchItems(*band, pixels, lists[static_cast<std::size_t>(c) * std::size_t(bands) + std::size_t(b)],
-                                    held))
+                                    halos, held))
                     failed = true;
         });
         if (failed) return false;
