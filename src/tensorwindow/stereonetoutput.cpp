@@ -506,25 +506,28 @@ public:
     void chain(const double* xy, std::size_t count, double half, std::uint32_t colour)
     {
         const double reach = half * kMiterLimit + 2;
-        bool havePrevious = false;
-        P previousDir{0, 0};
+        auto direction = [xy](std::size_t k) {
+            const double dx = xy[2 * k + 2] - xy[2 * k], dy = xy[2 * k + 3] - xy[2 * k + 1];
+            const double length = std::sqrt(dx * dx + dy * dy);
+            return P{dx / length, dy / length};
+        };
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::size_t previous = kNone;  // the last segment of some length
         for (std::size_t k = 0; k + 1 < count; ++k) {
             const P a{xy[2 * k], xy[2 * k + 1]}, b{xy[2 * k + 2], xy[2 * k + 3]};
-            const double length = std::hypot(b.x - a.x, b.y - a.y);
-            if (!(length > 0)) continue;  // a repeated point: no segment, no join
-            const P u{(b.x - a.x) / length, (b.y - a.y) / length};
-            const P n{-u.y, u.x};
+            if (a.x == b.x && a.y == b.y) continue;  // a repeated point: no segment, no join
             if (std::max(a.y, b.y) + reach >= top_ && std::min(a.y, b.y) - reach < bottom_) {
+                const P u = direction(k);
+                const P n{-u.y, u.x};
                 const P quad[4] = {{a.x + n.x * half, a.y + n.y * half},
                                    {b.x + n.x * half, b.y + n.y * half},
                                    {b.x - n.x * half, b.y - n.y * half},
                                    {a.x - n.x * half, a.y - n.y * half}};
                 polygon(quad, 4, 1);
-                if (havePrevious) join(a, previousDir, u, half);
+                if (previous != kNone) join(a, direction(previous), u, half);
                 settle();
             }
-            havePrevious = true;
-            previousDir = u;
+            previous = k;
         }
         blend(colour);
     }
@@ -667,8 +670,11 @@ private:
     void cells(int y, double x0, double x1, double d)
     {
         float* a = acc_.data() + static_cast<std::size_t>(y - top_) * static_cast<std::size_t>(stride_);
-        const double x0floor = std::floor(x0), x1ceil = std::ceil(x1);
-        const int x0i = static_cast<int>(x0floor), x1i = static_cast<int>(x1ceil);
+        // x0, x1 ≥ 0: floor by truncation.
+        const int x0i = static_cast<int>(x0);
+        int x1i = static_cast<int>(x1);
+        if (x1i < x1) ++x1i;
+        const double x0floor = x0i, x1ceil = x1i;
         int last = 0;
         if (x1i <= x0i + 1) {
             const double xmf = 0.5 * (x0 + x1) - x0floor;
@@ -757,14 +763,12 @@ private:
                 for (int x = run.lo; x <= visible; ++x) {
                     sum += a[x];
                     a[x] = 0;
-                    if (!(sum > 0)) continue;
-                    const int coverage = sum >= 1 ? 255 : std::min(255, static_cast<int>(sum * 256 + 0.5f));
-                    if (coverage == 0) continue;
-                    if (coverage == 255 && opaque) {
-                        row[x] = colour;
+                    const int coverage = static_cast<int>(sum * 256 + 0.5f);  // 0..255, 255 and more: whole
+                    if (coverage <= 0) continue;
+                    if (coverage >= 255) {
+                        row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
                     } else {
-                        const std::uint32_t src =
-                            coverage == 255 ? colour : byteMul(colour, static_cast<std::uint32_t>(coverage));
+                        const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
                         row[x] = src + byteMul(row[x], 255u - qAlpha(src));
                     }
                 }
