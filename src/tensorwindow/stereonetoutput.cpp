@@ -389,6 +389,14 @@ protected:
     }
     void doPath(const SurfacePath& path, bool fill) override
     {
+        // A circle is a dot (Qt's painter surface would draw it from its
+        // pictures of circles, which are for one thread).
+        if (path.isFullEllipse() && path.ops().front().rx == path.ops().front().ry) {
+            const PathOp& c = path.ops().front();
+            const double r = std::fabs(c.rx);
+            doDot(c.x - r, c.y - r, 2 * r, fill);
+            return;
+        }
         other([&] { fill ? others.fillPath(path) : others.strokePath(path); });
     }
     void doOval(double x, double y, double w, double h, bool fill) override

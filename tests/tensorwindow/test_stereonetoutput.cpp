@@ -835,7 +835,8 @@ void TestStereonetOutput::printPictureMatchesQtStroking()
     // printed net (one in forty with the halo's 5-point pen), each with a
     // dot, and a line in ten drawn by Qt, against Qt drawing the same shapes
     // one after another onto an image of the same size: whole chains with
-    // flat ends and mitred joins, ellipses.
+    // flat ends and mitred joins, ellipses. An oval in 25 is Qt's own in the
+    // picture too; a circle path in 30 is a dot.
     QFETCH(double, dpi);
     const StereonetGeometry geo = printPageGeometry();
     const double scale = dpi / 72;
@@ -863,6 +864,11 @@ void TestStereonetOutput::printPictureMatchesQtStroking()
             g.fillDot(dot(k).x(), dot(k).y(), 5);
             if (k % 10 == 0) g.drawLine(dot(k).x(), dot(k).y(), dot(k).x() + 30, dot(k).y() + 20);
             if (k % 25 == 0 && qt) g.fillOval(dot(k).x() + 2, dot(k).y() + 3, 12, 7);
+            if (k % 30 == 0) {
+                SurfacePath circle;
+                circle.addCircle(dot(k).x() - 4, dot(k).y() + 6, 3);
+                g.fillPath(circle);
+            }
         }
     };
     RecordingSurface state;
@@ -894,6 +900,10 @@ void TestStereonetOutput::printPictureMatchesQtStroking()
             if (k % 25 == 0) {
                 p.setPen(Qt::NoPen);
                 p.drawEllipse(QRectF(dot(k).x() + 2, dot(k).y() + 3, 12, 7));
+            }
+            if (k % 30 == 0) {
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QPointF(dot(k).x() - 4, dot(k).y() + 6), 3, 3);
             }
         }
     }
