@@ -636,8 +636,14 @@ private:
         }
         if (y1 <= top_ || y0 >= bottom_) return;
         const double dxdy = (x1 - x0) / (y1 - y0);
-        const int r0 = std::max(top_, static_cast<int>(std::floor(y0)));
-        const int r1 = std::min(bottom_, static_cast<int>(std::ceil(y1)));
+        // y0 < bottom_ and y1 > top_: whole rows from the first to the last
+        // row the edge meets, the floor and ceiling by truncation.
+        int r0 = static_cast<int>(std::max<double>(y0, top_ - 1));
+        if (r0 > y0) --r0;
+        int r1 = static_cast<int>(std::min<double>(y1, bottom_ + 1));
+        if (r1 < y1) ++r1;
+        r0 = std::max(top_, r0);
+        r1 = std::min(bottom_, r1);
         for (int y = r0; y < r1; ++y) {
             // The piece within the row, its x worked out from the edge's
             // start so that every band finds the same.
