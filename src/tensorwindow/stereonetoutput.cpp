@@ -321,7 +321,10 @@ std::int64_t printPictureAbove = kPrintPictureAbove;
 // rasterizer adds up the areas of what its outline encloses, so where two
 // rectangles overlap on the inner side of a join a pixel that lies partly
 // outside the stroke counts the overlap twice; the pixels here do the same,
-// and come out within a few levels of Qt's.
+// and come out within a few levels of Qt's. A dot is a polygon of many
+// corners with the circle's area; its outline is the true ring, where Qt's
+// stroker, which offsets the ellipse's curves approximately, leaves it a
+// few percent thinner.
 
 // Qt's product of a premultiplied pixel and an 8-bit alpha.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
@@ -918,7 +921,7 @@ namespace {
 
 // A printer page whose planes, when there are very many, become one
 // transparent picture at the printer's resolution (300 to 600 dpi), drawn
-// by the raster paint and placed where the planes go in the drawing order;
+// by printPlanesPicture and placed where the planes go in the drawing order;
 // the net below and the axes above stay vectors. A printer's engine takes
 // every great circle as a path of its own, which at a million planes costs
 // minutes and gigabytes.

@@ -92,9 +92,11 @@ void setPrintPictureAbove(std::int64_t planes);
 // pixel (0, 0) lies at the point `origin` of the page, `scale` pixels to the
 // point, with draw(g, first, last) drawn on it for the items 1..count (as
 // drawInChunks hands them out) on surfaces started in the state of `state`.
-// Chains of lines and dots get their pixels from the area each covers, the
-// pixels Qt gives them to the rounding of its coverage; any other shape Qt
-// draws. Drawn in bands of bandRows rows (0: its own choice) over the cores.
+// Chains of lines, lines and dots get their pixels from the area each
+// covers: chains, lines and filled dots within a few levels of Qt's pixels,
+// a dot's outline the true ring (Qt strokes a circle a little thinner); any
+// other shape Qt draws. Drawn in bands of bandRows rows (0: its own choice)
+// over the cores.
 // Null when there is no such image.
 QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t count,
                           const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
