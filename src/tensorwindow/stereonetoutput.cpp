@@ -23,7 +23,10 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,49 +310,618 @@ namespace {
 
 std::int64_t printPictureAbove = kPrintPictureAbove;
 
-// A picture's band of rows: the rows from top to bottom (page points) of a
-// painter that draws the whole picture. A chain of lines gives to the
-// painter only its runs of segments that come near the band, so that no
-// band strokes every great circle; what is left out lies farther from the
-// band than any pen or join reaches. Every band draws the same calls in
-// the same order, so the bands together are the picture drawn whole.
-class BandSurface : public PainterSurface {
+// ---- the printed planes' picture
+//
+// Qt strokes a wide antialiased chain of lines slowly (about 0.7 ms for a
+// great circle at 300 dpi), so the picture's chains and dots get their
+// pixels here: the share of each pixel that the shape's outline encloses,
+// blended into the picture with the raster paint's arithmetic. A chain of
+// lines stroked with flat ends and mitred joins is one rectangle per
+// segment and the mitre wedge on the outer side of each join. Qt's
+// rasterizer adds up the areas of what its outline encloses, so where two
+// rectangles overlap on the inner side of a join a pixel that lies partly
+// outside the stroke counts the overlap twice; the pixels here do the same,
+// and come out within a few levels of Qt's. A dot is a polygon of many
+// corners with the circle's area; its outline is the true ring, where Qt's
+// stroker, which offsets the ellipse's curves approximately, leaves it a
+// few percent thinner.
+
+// Qt's product of a premultiplied pixel and an 8-bit alpha.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// The colour at the opacity, premultiplied, as the raster paint takes it.
+std::uint32_t premultipliedColour(Color c, double opacity)
+{
+    int alpha = 255;
+    if (!(opacity >= 1)) alpha = opacity > 0 ? (255 * qRound(opacity * 256)) >> 8 : 0;
+    return qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), alpha));
+}
+
+// Qt's default mitre limit, in half pen widths: a sharper join is bevelled.
+constexpr double kMiterLimit = 2;
+// Coordinates farther than this from the picture (pixels) go to Qt.
+constexpr double kFar = 1e6;
+
+// One shape of the planes, in the picture's pixels.
+struct PictureShape {
+    enum Kind : std::uint8_t { Chain, Disc, Ring, Other };
+    Kind kind = Other;
+    std::uint32_t colour = 0;          // premultiplied
+    double top = 0, bottom = 0;        // the rows it may reach
+    double x = 0, y = 0, r = 0;        // disc or ring: centre and radius
+    double half = 0;                   // chain or ring: half the pen
+    std::size_t first = 0, count = 0;  // chain: its points; other: its op
+};
+
+// Takes down what a chunk of planes draws, in the picture's pixels, for
+// the bands to draw. Shapes other than chains and dots are kept as they
+// were asked for, for Qt to draw.
+class PictureRecorder : public Surface {
 public:
-    BandSurface(QPainter& p, double top, double bottom) : PainterSurface(p), top_(top - kReach), bottom_(bottom + kReach) {}
+    PictureRecorder(QPointF origin, double scale) : origin_(origin), scale_(scale) {}
+    void clear()
+    {
+        shapes.clear();
+        points.clear();
+        others.clear();
+    }
+
+    std::vector<PictureShape> shapes;
+    std::vector<double> points;
+    RecordingSurface others;
 
 protected:
-    // Dots as Qt's ellipses, as the printer draws them (the cached circle
-    // pictures are for one thread), and only those near the band.
-    void doDot(double x, double y, double d, bool fill) override
+    void doFillRect(double x, double y, double w, double h) override
     {
-        if (y + d >= top_ && y <= bottom_) PainterSurface::doOval(x, y, d, d, fill);
+        other([&] { others.fillRect(x, y, w, h); });
+    }
+    void doLine(double x1, double y1, double x2, double y2) override
+    {
+        // A line is a chain of one segment, flat ends.
+        const double xy[4] = {x1, y1, x2, y2};
+        doPolyline(xy, 2);
+    }
+    void doPath(const SurfacePath& path, bool fill) override
+    {
+        // A circle is a dot (Qt's painter surface would draw it from its
+        // pictures of circles, which are for one thread).
+        if (path.isFullEllipse() && path.ops().front().rx == path.ops().front().ry) {
+            const PathOp& c = path.ops().front();
+            const double r = std::fabs(c.rx);
+            doDot(c.x - r, c.y - r, 2 * r, fill);
+            return;
+        }
+        other([&] { fill ? others.fillPath(path) : others.strokePath(path); });
+    }
+    void doOval(double x, double y, double w, double h, bool fill) override
+    {
+        other([&] { fill ? others.fillOval(x, y, w, h) : others.strokeOval(x, y, w, h); });
+    }
+    void doText(const QString& text, double x, double y) override
+    {
+        other([&] { others.drawText(text, x, y); });
+    }
+    double doTextWidth(const QString& text) override
+    {
+        QFont f(font().family);
+        f.setPixelSize(std::max(1, qRound(std::isfinite(font().size) ? font().size : 12.0)));
+        f.setBold(font().bold);
+        f.setItalic(font().italic);
+        return QFontMetricsF(f).horizontalAdvance(text);
     }
     void doPolyline(const double* xy, std::size_t count) override
     {
-        std::size_t start = 0;  // first point of the run being gathered
-        bool open = false;
-        for (std::size_t k = 0; k + 1 < count; ++k) {
-            const double y1 = xy[2 * k + 1], y2 = xy[2 * k + 3];
-            const bool near = std::max(y1, y2) >= top_ && std::min(y1, y2) <= bottom_;
-            if (near && !open) {
-                start = k;
-                open = true;
-            } else if (!near && open) {
-                PainterSurface::doPolyline(xy + 2 * start, k - start + 1);
-                open = false;
+        const std::size_t first = points.size();
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        for (std::size_t k = 0; k < count; ++k) {
+            const double x = (xy[2 * k] - origin_.x()) * scale_, y = (xy[2 * k + 1] - origin_.y()) * scale_;
+            if (!(std::fabs(x) < kFar && std::fabs(y) < kFar)) {
+                points.resize(first);
+                Surface::doPolyline(xy, count);  // a path, for Qt
+                return;
             }
+            points.push_back(x);
+            points.push_back(y);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        if (open) PainterSurface::doPolyline(xy + 2 * start, count - start);
+        PictureShape s;
+        s.kind = PictureShape::Chain;
+        s.colour = premultipliedColour(color(), opacity());
+        s.half = usablePenWidth() * scale_ / 2;
+        s.top = top - s.half * kMiterLimit - 2;
+        s.bottom = bottom + s.half * kMiterLimit + 2;
+        s.first = first;
+        s.count = count;
+        shapes.push_back(s);
+    }
+    void doDot(double x, double y, double d, bool fill) override
+    {
+        PictureShape s;
+        s.x = (x + d / 2 - origin_.x()) * scale_;
+        s.y = (y + d / 2 - origin_.y()) * scale_;
+        s.r = std::fabs(d) / 2 * scale_;
+        if (!(std::fabs(s.x) < kFar && std::fabs(s.y) < kFar && s.r < kFar)) {
+            Surface::doDot(x, y, d, fill);  // an oval, for Qt
+            return;
+        }
+        s.kind = fill ? PictureShape::Disc : PictureShape::Ring;
+        s.colour = premultipliedColour(color(), opacity());
+        s.half = fill ? 0 : usablePenWidth() * scale_ / 2;
+        s.top = s.y - s.r - s.half - 2;
+        s.bottom = s.y + s.r + s.half + 2;
+        shapes.push_back(s);
     }
 
 private:
-    static constexpr double kReach = 24;  // points: beyond the widest pen's miter
-    double top_, bottom_;
+    template <typename Draw>
+    void other(Draw&& draw)
+    {
+        others.setPenWidth(penWidth());
+        others.setColor(color());
+        others.setTransparency(transparency());
+        others.setFont(font().family, font().size, font().bold, font().italic);
+        const std::size_t before = others.ops().size();
+        draw();
+        if (others.ops().size() == before) return;
+        PictureShape s;
+        s.kind = PictureShape::Other;
+        s.top = -std::numeric_limits<double>::infinity();
+        s.bottom = std::numeric_limits<double>::infinity();
+        s.first = before;
+        shapes.push_back(s);
+    }
+
+    QPointF origin_;
+    double scale_;
 };
+
+// The pixels of shapes in one band of rows of the picture. Each shape's
+// polygons add their signed area, cell by cell, to an accumulation buffer
+// (a cell's value is the change of coverage from the pixel to its left);
+// the running sums along a row are the coverage. The coverage of a row
+// depends only on the shape's edges in that row, so a band's pixels are
+// those of the picture drawn whole.
+class BandRaster {
+public:
+    // Rows top to bottom of the image of `width` pixels at bits.
+    void begin(uchar* bits, qsizetype bytesPerLine, int width, int top, int bottom)
+    {
+        bits_ = bits;
+        bytesPerLine_ = bytesPerLine;
+        width_ = width;
+        top_ = top;
+        bottom_ = bottom;
+        stride_ = width + 3;
+        const std::size_t rows = static_cast<std::size_t>(bottom - top);
+        const std::size_t cells = static_cast<std::size_t>(stride_) * rows;
+        if (acc_.size() < cells) acc_.assign(cells, 0.0f);
+        lo_.assign(rows, std::numeric_limits<int>::max());
+        hi_.assign(rows, -1);
+        if (spans_.size() < rows) spans_.resize(rows);
+        rowMin_ = shapeRowMin_ = std::numeric_limits<int>::max();
+        rowMax_ = shapeRowMax_ = -1;
+    }
+
+    // An open chain of `count` points stroked with flat ends and mitred
+    // joins, half pen `half`.
+    void chain(const double* xy, std::size_t count, double half, std::uint32_t colour)
+    {
+        const double reach = half * kMiterLimit + 2;
+        auto direction = [xy](std::size_t k) {
+            const double dx = xy[2 * k + 2] - xy[2 * k], dy = xy[2 * k + 3] - xy[2 * k + 1];
+            const double length = std::sqrt(dx * dx + dy * dy);
+            return P{dx / length, dy / length};
+        };
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::size_t previous = kNone;  // the last segment of some length
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            const P a{xy[2 * k], xy[2 * k + 1]}, b{xy[2 * k + 2], xy[2 * k + 3]};
+            if (a.x == b.x && a.y == b.y) continue;  // a repeated point: no segment, no join
+            if (std::max(a.y, b.y) + reach >= top_ && std::min(a.y, b.y) - reach < bottom_) {
+                const P u = direction(k);
+                const P n{-u.y, u.x};
+                const P quad[4] = {{a.x + n.x * half, a.y + n.y * half},
+                                   {b.x + n.x * half, b.y + n.y * half},
+                                   {b.x - n.x * half, b.y - n.y * half},
+                                   {a.x - n.x * half, a.y - n.y * half}};
+                polygon(quad, 4, 1);
+                if (previous != kNone) join(a, direction(previous), u, half);
+                settle();
+            }
+            previous = k;
+        }
+        blend(colour);
+    }
+
+    // The disc of radius r about (x, y).
+    void disc(double x, double y, double r, std::uint32_t colour)
+    {
+        circle(x, y, r, 1);
+        settle();
+        blend(colour);
+    }
+
+    // The circle of radius r about (x, y) stroked with half pen `half`.
+    void ring(double x, double y, double r, double half, std::uint32_t colour)
+    {
+        circle(x, y, r + half, 1);
+        if (r - half > 0) circle(x, y, r - half, -1);
+        settle();
+        blend(colour);
+    }
+
+private:
+    struct P {
+        double x, y;
+    };
+    struct Span {
+        int lo, hi;
+    };
+
+    // The outer side of the join at v of a segment in direction up and the
+    // next one in direction u: the mitre wedge, else the bevel.
+    void join(P v, P up, P u, double half)
+    {
+        const double cross = up.x * u.y - up.y * u.x, dot = up.x * u.x + up.y * u.y;
+        if (cross == 0 && dot > 0) return;  // straight on
+        const double s = cross > 0 ? 1 : -1;  // the inner side: +s along the normals
+        const P np{-up.y, up.x}, n{-u.y, u.x};
+        const double c = dot;                  // cos of the turn
+        const P outerA{v.x - s * np.x * half, v.y - s * np.y * half};
+        const P outerB{v.x - s * n.x * half, v.y - s * n.y * half};
+        // Mitre when |v − tip| = half / cos(turn / 2) is within the limit.
+        if (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit)) {
+            const double k = half / (1 + c);
+            const P tip{v.x - s * (np.x + n.x) * k, v.y - s * (np.y + n.y) * k};
+            const P wedge[4] = {v, outerA, tip, outerB};
+            polygon(wedge, 4, 1);
+        } else {
+            const P bevel[3] = {v, outerA, outerB};
+            polygon(bevel, 3, 1);
+        }
+    }
+
+    void circle(double x, double y, double r, double sign)
+    {
+        if (!(r > 0)) return;
+        // Enough corners that the polygon strays less than 0.02 pixel from
+        // the circle; corners a little outside, so the areas agree.
+        const int corners = static_cast<int>(std::clamp(std::ceil(3.1416 * std::sqrt(r / 0.04)), 8.0, 720.0));
+        const double step = 2 * 3.14159265358979323846 / corners;
+        const double rc = r * std::sqrt(step / std::sin(step));
+        if (unitCircles_.size() <= static_cast<std::size_t>(corners)) unitCircles_.resize(static_cast<std::size_t>(corners) + 1);
+        std::vector<P>& unit = unitCircles_[static_cast<std::size_t>(corners)];
+        if (unit.empty())
+            for (int k = 0; k < corners; ++k) unit.push_back({std::cos(k * step), std::sin(k * step)});
+        std::vector<P>& pts = circlePoints_;
+        pts.resize(unit.size());
+        for (std::size_t k = 0; k < pts.size(); ++k) pts[k] = {x + rc * unit[k].x, y + rc * unit[k].y};
+        polygon(pts.data(), corners, sign);
+    }
+
+    // Adds sign × the polygon's coverage.
+    void polygon(const P* p, int n, double sign)
+    {
+        double twice = 0;
+        for (int k = 0; k < n; ++k) {
+            const P& a = p[k];
+            const P& b = p[(k + 1) % n];
+            twice += a.x * b.y - b.x * a.y;
+        }
+        if (twice == 0) return;
+        // Edges running down add to the right of them: inside a polygon
+        // of positive area that comes to −1.
+        const double d = twice > 0 ? -sign : sign;
+        for (int k = 0; k < n; ++k) {
+            const P& a = p[k];
+            const P& b = p[(k + 1) % n];
+            edge(a.x, a.y, b.x, b.y, d);
+        }
+    }
+
+    void edge(double x0, double y0, double x1, double y1, double sign)
+    {
+        if (y0 == y1) return;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            sign = -sign;
+        }
+        if (y1 <= top_ || y0 >= bottom_) return;
+        const double dxdy = (x1 - x0) / (y1 - y0);
+        // y0 < bottom_ and y1 > top_: whole rows from the first to the last
+        // row the edge meets, the floor and ceiling by truncation.
+        int r0 = static_cast<int>(std::max<double>(y0, top_ - 1));
+        if (r0 > y0) --r0;
+        int r1 = static_cast<int>(std::min<double>(y1, bottom_ + 1));
+        if (r1 < y1) ++r1;
+        r0 = std::max(top_, r0);
+        r1 = std::min(bottom_, r1);
+        for (int y = r0; y < r1; ++y) {
+            // The piece within the row, its x worked out from the edge's
+            // start so that every band finds the same.
+            const double ya = std::max<double>(y, y0), yb = std::min<double>(y + 1, y1);
+            if (!(yb > ya)) continue;
+            const double xa = ya == y0 ? x0 : x0 + (ya - y0) * dxdy;
+            const double xb = yb == y1 ? x1 : x0 + (yb - y0) * dxdy;
+            rowPiece(y, xa, xb, (yb - ya) * sign);
+        }
+    }
+
+    // A piece of an edge within row y from x = xa to xb, d its height with
+    // the edge's sign: parts left of the picture count at its first column,
+    // parts right of it not at all.
+    void rowPiece(int y, double xa, double xb, double d)
+    {
+        const double w = width_;
+        if (xa > xb) std::swap(xa, xb);  // the cells touched do not depend on the direction
+        if (xb <= 0) {
+            cells(y, 0, 0, d);
+            return;
+        }
+        if (xa >= w) return;
+        if (xa < 0) {
+            const double t = -xa / (xb - xa);
+            cells(y, 0, 0, d * t);
+            d *= 1 - t;
+            xa = 0;
+        }
+        if (xb > w) {
+            d *= (w - xa) / (xb - xa);
+            xb = w;
+        }
+        cells(y, xa, xb, d);
+    }
+
+    // font-rs style accumulation of the piece from x0 to x1 (x0 ≤ x1).
+    void cells(int y, double x0, double x1, double d)
+    {
+        float* a = acc_.data() + static_cast<std::size_t>(y - top_) * static_cast<std::size_t>(stride_);
+        // x0, x1 ≥ 0: floor by truncation.
+        const int x0i = static_cast<int>(x0);
+        int x1i = static_cast<int>(x1);
+        if (x1i < x1) ++x1i;
+        const double x0floor = x0i, x1ceil = x1i;
+        int last = 0;
+        if (x1i <= x0i + 1) {
+            const double xmf = 0.5 * (x0 + x1) - x0floor;
+            a[x0i] += static_cast<float>(d - d * xmf);
+            a[x0i + 1] += static_cast<float>(d * xmf);
+            last = x0i + 1;
+        } else {
+            const double s = 1 / (x1 - x0);
+            const double x0f = x0 - x0floor;
+            const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+            const double x1f = x1 - x1ceil + 1;
+            const double am = 0.5 * s * x1f * x1f;
+            a[x0i] += static_cast<float>(d * a0);
+            if (x1i == x0i + 2) {
+                a[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+            } else {
+                const double a1 = s * (1.5 - x0f);
+                a[x0i + 1] += static_cast<float>(d * (a1 - a0));
+                for (int xi = x0i + 2; xi < x1i - 1; ++xi) a[xi] += static_cast<float>(d * s);
+                const double a2 = a1 + (x1i - x0i - 3) * s;
+                a[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+            }
+            a[x1i] += static_cast<float>(d * am);
+            last = x1i;
+        }
+        const std::size_t r = static_cast<std::size_t>(y - top_);
+        lo_[r] = std::min(lo_[r], x0i);
+        hi_[r] = std::max(hi_[r], last);
+        rowMin_ = std::min(rowMin_, y);
+        rowMax_ = std::max(rowMax_, y);
+    }
+
+    // Ends a convex piece of the shape: the cells it touched in a row are
+    // one run (its inside lies between its edges), where the running sum
+    // of its cells starts and ends at 0. The runs of a row are kept joined
+    // where they meet.
+    void settle()
+    {
+        for (int y = rowMin_; y <= rowMax_; ++y) {
+            const std::size_t r = static_cast<std::size_t>(y - top_);
+            const int lo = lo_[r], hi = hi_[r];
+            if (lo > hi) continue;
+            std::vector<Span>& runs = spans_[r];
+            if (!runs.empty() && lo <= runs.back().hi + 1 && hi + 1 >= runs.back().lo) {
+                runs.back().lo = std::min(runs.back().lo, lo);
+                runs.back().hi = std::max(runs.back().hi, hi);
+            } else {
+                runs.push_back({lo, hi});
+            }
+            lo_[r] = std::numeric_limits<int>::max();
+            hi_[r] = -1;
+        }
+        shapeRowMin_ = std::min(shapeRowMin_, rowMin_);
+        shapeRowMax_ = std::max(shapeRowMax_, rowMax_);
+        rowMin_ = std::numeric_limits<int>::max();
+        rowMax_ = -1;
+    }
+
+    // Blends the shape into the picture as the raster paint blends a solid
+    // colour (source over) with the coverage of each pixel, the running sum
+    // of the cells along each run of the row, and empties the cells.
+    void blend(std::uint32_t colour)
+    {
+        const bool opaque = qAlpha(colour) == 255;
+        for (int y = shapeRowMin_; y <= shapeRowMax_; ++y) {
+            const std::size_t r = static_cast<std::size_t>(y - top_);
+            std::vector<Span>& runs = spans_[r];
+            if (runs.empty()) continue;
+            if (runs.size() > 1) {
+                // Runs that overlap are one.
+                std::sort(runs.begin(), runs.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
+                std::size_t kept = 0;
+                for (std::size_t k = 1; k < runs.size(); ++k) {
+                    if (runs[k].lo <= runs[kept].hi)
+                        runs[kept].hi = std::max(runs[kept].hi, runs[k].hi);
+                    else
+                        runs[++kept] = runs[k];
+                }
+                runs.resize(kept + 1);
+            }
+            float* a = acc_.data() + r * static_cast<std::size_t>(stride_);
+            auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * bytesPerLine_);
+            for (const Span& run : runs) {
+                float sum = 0;
+                const int visible = std::min(run.hi, width_ - 1);
+                for (int x = run.lo; x <= visible; ++x) {
+                    sum += a[x];
+                    a[x] = 0;
+                    const int coverage = static_cast<int>(sum * 256 + 0.5f);  // 0..255, 255 and more: whole
+                    if (coverage <= 0) continue;
+                    if (coverage >= 255) {
+                        row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
+                    } else {
+                        const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
+                        row[x] = src + byteMul(row[x], 255u - qAlpha(src));
+                    }
+                }
+                for (int x = std::max(run.lo, visible + 1); x <= run.hi; ++x) a[x] = 0;
+            }
+            runs.clear();
+        }
+        shapeRowMin_ = std::numeric_limits<int>::max();
+        shapeRowMax_ = -1;
+    }
+
+    uchar* bits_ = nullptr;
+    qsizetype bytesPerLine_ = 0;
+    int width_ = 0, top_ = 0, bottom_ = 0, stride_ = 0;
+    std::vector<float> acc_;                 // per row of the band, width + 3 cells
+    std::vector<int> lo_, hi_;               // per row, the cells the piece touched
+    int rowMin_ = 0, rowMax_ = -1;           // the rows the piece touched
+    std::vector<std::vector<Span>> spans_;   // per row, the runs of cells the shape touched
+    int shapeRowMin_ = 0, shapeRowMax_ = -1; // the rows the shape touched
+    std::vector<P> circlePoints_;
+    std::vector<std::vector<P>> unitCircles_;  // by number of corners, a polygon's corners on the unit circle
+};
+
+// Draws a shape kept for Qt.
+void replay(Surface& g, const RecordingSurface::Op& op)
+{
+    using Op = RecordingSurface::Op;
+    g.setColor(op.color);
+    g.setPenWidth(op.penWidth);
+    g.setTransparency(op.transparency);
+    g.setFont(op.font.family, op.font.size, op.font.bold, op.font.italic);
+    switch (op.kind) {
+    case Op::FillRect: g.fillRect(op.x1, op.y1, op.x2, op.y2); break;
+    case Op::Line: g.drawLine(op.x1, op.y1, op.x2, op.y2); break;
+    case Op::StrokePath: g.strokePath(op.path); break;
+    case Op::FillPath: g.fillPath(op.path); break;
+    case Op::StrokeOval: g.strokeOval(op.x1, op.y1, op.x2, op.y2); break;
+    case Op::FillOval: g.fillOval(op.x1, op.y1, op.x2, op.y2); break;
+    case Op::Text: g.drawText(op.text, op.x1, op.y1); break;
+    }
+    g.flush();
+}
+
+// Runs work(t) for t = 0 … threads − 1 at once.
+template <typename Work>
+void onThreads(int threads, Work&& work)
+{
+    std::vector<std::thread> others;
+    for (int t = 1; t < threads; ++t) others.emplace_back([&work, t] { work(t); });
+    work(0);
+    for (std::thread& t : others) t.join();
+}
+
+}  // namespace
+
+QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t count,
+                          const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
+                          const Surface& state, int bandRows)
+{
+    if (side < 1 || !(scale > 0) || !std::isfinite(scale)) return {};
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    if (count < 1) return image;
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+    // A few bands per core, so that the cores share the work however the
+    // ink lies.
+    if (bandRows < 1) bandRows = std::max(16, side / (4 * cores));
+    const int bands = (side + bandRows - 1) / bandRows;
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    std::vector<std::unique_ptr<PictureRecorder>> recorders;
+    for (int t = 0; t < cores; ++t) recorders.push_back(std::make_unique<PictureRecorder>(origin, scale));
+    std::vector<BandRaster> rasters(static_cast<std::size_t>(cores));
+    // Batches of planes: taken down over the cores, chunk by chunk in
+    // plane order, then drawn band by band, each band every shape of the
+    // batch that reaches it in order.
+    constexpr std::int64_t kBatch = 32768;
+    for (std::int64_t first = 1; first <= count; first += kBatch) {
+        const std::int64_t n = std::min(kBatch, count - first + 1);
+        const std::int64_t per = (n + cores - 1) / cores;
+        onThreads(cores, [&](int t) {
+            PictureRecorder& rec = *recorders[static_cast<std::size_t>(t)];
+            rec.clear();
+            const std::int64_t a = first + t * per, b = std::min(first + n - 1, a + per - 1);
+            if (a > b) return;
+            rec.setPenWidth(state.penWidth());
+            rec.setColor(state.color());
+            rec.setTransparency(state.transparency());
+            rec.setFont(state.font().family, state.font().size, state.font().bold, state.font().italic);
+            draw(rec, a, b);
+        });
+        std::atomic<int> next{0};
+        onThreads(cores, [&](int t) {
+            BandRaster& raster = rasters[static_cast<std::size_t>(t)];
+            for (int k = next++; k < bands; k = next++) {
+                const int top = k * bandRows, bottom = std::min(side, top + bandRows);
+                raster.begin(bits, bytesPerLine, side, top, bottom);
+                std::unique_ptr<QImage> view;
+                std::unique_ptr<QPainter> painter;
+                std::unique_ptr<PainterSurface> qt;
+                for (const auto& rec : recorders)
+                    for (const PictureShape& s : rec->shapes) {
+                        if (s.bottom < top || s.top >= bottom) continue;
+                        switch (s.kind) {
+                        case PictureShape::Chain: raster.chain(rec->points.data() + s.first, s.count, s.half, s.colour); break;
+                        case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
+                        case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
+                        case PictureShape::Other:
+                            if (!qt) {
+                                // The same pixels under an image of its own,
+                                // its painter clipped to the band.
+                                view = std::make_unique<QImage>(bits, side, side, bytesPerLine, image.format());
+                                painter = std::make_unique<QPainter>(view.get());
+                                painter->setClipRect(QRect(0, top, side, bottom - top));
+                                painter->scale(scale, scale);
+                                painter->translate(-origin.x(), -origin.y());
+                                qt = std::make_unique<PainterSurface>(*painter);
+                            }
+                            replay(*qt, rec->others.ops()[s.first]);
+                            break;
+                        }
+                    }
+                qt.reset();
+                painter.reset();
+            }
+        });
+    }
+    return image;
+}
+
+namespace {
 
 // A printer page whose planes, when there are very many, become one
 // transparent picture at the printer's resolution (300 to 600 dpi), drawn
-// by the raster paint and placed where the planes go in the drawing order;
+// by printPlanesPicture and placed where the planes go in the drawing order;
 // the net below and the axes above stay vectors. A printer's engine takes
 // every great circle as a path of its own, which at a million planes costs
 // minutes and gigabytes.
@@ -374,34 +946,9 @@ public:
         dpi = std::min(dpi, maxSide * 72 / area.width());
         const double scale = dpi / 72;
         const int side = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) return false;
-        image.fill(Qt::transparent);
-        // Bands of rows drawn at once, each every plane in plane order on
-        // rows of its own of the one picture.
-        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        const int bands = std::max(1, std::min(cores, side / 64));
-        const double bandPoints = area.height() / bands;
-        parallelChunks(bands, 1, 0, [&](std::int64_t a, std::int64_t b) {
-            for (std::int64_t k = a; k <= b; ++k) {
-                const int top = static_cast<int>(std::floor((k - 1) * bandPoints * scale));
-                const int bottom = k == bands ? side : static_cast<int>(std::floor(k * bandPoints * scale));
-                if (bottom <= top) continue;
-                QImage rows(image.scanLine(top), side, bottom - top, image.bytesPerLine(), image.format());
-                QPainter ip(&rows);
-                ip.translate(0, -top);
-                ip.scale(scale, scale);
-                ip.translate(-area.left(), -area.top());
-                BandSurface g(ip, area.top() + top / scale, area.top() + bottom / scale);
-                g.setPenWidth(penWidth());
-                g.setColor(color());
-                g.setTransparency(transparency());
-                g.setFont(font().family, font().size, font().bold, font().italic);
-                draw(g, 1, count);
-                g.flush();
-            }
-        });
         flush();
+        const QImage image = printPlanesPicture(side, area.topLeft(), scale, count, draw, *this);
+        if (image.isNull()) return false;
         printer_.save();
         printer_.setOpacity(1);
         printer_.setRenderHint(QPainter::SmoothPixmapTransform, true);

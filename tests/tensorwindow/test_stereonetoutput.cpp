@@ -139,6 +139,9 @@ private slots:
     void copy();
     void print();
     void printManyPlanesAsOnePicture();
+    void printPictureMatchesQtStroking_data();
+    void printPictureMatchesQtStroking();
+    void printPictureDotsAndRings();
 
 private:
     StereonetInputs planesState(int w = 270, int h = 270);
@@ -795,6 +798,183 @@ void TestStereonetOutput::printManyPlanesAsOnePicture()
     const QString text1 = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* label : {"σ1", "σ2", "σ3"})
         QVERIFY2(text1.contains(QString::fromUtf8(label)), qPrintable(text1));
+}
+
+namespace {
+
+// The largest difference of a channel between two pixels.
+int channelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The ink of a picture: the sum of its alpha, in pixels.
+double inkOf(const QImage& img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) sum += qAlpha(row[x]) / 255.0;
+    }
+    return sum;
+}
+
+}  // namespace
+
+void TestStereonetOutput::printPictureMatchesQtStroking_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::newRow("300 dpi") << 300.0;
+    QTest::newRow("600 dpi") << 600.0;
+}
+
+void TestStereonetOutput::printPictureMatchesQtStroking()
+{
+    // The printed planes' picture of a few hundred great circles of the
+    // printed net (one in forty with the halo's 5-point pen), each with a
+    // dot, and a line in ten drawn by Qt, against Qt drawing the same shapes
+    // one after another onto an image of the same size: whole chains with
+    // flat ends and mitred joins, ellipses. An oval in 25 is Qt's own in the
+    // picture too; a circle path in 30 is a dot.
+    QFETCH(double, dpi);
+    const StereonetGeometry geo = printPageGeometry();
+    const double scale = dpi / 72;
+    const QPointF origin(geo.cx() - geo.radius - 12, geo.cy() - geo.radius - 12);
+    const int side = static_cast<int>(std::ceil(2 * (geo.radius + 12) * scale));
+    constexpr int kItems = 300;
+    std::vector<std::vector<double>> chains(kItems + 1);
+    for (int i = 1; i <= kItems; ++i) {
+        chains[std::size_t(i)].resize(62);
+        LoadGCPoly(std::fmod(i * 47.3, 360), std::fmod(i * 13.7, 90), geo, chains[std::size_t(i)].data());
+    }
+    auto colour = [](int i) { return Color((i * 0x3b5d1f) & 0xffffff); };
+    auto width = [](int i) { return i % 40 == 0 ? 5.0 : 1.0; };
+    auto dot = [&](int i) {
+        const std::vector<double>& c = chains[std::size_t(i)];
+        return QPointF(c[std::size_t(2 * (i % 31))] - 2.5, c[std::size_t(2 * (i % 31) + 1)] - 2.5);
+    };
+    bool qt = true;  // ovals too, which Qt draws
+    auto draw = [&](Surface& g, std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) {
+            const int k = static_cast<int>(i);
+            g.setColor(colour(k));
+            g.setPenWidth(width(k));
+            g.strokePolyline(chains[std::size_t(k)].data(), 31);
+            g.fillDot(dot(k).x(), dot(k).y(), 5);
+            if (k % 10 == 0) g.drawLine(dot(k).x(), dot(k).y(), dot(k).x() + 30, dot(k).y() + 20);
+            if (k % 25 == 0 && qt) g.fillOval(dot(k).x() + 2, dot(k).y() + 3, 12, 7);
+            if (k % 30 == 0) {
+                SurfacePath circle;
+                circle.addCircle(dot(k).x() - 4, dot(k).y() + 6, 3);
+                g.fillPath(circle);
+            }
+        }
+    };
+    RecordingSurface state;
+    const QImage picture = printPlanesPicture(side, origin, scale, kItems, draw, state);
+    QCOMPARE(picture.size(), QSize(side, side));
+
+    QImage byQt(side, side, QImage::Format_ARGB32_Premultiplied);
+    byQt.fill(Qt::transparent);
+    {
+        QPainter p(&byQt);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(-origin);
+        for (int k = 1; k <= kItems; ++k) {
+            const QColor c = QColor::fromRgb(colour(k));
+            p.setPen(QPen(c, width(k), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p.setBrush(Qt::NoBrush);
+            QPolygonF chain;
+            for (int j = 0; j < 31; ++j)
+                chain << QPointF(chains[std::size_t(k)][std::size_t(2 * j)], chains[std::size_t(k)][std::size_t(2 * j + 1)]);
+            p.drawPolyline(chain);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QRectF(dot(k), QSizeF(5, 5)));
+            if (k % 10 == 0) {
+                p.setPen(QPen(c, width(k), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                p.drawLine(dot(k), dot(k) + QPointF(30, 20));
+            }
+            if (k % 25 == 0) {
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QRectF(dot(k).x() + 2, dot(k).y() + 3, 12, 7));
+            }
+            if (k % 30 == 0) {
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QPointF(dot(k).x() - 4, dot(k).y() + 6), 3, 3);
+            }
+        }
+    }
+    // Qt's coverage comes from outlines whose corners it rounds to 1/64
+    // pixel: a pixel's channels may differ by a few levels, rarely more.
+    int inked = 0, off = 0, worst = 0;
+    for (int y = 0; y < side; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(byQt.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            if (a[x] == 0 && b[x] == 0) continue;
+            ++inked;
+            const int d = channelDifference(a[x], b[x]);
+            worst = std::max(worst, d);
+            if (d > 2) ++off;
+        }
+    }
+    QVERIFY(inked > 100000);
+    QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
+    QVERIFY2(off < inked / 100, qPrintable(QStringLiteral("%1 of %2").arg(off).arg(inked)));
+
+    // Drawn in bands of any height, the same picture to the bit (the
+    // shapes that Qt draws aside: clipped to a band it may round them
+    // otherwise).
+    qt = false;
+    const QImage alone = printPlanesPicture(side, origin, scale, kItems, draw, state);
+    for (int rows : {1, 7, side}) {
+        const QImage banded = printPlanesPicture(side, origin, scale, kItems, draw, state, rows);
+        QVERIFY2(banded == alone, qPrintable(QString::number(rows)));
+    }
+}
+
+void TestStereonetOutput::printPictureDotsAndRings()
+{
+    // Dots and rings apart from each other: the ink of each is the area of
+    // its disc (πr²) or ring (2πr·pen), and it lies where the circle is.
+    const double scale = 300.0 / 72;
+    constexpr int kDots = 40;
+    auto centre = [](int k) { return QPointF(20 + 25 * (k % 8) + 0.37 * k, 20 + 25 * (k / 8) + 0.23 * k); };
+    auto dots = [&](bool fill) {
+        return [&centre, fill](Surface& g, std::int64_t first, std::int64_t last) {
+            for (std::int64_t k = first; k <= last; ++k) {
+                const QPointF c = centre(static_cast<int>(k));
+                g.setPenWidth(1);
+                g.setColor(0x2050a0);
+                if (fill)
+                    g.fillDot(c.x() - 2.5, c.y() - 2.5, 5);
+                else
+                    g.strokeDot(c.x() - 3.5, c.y() - 3.5, 7);
+            }
+        };
+    };
+    RecordingSurface state;
+    const int side = static_cast<int>(std::ceil(240 * scale));
+    const QImage discs = printPlanesPicture(side, QPointF(0, 0), scale, kDots, dots(true), state);
+    const QImage rings = printPlanesPicture(side, QPointF(0, 0), scale, kDots, dots(false), state);
+    const double px = scale * scale;  // pixels per square point
+    const double disc = kPiExact * 2.5 * 2.5 * px * kDots, ring = 2 * kPiExact * 3.5 * 1 * px * kDots;
+    QVERIFY2(std::abs(inkOf(discs) - disc) < 0.005 * disc, qPrintable(QStringLiteral("%1 %2").arg(inkOf(discs)).arg(disc)));
+    QVERIFY2(std::abs(inkOf(rings) - ring) < 0.005 * ring, qPrintable(QStringLiteral("%1 %2").arg(inkOf(rings)).arg(ring)));
+    // Every ring's pixel at its centre is clear, those 3.5 points away inked.
+    for (int k = 1; k <= kDots; ++k) {
+        const QPointF c = centre(k) * scale;
+        QCOMPARE(qAlpha(rings.pixel(c.toPoint())), 0);
+        QCOMPARE(qAlpha(discs.pixel(c.toPoint())), 255);
+        for (double a = 0; a < 6.28; a += 0.5) {
+            const QPointF edge = c + 3.5 * scale * QPointF(std::cos(a), std::sin(a));
+            QCOMPARE(qAlpha(rings.pixel(int(edge.x()), int(edge.y()))), 255);
+        }
+        QCOMPARE(rings.pixel(int(c.x() + 3.5 * scale), int(c.y())), qPremultiply(0xff2050a0u));
+    }
 }
 
 QTEST_MAIN(TestStereonetOutput)
