@@ -15,6 +15,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -369,7 +370,11 @@ void TensorWindow::CalcStressTensor()
     writePrincipalStressFields();
     // Planes that lack their geography or their angles get them from the
     // frame; the others stay as they are.
-    for (std::int64_t i = 1; i <= nPlanes; ++i) TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
+    // Each plane from its own record alone: large sets over the cores.
+    const std::int64_t count = qMin<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    parallelChunks(count, 32768, 0, [](std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
+    });
     writeMainSigmaFields();
     writeMainAngleFields();
     tensorCalculated = true;

@@ -115,6 +115,7 @@ private slots:
     void fileLargerThanTheProgramCanHold_data();
     void fileLargerThanTheProgramCanHold();
     void memoryGivenBackAfterALargeAnalysis();
+    void largeFileReadInPieces();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -897,6 +898,38 @@ void TestAnalysisCommands::memoryGivenBackAfterALargeAnalysis()
     QVERIFY(importList(file(QStringLiteral("list.txt"), "Strike\tDip\n30\t60\n")));
     QCOMPARE(nPlanes, std::int64_t(1));
     QVERIFY2(plane.capacity() < 1000, qPrintable(QString::number(plane.capacity())));
+}
+
+// A file of some 40 MB is read in pieces over the cores, each into its own
+// part of the buffer: every row arrives where it belongs. The wait cursor
+// shows from the start of the open until the paints it asked for are done;
+// a small file opens without it.
+void TestAnalysisCommands::largeFileReadInPieces()
+{
+    const int rows = 12000;
+    // Rows of about 3.5 KB: a long slip tendency, which is never read.
+    const QByteArray tail = "\t30\t90\t60\t0." + QByteArray(3500, '7') + '\n';
+    QByteArray text = stressLines(kVerticalSigma1, "12000");
+    text.reserve(text.size() + rows * (tail.size() + 40));
+    for (int i = 1; i <= rows; ++i)
+        text += QByteArray::number(i / 100.0) + "\t45\t1\t2\t3\t" + QByteArray::number(i) + "\t5\t6\t7\t8\t9" + tail;
+    QVERIFY(text.size() > 40 * 1000 * 1000);
+    QVERIFY(open(file(QStringLiteral("large.txt"), text)));
+    QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    QVERIFY2(fp->messages.isEmpty(), qPrintable(fp->messages.join(QLatin1Char('|'))));
+    QCOMPARE(nPlanes, std::int64_t(rows));
+    int wrong = 0, first = 0;
+    for (int i = 1; i <= rows; ++i)
+        if (plane[static_cast<std::size_t>(i)].strike != i / 100.0 || plane[static_cast<std::size_t>(i)].dip != 45) {
+            if (!wrong) first = i;
+            ++wrong;
+        }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 rows misread, from row %2 on").arg(wrong).arg(first)));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+
+    QVERIFY(open(file(QStringLiteral("small.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(nPlanes, std::int64_t(3));
 }
 
 QTEST_MAIN(TestAnalysisCommands)
