@@ -213,7 +213,8 @@ private slots:
 
     // Opening with a stored frame gives every plane that has its pole but
     // no angles its angles to the axes; large sets are completed over the
-    // cores, and no plane of any chunk is left out.
+    // cores, and no plane of any chunk is left out. The Mohr diagram, whose
+    // construction lines follow the angles, is drawn anew.
     void openingCompletesEveryPlane()
     {
         using Module1_GenStructure::kDeg;
@@ -233,7 +234,16 @@ private slots:
             p.alpha = std::acos(std::sqrt(3.0) / 4) * kDeg, p.beta = std::acos(-0.75) * kDeg, p.gamma = 60;
             p.sig1Angle = p.sig2Angle = p.sig3Angle = 0;
         }
+        // The main window's fields already show the stresses: only the
+        // planes change.
+        Window1* w = existingWindow1();
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField2->setText(QStringLiteral("50"));
+        w->TextField3->setText(QStringLiteral("20"));
+        const int mohr = redrawCount(Canvas::Mohr);
         QVERIFY(openTensorWindow());
+        // The planes it completed are drawn anew in the Mohr diagram.
+        QVERIFY(redrawCount(Canvas::Mohr) > mohr);
         // The pole meets σ1 at acos 0.5 = 60°, σ2 at acos 0.4330 = 64.34°
         // and σ3 at acos −0.75 = 138.59°.
         const double a2 = std::acos(std::sqrt(3.0) / 4) * kDeg, a3 = std::acos(-0.75) * kDeg;
