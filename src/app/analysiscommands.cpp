@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -194,13 +195,24 @@ bool readWholeFile(const QString& path, QByteArray& data, const std::function<bo
 // file itself).
 bool roomForPlanes(const QString& path, const QByteArray& data, std::size_t perPlane)
 {
-    std::uint64_t lines = 1;
-    const char* const end = data.constData() + data.size();
-    for (const char* p = data.constData(); p < end; ++lines) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!p) break;
-        ++p;
-    }
+    // One more than the line ends, counted in pieces over the cores.
+    std::atomic<std::uint64_t> lineEnds{0};
+    const char* const begin = data.constData();
+    constexpr std::int64_t kPieceBytes = std::int64_t(1) << 20;
+    const std::int64_t pieces = (static_cast<std::int64_t>(data.size()) + kPieceBytes - 1) / kPieceBytes;
+    Corvale::parallelChunks(pieces, 16, 0, [&](std::int64_t first, std::int64_t last) {
+        const char* p = begin + (first - 1) * kPieceBytes;
+        const char* const end = begin + std::min<std::int64_t>(last * kPieceBytes, data.size());
+        std::uint64_t ends = 0;
+        while (p < end) {
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!p) break;
+            ++p;
+            ++ends;
+        }
+        lineEnds += ends;
+    });
+    const std::uint64_t lines = 1 + lineEnds;
     const std::uint64_t limit = Corvale::memoryTheProgramCanHold();
     const std::uint64_t need = static_cast<std::uint64_t>(data.size()) + lines * perPlane;
     if (lines <= limit / perPlane && need <= limit) return true;

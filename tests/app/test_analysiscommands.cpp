@@ -116,6 +116,7 @@ private slots:
     void fileLargerThanTheProgramCanHold();
     void memoryGivenBackAfterALargeAnalysis();
     void largeFileReadInPieces();
+    void linesOfALargeFileCounted();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -930,6 +931,24 @@ void TestAnalysisCommands::largeFileReadInPieces()
     QVERIFY(open(file(QStringLiteral("small.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(nPlanes, std::int64_t(3));
+}
+
+// The lines of a file of some 40 MB are counted in pieces over the cores:
+// a list that the memory can hold as bytes but not as planes is refused
+// with the count of its lines, one more than its line ends.
+void TestAnalysisCommands::linesOfALargeFileCounted()
+{
+    const QByteArray list = "Strike\tDip\n" + QByteArray("1\t2\n").repeated(10000000);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QString path = file(QStringLiteral("big.txt"), list);
+    setMemoryLimitForTesting(std::uint64_t(2 * list.size() + 16));
+    QVERIFY(!importList(path));
+    setMemoryLimitForTesting(0);
+    QCOMPARE(fp->messages.size(), 1);
+    QVERIFY2(fp->messages[0].startsWith(QStringLiteral("The file \"big.txt\" is too large to open: its 10000002 lines")),
+             qPrintable(fp->messages[0]));
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
 }
 
 QTEST_MAIN(TestAnalysisCommands)
