@@ -1,5 +1,6 @@
 #include "app/analysiscommands.h"
 
+#include "ui/busycursor.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/planelistmodel.h"
@@ -13,6 +14,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 #include "model/savefile.h"
 #include "mohr/stressonplane.h"
 
@@ -24,11 +26,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using Corvale::MainMenuBar;
 
@@ -43,9 +53,71 @@ void cannotRead(const QString& path, const QString& why)
     Corvale::prompter().message(QStringLiteral("The file \"%1\" could not be read: %2").arg(fileName(path), why));
 }
 
+// A file from this size on takes long enough to read and show that the
+// wait cursor shows meanwhile.
+constexpr qint64 kBusyFileBytes = qint64(8) << 20;
+
+void busyForLargeFile(const QString& path)
+{
+    if (QFileInfo(path).size() >= kBusyFileBytes) Corvale::busyUntilIdle();
+}
+
 QString megabytes(std::uint64_t bytes)
 {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 0) + QStringLiteral(" MB");
+}
+
+// Reads `bytes` bytes of an open file from offset `from` on into `to`: the
+// bytes read (fewer when the file ends sooner), or -1 with the reason in
+// `failure`. A large read runs in pieces over the cores, each reading its
+// own part of the file into its own part of the buffer, so that the copy
+// and the first touch of a large buffer are shared out.
+qint64 readRest(QFile& file, char* to, qint64 from, qint64 bytes, QString& failure)
+{
+#ifdef Q_OS_UNIX
+    constexpr qint64 kPieceBytes = qint64(16) << 20;
+    const int fd = file.handle();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qint64 pieces = std::min<qint64>({static_cast<qint64>(cores), 32, bytes / kPieceBytes});
+    if (fd >= 0 && pieces >= 2) {
+        struct Piece {
+            qint64 got = 0;
+            int error = 0;
+        };
+        std::vector<Piece> result(static_cast<std::size_t>(pieces));
+        const qint64 each = (bytes + pieces - 1) / pieces;
+        Corvale::parallelChunks(pieces, 1, static_cast<int>(pieces), [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t k = first - 1; k < last; ++k) {
+                Piece& r = result[static_cast<std::size_t>(k)];
+                const qint64 begin = k * each, length = std::min(bytes, begin + each) - begin;
+                while (r.got < length) {
+                    const ssize_t n = ::pread(fd, to + begin + r.got, static_cast<std::size_t>(length - r.got),
+                                              static_cast<off_t>(from + begin + r.got));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0) r.error = errno;
+                    if (n <= 0) break;
+                    r.got += n;
+                }
+            }
+        });
+        // What was read without a gap: a file that shrank meanwhile ends at
+        // its first short piece.
+        qint64 got = 0;
+        for (qint64 k = 0; k < pieces; ++k) {
+            const Piece& r = result[static_cast<std::size_t>(k)];
+            if (r.error != 0) {
+                failure = QString::fromLocal8Bit(std::strerror(r.error));
+                return -1;
+            }
+            got += r.got;
+            if (r.got < std::min(bytes, (k + 1) * each) - k * each) break;
+        }
+        return got;
+    }
+#endif
+    Q_UNUSED(from);
+    Q_UNUSED(failure);
+    return file.read(to, bytes);
 }
 
 // The whole of a regular file, or a message and false. Its first bytes (up
@@ -94,16 +166,23 @@ bool readWholeFile(const QString& path, QByteArray& data, const std::function<bo
         data.clear();
         return false;
     }
+    QString failure;
     if (got == head && size > head) {
-        const qint64 rest = file.read(data.data() + head, size - head);
+        const qint64 rest = readRest(file, data.data() + head, head, size - head, failure);
         got = rest < 0 ? -1 : head + rest;
     }
     if (got < 0 || file.error() != QFileDevice::NoError) {
         data.clear();
-        cannotRead(path, file.errorString());
+        cannotRead(path, failure.isEmpty() ? file.errorString() : failure);
         return false;
     }
     data.truncate(static_cast<qsizetype>(got));
+    // Reading goes on after what was read.
+    if (!file.seek(got)) {
+        data.clear();
+        cannotRead(path, file.errorString());
+        return false;
+    }
     // Whatever was added meanwhile, as long as the program can hold it.
     const qint64 now = file.size();
     const qint64 more = std::min<qint64>(now - got, static_cast<qint64>(limit / 2) - got);
@@ -116,13 +195,24 @@ bool readWholeFile(const QString& path, QByteArray& data, const std::function<bo
 // file itself).
 bool roomForPlanes(const QString& path, const QByteArray& data, std::size_t perPlane)
 {
-    std::uint64_t lines = 1;
-    const char* const end = data.constData() + data.size();
-    for (const char* p = data.constData(); p < end; ++lines) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!p) break;
-        ++p;
-    }
+    // One more than the line ends, counted in pieces over the cores.
+    std::atomic<std::uint64_t> lineEnds{0};
+    const char* const begin = data.constData();
+    constexpr std::int64_t kPieceBytes = std::int64_t(1) << 20;
+    const std::int64_t pieces = (static_cast<std::int64_t>(data.size()) + kPieceBytes - 1) / kPieceBytes;
+    Corvale::parallelChunks(pieces, 16, 0, [&](std::int64_t first, std::int64_t last) {
+        const char* p = begin + (first - 1) * kPieceBytes;
+        const char* const end = begin + std::min<std::int64_t>(last * kPieceBytes, data.size());
+        std::uint64_t ends = 0;
+        while (p < end) {
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!p) break;
+            ++p;
+            ++ends;
+        }
+        lineEnds += ends;
+    });
+    const std::uint64_t lines = 1 + lineEnds;
     const std::uint64_t limit = Corvale::memoryTheProgramCanHold();
     const std::uint64_t need = static_cast<std::uint64_t>(data.size()) + lines * perPlane;
     if (lines <= limit / perPlane && need <= limit) return true;
@@ -205,6 +295,7 @@ bool FileOpenAnalysis_Action()
     using namespace Corvale;
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
     if (path.isEmpty()) return false;
+    busyForLargeFile(path);
     QByteArray data;
     // A file that is not an analysis file is refused at its first line,
     // before the rest of it is read.
@@ -263,6 +354,7 @@ bool FileImportPlanes_Action()
     using namespace Corvale;
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
     if (path.isEmpty()) return false;
+    busyForLargeFile(path);
     QByteArray data;
     // A plane list is text: a file with a NUL byte among its first bytes
     // is refused before the rest of it is read.

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+
 using Corvale::MainMenuBar;
 
 namespace PlaneCommands {
@@ -82,19 +84,15 @@ bool EditDeletePlane_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
-    bool deleted = false;
-    // From the last plane down, so removing plane F never renumbers a plane
-    // still to be visited.
-    const std::int64_t upper = static_cast<std::int64_t>(plane.size()) - 1;
-    for (std::int64_t f = upper; f >= 1; --f) {
-        selectedPlanes.clear();
-        if (!plane[static_cast<std::size_t>(f)].selected)
-            continue;
-        plane.erase(plane.begin() + f);
+    // The selected planes go in one pass, the others move up in their order
+    // (a plane at a time would move the whole tail of the list per plane).
+    if (plane.size() > 1) selectedPlanes.clear();
+    const auto left = std::remove_if(plane.begin() + (plane.empty() ? 0 : 1), plane.end(),
+                                     [](const aPlane& p) { return p.selected; });
+    const bool deleted = left != plane.end();
+    if (deleted) {
+        plane.erase(left, plane.end());
         setPlaneCount(static_cast<std::int64_t>(plane.size()) - 1);
-        deleted = true;
-        if (nPlanes == 0)
-            break;
     }
     if (deleted) {
         // Every view shows the planes left, renumbered, once; the selector

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -264,43 +265,111 @@ bool read(const QByteArray& data, Contents& contents)
 
     if (count >= 1 && !lines.atEnd()) {
         lines.next();  // the plane-table header
-        // A row takes at least 28 bytes (14 fields and their separators), so
-        // the rows fit in this much without regrowing, whatever the count says.
-        Corvale::reserveLarge(c.planes,
-                              static_cast<std::size_t>(std::min(count, static_cast<double>(data.size() / 28 + 1))));
-        // The rows are found first, counted as they are found (the count is
-        // only an upper bound), then read over the cores: each chunk reads
-        // only its own rows.
-        std::vector<QByteArrayView> rows;
-        Corvale::reserveLarge(rows, c.planes.capacity());
-        while (static_cast<double>(rows.size()) < count && !lines.atEnd()) {
-            const QByteArrayView line = lines.next();
-            if (noField(line)) break;
-            rows.push_back(line);
+        // The rows are the lines that follow, up to the count (only an upper
+        // bound) or to the first line without any field. The table is cut
+        // into pieces at line ends, read over the cores in two passes: each
+        // piece first counts its lines and finds its first line without a
+        // field; once those give how many rows there are, each piece reads
+        // its own rows into their places. No list of lines is kept.
+        const char* const body = data.constData() + std::min(lines.pos, data.size());
+        const char* const end = data.constData() + data.size();
+        const std::int64_t bodyBytes = end - body, threshold = parallelRowThreshold();
+        // A row takes at least 28 bytes (14 fields and their separators).
+        constexpr std::int64_t kMinRowBytes = 28;
+        const std::int64_t rowsAtMost = bodyBytes / kMinRowBytes + 1;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::int64_t wanted = rowsAtMost < threshold ? 1
+                                    : parallelRowThreads() > 0 ? parallelRowThreads()
+                                                               : static_cast<std::int64_t>(cores);
+        const std::int64_t pieceCount = std::max<std::int64_t>(
+            1, std::min<std::int64_t>({wanted, 64, rowsAtMost / std::max<std::int64_t>(1, threshold / 2)}));
+        struct Piece {
+            const char* begin;
+            const char* end;
+            std::int64_t lines = 0;    // lines that start in the piece
+            std::int64_t noField = -1;  // the first line without a field, from the piece's first
+            std::int64_t firstRow = 0;  // the row of the piece's first line
+        };
+        std::vector<Piece> pieces;
+        {
+            const char* at = body;
+            for (std::int64_t k = 1; k <= pieceCount && at < end; ++k) {
+                const char* cut = k == pieceCount ? end : body + bodyBytes * k / pieceCount;
+                if (cut <= at) continue;
+                if (cut < end) {
+                    // Up to and with the line end at or after the nominal cut.
+                    const auto* nl = static_cast<const char*>(std::memchr(cut - 1, '\n', static_cast<std::size_t>(end - (cut - 1))));
+                    cut = nl ? nl + 1 : end;
+                }
+                pieces.push_back({at, cut});
+                at = cut;
+            }
         }
+        // Each line of [from, to) in turn, without its line end and the CR
+        // before it; stops when f returns false.
+        const auto eachLine = [](const char* from, const char* to, auto&& f) {
+            while (from < to) {
+                const auto* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
+                const char* lineEnd = nl ? nl : to;
+                qsizetype len = lineEnd - from;
+                if (len > 0 && from[len - 1] == '\r') --len;
+                if (!f(QByteArrayView(from, len))) return;
+                from = nl ? nl + 1 : to;
+            }
+        };
+        const auto forEachPiece = [&](auto&& work) {
+            Corvale::parallelChunks(static_cast<std::int64_t>(pieces.size()), 1, static_cast<int>(pieces.size()),
+                                    [&](std::int64_t first, std::int64_t last) {
+                                        for (std::int64_t k = first; k <= last; ++k)
+                                            work(pieces[static_cast<std::size_t>(k - 1)]);
+                                    });
+        };
+        forEachPiece([&](Piece& piece) {
+            eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
+                if (piece.noField < 0 && noField(line)) piece.noField = piece.lines;
+                ++piece.lines;
+                return true;
+            });
+        });
+        // The lines before the first one without a field, at most `count`.
+        std::int64_t lineCount = 0, stop = -1;
+        for (Piece& piece : pieces) {
+            piece.firstRow = lineCount;
+            if (stop < 0 && piece.noField >= 0) stop = lineCount + piece.noField;
+            lineCount += piece.lines;
+        }
+        if (stop < 0) stop = lineCount;
+        std::int64_t rowCount = static_cast<double>(stop) > count ? static_cast<std::int64_t>(count) : stop;
+        // Whether the rows run to the last line of the file.
+        const bool allLines = rowCount == lineCount;
         // A last row that ends the file without a line end and without its
         // last field was cut off (a file still being written, a disk that
         // was full): its numbers may be cut too, so it is left out.
-        if (!rows.empty() && !data.endsWith('\n')) {
-            const QByteArrayView last = rows.back();
-            if (last.data() + last.size() == data.constData() + data.size() && last.count('\t') < kRowFields - 1) {
-                rows.pop_back();
+        if (rowCount > 0 && allLines && !data.endsWith('\n')) {
+            const char* lineStart = end;
+            while (lineStart > body && lineStart[-1] != '\n') --lineStart;
+            QByteArrayView last(lineStart, end - lineStart);
+            if (last.endsWith('\r')) last.chop(1);
+            if (last.data() + last.size() == end && last.count('\t') < kRowFields - 1) {
+                --rowCount;
                 c.lastRowCut = true;
             }
         }
-        c.planes.resize(rows.size());
+        Corvale::reserveLarge(c.planes, static_cast<std::size_t>(rowCount));
+        c.planes.resize(static_cast<std::size_t>(rowCount));
         std::atomic<bool> malformed{false};
-        const std::int64_t rowCount = static_cast<std::int64_t>(rows.size()), threshold = parallelRowThreshold();
-        Corvale::parallelChunks(rowCount, threshold / 2, rowCount >= threshold ? parallelRowThreads() : 1,
-                                [&](std::int64_t first, std::int64_t last) {
-                                    for (std::int64_t i = first - 1; i < last; ++i) {
-                                        const auto k = static_cast<std::size_t>(i);
-                                        if (!readFields(rows[k], c.planes[k].data(), 14)) {
-                                            malformed = true;
-                                            return;
-                                        }
-                                    }
-                                });
+        forEachPiece([&](Piece& piece) {
+            std::int64_t row = piece.firstRow;
+            eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
+                if (row >= rowCount || malformed) return false;
+                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), 14)) {
+                    malformed = true;
+                    return false;
+                }
+                ++row;
+                return true;
+            });
+        });
         if (malformed) return false;
     }
     contents = std::move(c);

@@ -49,7 +49,10 @@ void Window1::Canvas1_Paint(QPainter& p)
     const qreal dpr = Canvas1->devicePixelRatioF();
     const QSize pixels(qRound(Canvas1->width() * dpr), qRound(Canvas1->height() * dpr));
     const int fullRequests = redrawCount(Canvas::Mohr) - overlayRequests_;
-    const bool reuse = draggingMouse && fullRequests == diagramImageRequests_ && diagramImage_.size() == pixels &&
+    // Every change of what the diagram shows asks for a redraw: a paint
+    // without one (the window exposed, activated or deactivated, a drag)
+    // shows the last picture again.
+    const bool reuse = fullRequests == diagramImageRequests_ && diagramImage_.size() == pixels &&
                        diagramImage_.devicePixelRatio() == dpr;
     if (!reuse) {
         if (diagramImage_.size() != pixels || diagramImage_.devicePixelRatio() != dpr) {

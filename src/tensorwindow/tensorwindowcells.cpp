@@ -1,5 +1,6 @@
 #include "tensorwindow/tensorwindowcells.h"
 
+#include "ui/busycursor.h"
 #include "ui/controls.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
@@ -119,18 +120,7 @@ void focusAndSelect(QLineEdit* field)
 
 void busyWithPlanes()
 {
-    static bool shown = false;
-    if (shown || Corvale::nPlanes < kBusyPlanes) return;
-    shown = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The paints a step asks for are queued behind it: the cursor goes back
-    // once they are done.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            QApplication::restoreOverrideCursor();
-            shown = false;
-        });
-    });
+    if (Corvale::nPlanes >= kBusyPlanes) Corvale::busyUntilIdle();
 }
 
 }  // namespace TensorWindowCells

@@ -3,8 +3,10 @@
 // without a GUI application.
 #pragma once
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace Corvale {
 
@@ -28,5 +30,22 @@ public:
 private:
     bool active_ = false;
 };
+
+// The wait cursor from now until the event loop has handled what the step
+// that calls it leaves queued (the paints it asked for); called again while
+// it shows, it does nothing. Nothing without a GUI application.
+inline void busyUntilIdle()
+{
+    static bool shown = false;
+    if (shown || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    shown = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            QGuiApplication::restoreOverrideCursor();
+            shown = false;
+        });
+    });
+}
 
 }  // namespace Corvale

@@ -115,6 +115,8 @@ private slots:
     void fileLargerThanTheProgramCanHold_data();
     void fileLargerThanTheProgramCanHold();
     void memoryGivenBackAfterALargeAnalysis();
+    void largeFileReadInPieces();
+    void linesOfALargeFileCounted();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -897,6 +899,56 @@ void TestAnalysisCommands::memoryGivenBackAfterALargeAnalysis()
     QVERIFY(importList(file(QStringLiteral("list.txt"), "Strike\tDip\n30\t60\n")));
     QCOMPARE(nPlanes, std::int64_t(1));
     QVERIFY2(plane.capacity() < 1000, qPrintable(QString::number(plane.capacity())));
+}
+
+// A file of some 40 MB is read in pieces over the cores, each into its own
+// part of the buffer: every row arrives where it belongs. The wait cursor
+// shows from the start of the open until the paints it asked for are done;
+// a small file opens without it.
+void TestAnalysisCommands::largeFileReadInPieces()
+{
+    const int rows = 12000;
+    // Rows of about 3.5 KB: a long slip tendency, which is never read.
+    const QByteArray tail = "\t30\t90\t60\t0." + QByteArray(3500, '7') + '\n';
+    QByteArray text = stressLines(kVerticalSigma1, "12000");
+    text.reserve(text.size() + rows * (tail.size() + 40));
+    for (int i = 1; i <= rows; ++i)
+        text += QByteArray::number(i / 100.0) + "\t45\t1\t2\t3\t" + QByteArray::number(i) + "\t5\t6\t7\t8\t9" + tail;
+    QVERIFY(text.size() > 40 * 1000 * 1000);
+    QVERIFY(open(file(QStringLiteral("large.txt"), text)));
+    QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    QVERIFY2(fp->messages.isEmpty(), qPrintable(fp->messages.join(QLatin1Char('|'))));
+    QCOMPARE(nPlanes, std::int64_t(rows));
+    int wrong = 0, first = 0;
+    for (int i = 1; i <= rows; ++i)
+        if (plane[static_cast<std::size_t>(i)].strike != i / 100.0 || plane[static_cast<std::size_t>(i)].dip != 45) {
+            if (!wrong) first = i;
+            ++wrong;
+        }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 rows misread, from row %2 on").arg(wrong).arg(first)));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+
+    QVERIFY(open(file(QStringLiteral("small.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(nPlanes, std::int64_t(3));
+}
+
+// The lines of a file of some 40 MB are counted in pieces over the cores:
+// a list that the memory can hold as bytes but not as planes is refused
+// with the count of its lines, one more than its line ends.
+void TestAnalysisCommands::linesOfALargeFileCounted()
+{
+    const QByteArray list = "Strike\tDip\n" + QByteArray("1\t2\n").repeated(10000000);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QString path = file(QStringLiteral("big.txt"), list);
+    setMemoryLimitForTesting(std::uint64_t(2 * list.size() + 16));
+    QVERIFY(!importList(path));
+    setMemoryLimitForTesting(0);
+    QCOMPARE(fp->messages.size(), 1);
+    QVERIFY2(fp->messages[0].startsWith(QStringLiteral("The file \"big.txt\" is too large to open: its 10000002 lines")),
+             qPrintable(fp->messages[0]));
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
 }
 
 QTEST_MAIN(TestAnalysisCommands)

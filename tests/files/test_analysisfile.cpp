@@ -471,6 +471,17 @@ private slots:
         QTest::newRow("short middle row") << head("9") + rows(1, 4) + "50\t5\t5.03\n" + rows(6, 9) << -1 << 0;
         QTest::newRow("short last row") << head("9") + rows(1, 8) + "90\n" << -1 << 0;
         QTest::newRow("short row past the count") << head("8") + rows(1, 8) + "90\n" << 8 << 0;
+        // The last row without a line end: left out when cut before its
+        // 15th field, read when whole.
+        QTest::newRow("last row cut, no line end") << head("9") + rows(1, 8) + "90\t9\t9.03" << 8 << 0;
+        QTest::newRow("whole last row, no line end") << rows(1, 9).chopped(1).prepend(head("9")) << 9 << 0;
+        QTest::newRow("whole last row, CR, no line end")
+            << QByteArray(head("9") + rows(1, 9)).replace("\n", "\r\n").chopped(1) << 9 << 0;
+        QTest::newRow("blank rows after the table") << head("12") + rows(1, 9) + "\n \n\n" << 9 << 0;
+        // Nothing after the first blank row is read, however far on.
+        QTest::newRow("text after a blank row") << head("40") + rows(1, 3) + "\n" + rows(5, 9) + "no row\n" + rows(11, 30)
+                                                << 3 << 0;
+        QTest::newRow("count cuts before a blank row") << head("4") + rows(1, 4) + "\n" + rows(6, 9) << 4 << 0;
     }
 
     void readsTheSameInChunks()

@@ -46,6 +46,26 @@ private slots:
         QCOMPARE(img.pixel(5, 5), qRgb(255, 255, 255));
     }
 
+    // A paint that no redraw request preceded (the window exposed, activated
+    // or deactivated) shows the last picture again without drawing it: a
+    // model value changed behind the diagram's back shows only once a redraw
+    // is asked for.
+    void paintWithoutARequestShowsTheLastPicture()
+    {
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField2->setText(QStringLiteral("50"));
+        w->TextField3->setText(QStringLiteral("20"));
+        MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesSig13"), true);
+        const QImage before = w->Canvas1->grab().toImage();
+        sig[3].magnitude = 60;
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(w, &deactivate);
+        w->Canvas1->repaint();
+        QCOMPARE(w->Canvas1->grab().toImage(), before);
+        requestRedraw(Canvas::Mohr);
+        QVERIFY(w->Canvas1->grab().toImage() != before);
+    }
+
     void statusLineFollowsThePaint()
     {
         w->TextField1->setText(QStringLiteral("100"));

@@ -14,7 +14,9 @@
 #include "tensorwindow/tensorwindow.h"
 #include "ui/mainwindowlink.h"
 #include "ui/controls.h"
+#include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/principalaxes.h"
 #include "model/savefile.h"
 
 #include <QFile>
@@ -207,6 +209,55 @@ private slots:
                 bar.checked(QStringLiteral("StereonetTmaxonplane")) &&
                 bar.checked(QStringLiteral("StereonetPrincipalStresses")));
         QVERIFY(TensorWindowVisible);
+    }
+
+    // Opening with a stored frame gives every plane that has its pole but
+    // no angles its angles to the axes; large sets are completed over the
+    // cores, and no plane of any chunk is left out. The Mohr diagram, whose
+    // construction lines follow the angles, is drawn anew.
+    void openingCompletesEveryPlane()
+    {
+        using Module1_GenStructure::kDeg;
+        // σ1 vertical, σ2 north, σ3 east.
+        sig[1].magnitude = 100, sig[1].axisTrd = 0, sig[1].axisPlg = 90;
+        sig[2].magnitude = 50, sig[2].axisTrd = 0, sig[2].axisPlg = 0;
+        sig[3].magnitude = 20, sig[3].axisTrd = 90, sig[3].axisPlg = 0;
+        QCOMPARE(setPrincipalAxesFromTrendPlunge(), AxesFrame::Set);
+        tensorCalculated = true;
+        // Strike 30, dip 60: the pole plunges 30 towards 300, its cosines
+        // (cos30 cos300, cos30 sin300, sin30) = (0.4330, −0.75, 0.5).
+        const std::int64_t count = 70000;
+        setPlaneCount(count);
+        for (std::int64_t i = 1; i <= count; ++i) {
+            aPlane& p = plane[static_cast<std::size_t>(i)];
+            p.strike = 30, p.dip = 60, p.poleTrd = 300, p.polePlg = 30;
+            p.alpha = std::acos(std::sqrt(3.0) / 4) * kDeg, p.beta = std::acos(-0.75) * kDeg, p.gamma = 60;
+            p.sig1Angle = p.sig2Angle = p.sig3Angle = 0;
+        }
+        // The main window's fields already show the stresses: only the
+        // planes change.
+        Window1* w = existingWindow1();
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField2->setText(QStringLiteral("50"));
+        w->TextField3->setText(QStringLiteral("20"));
+        const int mohr = redrawCount(Canvas::Mohr);
+        QVERIFY(openTensorWindow());
+        // The planes it completed are drawn anew in the Mohr diagram.
+        QVERIFY(redrawCount(Canvas::Mohr) > mohr);
+        // The pole meets σ1 at acos 0.5 = 60°, σ2 at acos 0.4330 = 64.34°
+        // and σ3 at acos −0.75 = 138.59°.
+        const double a2 = std::acos(std::sqrt(3.0) / 4) * kDeg, a3 = std::acos(-0.75) * kDeg;
+        std::int64_t wrong = 0, first = 0;
+        for (std::int64_t i = 1; i <= count; ++i) {
+            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            if (!(near(p.sig1Angle, 60, 1e-9) && near(p.sig2Angle, a2, 1e-9) && near(p.sig3Angle, a3, 1e-9))) {
+                if (!wrong) first = i;
+                ++wrong;
+            }
+        }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 planes without their angles, from plane %2 on")
+                                            .arg(wrong)
+                                            .arg(first)));
     }
 
     // Stored σ1 and σ3 axes that coincide (a file saved before any tensor):
