@@ -238,8 +238,10 @@ public:
     // in device rows, one band per core, with about the same share of
     // `weight` (the ink per row of the surface's coordinates; rows past its
     // end weigh 1); empty when the
-    // surface cannot be drawn so.
-    std::vector<int> rowBands(const std::vector<double>& weight = {}) const;
+    // surface cannot be drawn so. perCore bands per core give a caller that
+    // hands the bands out one at a time (drawBand) the means to even out
+    // the threads' work.
+    std::vector<int> rowBands(const std::vector<double>& weight = {}, int perCore = 1) const;
     // Calls draw(g, top, bottom) for every band of `edges` (from rowBands)
     // at once, each on its own thread with a surface that writes only the
     // rows of its band (top to bottom in the surface's coordinates), in this
@@ -252,6 +254,14 @@ public:
     static void limitBands(int bands);
     void drawInBands(const std::vector<int>& edges,
                      const std::function<void(Surface& g, double top, double bottom)>& draw);
+    // For callers that hand out the bands themselves: beginBands() once
+    // (on one thread, while nothing draws), then drawBand for bands of
+    // rows [y0, y1) of the device, from any threads at once as long as
+    // the bands drawn at the same time do not overlap; each is drawn as
+    // drawInBands draws one of its bands. No other drawing on this surface
+    // until the last band is done.
+    void beginBands();
+    void drawBand(int y0, int y1, const std::function<void(Surface& g, double top, double bottom)>& draw);
 
     // Works out, without drawing, the pixels that strokePolyline of an open
     // chain with a wide pen in an opaque colour gives on the image of a
@@ -275,6 +285,7 @@ public:
         std::unique_ptr<QPainter> painter_;
         double dx_ = 0, dy_ = 0;         // user space to the image's pixels
         std::vector<int> lo_, hi_;       // per row, the columns a stroke may reach
+        StrokePixels read_;              // a stroke's pixels as they are read out
     };
     // Blends a stroke's pixels (from a StrokeMaker of the surface drawn
     // on) into the rows this surface writes, as drawing the stroke would;
@@ -326,6 +337,7 @@ private:
     QImage* pixels_ = nullptr;    // the device, when lines may be written into its pixels
     bool band_ = false;           // writes only the device rows [rowTop_, rowBottom_)
     int rowTop_ = 0, rowBottom_ = 0;
+    uchar* bandBits_ = nullptr;   // the device's pixels, from beginBands
     bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
     PointBuffers ownBuffers_;
