@@ -218,8 +218,15 @@ void Surface::drawPoints(const std::vector<SurfacePoint>& points, const SurfaceP
 void Surface::strokePolyline(const double* xy, std::size_t count)
 {
     if (!xy || count < 2) return;
-    for (std::size_t k = 0; k < 2 * count; ++k)
-        if (!std::isfinite(xy[k])) return;
+    // v · 0 is 0 for a finite v and NaN otherwise: four sums of them, with
+    // no test per value, are all 0 exactly when every value is finite.
+    double zero[4] = {0, 0, 0, 0};
+    const std::size_t n = 2 * count;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int j = 0; j < 4; ++j) zero[j] += xy[k + std::size_t(j)] * 0.0;
+    for (; k < n; ++k) zero[0] += xy[k] * 0.0;
+    if (!(zero[0] == 0 && zero[1] == 0 && zero[2] == 0 && zero[3] == 0)) return;
     doPolyline(xy, count);
 }
 
@@ -388,7 +395,7 @@ std::atomic<int> bandLimit{0};
 
 void PainterSurface::limitBands(int bands) { bandLimit = std::max(0, bands); }
 
-std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight, int perCore) const
+std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) const
 {
     if (!pixels_ || band_ || p_.hasClipping() || p_.compositionMode() != QPainter::CompositionMode_SourceOver ||
         pixels_->isNull())
@@ -396,7 +403,7 @@ std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight, int
     const int height = pixels_->height();
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (bandLimit > 0) cores = std::min(cores, bandLimit.load());
-    const int bands = std::max(1, std::min({std::min(cores, 32) * std::max(1, perCore), height / 8}));
+    const int bands = std::max(1, std::min({cores, 32, height / 8}));
     std::vector<int> edges{0};
     const long long shift = std::llround(pixelDy_);
     auto weightOf = [&](int y) {

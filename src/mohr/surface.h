@@ -238,10 +238,8 @@ public:
     // in device rows, one band per core, with about the same share of
     // `weight` (the ink per row of the surface's coordinates; rows past its
     // end weigh 1); empty when the
-    // surface cannot be drawn so. perCore bands per core give a caller that
-    // hands the bands out one at a time (drawBand) the means to even out
-    // the threads' work.
-    std::vector<int> rowBands(const std::vector<double>& weight = {}, int perCore = 1) const;
+    // surface cannot be drawn so.
+    std::vector<int> rowBands(const std::vector<double>& weight = {}) const;
     // Calls draw(g, top, bottom) for every band of `edges` (from rowBands)
     // at once, each on its own thread with a surface that writes only the
     // rows of its band (top to bottom in the surface's coordinates), in this

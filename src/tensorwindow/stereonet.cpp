@@ -186,14 +186,15 @@ void addPlaneInk(const PlaneShapes& d, bool haloPixels, std::vector<double>& ink
 // again in every band it crosses), then each band of rows draws the
 // planes of the batch that reach it, in their order: the picture of the
 // planes drawn one after another. The bands are handed out one at a time,
-// more of them than threads, each with about the same share of the batch's
-// ink; a thread done with the bands of one batch works out the next.
+// each with about the same share of the batch's ink; a thread done with
+// the bands of one batch works out the next.
 void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
                        const StereonetGeometry& geo, const StereonetInputs& in, bool pdf)
 {
-    constexpr int kBandsPerThread = 1;
     constexpr std::int64_t kChunk = 256;  // planes worked out at a time
-    const std::int64_t batchSize = std::clamp<std::int64_t>((last + 7) / 8, 4096, 32768);
+    // A few thousand planes are one batch; more, at least eight, so that
+    // most of the working out is done while bands draw.
+    const std::int64_t batchSize = last <= 16384 ? last : std::clamp<std::int64_t>((last + 7) / 8, 4096, 32768);
     const std::int64_t batches = (last + batchSize - 1) / batchSize;
     struct Batch {
         std::int64_t first = 0, count = 0;  // planes first .. first + count − 1
@@ -282,7 +283,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
                 }
                 for (double& t : total) t = 1 + std::max(0.0, t);
                 Batch& b = batch[step % 2];
-                b.edges = painter.rowBands(total, kBandsPerThread);
+                b.edges = painter.rowBands(total);
                 b.nextBand = 0;
                 if (step + 1 < batches) start(step + 1);
             });

@@ -301,8 +301,8 @@ private slots:
         QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500 << 3000;
         QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500 << 3000;
         QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000;
-        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 9500;
-        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 9500;
+        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000;
+        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000;
     }
     void bandsDrawThePictureOfOneThread()
     {
