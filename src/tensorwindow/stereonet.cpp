@@ -306,25 +306,20 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
                 if (preparePlane(i, geo, in, d)) drawPlane(cg, d, pdf);
         }))
         return;
+    // Many planes on an image are drawn by bands of rows, one per core.
     auto* painter = dynamic_cast<PainterSurface*>(&g);
-    std::vector<int> edges;
-    std::vector<double> disc;
-    if (painter && last >= kBandedPlanes) {
-        // Bands of rows with about the same share of the net's disc.
-        const double R = geo.radius, cy = geo.cy();
-        for (int y = 0; y < 1 << 16 && y <= cy + R + 16; ++y) {
-            const double d = y + 0.5 - cy;
-            disc.push_back(1 + (std::fabs(d) < R ? 2 * std::sqrt(R * R - d * d) : 0));
-        }
-        edges = painter->rowBands(disc);
-    }
+    const std::vector<int> edges = painter && last >= kBandedPlanes ? painter->rowBands() : std::vector<int>{};
     if (edges.size() < 3) {
         PlaneShapes d;
         for (std::int64_t i = 1; i <= last; ++i)
             if (preparePlane(i, geo, in, d)) drawPlane(g, d, pdf);
         return;
     }
-    drawPlanesInBands(*painter, static_cast<int>(edges.size()) - 1, disc.size(), last, geo, in, pdf);
+    // The rows where the ink is counted: those of the net, with a margin.
+    const double netBottom = std::floor(geo.cy() + geo.radius + 16);
+    const auto rows =
+        static_cast<std::size_t>(std::isfinite(netBottom) ? std::clamp(netBottom + 1, 1.0, 65536.0) : 1.0);
+    drawPlanesInBands(*painter, static_cast<int>(edges.size()) - 1, rows, last, geo, in, pdf);
 }
 
 void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
