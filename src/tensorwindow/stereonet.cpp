@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace Corvale {
 
@@ -180,6 +181,45 @@ void addPlaneInk(const PlaneShapes& d, bool haloPixels, std::vector<double>& ink
     if (d.pole) add(d.py - (d.halo ? 6 : 3), d.py + (d.halo ? 6 : 3), d.halo ? 100 : 40);
 }
 
+// The batches of planes drawn by bands: two, one being drawn while the next
+// is worked out.
+struct BandBatches {
+    struct Batch {
+        std::int64_t first = 0, count = 0;  // planes first .. first + count − 1
+        std::vector<PlaneShapes> shapes;
+        std::vector<float> reach;           // per plane: top, bottom (rows of the surface)
+        std::vector<char> drawn, haloReady;
+        std::vector<StrokePixels> halos;
+        std::atomic<std::size_t> haloBytes{0};
+        std::vector<int> edges;             // its bands of device rows
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+    };
+    Batch batch[2];
+};
+// At most this many bytes of halo pixels in a batch.
+constexpr std::size_t kHaloBytes = std::size_t(128) << 20;
+
+// The batches' room is kept from one paint to the next (a paint of many
+// planes would otherwise fault in tens of megabytes anew each time); the
+// halos' pixels are not kept. A paint while another holds them makes its own.
+std::mutex keptBandBatchesLock;
+std::unique_ptr<BandBatches> keptBandBatches;
+std::unique_ptr<BandBatches> takeBandBatches()
+{
+    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
+    if (keptBandBatches) return std::move(keptBandBatches);
+    return std::make_unique<BandBatches>();
+}
+void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
+{
+    for (BandBatches::Batch& b : batches->batch)
+        for (StrokePixels& h : b.halos)
+            if (h.px.capacity() || h.runs.capacity()) h = StrokePixels();
+    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
+    if (!keptBandBatches) keptBandBatches = std::move(batches);
+}
+
 // Many planes on a surface drawn by bands of rows, on `threads` threads:
 // batch after batch, the planes are worked out over the threads (the
 // great circles and dots, the pixels of each halo: Qt would stroke a halo
@@ -196,33 +236,28 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
     // most of the working out is done while bands draw.
     const std::int64_t batchSize = last <= 16384 ? last : std::clamp<std::int64_t>((last + 7) / 8, 4096, 32768);
     const std::int64_t batches = (last + batchSize - 1) / batchSize;
-    struct Batch {
-        std::int64_t first = 0, count = 0;  // planes first .. first + count − 1
-        std::vector<PlaneShapes> shapes;
-        std::vector<float> reach;           // per plane: top, bottom (rows of the surface)
-        std::vector<char> drawn, haloReady;
-        std::vector<StrokePixels> halos;
-        std::vector<int> edges;             // its bands of device rows
-        std::atomic<std::int64_t> nextChunk{0};
-        std::atomic<int> nextBand{0};
-    };
-    Batch batch[2];
-    for (Batch& b : batch) {
+    std::unique_ptr<BandBatches> kept = takeBandBatches();
+    BandBatches::Batch* batch = kept->batch;
+    for (int k = 0; k < 2; ++k) {
+        BandBatches::Batch& b = batch[k];
         const auto n = static_cast<std::size_t>(std::min(batchSize, last));
-        b.shapes.resize(n);
-        b.reach.resize(2 * n);
-        b.drawn.resize(n);
-        b.haloReady.resize(n);
-        b.halos.resize(n);
+        if (b.shapes.size() < n) {
+            b.shapes.resize(n);
+            b.reach.resize(2 * n);
+            b.drawn.resize(n);
+            b.haloReady.resize(n);
+            b.halos.resize(n);
+        }
     }
     // Each thread's ink of the batch being worked out.
     std::vector<std::vector<double>> ink(std::size_t(threads), std::vector<double>(rows + 1, 0.0));
     std::vector<double> total(rows);
     auto start = [&](std::int64_t k) {
-        Batch& b = batch[k % 2];
+        BandBatches::Batch& b = batch[k % 2];
         b.first = 1 + k * batchSize;
         b.count = std::min(batchSize, last - b.first + 1);
         b.nextChunk = 0;
+        b.haloBytes = 0;
     };
     start(0);
     painter.beginBands();
@@ -233,7 +268,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
         for (std::int64_t step = 0; step <= batches; ++step) {
             if (step > 0) {
                 // Draws bands of the batch before.
-                Batch& b = batch[(step - 1) % 2];
+                BandBatches::Batch& b = batch[(step - 1) % 2];
                 const int bands = static_cast<int>(b.edges.size()) - 1;
                 for (int k; (k = b.nextBand.fetch_add(1)) < bands;)
                     painter.drawBand(b.edges[std::size_t(k)], b.edges[std::size_t(k) + 1],
@@ -246,7 +281,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
             }
             if (step < batches) {
                 // Works out planes of this batch.
-                Batch& b = batch[step % 2];
+                BandBatches::Batch& b = batch[step % 2];
                 for (std::int64_t a; (a = b.nextChunk.fetch_add(kChunk)) < b.count;) {
                     const std::int64_t end = std::min(b.count, a + kChunk);
                     for (std::int64_t j = a; j < end; ++j) {
@@ -259,11 +294,15 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
                         constexpr float kInf = std::numeric_limits<float>::infinity();
                         b.reach[2 * k] = std::nextafter(static_cast<float>(d.top), -kInf);
                         b.reach[2 * k + 1] = std::nextafter(static_cast<float>(d.bottom), kInf);
-                        if (d.circle && d.halo && !pdf) {
+                        // The halos' pixels a batch holds are bounded; past that
+                        // the bands stroke the halos themselves.
+                        if (d.circle && d.halo && !pdf && b.haloBytes < kHaloBytes) {
                             if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter);
                             double shifted[62];
                             haloChain(d, shifted);
-                            b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, b.halos[k]);
+                            StrokePixels& h = b.halos[k];
+                            b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
+                            b.haloBytes += h.px.capacity() * sizeof(h.px[0]) + h.runs.capacity() * sizeof(h.runs[0]);
                         }
                         addPlaneInk(d, b.haloReady[k], myInk);
                     }
@@ -282,13 +321,14 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
                     std::fill(t.begin(), t.end(), 0.0);
                 }
                 for (double& t : total) t = 1 + std::max(0.0, t);
-                Batch& b = batch[step % 2];
+                BandBatches::Batch& b = batch[step % 2];
                 b.edges = painter.rowBands(total);
                 b.nextBand = 0;
                 if (step + 1 < batches) start(step + 1);
             });
         }
     });
+    giveBackBandBatches(std::move(kept));
 }
 
 // Below this many planes one thread draws them.
