@@ -289,18 +289,21 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
                         PlaneShapes& d = b.shapes[k];
                         b.drawn[k] = preparePlane(b.first + j, geo, in, d);
                         b.haloReady[k] = false;
+                        // The halos' pixels a batch holds are bounded; past that
+                        // the bands stroke the halos themselves. A place without
+                        // a halo now keeps no pixels of an earlier one.
+                        const bool halo = b.drawn[k] && d.circle && d.halo && !pdf && b.haloBytes < kHaloBytes;
+                        StrokePixels& h = b.halos[k];
+                        if (!halo && (h.px.capacity() || h.runs.capacity())) h = StrokePixels();
                         if (!b.drawn[k]) continue;
                         // Rounded outwards: every band the plane reaches still sees it.
                         constexpr float kInf = std::numeric_limits<float>::infinity();
                         b.reach[2 * k] = std::nextafter(static_cast<float>(d.top), -kInf);
                         b.reach[2 * k + 1] = std::nextafter(static_cast<float>(d.bottom), kInf);
-                        // The halos' pixels a batch holds are bounded; past that
-                        // the bands stroke the halos themselves.
-                        if (d.circle && d.halo && !pdf && b.haloBytes < kHaloBytes) {
+                        if (halo) {
                             if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter);
                             double shifted[62];
                             haloChain(d, shifted);
-                            StrokePixels& h = b.halos[k];
                             b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
                             b.haloBytes += h.px.capacity() * sizeof(h.px[0]) + h.runs.capacity() * sizeof(h.runs[0]);
                         }
