@@ -65,8 +65,10 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
     const int i1 = static_cast<int>(last);
     const qsizetype alongStep = steep ? g.stride : 4;
     const qsizetype acrossStep = steep ? 4 : g.stride;
+    // The image's address, held apart from the pixels written through it.
+    uchar* const bits = g.bits;
     const auto pixel = [&](int i, int j) {
-        return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
+        return reinterpret_cast<quint32*>(bits + i * alongStep + j * acrossStep);
     };
     // The image's row of pixel (i, j) lies within the rows written.
     const int rowTop = g.rowTop, rowBottom = g.rowBottom;
