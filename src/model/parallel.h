@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,5 +36,45 @@ void parallelChunks(std::int64_t count, std::int64_t minPerChunk, int maxThreads
     work(std::int64_t(1), std::min(count, chunk));
     for (std::thread& w : workers) w.join();
 }
+
+// Calls work(k) for k = 0 .. threads − 1 at once, each on a thread of its
+// own (k = 0 on the calling thread), and returns when all are done.
+template <typename Work>
+void runTogether(int threads, Work&& work)
+{
+    std::vector<std::thread> workers;
+    for (int k = 1; k < threads; ++k) workers.emplace_back([&work, k] { work(k); });
+    work(0);
+    for (std::thread& w : workers) w.join();
+}
+
+// Where a team of `count` threads (runTogether) waits for each other between
+// steps: arrive(last) returns once all have arrived; the last to arrive runs
+// last() first, alone, and what it wrote is seen by every thread after.
+class StepBarrier {
+public:
+    explicit StepBarrier(int count) : count_(count) {}
+    template <typename Last>
+    void arrive(Last&& last)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const std::uint64_t step = step_;
+        if (++arrived_ == count_) {
+            last();
+            arrived_ = 0;
+            ++step_;
+            wake_.notify_all();
+            return;
+        }
+        wake_.wait(lock, [&] { return step_ != step; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int count_;
+    int arrived_ = 0;
+    std::uint64_t step_ = 0;
+};
 
 }  // namespace Corvale

@@ -65,8 +65,10 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
     const int i1 = static_cast<int>(last);
     const qsizetype alongStep = steep ? g.stride : 4;
     const qsizetype acrossStep = steep ? 4 : g.stride;
+    // The image's address, held apart from the pixels written through it.
+    uchar* const bits = g.bits;
     const auto pixel = [&](int i, int j) {
-        return reinterpret_cast<quint32*>(g.bits + i * alongStep + j * acrossStep);
+        return reinterpret_cast<quint32*>(bits + i * alongStep + j * acrossStep);
     };
     // The image's row of pixel (i, j) lies within the rows written.
     const int rowTop = g.rowTop, rowBottom = g.rowBottom;
@@ -149,10 +151,9 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
         const __m128i upperHalf = _mm_set_epi16(0, 0, 0, 0, 255, 255, 255, 255);
         const __m128i lowerHalf = _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0);
         const __m128i half = _mm_set1_epi16(0x80);
-        for (int i = from; i < to; ++i, top += step) {
-            if (acrossPart && partStep(i, top)) continue;
-            const int lower = static_cast<int>(((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16);
-            auto* p = reinterpret_cast<uchar*>(pixel(i, top >> 16));
+        const auto blendStep = [&](int i, std::int32_t t) {
+            const int lower = static_cast<int>(((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16);
+            auto* p = reinterpret_cast<uchar*>(pixel(i, t >> 16));
             uchar* q = p + acrossStep;
             int a, b;
             std::memcpy(&a, p, 4);
@@ -163,23 +164,48 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
             // (255 − x is x ^ 255 for a byte); what shows through: the rest.
             const __m128i cover = _mm_xor_si128(l, upperHalf);
             const __m128i rest = _mm_xor_si128(l, lowerHalf);
-            __m128i t = _mm_add_epi16(_mm_mullo_epi16(ink, cover), _mm_mullo_epi16(px, rest));
-            t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-            const __m128i out = _mm_packus_epi16(t, t);
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(ink, cover), _mm_mullo_epi16(px, rest));
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
+            const __m128i out = _mm_packus_epi16(v, v);
             a = _mm_cvtsi128_si32(out);
             b = _mm_cvtsi128_si32(_mm_srli_si128(out, 4));
             std::memcpy(p, &a, 4);
             std::memcpy(q, &b, 4);
-        }
+        };
 #else
-        for (int i = from; i < to; ++i, top += step) {
-            if (acrossPart && partStep(i, top)) continue;
-            const quint32 lower = ((static_cast<quint32>(top & 0xffff) * 255u) + 32768u) >> 16;
-            quint32* p = pixel(i, top >> 16);
+        const auto blendStep = [&](int i, std::int32_t t) {
+            const quint32 lower = ((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16;
+            quint32* p = pixel(i, t >> 16);
             blendPixel(p[0], colour, 255 - lower);
             if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
-        }
+        };
 #endif
+        // Across rows written in part, the steps whose two pixels both lie
+        // within them, [midFrom, midTo), need no test each: they form one
+        // run (the steps' rows change one way only), found exactly here.
+        int midFrom = from, midTo = to;
+        if (acrossPart && from < to) {
+            const std::int64_t t0 = top;
+            const std::int64_t lowT = static_cast<std::int64_t>(rowTop) * 65536;
+            const std::int64_t highT = (static_cast<std::int64_t>(rowBottom) - 1) * 65536;
+            const auto inside = [&](int i) {
+                const std::int64_t t = t0 + static_cast<std::int64_t>(step) * (i - from);
+                return t >= lowT && t < highT;
+            };
+            if (step != 0) {
+                double a = (static_cast<double>(lowT) - t0) / step, b = (static_cast<double>(highT) - t0) / step;
+                if (a > b) std::swap(a, b);
+                midFrom = static_cast<int>(std::clamp<double>(from + std::floor(a) - 1, from, to));
+                midTo = static_cast<int>(std::clamp<double>(from + std::ceil(b) + 1, midFrom, to));
+            }
+            while (midFrom < midTo && !inside(midFrom)) ++midFrom;
+            while (midTo > midFrom && !inside(midTo - 1)) --midTo;
+        }
+        for (int i = from; i < midFrom; ++i, top += step)
+            if (!partStep(i, top)) blendStep(i, top);
+        for (int i = midFrom; i < midTo; ++i, top += step) blendStep(i, top);
+        for (int i = midTo; i < to; ++i, top += step)
+            if (!partStep(i, top)) blendStep(i, top);
         return;
     }
     for (int i = m0; i < m1; ++i) put(i, 1.0);

@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Corvale {
 
 using namespace PointPictures;
@@ -214,8 +218,15 @@ void Surface::drawPoints(const std::vector<SurfacePoint>& points, const SurfaceP
 void Surface::strokePolyline(const double* xy, std::size_t count)
 {
     if (!xy || count < 2) return;
-    for (std::size_t k = 0; k < 2 * count; ++k)
-        if (!std::isfinite(xy[k])) return;
+    // v · 0 is 0 for a finite v and NaN otherwise: four sums of them, with
+    // no test per value, are all 0 exactly when every value is finite.
+    double zero[4] = {0, 0, 0, 0};
+    const std::size_t n = 2 * count;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int j = 0; j < 4; ++j) zero[j] += xy[k + std::size_t(j)] * 0.0;
+    for (; k < n; ++k) zero[0] += xy[k] * 0.0;
+    if (!(zero[0] == 0 && zero[1] == 0 && zero[2] == 0 && zero[3] == 0)) return;
     doPolyline(xy, count);
 }
 
@@ -410,38 +421,42 @@ std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) con
     return edges;
 }
 
+void PainterSurface::beginBands()
+{
+    flush();
+    beginSharedSprites(4096);
+    bandBits_ = pixels_ ? pixels_->bits() : nullptr;  // detached already: no copy
+}
+
+void PainterSurface::drawBand(int y0, int y1,
+                              const std::function<void(Surface& g, double top, double bottom)>& draw)
+{
+    if (!pixels_ || !bandBits_ || y0 >= y1) return;
+    // The same pixels under another image object: each band has its own
+    // painter, clipped to its rows.
+    QImage view(bandBits_, pixels_->width(), pixels_->height(), pixels_->bytesPerLine(), pixels_->format());
+    QPainter painter(&view);
+    painter.setClipRect(QRect(0, y0, pixels_->width(), y1 - y0));
+    painter.setWorldTransform(world_);
+    PainterSurface g(painter);
+    g.band_ = true;
+    g.rowTop_ = y0;
+    g.rowBottom_ = y1;
+    g.setPenWidth(penWidth());
+    g.setColor(color());
+    g.setTransparency(transparency());
+    g.setFont(font().family, font().size, font().bold, font().italic);
+    draw(g, y0 - pixelDy_, y1 - pixelDy_);
+    g.flush();
+}
+
 void PainterSurface::drawInBands(const std::vector<int>& edges,
                                  const std::function<void(Surface& g, double top, double bottom)>& draw)
 {
     if (edges.size() < 2 || !pixels_) return;
-    flush();
+    beginBands();
     const int bands = static_cast<int>(edges.size()) - 1;
-    beginSharedSprites(4096);
-    uchar* const bits = pixels_->bits();  // detached already: no copy
-    const int width = pixels_->width(), height = pixels_->height();
-    const qsizetype stride = pixels_->bytesPerLine();
-    const QImage::Format format = pixels_->format();
-    const QTransform world = world_;
-    auto work = [&](int k) {
-        const int y0 = edges[std::size_t(k)], y1 = edges[std::size_t(k) + 1];
-        if (y0 >= y1) return;
-        // The same pixels under another image object: each band has its
-        // own painter, clipped to its rows.
-        QImage view(bits, width, height, stride, format);
-        QPainter painter(&view);
-        painter.setClipRect(QRect(0, y0, width, y1 - y0));
-        painter.setWorldTransform(world);
-        PainterSurface g(painter);
-        g.band_ = true;
-        g.rowTop_ = y0;
-        g.rowBottom_ = y1;
-        g.setPenWidth(penWidth());
-        g.setColor(color());
-        g.setTransparency(transparency());
-        g.setFont(font().family, font().size, font().bold, font().italic);
-        draw(g, y0 - pixelDy_, y1 - pixelDy_);
-        g.flush();
-    };
+    auto work = [&](int k) { drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], draw); };
     std::vector<std::thread> threads;
     for (int k = 1; k < bands; ++k) threads.emplace_back(work, k);
     work(0);
@@ -454,6 +469,25 @@ std::mutex scratchLock;
 std::vector<std::unique_ptr<QImage>> scratchImages;
 // A maker works on an image at most this large (a screen's worth).
 constexpr qint64 kMaxScratchPixels = qint64(4096) * 2160;
+
+// The first pixel of row[x .. last] that is not clear, else last + 1:
+// most of what a stroke's rows are searched over is clear, passed over
+// sixteen pixels at a time.
+int firstInk(const std::uint32_t* row, int x, int last)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 15 <= last; x += 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(row + x);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xffff) break;
+    }
+#endif
+    while (x <= last && !row[x]) ++x;
+    return x;
+}
+
 }  // namespace
 
 PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target)
@@ -535,13 +569,33 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
     for (std::size_t k = 1; k < count; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
     painter_->drawPath(path);
 
-    // The columns each row may hold: those within the margin of a segment.
+    // How far the stroke reaches from each point of the chain: half the
+    // pen at the flat ends; at a join turning through φ ≤ 90° the mitre's
+    // tip, half the pen / cos(φ / 2) (well within the miter limit); a
+    // sharper turn, or a segment too short to give a direction, the margin
+    // above.
+    const auto reachAt = [&](std::size_t k) {
+        if (k == 0 || k + 1 == count) return width / 2;
+        const double ux = xy[2 * k] - xy[2 * k - 2], uy = xy[2 * k + 1] - xy[2 * k - 1];
+        const double vx = xy[2 * k + 2] - xy[2 * k], vy = xy[2 * k + 3] - xy[2 * k + 1];
+        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        if (!(lu > 0.01 && lv > 0.01)) return margin;
+        const double cosTurn = (ux * vx + uy * vy) / (lu * lv);
+        if (!(cosTurn >= 0)) return margin;
+        return std::min(margin, width / 2 / std::sqrt((1 + cosTurn) / 2));
+    };
+    // The columns each row may hold: those within a segment's reach and
+    // the edge pixel.
+    double reachBefore = reachAt(0);
     for (std::size_t k = 1; k < count; ++k) {
+        const double reachAfter = reachAt(k);
+        const double segmentMargin = std::max(reachBefore, reachAfter) + 1.5;
+        reachBefore = reachAfter;
         const double ax = xy[2 * k - 2] + dx_, ay = xy[2 * k - 1] + dy_, bx = xy[2 * k] + dx_, by = xy[2 * k + 1] + dy_;
-        const int y0 = std::max(top, static_cast<int>(std::floor(std::min(ay, by) - margin)));
-        const int y1 = std::min(bottom, static_cast<int>(std::ceil(std::max(ay, by) + margin)));
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - margin)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(ax, bx) + margin)));
+        const int y0 = std::max(top, static_cast<int>(std::floor(std::min(ay, by) - segmentMargin)));
+        const int y1 = std::min(bottom, static_cast<int>(std::ceil(std::max(ay, by) + segmentMargin)));
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - segmentMargin)));
+        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(ax, bx) + segmentMargin)));
         for (int y = y0; y <= y1; ++y) {
             int& lo = lo_[std::size_t(y)];
             int& hi = hi_[std::size_t(y)];
@@ -554,7 +608,10 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
             }
         }
     }
-    // Read the stroke's pixels out and clear them again.
+    // Read the stroke's pixels out and clear them again (into the maker's
+    // own buffers, which keep their room from stroke to stroke, then once
+    // into out).
+    read_.clear();
     uchar* const bits = image_->bits();
     const qsizetype stride = image_->bytesPerLine();
     for (int y = top; y <= bottom; ++y) {
@@ -562,17 +619,20 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
         int& hi = hi_[std::size_t(y)];
         auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
         for (int x = lo; x <= hi; ++x) {
-            if (!row[x]) continue;
+            x = firstInk(row, x, hi);
+            if (x > hi) break;
             int end = x + 1;
             while (end <= hi && row[end]) ++end;
-            out.runs.push_back({y, x, end - x, static_cast<std::uint32_t>(out.px.size())});
-            out.px.insert(out.px.end(), row + x, row + end);
+            read_.runs.push_back({y, x, end - x, static_cast<std::uint32_t>(read_.px.size())});
+            read_.px.insert(read_.px.end(), row + x, row + end);
             std::fill(row + x, row + end, 0u);
             x = end;
         }
         lo = 0;
         hi = -1;
     }
+    out.runs.assign(read_.runs.begin(), read_.runs.end());
+    out.px.assign(read_.px.begin(), read_.px.end());
     return true;
 }
 

@@ -252,6 +252,14 @@ public:
     static void limitBands(int bands);
     void drawInBands(const std::vector<int>& edges,
                      const std::function<void(Surface& g, double top, double bottom)>& draw);
+    // For callers that hand out the bands themselves: beginBands() once
+    // (on one thread, while nothing draws), then drawBand for bands of
+    // rows [y0, y1) of the device, from any threads at once as long as
+    // the bands drawn at the same time do not overlap; each is drawn as
+    // drawInBands draws one of its bands. No other drawing on this surface
+    // until the last band is done.
+    void beginBands();
+    void drawBand(int y0, int y1, const std::function<void(Surface& g, double top, double bottom)>& draw);
 
     // Works out, without drawing, the pixels that strokePolyline of an open
     // chain with a wide pen in an opaque colour gives on the image of a
@@ -275,6 +283,7 @@ public:
         std::unique_ptr<QPainter> painter_;
         double dx_ = 0, dy_ = 0;         // user space to the image's pixels
         std::vector<int> lo_, hi_;       // per row, the columns a stroke may reach
+        StrokePixels read_;              // a stroke's pixels as they are read out
     };
     // Blends a stroke's pixels (from a StrokeMaker of the surface drawn
     // on) into the rows this surface writes, as drawing the stroke would;
@@ -326,6 +335,7 @@ private:
     QImage* pixels_ = nullptr;    // the device, when lines may be written into its pixels
     bool band_ = false;           // writes only the device rows [rowTop_, rowBottom_)
     int rowTop_ = 0, rowBottom_ = 0;
+    uchar* bandBits_ = nullptr;   // the device's pixels, from beginBands
     bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
     PointBuffers ownBuffers_;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace Corvale {
 
@@ -156,6 +157,187 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::nu
     }
 }
 
+// The ink a plane adds to the rows it reaches (rows of the surface's
+// coordinates, as differences: row r gets the sum of ink[0..r]): each step
+// a line takes, and the rows of its dots, spread over the rows they cover.
+void addPlaneInk(const PlaneShapes& d, bool haloPixels, std::vector<double>& ink)
+{
+    const int rows = static_cast<int>(ink.size()) - 1;
+    auto add = [&](double y0, double y1, double work) {
+        if (!(std::isfinite(y0) && std::isfinite(y1))) return;
+        const int r0 = static_cast<int>(std::clamp(std::floor(std::min(y0, y1)), 0.0, rows - 1.0));
+        const int r1 = static_cast<int>(std::clamp(std::floor(std::max(y0, y1)), 0.0, rows - 1.0));
+        const double perRow = work / (r1 - r0 + 1);
+        ink[std::size_t(r0)] += perRow;
+        ink[std::size_t(r1) + 1] -= perRow;
+    };
+    if (d.circle) {
+        // A halo blends about a dozen pixels a row where a line steps once.
+        const double weight = d.halo && haloPixels ? 8 : 1;
+        for (int k = 0; k + 3 < 62; k += 2) {
+            const double dx = std::fabs(d.pts[k + 2] - d.pts[k]), dy = std::fabs(d.pts[k + 3] - d.pts[k + 1]);
+            if (std::isfinite(dx) && std::isfinite(dy))
+                add(d.pts[k + 1], d.pts[k + 3], weight * (std::max(dx, dy) + 8));
+        }
+    }
+    if (d.shear) add(d.sy - 4, d.sy + 4, 60);
+    if (d.traction) add(d.ty - 3, d.ty + 3, 40);
+    if (d.pole) add(d.py - (d.halo ? 6 : 3), d.py + (d.halo ? 6 : 3), d.halo ? 100 : 40);
+}
+
+// The batches of planes drawn by bands: two, one being drawn while the next
+// is worked out.
+struct BandBatches {
+    struct Batch {
+        std::int64_t first = 0, count = 0;  // planes first .. first + count − 1
+        std::vector<PlaneShapes> shapes;
+        std::vector<float> reach;           // per plane: top, bottom (rows of the surface)
+        std::vector<char> drawn, haloReady;
+        std::vector<StrokePixels> halos;
+        std::atomic<std::size_t> haloBytes{0};
+        std::vector<int> edges;             // its bands of device rows
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+    };
+    Batch batch[2];
+};
+// At most this many bytes of halo pixels in a batch.
+constexpr std::size_t kHaloBytes = std::size_t(128) << 20;
+
+// The batches' room is kept from one paint to the next (a paint of many
+// planes would otherwise fault in tens of megabytes anew each time); the
+// halos' pixels are not kept. A paint while another holds them makes its own.
+std::mutex keptBandBatchesLock;
+std::unique_ptr<BandBatches> keptBandBatches;
+std::unique_ptr<BandBatches> takeBandBatches()
+{
+    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
+    if (keptBandBatches) return std::move(keptBandBatches);
+    return std::make_unique<BandBatches>();
+}
+void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
+{
+    for (BandBatches::Batch& b : batches->batch)
+        for (StrokePixels& h : b.halos)
+            if (h.px.capacity() || h.runs.capacity()) h = StrokePixels();
+    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
+    if (!keptBandBatches) keptBandBatches = std::move(batches);
+}
+
+// Many planes on a surface drawn by bands of rows, on `threads` threads:
+// batch after batch, the planes are worked out over the threads (the
+// great circles and dots, the pixels of each halo: Qt would stroke a halo
+// again in every band it crosses), then each band of rows draws the
+// planes of the batch that reach it, in their order: the picture of the
+// planes drawn one after another. The bands are handed out one at a time,
+// each with about the same share of the batch's ink; a thread done with
+// the bands of one batch works out the next.
+void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
+                       const StereonetGeometry& geo, const StereonetInputs& in, bool pdf)
+{
+    constexpr std::int64_t kChunk = 256;  // planes worked out at a time
+    // A few thousand planes are one batch; more, at least eight, so that
+    // most of the working out is done while bands draw.
+    const std::int64_t batchSize = last <= 16384 ? last : std::clamp<std::int64_t>((last + 7) / 8, 4096, 32768);
+    const std::int64_t batches = (last + batchSize - 1) / batchSize;
+    std::unique_ptr<BandBatches> kept = takeBandBatches();
+    BandBatches::Batch* batch = kept->batch;
+    for (int k = 0; k < 2; ++k) {
+        BandBatches::Batch& b = batch[k];
+        const auto n = static_cast<std::size_t>(std::min(batchSize, last));
+        if (b.shapes.size() < n) {
+            b.shapes.resize(n);
+            b.reach.resize(2 * n);
+            b.drawn.resize(n);
+            b.haloReady.resize(n);
+            b.halos.resize(n);
+        }
+    }
+    // Each thread's ink of the batch being worked out.
+    std::vector<std::vector<double>> ink(std::size_t(threads), std::vector<double>(rows + 1, 0.0));
+    std::vector<double> total(rows);
+    auto start = [&](std::int64_t k) {
+        BandBatches::Batch& b = batch[k % 2];
+        b.first = 1 + k * batchSize;
+        b.count = std::min(batchSize, last - b.first + 1);
+        b.nextChunk = 0;
+        b.haloBytes = 0;
+    };
+    start(0);
+    painter.beginBands();
+    StepBarrier barrier(threads);
+    runTogether(threads, [&](int thread) {
+        std::unique_ptr<PainterSurface::StrokeMaker> maker;
+        std::vector<double>& myInk = ink[std::size_t(thread)];
+        for (std::int64_t step = 0; step <= batches; ++step) {
+            if (step > 0) {
+                // Draws bands of the batch before.
+                BandBatches::Batch& b = batch[(step - 1) % 2];
+                const int bands = static_cast<int>(b.edges.size()) - 1;
+                for (int k; (k = b.nextBand.fetch_add(1)) < bands;)
+                    painter.drawBand(b.edges[std::size_t(k)], b.edges[std::size_t(k) + 1],
+                                     [&b, pdf](Surface& bg, double top, double bottom) {
+                                         for (std::size_t j = 0; j < static_cast<std::size_t>(b.count); ++j)
+                                             if (b.drawn[j] && b.reach[2 * j + 1] >= top && b.reach[2 * j] < bottom)
+                                                 drawPlane(bg, b.shapes[j], pdf, top, bottom,
+                                                           b.haloReady[j] ? &b.halos[j] : nullptr);
+                                     });
+            }
+            if (step < batches) {
+                // Works out planes of this batch.
+                BandBatches::Batch& b = batch[step % 2];
+                for (std::int64_t a; (a = b.nextChunk.fetch_add(kChunk)) < b.count;) {
+                    const std::int64_t end = std::min(b.count, a + kChunk);
+                    for (std::int64_t j = a; j < end; ++j) {
+                        const auto k = static_cast<std::size_t>(j);
+                        PlaneShapes& d = b.shapes[k];
+                        b.drawn[k] = preparePlane(b.first + j, geo, in, d);
+                        b.haloReady[k] = false;
+                        // The halos' pixels a batch holds are bounded; past that
+                        // the bands stroke the halos themselves. A place without
+                        // a halo now keeps no pixels of an earlier one.
+                        const bool halo = b.drawn[k] && d.circle && d.halo && !pdf && b.haloBytes < kHaloBytes;
+                        StrokePixels& h = b.halos[k];
+                        if (!halo && (h.px.capacity() || h.runs.capacity())) h = StrokePixels();
+                        if (!b.drawn[k]) continue;
+                        // Rounded outwards: every band the plane reaches still sees it.
+                        constexpr float kInf = std::numeric_limits<float>::infinity();
+                        b.reach[2 * k] = std::nextafter(static_cast<float>(d.top), -kInf);
+                        b.reach[2 * k + 1] = std::nextafter(static_cast<float>(d.bottom), kInf);
+                        if (halo) {
+                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter);
+                            double shifted[62];
+                            haloChain(d, shifted);
+                            b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
+                            b.haloBytes += h.px.capacity() * sizeof(h.px[0]) + h.runs.capacity() * sizeof(h.runs[0]);
+                        }
+                        addPlaneInk(d, b.haloReady[k], myInk);
+                    }
+                }
+            }
+            barrier.arrive([&] {
+                if (step >= batches) return;
+                // The bands of the batch just worked out, by its ink.
+                std::fill(total.begin(), total.end(), 0.0);
+                for (std::vector<double>& t : ink) {
+                    double sum = 0;
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        sum += t[r];
+                        total[r] += sum;
+                    }
+                    std::fill(t.begin(), t.end(), 0.0);
+                }
+                for (double& t : total) t = 1 + std::max(0.0, t);
+                BandBatches::Batch& b = batch[step % 2];
+                b.edges = painter.rowBands(total);
+                b.nextBand = 0;
+                if (step + 1 < batches) start(step + 1);
+            });
+        }
+    });
+    giveBackBandBatches(std::move(kept));
+}
+
 // Below this many planes one thread draws them.
 constexpr std::int64_t kBandedPlanes = 2000;
 
@@ -171,57 +353,20 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
                 if (preparePlane(i, geo, in, d)) drawPlane(cg, d, pdf);
         }))
         return;
+    // Many planes on an image are drawn by bands of rows, one per core.
     auto* painter = dynamic_cast<PainterSurface*>(&g);
-    std::vector<int> edges;
-    if (painter && last >= kBandedPlanes) {
-        // Bands of rows with about the same share of the net's disc.
-        std::vector<double> ink;
-        const double R = geo.radius, cy = geo.cy();
-        for (int y = 0; y < 1 << 16 && y <= cy + R + 16; ++y) {
-            const double d = y + 0.5 - cy;
-            ink.push_back(1 + (std::fabs(d) < R ? 2 * std::sqrt(R * R - d * d) : 0));
-        }
-        edges = painter->rowBands(ink);
-    }
+    const std::vector<int> edges = painter && last >= kBandedPlanes ? painter->rowBands() : std::vector<int>{};
     if (edges.size() < 3) {
         PlaneShapes d;
         for (std::int64_t i = 1; i <= last; ++i)
             if (preparePlane(i, geo, in, d)) drawPlane(g, d, pdf);
         return;
     }
-    // A batch of planes is worked out over the cores, the pixels of each
-    // halo with them (Qt would stroke a halo once per band it crosses),
-    // then drawn by bands of rows at once, each band the planes that reach
-    // it in their order: the picture of the planes drawn one after another.
-    constexpr std::int64_t kBatch = 32768;
-    const std::size_t size = static_cast<std::size_t>(std::min(kBatch, last));
-    std::vector<PlaneShapes> batch(size);
-    std::vector<char> drawn(size), haloReady(size);
-    std::vector<StrokePixels> halos(size);
-    for (std::int64_t first = 1; first <= last; first += kBatch) {
-        const std::int64_t n = std::min(kBatch, last - first + 1);
-        parallelChunks(n, 256, 0, [&](std::int64_t a, std::int64_t b) {
-            std::unique_ptr<PainterSurface::StrokeMaker> maker;
-            for (std::int64_t j = a; j <= b; ++j) {
-                const auto k = static_cast<std::size_t>(j - 1);
-                PlaneShapes& d = batch[k];
-                drawn[k] = preparePlane(first + j - 1, geo, in, d);
-                haloReady[k] = false;
-                if (!drawn[k] || !d.circle || !d.halo || pdf) continue;
-                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(*painter);
-                double shifted[62];
-                haloChain(d, shifted);
-                haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, halos[k]);
-            }
-        });
-        painter->drawInBands(edges, [&](Surface& bg, double top, double bottom) {
-            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
-                const PlaneShapes& d = batch[k];
-                if (drawn[k] && d.bottom >= top && d.top < bottom)
-                    drawPlane(bg, d, pdf, top, bottom, haloReady[k] ? &halos[k] : nullptr);
-            }
-        });
-    }
+    // The rows where the ink is counted: those of the net, with a margin.
+    const double netBottom = std::floor(geo.cy() + geo.radius + 16);
+    const auto rows =
+        static_cast<std::size_t>(std::isfinite(netBottom) ? std::clamp(netBottom + 1, 1.0, 65536.0) : 1.0);
+    drawPlanesInBands(*painter, static_cast<int>(edges.size()) - 1, rows, last, geo, in, pdf);
 }
 
 void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)

@@ -179,6 +179,17 @@ private slots:
             SurfacePath c;
             c.addArc(50, 50, 10, 10, 0, inf);
             g.strokePath(c);
+            // Chains with one value not finite, wherever it stands, on a
+            // thin pen and a wide one.
+            for (double width : {1.0, 5.0}) {
+                g.setPenWidth(width);
+                for (int at = 0; at < 10; ++at)
+                    for (double bad : {nan, inf, -inf}) {
+                        double xy[] = {10, 10, 40, 30, 70, 15, 80, 60, 20, 70};
+                        xy[at] = bad;
+                        g.strokePolyline(xy, 5);
+                    }
+            }
         };
         RecordingSurface rec;
         drawAll(rec);

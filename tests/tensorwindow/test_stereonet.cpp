@@ -287,17 +287,22 @@ private slots:
     // Many planes are drawn by bands of rows over the cores: the picture is
     // the one drawn plane after plane on one thread, pixel for pixel
     // (slip-tendency colours, halos of selected planes, every symbol, planes
-    // reaching past the image's edges through a shifted painter).
+    // reaching past the image's edges through a shifted painter). Enough
+    // planes are drawn in several batches, each batch's bands cut by where
+    // its own lines lie, the next batch worked out while one is drawn.
     void bandsDrawThePictureOfOneThread_data()
     {
         QTest::addColumn<int>("side");
         QTest::addColumn<int>("bands");
         QTest::addColumn<int>("shift");        // the painter's translation, pixels
         QTest::addColumn<int>("selectEvery");  // one plane in this many selected, with halos
-        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500;
-        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500;
-        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500;
-        QTest::newRow("many halos") << 400 << 4 << 0 << 37;
+        QTest::addColumn<int>("planes");
+        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500 << 3000;
+        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500 << 3000;
+        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500 << 3000;
+        QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000;
+        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000;
+        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000;
     }
     void bandsDrawThePictureOfOneThread()
     {
@@ -305,13 +310,14 @@ private slots:
         QFETCH(int, bands);
         QFETCH(int, shift);
         QFETCH(int, selectEvery);
+        QFETCH(int, planes);
         setAxes();
         plotSlipTendancy = true;
         slideFriction = 0.6;
         StereonetInputs in = allOn(side, side);
         std::mt19937 rng(7);
         std::uniform_real_distribution<double> angle(0, 360), dip(-20, 110), plunge(-90, 90), stress(0, 100);
-        for (int k = 0; k < 3000; ++k) {
+        for (int k = 0; k < planes; ++k) {
             const auto i = addPlane(in, angle(rng), dip(rng), k % 11 != 3);
             aPlane& p = plane[std::size_t(i)];
             p.shearTrd = angle(rng);
