@@ -114,7 +114,9 @@ void styleTable(QTableView* t)
     t->horizontalHeader()->setSectionsClickable(false);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only when the table is too narrow for its texts.
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     t->setWordWrap(false);
 }

@@ -80,7 +80,13 @@ void setColumnShares(QTableView* t, const std::vector<double>& shares, const std
             width[i] += take;
         }
     }
-    for (int c = 0; c < n; ++c) t->setColumnWidth(c, width[static_cast<std::size_t>(c)]);
+    // Where the room is too small for every column's widest text, no text
+    // is cut: each column keeps its text whole and the table scrolls
+    // sideways.
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        t->setColumnWidth(c, qMax(width[i], need[i]));
+    }
 }
 
 void setColumnShares(QTableWidget* t, const std::vector<double>& shares)

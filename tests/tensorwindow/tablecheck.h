@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStringList>
@@ -52,11 +53,14 @@ inline QStringList clippedCells(QTableView* t, int first = 0, int last = -1)
                 clipped << QStringLiteral("%1,%2: %3 (needs %4 px, has %5)").arg(r).arg(c).arg(text).arg(need).arg(std::min(room, shown));
         }
     }
-    // The columns lie inside the table's viewport.
+    // The columns lie inside the table's viewport
     int right = 0;
     for (int c = 0; c < m->columnCount(); ++c)
         if (!t->isColumnHidden(c)) right += t->columnWidth(c);
-    if (right > t->viewport()->width())
+    // (or, wider, scroll sideways to the last one)
+    const QScrollBar* across = t->horizontalScrollBar();
+    const bool scrolls = across && !across->isHidden() && across->maximum() >= right - t->viewport()->width();
+    if (right > t->viewport()->width() && !scrolls)
         clipped << QStringLiteral("columns %1 px wide in a viewport of %2").arg(right).arg(t->viewport()->width());
     return clipped;
 }

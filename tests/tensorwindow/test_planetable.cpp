@@ -16,6 +16,7 @@
 #include "model/numtext.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -257,6 +258,34 @@ private slots:
             const QModelIndex last = t->Listbox2->model()->index(n - 1, 2);
             QVERIFY(t->Listbox2->viewport()->rect().intersects(t->Listbox2->visualRect(last)));
         }
+    }
+
+    // A font wider than the one the window is laid out for (as on some
+    // desktops) leaves too little room for every column's widest text at a
+    // million planes: the texts stay whole and the table scrolls sideways
+    // to its last column.
+    void tooNarrowScrollsSideways()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        const int n = 1000000;
+        setPlaneCount(n);
+        for (std::int64_t i : {1, 2, 3, n - 2, n - 1, n}) orient(i, 358.88, 88.88);
+        QFont wide = t->Listbox2->font();
+        wide.setPixelSize(wide.pixelSize() > 0 ? wide.pixelSize() * 3 / 2 : 16);
+        t->Listbox2->setFont(wide);
+        t->FillPlanesListbox();
+        t->resize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight + t->menuBar()->height());
+        QCoreApplication::processEvents();
+        QStringList cut = tablecheck::clippedCells(t->Listbox2, 0, 5);
+        cut << tablecheck::clippedCells(t->Listbox2, n - 6, n - 1);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("; "))));
+        QScrollBar* across = t->Listbox2->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        across->setValue(across->maximum());
+        QCoreApplication::processEvents();
+        const QRect last = t->Listbox2->visualRect(t->Listbox2->model()->index(0, 5));
+        QVERIFY(t->Listbox2->viewport()->rect().contains(last.adjusted(0, 0, -1, -1)));
     }
 
     // A step over many planes shows the wait cursor until what it asked to
