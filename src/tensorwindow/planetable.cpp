@@ -212,8 +212,11 @@ bool PlaneTableModel::shownStrikeDip(std::int64_t i, double& strike, double& dip
     return true;
 }
 
-int PlaneTableModel::widestText(int column, const QFontMetrics& metrics) const
+int PlaneTableModel::widestText(int column, const QFontMetricsF& metrics) const
 {
+    // In whole pixels, rounded up: a text a fraction of a pixel wider than
+    // its room is shown cut.
+    const auto whole = [](qreal w) { return static_cast<int>(std::ceil(w)); };
     // Every digit as wide as the widest one.
     QChar wide = QLatin1Char('0');
     for (char c = '1'; c <= '9'; ++c)
@@ -233,12 +236,12 @@ int PlaneTableModel::widestText(int column, const QFontMetrics& metrics) const
         break;
     default: {
         // "-.8888" or "-1.0": a cosine has at most four decimals.
-        const int a = metrics.horizontalAdvance(localized(QStringLiteral("-.") + digits(4), locale));
-        const int b = metrics.horizontalAdvance(localized(QStringLiteral("-") + digits(1) + QStringLiteral(".") + digits(1), locale));
-        return std::max(a, b);
+        const qreal a = metrics.horizontalAdvance(localized(QStringLiteral("-.") + digits(4), locale));
+        const qreal b = metrics.horizontalAdvance(localized(QStringLiteral("-") + digits(1) + QStringLiteral(".") + digits(1), locale));
+        return whole(std::max(a, b));
     }
     }
-    return metrics.horizontalAdvance(localized(widest, locale));
+    return whole(metrics.horizontalAdvance(localized(widest, locale)));
 }
 
 bool PlaneTableModel::readNumber(const QString& text, double& x)

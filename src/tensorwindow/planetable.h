@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-class QFontMetrics;
+class QFontMetricsF;
 
 namespace Corvale {
 
@@ -51,7 +51,7 @@ public:
     static bool hasDirection(std::int64_t i);
     // The widest text a column can hold, in those metrics: what its width
     // is made from, so no row is measured.
-    int widestText(int column, const QFontMetrics& metrics) const;
+    int widestText(int column, const QFontMetricsF& metrics) const;
     // A typed strike or dip text: a number in the user's locale, else in
     // the "." form; false when the text is neither.
     static bool readNumber(const QString& text, double& x);

@@ -496,7 +496,7 @@ void TensorWindow::fitColumns()
 {
     setColumnShares(Listbox1, {0.05, 0.20, 0.15, 0.15, 0.15, 0.15, 0.15});
     const Corvale::PlaneTableModel* rows = Listbox2->rows();
-    const QFontMetrics metrics(Listbox2->font());
+    const QFontMetricsF metrics(Listbox2->font());
     setColumnShares(Listbox2, {0.10, 0.18, 0.18, 0.18, 0.18, 0.18},
                     [rows, &metrics](int c) { return rows->widestText(c, metrics); });
 }

@@ -92,11 +92,14 @@ void setColumnShares(QTableView* t, const std::vector<double>& shares, const std
 void setColumnShares(QTableWidget* t, const std::vector<double>& shares)
 {
     setColumnShares(t, shares, [t](int c) {
-        int widest = 0;
+        // In whole pixels, rounded up: a text a fraction of a pixel wider
+        // than its room is shown cut.
+        const QFontMetricsF metrics(t->font());
+        qreal widest = 0;
         for (int r = 0; r < t->rowCount(); ++r)
             if (const QTableWidgetItem* it = t->item(r, c))
-                widest = qMax(widest, t->fontMetrics().horizontalAdvance(it->text()));
-        return widest;
+                widest = qMax(widest, metrics.horizontalAdvance(it->text()));
+        return static_cast<int>(std::ceil(widest));
     });
 }
 

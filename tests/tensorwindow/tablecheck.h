@@ -44,7 +44,8 @@ inline QStringList clippedCells(QTableView* t, int first = 0, int last = -1)
             if (text.isEmpty()) continue;
             const QVariant f = index.data(Qt::FontRole);
             const QFont font = f.isValid() ? f.value<QFont>() : t->font();
-            const int need = QFontMetrics(font).horizontalAdvance(text);
+            // Fractions of a pixel count: the style cuts such a text.
+            const qreal need = QFontMetricsF(font).horizontalAdvance(text);
             // The rectangle of a row scrolled out of sight has the same width.
             const int room = t->columnWidth(c) - (t->showGrid() ? 1 : 0) - 2 * margin;
             const QRect cell = t->visualRect(index);
@@ -80,7 +81,7 @@ public:
         if (style) {
             const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-            const int need = opt.fontMetrics.horizontalAdvance(opt.text);
+            const qreal need = QFontMetricsF(opt.font).horizontalAdvance(opt.text);
             if (need > room.width() - 2 * margin)
                 cut << QStringLiteral("%1,%2: %3 (needs %4 px, painted in %5)")
                            .arg(index.row())
