@@ -10,6 +10,7 @@
 // also Copy (the PDF in memory) and Print (to a PDF printer):
 // "stereonet_copy_ms", "stereonet_copy_peak_mb", "stereonet_print_ms",
 // "stereonet_print_peak_mb".
+#include "benchmemory.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/surface.h"
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -76,12 +76,9 @@ StereonetInputs setUp(int planes)
     return in;
 }
 
-double peakMb()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return static_cast<double>(use.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
+// The most this process held: its own pages, not those of the program
+// it was started from (the process's rusage counts those after an exec).
+double peakMb() { return statusMb("VmHWM:"); }
 
 // One export in this process: prints its time and the peak memory.
 int exportOnce(const QString& kind, int planes)

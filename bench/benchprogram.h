@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "benchanalysis.h"
+#include "benchmemory.h"
 #include "files/analysisfile.h"
 #include "mainwindow/window1.h"
 #include "support/fakeprompter.h"
@@ -69,18 +70,6 @@ inline void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const 
 {
     if (!text.startsWith(QLatin1String("This plugin does not support")))
         std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
-}
-
-// A figure of /proc/self/status in MB ("VmRSS:" what the process holds now,
-// "VmHWM:" the most it held); -1 where there is none.
-inline double statusMb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
 }
 
 // An analysis of `planes` random planes, written as the program saves it.

@@ -1,5 +1,7 @@
 #include "mohr/pointpictures.h"
 
+#include "model/hashing.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -17,24 +19,13 @@ constexpr std::size_t kMaxSprites = 16384;  // every slip-tendency colour at eve
 
 
 struct SpriteKeyHash {
-    static std::uint64_t mix(std::uint64_t x)  // splitmix64 finaliser
-    {
-        x ^= x >> 30;
-        x *= 0xbf58476d1ce4e5b9ull;
-        x ^= x >> 27;
-        x *= 0x94d049bb133111ebull;
-        x ^= x >> 31;
-        return x;
-    }
     std::size_t operator()(const SpriteKey& k) const
     {
-        std::uint64_t r, p;
-        std::memcpy(&r, &k.radius, sizeof r);
-        std::memcpy(&p, &k.pen, sizeof p);
+        const std::uint64_t r = bitsOf(k.radius), p = bitsOf(k.pen);
         const std::uint64_t colours = (static_cast<std::uint64_t>(k.fillColor) << 24) | k.strokeColor;
         const std::uint64_t small =
             static_cast<std::uint64_t>((k.phaseX * kPhases + k.phaseY) * 4 + k.kind);
-        return static_cast<std::size_t>(mix(mix(mix(mix(small) ^ colours) ^ r) ^ p));
+        return static_cast<std::size_t>(mix64(mix64(mix64(mix64(small) ^ colours) ^ r) ^ p));
     }
 };
 

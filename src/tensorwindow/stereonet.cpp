@@ -2,6 +2,7 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/hashing.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "mohr/pixellines.h"
@@ -107,6 +108,36 @@ void haloChain(const PlaneShapes& d, double* shifted)
     for (int k = 0; k < 62; ++k) shifted[k] = d.pts[k] - 1;
 }
 
+// The plane's dots. The direction of the greatest shear: a coloured dot
+// with its white outline (on a PDF page the outline of the dot's size).
+void drawShearDot(Surface& g, double x, double y, bool pdf)
+{
+    g.setColor(Blue);
+    g.fillDot(x - 2, y - 2, 5);
+    g.setColor(White);
+    if (!pdf)
+        g.strokeDot(x - 3, y - 3, 7);
+    else
+        g.strokeDot(x - 2, y - 2, 5);
+}
+void drawTractionDot(Surface& g, double x, double y)
+{
+    g.setColor(Green);
+    g.fillDot(x - 2, y - 2, 5);
+    g.setColor(White);
+    g.strokeDot(x - 2, y - 2, 5);
+}
+// The pole, over its halo when the plane is selected with the highlight on.
+void drawPoleDot(Surface& g, double x, double y, Color colour, bool halo)
+{
+    if (halo) {
+        g.setColor(Halo);
+        g.fillDot(x - 5, y - 5, 11);
+    }
+    g.setColor(colour);
+    g.fillDot(x - 2, y - 2, 5);
+}
+
 // Draws the plane's shapes; in a band of rows (top to bottom) only those
 // that may reach it: a dot with the outline or halo drawn over it, or the
 // great circle's halo, wholly outside leaves the band's pixels as they are.
@@ -131,30 +162,9 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::nu
         g.setColor(d.colour);
         g.strokePolyline(d.pts, 31);
     }
-    if (d.shear && reaches(d.sy, 8)) {
-        // A coloured dot of the direction with its white outline.
-        g.setColor(Blue);
-        g.fillDot(d.sx - 2, d.sy - 2, 5);
-        g.setColor(White);
-        if (!pdf)
-            g.strokeDot(d.sx - 3, d.sy - 3, 7);
-        else
-            g.strokeDot(d.sx - 2, d.sy - 2, 5);
-    }
-    if (d.traction && reaches(d.ty, 8)) {
-        g.setColor(Green);
-        g.fillDot(d.tx - 2, d.ty - 2, 5);
-        g.setColor(White);
-        g.strokeDot(d.tx - 2, d.ty - 2, 5);
-    }
-    if (d.pole && reaches(d.py, 10)) {
-        if (d.halo) {
-            g.setColor(Halo);
-            g.fillDot(d.px - 5, d.py - 5, 11);
-        }
-        g.setColor(d.colour);
-        g.fillDot(d.px - 2, d.py - 2, 5);
-    }
+    if (d.shear && reaches(d.sy, 8)) drawShearDot(g, d.sx, d.sy, pdf);
+    if (d.traction && reaches(d.ty, 8)) drawTractionDot(g, d.tx, d.ty);
+    if (d.pole && reaches(d.py, 10)) drawPoleDot(g, d.px, d.py, d.colour, d.halo);
 }
 
 // The ink a plane adds to the rows it reaches (rows of the surface's
@@ -426,24 +436,6 @@ void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const Stereonet
 
 namespace {
 
-// splitmix64's finaliser: every bit of the input reaches every bit out.
-inline std::uint64_t mix64(std::uint64_t x)
-{
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return x;
-}
-
-inline std::uint64_t bitsOf(double v)
-{
-    std::uint64_t u = 0;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
 // The last plane the planes layer draws.
 std::int64_t lastDrawnPlane()
 {
@@ -613,26 +605,15 @@ bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vecto
             break;
         }
         case PatchItem::Shear:
-            g.setColor(Blue);
-            g.fillDot(it.x0 - 2, it.y0 - 2, 5);
-            g.setColor(White);
-            g.strokeDot(it.x0 - 3, it.y0 - 3, 7);
+            drawShearDot(g, it.x0, it.y0, false);
             held = true;
             break;
         case PatchItem::Traction:
-            g.setColor(Green);
-            g.fillDot(it.x0 - 2, it.y0 - 2, 5);
-            g.setColor(White);
-            g.strokeDot(it.x0 - 2, it.y0 - 2, 5);
+            drawTractionDot(g, it.x0, it.y0);
             held = true;
             break;
         case PatchItem::Pole:
-            if (it.poleHalo) {
-                g.setColor(Halo);
-                g.fillDot(it.x0 - 5, it.y0 - 5, 11);
-            }
-            g.setColor(it.colour);
-            g.fillDot(it.x0 - 2, it.y0 - 2, 5);
+            drawPoleDot(g, it.x0, it.y0, it.colour, it.poleHalo);
             held = true;
             break;
         }
