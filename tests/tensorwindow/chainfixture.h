@@ -17,6 +17,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdint>
+
 namespace WindowTest {
 
 inline Corvale::FakePrompter& fake() { return *static_cast<Corvale::FakePrompter*>(Corvale::services().prompter.get()); }
@@ -47,6 +50,19 @@ inline void askToQuit()
 {
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+}
+
+// Plane i with a strike and dip and the pole that belongs to them: pole
+// cosines N = sin(dip)·sin(strike), E = −sin(dip)·cos(strike), D = cos(dip).
+inline void orient(std::int64_t i, double strike, double dip)
+{
+    const double d = M_PI / 180;
+    Corvale::aPlane& p = Corvale::plane[static_cast<std::size_t>(i)];
+    p.strike = strike;
+    p.dip = dip;
+    p.alpha = std::acos(std::sin(dip * d) * std::sin(strike * d)) / d;
+    p.beta = std::acos(-std::sin(dip * d) * std::cos(strike * d)) / d;
+    p.gamma = std::acos(std::cos(dip * d)) / d;
 }
 
 // The text a table cell shows.

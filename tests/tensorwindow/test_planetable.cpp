@@ -28,6 +28,7 @@ using namespace Corvale;
 using WindowTest::fake;
 using WindowTest::openTensorWindow;
 using WindowTest::cellText;
+using WindowTest::orient;
 
 namespace {
 
@@ -45,19 +46,6 @@ void typeIntoCell(QTableView* table, int row, int column, const QString& text)
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-}
-
-// Plane i with a strike and dip and the pole that belongs to them: pole
-// cosines N = sin(dip)·sin(strike), E = −sin(dip)·cos(strike), D = cos(dip).
-void orient(std::int64_t i, double strike, double dip)
-{
-    const double d = M_PI / 180;
-    aPlane& p = plane[static_cast<std::size_t>(i)];
-    p.strike = strike;
-    p.dip = dip;
-    p.alpha = std::acos(std::sin(dip * d) * std::sin(strike * d)) / d;
-    p.beta = std::acos(-std::sin(dip * d) * std::cos(strike * d)) / d;
-    p.gamma = std::acos(std::cos(dip * d)) / d;
 }
 
 void enterDiagonalTensor(TensorWindow* t)

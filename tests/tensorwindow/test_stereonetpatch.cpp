@@ -249,16 +249,8 @@ void TestStereonetPatch::rowClicksInTheTensorWindow()
     resetModel();
     QVERIFY(WindowTest::freshWindow());
     for (int i = 0; i < 120; ++i) PlaneCommands::CalculateAddPlane_Action();
-    for (std::int64_t i = 1; i <= nPlanes; ++i) {
-        const double strike = std::fmod(29.0 * double(i), 360.0), dip = 5 + std::fmod(11.0 * double(i), 85.0);
-        const double d = kPiExact / 180;
-        aPlane& p = plane[static_cast<std::size_t>(i)];
-        p.strike = strike;
-        p.dip = dip;
-        p.alpha = std::acos(std::sin(dip * d) * std::sin(strike * d)) / d;
-        p.beta = std::acos(-std::sin(dip * d) * std::cos(strike * d)) / d;
-        p.gamma = std::acos(std::cos(dip * d)) / d;
-    }
+    for (std::int64_t i = 1; i <= nPlanes; ++i)
+        WindowTest::orient(i, std::fmod(29.0 * double(i), 360.0), 5 + std::fmod(11.0 * double(i), 85.0));
     TensorWindow* t = WindowTest::openTensorWindow();
     QVERIFY(t);
     const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
