@@ -30,19 +30,6 @@ struct SpriteKeyHash {
 };
 
 
-// x·a/255 for the four 8-bit channels of x at once, rounded as the raster
-// engine rounds, so a picture blended here matches one drawn by Qt.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
 // How much of each pixel of a sprite-sized square a circle's fill (or its
 // outline) covers, 0..255, from one antialiased drawing in white.
 struct Coverage {

@@ -14,6 +14,19 @@
 
 namespace Corvale::PointPictures {
 
+// x·a/255 for the four 8-bit channels of x at once, rounded as the raster
+// engine rounds, so a picture blended with it matches one drawn by Qt.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
 constexpr double kMaxSpriteExtent = 40;  // device pixels from centre to outer edge
 constexpr int kPhases = 4;               // sub-pixel positions per pixel and axis
 constexpr int kFill = 1, kStroke = 2;    // what a picture holds: filled, outlined, or both

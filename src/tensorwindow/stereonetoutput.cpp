@@ -4,6 +4,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/savefile.h"
+#include "mohr/pointpictures.h"
 #include "mohr/surface.h"
 #include "svg/mohrsvg.h"
 #include "svg/svgwriter.h"
@@ -13,7 +14,6 @@
 #include "ui/printsetup.h"
 #include "ui/services.h"
 
-#include <QDebug>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -326,17 +326,7 @@ std::int64_t printPictureAbove = kPrintPictureAbove;
 // stroker, which offsets the ellipse's curves approximately, leaves it a
 // few percent thinner.
 
-// Qt's product of a premultiplied pixel and an 8-bit alpha.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
-}
+using PointPictures::byteMul;  // Qt's product of a premultiplied pixel and an 8-bit alpha
 
 // The colour at the opacity, premultiplied, as the raster paint takes it.
 std::uint32_t premultipliedColour(Color c, double opacity)
@@ -829,16 +819,6 @@ void replay(Surface& g, const RecordingSurface::Op& op)
     g.flush();
 }
 
-// Runs work(t) for t = 0 … threads − 1 at once.
-template <typename Work>
-void onThreads(int threads, Work&& work)
-{
-    std::vector<std::thread> others;
-    for (int t = 1; t < threads; ++t) others.emplace_back([&work, t] { work(t); });
-    work(0);
-    for (std::thread& t : others) t.join();
-}
-
 }  // namespace
 
 QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t count,
@@ -867,7 +847,7 @@ QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t c
     for (std::int64_t first = 1; first <= count; first += kBatch) {
         const std::int64_t n = std::min(kBatch, count - first + 1);
         const std::int64_t per = (n + cores - 1) / cores;
-        onThreads(cores, [&](int t) {
+        runTogether(cores, [&](int t) {
             PictureRecorder& rec = *recorders[static_cast<std::size_t>(t)];
             rec.clear();
             const std::int64_t a = first + t * per, b = std::min(first + n - 1, a + per - 1);
@@ -879,7 +859,7 @@ QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t c
             draw(rec, a, b);
         });
         std::atomic<int> next{0};
-        onThreads(cores, [&](int t) {
+        runTogether(cores, [&](int t) {
             BandRaster& raster = rasters[static_cast<std::size_t>(t)];
             for (int k = next++; k < bands; k = next++) {
                 const int top = k * bandRows, bottom = std::min(side, top + bandRows);

@@ -6,7 +6,6 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -164,9 +163,6 @@ private:
     void writeReportFromSigma();
     // Shows the chosen plane's angles in the main window's angle fields.
     void writeMainAngleFields();
-    // What the Mohr diagram and its status line read from the main
-    // window's σ and angle fields.
-    static QStringList mainFieldsAsTheDiagramReadsThem();
     // Shows the angles of plane n to the three axes in those fields.
     void showPlaneAngles(std::int64_t n);
     // The plane that row r of the plane table shows (r + 1), 0 for a row

@@ -43,7 +43,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <atomic>
 #include <cmath>
 
 using Corvale::MainMenuBar;
@@ -251,27 +250,6 @@ void TensorWindow::writeReportFromSigma()
     writeReport(l1 + l2 + l3, -(l1 * l2 + l2 * l3 + l1 * l3), l1 * l2 * l3);
 }
 
-QStringList TensorWindow::mainFieldsAsTheDiagramReadsThem()
-{
-    // The diagram takes its numbers from the model; of these fields it reads
-    // whether each is empty and whether the σ2 angle is exactly "90", and
-    // the status line names a field whose text does not read, with its text.
-    QStringList key;
-    for (int k = 1; k <= 3; ++k) {
-        for (const QLineEdit* f : {Corvale::mainWindow().sigmaField(k), Corvale::mainWindow().angleField(k)}) {
-            if (!f)
-                key << QStringLiteral("-");
-            else if (Corvale::numberNotRead(f))
-                key << QStringLiteral("?") + f->text();
-            else
-                key << (f->text().isEmpty() ? QString() : QStringLiteral("n"));
-        }
-    }
-    const QLineEdit* a2 = Corvale::mainWindow().angleField(2);
-    key << QString::number(a2 && a2->text() == QLatin1String("90"));
-    return key;
-}
-
 void TensorWindow::writeMainAngleFields()
 {
     using namespace Corvale;
@@ -281,17 +259,6 @@ void TensorWindow::writeMainAngleFields()
     if (m < 1 || m > nPlanes) return;
     showPlaneAngles(m);
 }
-
-namespace {
-// Whether completing a plane left its place and its angles to the axes as
-// they were (bit for bit; a NaN counts as changed).
-bool samePlaceAndAngles(const Corvale::aPlane& a, const Corvale::aPlane& b)
-{
-    return a.alpha == b.alpha && a.beta == b.beta && a.gamma == b.gamma && a.poleTrd == b.poleTrd &&
-           a.polePlg == b.polePlg && a.strike == b.strike && a.dip == b.dip && a.sig1Angle == b.sig1Angle &&
-           a.sig2Angle == b.sig2Angle && a.sig3Angle == b.sig3Angle;
-}
-}  // namespace
 
 // ---------------------------------------------------------------- calculations
 
@@ -405,29 +372,14 @@ void TensorWindow::CalcStressTensor()
     // frame; the others stay as they are. Each plane from its own record
     // alone: large sets over the cores.
     const std::int64_t count = qMin<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-    std::atomic<bool> planesCompleted{false};
-    parallelChunks(count, 32768, 0, [&planesCompleted](std::int64_t first, std::int64_t last) {
-        bool any = false;
-        for (std::int64_t i = first; i <= last; ++i) {
-            aPlane& p = plane[static_cast<std::size_t>(i)];
-            const aPlane before = p;
-            TensorMath::completeFromFrame(p);
-            any = any || !samePlaceAndAngles(before, p);
-        }
-        if (any) planesCompleted = true;
+    parallelChunks(count, 32768, 0, [](std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
     });
-    // The main window's σ and angle fields as the diagram read them before.
-    const QStringList shown = mainFieldsAsTheDiagramReadsThem();
     writeMainSigmaFields();
     writeMainAngleFields();
-    const bool wasCalculated = tensorCalculated;
     tensorCalculated = true;
     requestRedraw(Canvas::Stereonet);
-    // The Mohr diagram is drawn anew only when this changed what it shows
-    // (a frame built, a plane completed, a field it reads rewritten):
-    // showing the window over a million planes does not repaint them there.
-    if (!stored || planesCompleted || !wasCalculated || mainFieldsAsTheDiagramReadsThem() != shown)
-        requestRedraw(Canvas::Mohr);
+    requestRedraw(Canvas::Mohr);
 }
 
 void TensorWindow::showOpenedAnalysis()

@@ -129,15 +129,17 @@ void PdfContentSurface::num(double v)
     NumText::appendHundredths(out_, v);
 }
 
-void PdfContentSurface::point(double x, double y, const char* op)
+void PdfContentSurface::operands(std::initializer_list<double> values, const char* op)
 {
-    num(x);
-    out_ += ' ';
-    num(y);
-    out_ += ' ';
+    for (const double v : values) {
+        num(v);
+        out_ += ' ';
+    }
     out_ += op;
     out_ += '\n';
 }
+
+void PdfContentSurface::point(double x, double y, const char* op) { operands({x, y}, op); }
 
 void PdfContentSurface::strokeState(Color c, double width, int cap, int join)
 {
@@ -181,15 +183,7 @@ void PdfContentSurface::fillState(Color c)
 
 void PdfContentSurface::curveTo(double x1, double y1, double x2, double y2, double x3, double y3)
 {
-    num(x1);
-    out_ += ' ';
-    num(y1);
-    out_ += ' ';
-    num(x2);
-    out_ += ' ';
-    num(y2);
-    out_ += ' ';
-    point(x3, y3, "c");
+    operands({x1, y1, x2, y2, x3, y3}, "c");
 }
 
 void PdfContentSurface::ellipsePath(double cx, double cy, double rx, double ry)
@@ -228,14 +222,8 @@ void PdfContentSurface::doFillRect(double x, double y, double w, double h)
 {
     drawPending();
     fillState(color());
-    num(x);
-    out_ += ' ';
-    num(y);
-    out_ += ' ';
-    num(w);
-    out_ += ' ';
-    num(h);
-    out_ += " re\nf\n";
+    operands({x, y, w, h}, "re");
+    out_ += "f\n";
 }
 
 void PdfContentSurface::doLine(double x1, double y1, double x2, double y2)

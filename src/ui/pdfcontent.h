@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace Corvale {
@@ -63,6 +64,8 @@ protected:
 
 private:
     void num(double v);
+    // The numbers, each followed by a space, then the operator and a line end.
+    void operands(std::initializer_list<double> values, const char* op);
     void point(double x, double y, const char* op);
     // One cubic Bézier piece from the current point ("c").
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);

@@ -46,6 +46,10 @@ QString describe(const QImage& img, int x, int y)
         .arg(img.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
+// The pixel at (x, y) of a rendered page is about the colour (within 40
+// a channel), else the test fails naming the colour it found.
+#define VERIFY_COLOUR(img, x, y, want) QVERIFY2(isColour(img, x, y, want), qPrintable(describe(img, x, y)))
+
 // A recognisable picture: white page, a red box, a blue line and a word.
 void drawSample(QPainter& p, const QSizeF& page)
 {
@@ -137,11 +141,11 @@ private slots:
         const QImage img = render(file);
         if (img.isNull()) QSKIP("pdftoppm is not available");
         QCOMPARE(img.size(), QSize(566, 544));
-        QVERIFY2(isColour(img, 130, 70, qRgb(255, 0, 0)), qPrintable(describe(img, 130, 70)));
-        QVERIFY2(isColour(img, 90, 70, qRgb(255, 255, 255)), qPrintable(describe(img, 90, 70)));
-        QVERIFY2(isColour(img, 170, 70, qRgb(255, 255, 255)), qPrintable(describe(img, 170, 70)));
-        QVERIFY2(isColour(img, 150, 200, qRgb(0, 0, 255)), qPrintable(describe(img, 150, 200)));
-        QVERIFY2(isColour(img, 150, 210, qRgb(255, 255, 255)), qPrintable(describe(img, 150, 210)));
+        VERIFY_COLOUR(img, 130, 70, qRgb(255, 0, 0));
+        VERIFY_COLOUR(img, 90, 70, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 170, 70, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 150, 200, qRgb(0, 0, 255));
+        VERIFY_COLOUR(img, 150, 210, qRgb(255, 255, 255));
         // The word: dark pixels above its baseline, none below the box.
         int dark = 0;
         for (int y = 280; y < 300; ++y)
@@ -291,10 +295,10 @@ private slots:
         QVERIFY(content.indexOf(" re", blue + 30) > 0);   // Qt's green after
         const QImage img = render(file);
         if (img.isNull()) QSKIP("pdftoppm is not available");
-        QVERIFY2(isColour(img, 40, 40, qRgb(255, 0, 0)), qPrintable(describe(img, 40, 40)));
-        QVERIFY2(isColour(img, 100, 100, qRgb(0, 0, 255)), qPrintable(describe(img, 100, 100)));
-        QVERIFY2(isColour(img, 150, 150, qRgb(0, 160, 0)), qPrintable(describe(img, 150, 150)));
-        QVERIFY2(isColour(img, 180, 30, qRgb(255, 255, 255)), qPrintable(describe(img, 180, 30)));
+        VERIFY_COLOUR(img, 40, 40, qRgb(255, 0, 0));
+        VERIFY_COLOUR(img, 100, 100, qRgb(0, 0, 255));
+        VERIFY_COLOUR(img, 150, 150, qRgb(0, 160, 0));
+        VERIFY_COLOUR(img, 180, 30, qRgb(255, 255, 255));
     }
 
     // Content that cannot be made fails the document: nothing is written
@@ -357,12 +361,12 @@ private slots:
         QVERIFY(content.contains("1 1 0 RG\n4 w\n0 J\n0 j\n146 120.5 m\n"));
         const QImage img = render(file);
         if (img.isNull()) QSKIP("pdftoppm is not available");
-        QVERIFY2(isColour(img, 50, 60, qRgb(255, 0, 0)), qPrintable(describe(img, 50, 60)));
-        QVERIFY2(isColour(img, 56, 60, qRgb(255, 255, 255)), qPrintable(describe(img, 56, 60)));
-        QVERIFY2(isColour(img, 140, 120, qRgb(0, 0, 255)), qPrintable(describe(img, 140, 120)));
-        QVERIFY2(isColour(img, 145, 120, qRgb(255, 255, 255)), qPrintable(describe(img, 145, 120)));
-        QVERIFY2(isColour(img, 147, 120, qRgb(255, 255, 0)), qPrintable(describe(img, 147, 120)));
-        QVERIFY2(isColour(img, 100, 100, qRgb(200, 200, 200)), qPrintable(describe(img, 100, 100)));
+        VERIFY_COLOUR(img, 50, 60, qRgb(255, 0, 0));
+        VERIFY_COLOUR(img, 56, 60, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 140, 120, qRgb(0, 0, 255));
+        VERIFY_COLOUR(img, 145, 120, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 147, 120, qRgb(255, 255, 0));
+        VERIFY_COLOUR(img, 100, 100, qRgb(200, 200, 200));
     }
 
     // A filled dot with its outline becomes two round dots with the
@@ -390,11 +394,11 @@ private slots:
         QVERIFY(doc.save(file));
         const QImage img = render(file);
         if (img.isNull()) QSKIP("pdftoppm is not available");
-        QVERIFY2(isColour(img, 100, 100, qRgb(0, 0, 255)), qPrintable(describe(img, 100, 100)));
-        QVERIFY2(isColour(img, 112, 100, qRgb(0, 0, 255)), qPrintable(describe(img, 112, 100)));
-        QVERIFY2(isColour(img, 118, 100, qRgb(255, 255, 255)), qPrintable(describe(img, 118, 100)));
-        QVERIFY2(isColour(img, 100, 122, qRgb(255, 255, 255)), qPrintable(describe(img, 100, 122)));
-        QVERIFY2(isColour(img, 127, 100, qRgb(200, 200, 200)), qPrintable(describe(img, 127, 100)));
+        VERIFY_COLOUR(img, 100, 100, qRgb(0, 0, 255));
+        VERIFY_COLOUR(img, 112, 100, qRgb(0, 0, 255));
+        VERIFY_COLOUR(img, 118, 100, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 100, 122, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 127, 100, qRgb(200, 200, 200));
     }
 
     void contentNumbers_data()
@@ -518,12 +522,12 @@ private slots:
         QCOMPARE(img.size(), paper.toSize());
         // 36 points of margin on the left, 48 at the top.
         const int y = 48 + 110;
-        QVERIFY2(isColour(img, 36 + 72, y, qRgb(255, 0, 0)), qPrintable(describe(img, 108, y)));
-        QVERIFY2(isColour(img, 36 + 396, y, qRgb(255, 0, 0)), qPrintable(describe(img, 432, y)));
-        QVERIFY2(isColour(img, 36 + 67, y, qRgb(255, 255, 255)), qPrintable(describe(img, 103, y)));
-        QVERIFY2(isColour(img, 36 + 401, y, qRgb(255, 255, 255)), qPrintable(describe(img, 437, y)));
-        QVERIFY2(isColour(img, 200, 48 + 97, qRgb(255, 255, 255)), qPrintable(describe(img, 200, 145)));
-        QVERIFY2(isColour(img, 200, 48 + 102, qRgb(255, 0, 0)), qPrintable(describe(img, 200, 150)));
+        VERIFY_COLOUR(img, 36 + 72, y, qRgb(255, 0, 0));
+        VERIFY_COLOUR(img, 36 + 396, y, qRgb(255, 0, 0));
+        VERIFY_COLOUR(img, 36 + 67, y, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 36 + 401, y, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 200, 48 + 97, qRgb(255, 255, 255));
+        VERIFY_COLOUR(img, 200, 48 + 102, qRgb(255, 0, 0));
     }
 
     void printerThatCannotStart()
