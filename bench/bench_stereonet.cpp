@@ -2,6 +2,8 @@
 // traction and pole dots, axes) into a 600 × 600 image, for 10^3 to 10^6
 // planes, every Stereonet item on, one plane in a hundred selected. Prints
 // "stereonet_ms PLANES MILLISECONDS", the median of several paints.
+// CORVALE_CANVAS=n paints an n × n image instead (the tensor window's
+// canvas is about 270 px), the exports stay at 600.
 // Then the stereonet's Save SVG and Save PDF, each in a process of its own
 // (this program started again with "export svg|pdf PLANES"):
 // "stereonet_svg_ms", "stereonet_svg_peak_mb", "stereonet_pdf_ms" and
@@ -41,6 +43,8 @@ namespace {
 
 // One plane in this many is selected (0: none).
 int selectEvery = 100;
+// The canvas's side in pixels: CORVALE_CANVAS=n (the tensor window's is about 270).
+int canvasSide = 600;
 
 StereonetInputs setUp(int planes)
 {
@@ -54,8 +58,8 @@ StereonetInputs setUp(int planes)
     sig[3].axisPlg = 78;
 
     StereonetInputs in;
-    in.canvasWidth = 600;
-    in.canvasHeight = 600;
+    in.canvasWidth = canvasSide;
+    in.canvasHeight = canvasSide;
     in.principalStresses = in.planes = in.poles = in.tmaxOnPlane = in.tractions = true;
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> strike(0, 360), dip(0, 90), plunge(-90, 90);
@@ -124,8 +128,9 @@ int main(int argc, char** argv)
     if (argc == 4 && QByteArray(argv[1]) == "export") return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
     // CORVALE_BANDS=n draws with at most n bands of rows (1: one thread).
     if (const char* bands = std::getenv("CORVALE_BANDS")) PainterSurface::limitBands(std::atoi(bands));
-    QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
-    const StereonetGeometry geo = canvasGeometry(600, 600);
+    if (const char* side = std::getenv("CORVALE_CANVAS")) canvasSide = std::max(50, std::atoi(side));
+    QImage image(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);
+    const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
     const int largest = argc == 2 ? std::atoi(argv[1]) : 1000000;
     for (int planes : {1000, 10000, 100000, 1000000}) {
         if (planes > largest) break;
