@@ -2,6 +2,7 @@
 
 #include "mohr/pixellines.h"
 #include "mohr/pointpictures.h"
+#include "model/parallel.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -82,6 +83,28 @@ double usableWidth(double w) { return (std::isfinite(w) && w >= 0) ? w : 1.0; }
 
 // Below this many pictures one thread blends them all.
 constexpr std::size_t kParallelBlits = 20000;
+
+// std::lround of a phase in [0, kPhases]: halves away from zero. The
+// fraction left after the whole part is exact, so the comparison is too.
+inline int nearestPhase(double x)
+{
+    const int whole = static_cast<int>(x);
+    return whole + (x - whole >= 0.5 ? 1 : 0);
+}
+
+// Bits [x, x + 64) of a row of bits (bit i of word w is pixel 64·w + i);
+// the row has a clear word past its last, and x ≥ 0.
+inline std::uint64_t bitsAt(const std::uint64_t* row, int x)
+{
+    const int w = x >> 6, shift = x & 63;
+    return shift == 0 ? row[w] : (row[w] >> shift) | (row[w + 1] << (64 - shift));
+}
+inline void setBitsAt(std::uint64_t* row, int x, std::uint64_t bits)
+{
+    const int w = x >> 6, shift = x & 63;
+    row[w] |= bits << shift;
+    if (shift != 0) row[w + 1] |= bits >> (64 - shift);
+}
 
 }  // namespace
 
@@ -701,8 +724,10 @@ void PainterSurface::drawPoints(const std::vector<SurfacePoint>& points, const S
 // On an image that only this painter draws on, the points' pictures are
 // blended straight into its pixels, with the arithmetic the raster engine
 // uses for the same pictures: the same picture, without a paint call per
-// point. Large sets are blended by bands of rows in parallel, each thread
-// writing only its own rows, every band in the points' order.
+// point. Large sets are worked over the cores: each thread places the
+// pictures of a run of the points, then the pictures are blended by bands
+// of rows in parallel, each thread writing only its own rows, every band in
+// the points' order.
 bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style)
 {
     QPaintDevice* device = p_.device();
@@ -727,9 +752,6 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
 
     using Blit = PointBuffers::Blit;
     PointBuffers& kept = buffers_ ? *buffers_ : ownBuffers_;
-    std::vector<Blit>& blits = kept.blits;
-    blits.clear();
-    blits.reserve(points.size());
     // Each picture by the rows and columns where it has any ink: the clear
     // border around a circle costs nothing to leave out.
     struct Picture {
@@ -737,8 +759,11 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         int inkStride;
         int pad;
         int top, bottom, left, right;
+        // Per row of the inked box, two masks of its pixels (bit i: column
+        // left + i): those with any ink, and those that hide what lies
+        // under them (alpha 255). Empty when the box is wider than 64.
+        std::vector<std::uint64_t> inked, opaque;
     };
-    std::vector<Picture> pics;
     // Within one batch only the kind, the fill colour and the sub-pixel
     // phase tell two pictures apart: a small table of those finds each
     // point's picture without going to the shared cache.
@@ -747,45 +772,113 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         int index = -1;
     };
     constexpr int kTableBits = 14;
-    std::vector<Slot> table(std::size_t(1) << kTableBits);
-    // No sprite the batch takes moves while it runs: it takes at most half
-    // as many as the table has slots.
-    reserveSprites(table.size() / 2);
-    auto place = [&](int kind, Color fill, Color stroke, double pen, int phaseX, int phaseY, double px,
-                     double py) {
-        const std::uint64_t key = (std::uint64_t(fill) << 16) | (std::uint64_t(kind) << 8) |
-                                  std::uint64_t(phaseX * kPhases + phaseY);
-        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
-        while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (table.size() - 1);
-        if (table[h].index < 0) {
-            if (pics.size() * 2 >= table.size()) return false;  // too many kinds of point for the table
-            table[h].key = key;
-            table[h].index = static_cast<int>(pics.size());
-            const Sprite& sp = spriteFor({kind, fill, stroke, radius, pen, phaseX, phaseY});
-            pics.push_back({sp.ink.data(), sp.inkStride, sp.pad, sp.top, sp.bottom, sp.left, sp.right});
-        }
-        const int index = table[h].index;
-        const int pad = pics[static_cast<std::size_t>(index)].pad;
-        blits.push_back({static_cast<int>(px) - pad, static_cast<int>(py) - pad, index});
-        return true;
+    constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
+    // At most half as many kinds of picture as the table has slots.
+    constexpr std::size_t kMaxPictures = kTableSize / 2;
+
+    const std::size_t n = points.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    int threads = static_cast<int>(std::min(cores, 16u));
+    if (bandLimit > 0) threads = std::min(threads, bandLimit.load());
+    if (n < kParallelBlits / 2) threads = 1;
+
+    // Each thread's run of points: its pictures' places (the top left
+    // corner of the circle's pixel until the pictures are known), its own
+    // table of the kinds of picture in the order they first come, and how
+    // many of its pictures each band of rows holds. A point gives at most
+    // two pictures, so run k writes from blits[2·first] on.
+    struct Run {
+        std::size_t first = 0, last = 0;  // points [first, last)
+        std::size_t blits = 0;            // pictures placed
+        std::vector<Slot> table;
+        std::vector<std::uint64_t> keys;  // the run's kinds of picture, by first use
+        std::vector<int> toBatch;         // the run's kind → the batch's picture
+        std::vector<int> inBand;          // pictures per band, then where the run's start in each
+        bool full = false;                // more kinds of picture than the table takes
     };
+    std::vector<Run> runs(static_cast<std::size_t>(threads));
+    for (int k = 0; k < threads; ++k) {
+        runs[std::size_t(k)].first = n * std::size_t(k) / std::size_t(threads);
+        runs[std::size_t(k)].last = n * std::size_t(k + 1) / std::size_t(threads);
+    }
+    std::vector<Blit>& blits = kept.blits;
+    if (blits.size() < 2 * n) blits.resize(2 * n);  // every entry used is written below
 
     const double extent = radius + std::max(outlinePen, haloPen) / 2;
     const double m11 = toDevice_.m11(), m22 = toDevice_.m22(), dx = toDevice_.dx(), dy = toDevice_.dy();
-    for (const SurfacePoint& pt : points) {
-        if (!finite(pt.x, pt.y)) continue;
-        // The device transform scales and moves at most (see the constructor).
-        const double cx = m11 * pt.x + dx, cy = m22 * pt.y + dy;
-        if (!(cx + extent >= -1 && cy + extent >= -1 && cx - extent <= deviceWidth_ + 1 &&
-              cy - extent <= deviceHeight_ + 1))
-            continue;
-        double px = std::floor(cx), py = std::floor(cy);
-        int phaseX = static_cast<int>(std::lround((cx - px) * kPhases));
-        int phaseY = static_cast<int>(std::lround((cy - py) * kPhases));
-        if (phaseX == kPhases) phaseX = 0, px += 1;
-        if (phaseY == kPhases) phaseY = 0, py += 1;
-        if (pt.halo && !place(kStroke, 0, style.halo, haloPen, phaseX, phaseY, px, py)) return false;
-        if (!place(kFill | kStroke, pt.fill, style.outline, outlinePen, phaseX, phaseY, px, py)) return false;
+    auto placeRun = [&](int k) {
+        Run& run = runs[std::size_t(k)];
+        run.table.assign(kTableSize, Slot());
+        Blit* out = blits.data() + 2 * run.first;
+        std::size_t placed = 0;
+        auto place = [&](std::uint64_t key, double px, double py) {
+            std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+            while (run.table[h].index >= 0 && run.table[h].key != key) h = (h + 1) & (kTableSize - 1);
+            if (run.table[h].index < 0) {
+                if (run.keys.size() >= kMaxPictures) return false;
+                run.table[h].key = key;
+                run.table[h].index = static_cast<int>(run.keys.size());
+                run.keys.push_back(key);
+            }
+            out[placed++] = {static_cast<int>(px), static_cast<int>(py), run.table[h].index};
+            return true;
+        };
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const SurfacePoint& pt = points[i];
+            if (!finite(pt.x, pt.y)) continue;
+            // The device transform scales and moves at most (see the constructor).
+            const double cx = m11 * pt.x + dx, cy = m22 * pt.y + dy;
+            if (!(cx + extent >= -1 && cy + extent >= -1 && cx - extent <= deviceWidth_ + 1 &&
+                  cy - extent <= deviceHeight_ + 1))
+                continue;
+            double px = std::floor(cx), py = std::floor(cy);
+            int phaseX = nearestPhase((cx - px) * kPhases);
+            int phaseY = nearestPhase((cy - py) * kPhases);
+            if (phaseX == kPhases) phaseX = 0, px += 1;
+            if (phaseY == kPhases) phaseY = 0, py += 1;
+            const std::uint64_t phase = std::uint64_t(phaseX * kPhases + phaseY);
+            if ((pt.halo && !place((std::uint64_t(kStroke) << 8) | phase, px, py)) ||
+                !place((std::uint64_t(pt.fill) << 16) | (std::uint64_t(kFill | kStroke) << 8) | phase, px, py)) {
+                run.full = true;
+                break;
+            }
+        }
+        run.blits = placed;
+        run.table = std::vector<Slot>();
+    };
+    runTogether(threads, placeRun);
+
+    // The batch's pictures, in the order the points first use them, each
+    // from the shared cache once (on this thread: the cache is not shared).
+    std::vector<Picture> pics;
+    {
+        std::vector<Slot> table(kTableSize);
+        // No sprite the batch takes moves while it runs.
+        reserveSprites(kMaxPictures);
+        for (Run& run : runs) {
+            if (run.full) return false;  // too many kinds of point for the table
+            run.toBatch.resize(run.keys.size());
+            for (std::size_t j = 0; j < run.keys.size(); ++j) {
+                const std::uint64_t key = run.keys[j];
+                std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+                while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (kTableSize - 1);
+                if (table[h].index < 0) {
+                    if (pics.size() >= kMaxPictures) return false;
+                    table[h].key = key;
+                    table[h].index = static_cast<int>(pics.size());
+                    const int kind = static_cast<int>((key >> 8) & 0xFF);
+                    const int phaseX = static_cast<int>(key & 0xFF) / kPhases;
+                    const int phaseY = static_cast<int>(key & 0xFF) % kPhases;
+                    const Sprite& sp =
+                        kind == kStroke
+                            ? spriteFor({kind, 0, style.halo, radius, haloPen, phaseX, phaseY})
+                            : spriteFor({kind, static_cast<Color>(key >> 16), style.outline, radius, outlinePen,
+                                         phaseX, phaseY});
+                    pics.push_back({sp.ink.data(), sp.inkStride, sp.pad, sp.top, sp.bottom, sp.left, sp.right, {}, {}});
+                }
+                run.toBatch[j] = table[h].index;
+            }
+        }
     }
     drawPending();
 
@@ -812,12 +905,25 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
                 blendRow(dst + left, src + (left - boxLeft), right - left);
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    if (blits.size() < kParallelBlits || cores < 2) {
-        for (const Blit& b : blits) blend(b, 0, height);
+    // A run's pictures at their pictures' corners, by the batch's pictures.
+    auto settle = [&](const Run& run) {
+        Blit* b = blits.data() + 2 * run.first;
+        for (std::size_t j = 0; j < run.blits; ++j) {
+            const int index = run.toBatch[static_cast<std::size_t>(b[j].picture)];
+            const int pad = pics[static_cast<std::size_t>(index)].pad;
+            b[j] = {b[j].x - pad, b[j].y - pad, index};
+        }
+    };
+    if (threads == 1) {
+        settle(runs[0]);
+        const Blit* b = blits.data();
+        for (std::size_t j = 0; j < runs[0].blits; ++j) blend(b[j], 0, height);
         return true;
     }
-    // Bands of rows, each holding its pictures in drawing order; threads
+
+    // Bands of rows, each holding its pictures in drawing order: every run
+    // counts its pictures per band, writes them at its own place in the
+    // band's list (after those of the runs before it), and then the threads
     // take the bands one after another.
     constexpr int kBandRows = 16;
     const int bandCount = (height + kBandRows - 1) / kBandRows;
@@ -826,33 +932,97 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         first = std::max(0, (b.y + pic.top) / kBandRows);
         last = std::min(bandCount - 1, (b.y + pic.bottom - 1) / kBandRows);
     };
-    // The pictures of each band, in drawing order, in one array.
     std::vector<int> bandStart(static_cast<std::size_t>(bandCount) + 1, 0);
-    int first = 0, last = 0;
-    for (const Blit& b : blits) {
-        bandsOf(b, first, last);
-        for (int k = first; k <= last; ++k) ++bandStart[static_cast<std::size_t>(k) + 1];
-    }
-    for (int k = 0; k < bandCount; ++k) bandStart[static_cast<std::size_t>(k) + 1] += bandStart[static_cast<std::size_t>(k)];
-    std::vector<int>& order = kept.order;
-    order.resize(static_cast<std::size_t>(bandStart.back()));  // every entry is written below
-    std::vector<int> fill(bandStart.begin(), bandStart.end() - 1);
-    for (int i = 0, n = static_cast<int>(blits.size()); i < n; ++i) {
-        bandsOf(blits[static_cast<std::size_t>(i)], first, last);
-        for (int k = first; k <= last; ++k) order[static_cast<std::size_t>(fill[static_cast<std::size_t>(k)]++)] = i;
-    }
+    std::vector<Blit>& order = kept.order;
+    StepBarrier barrier(threads);
     std::atomic<int> next{0};
-    auto work = [&] {
-        for (int k; (k = next.fetch_add(1)) < bandCount;) {
-            const int y0 = k * kBandRows, y1 = std::min(height, y0 + kBandRows);
-            for (int j = bandStart[static_cast<std::size_t>(k)]; j < bandStart[static_cast<std::size_t>(k) + 1]; ++j)
-                blend(blits[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])], y0, y1);
+    // A picture that pictures drawn after it hide wholly, in the rows of a
+    // band, changes nothing there: an opaque pixel of a picture replaces
+    // what lay under it, and a clear pixel leaves it. Each band finds those
+    // from its last picture back, with a mask of the pixels already hidden
+    // by the pictures it keeps, and blends only the rest, in order.
+    bool masked = true;
+    for (const Picture& pic : pics) masked = masked && pic.right - pic.left <= 64;
+    const int maskWords = (width + 63) / 64 + 1;
+    runTogether(threads, [&](int k) {
+        Run& run = runs[std::size_t(k)];
+        if (masked)
+            for (std::size_t i = std::size_t(k); i < pics.size(); i += std::size_t(threads)) {
+                Picture& pic = pics[i];
+                const int rows = std::max(0, pic.bottom - pic.top), columns = pic.right - pic.left;
+                pic.inked.assign(std::size_t(rows), 0);
+                pic.opaque.assign(std::size_t(rows), 0);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < columns; ++c) {
+                        const std::uint32_t sp = pic.ink[r * pic.inkStride + c];
+                        if (sp != 0) pic.inked[std::size_t(r)] |= std::uint64_t(1) << c;
+                        if ((sp >> 24) == 255) pic.opaque[std::size_t(r)] |= std::uint64_t(1) << c;
+                    }
+            }
+        settle(run);
+        const Blit* b = blits.data() + 2 * run.first;
+        run.inBand.assign(static_cast<std::size_t>(bandCount), 0);
+        int first = 0, last = 0;
+        for (std::size_t j = 0; j < run.blits; ++j) {
+            bandsOf(b[j], first, last);
+            for (int band = first; band <= last; ++band) ++run.inBand[static_cast<std::size_t>(band)];
         }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min(cores, 16u); ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+        barrier.arrive([&] {
+            int at = 0;
+            for (int band = 0; band < bandCount; ++band) {
+                bandStart[static_cast<std::size_t>(band)] = at;
+                for (Run& r : runs) {
+                    const int count = r.inBand[static_cast<std::size_t>(band)];
+                    r.inBand[static_cast<std::size_t>(band)] = at;
+                    at += count;
+                }
+            }
+            bandStart[static_cast<std::size_t>(bandCount)] = at;
+            order.resize(static_cast<std::size_t>(at));  // every entry is written below
+        });
+        for (std::size_t j = 0; j < run.blits; ++j) {
+            bandsOf(b[j], first, last);
+            for (int band = first; band <= last; ++band)
+                order[static_cast<std::size_t>(run.inBand[static_cast<std::size_t>(band)]++)] = b[j];
+        }
+        barrier.arrive([] {});
+        std::vector<std::uint64_t> hidden;
+        std::vector<int> shown;
+        for (int band; (band = next.fetch_add(1)) < bandCount;) {
+            const int y0 = band * kBandRows, y1 = std::min(height, y0 + kBandRows);
+            const int from = bandStart[static_cast<std::size_t>(band)], to = bandStart[static_cast<std::size_t>(band) + 1];
+            if (!masked) {
+                for (int j = from; j < to; ++j) blend(order[static_cast<std::size_t>(j)], y0, y1);
+                continue;
+            }
+            hidden.assign(static_cast<std::size_t>(kBandRows * maskWords), 0);
+            shown.clear();
+            for (int j = to - 1; j >= from; --j) {
+                const Blit& b = order[static_cast<std::size_t>(j)];
+                const Picture& pic = pics[static_cast<std::size_t>(b.picture)];
+                const int top = std::max(y0, b.y + pic.top), bottom = std::min(y1, b.y + pic.bottom);
+                int x = b.x + pic.left;
+                // Columns left of the image are shifted out of the masks;
+                // those right of it fall in the bits past the image's last
+                // column, which hide nothing on it.
+                if (x <= -64 || x >= width) continue;
+                const int shiftIn = x < 0 ? -x : 0;
+                x = std::max(x, 0);
+                bool shows = false;
+                for (int y = top; y < bottom && !shows; ++y) {
+                    const std::uint64_t ink = pic.inked[std::size_t(y - b.y - pic.top)] >> shiftIn;
+                    shows = (ink & ~bitsAt(&hidden[std::size_t((y - y0) * maskWords)], x)) != 0;
+                }
+                if (!shows) continue;
+                shown.push_back(j);
+                for (int y = top; y < bottom; ++y)
+                    setBitsAt(&hidden[std::size_t((y - y0) * maskWords)], x,
+                              pic.opaque[std::size_t(y - b.y - pic.top)] >> shiftIn);
+            }
+            for (auto j = shown.rbegin(); j != shown.rend(); ++j)
+                blend(order[static_cast<std::size_t>(*j)], y0, y1);
+        }
+    });
     return true;
 }
 

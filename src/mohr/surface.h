@@ -227,7 +227,7 @@ public:
             int picture;  // index into the batch's pictures
         };
         std::vector<Blit> blits;
-        std::vector<int> order;  // the blits of each band of rows, band by band
+        std::vector<Blit> order;  // the blits of each band of rows, band by band
     };
     // Batches drawn from now on use these buffers (not owned: they outlive
     // the surface); by default the surface's own.

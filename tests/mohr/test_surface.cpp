@@ -104,6 +104,114 @@ private slots:
                 points[0].x < 0 || points[0].y < 0);
     }
 
+    // A large batch worked over the cores (pictures placed by runs of the
+    // points, blended by bands, those hidden by later opaque pixels left
+    // out) gives the very pixels of the same batch on one thread: dense
+    // heaps of overlapping points, halos, the image's edges, pictures too
+    // wide for the masks, and more kinds of picture than a batch holds.
+    void pointBatchSameOnAnyThreadCount_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("spread");  // the points' heap: its width and height in pixels
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<int>("colours");
+        QTest::newRow("dense heap, halos") << 200000 << 40.0 << 4.0 << 256;
+        QTest::newRow("over the image and past its edges") << 60000 << 340.0 << 4.0 << 256;
+        QTest::newRow("pictures wider than the masks") << 30000 << 120.0 << 30.0 << 16;
+        QTest::newRow("more kinds of picture than a batch holds") << 20000 << 340.0 << 3.0 << (1 << 24);
+    }
+    void pointBatchSameOnAnyThreadCount()
+    {
+        QFETCH(int, count);
+        QFETCH(double, spread);
+        QFETCH(double, radius);
+        QFETCH(int, colours);
+        std::mt19937 rng(11);
+        std::normal_distribution<double> x(150, spread / 4), y(100, spread / 4);
+        std::uniform_int_distribution<int> colour(0, colours - 1);
+        std::vector<SurfacePoint> points;
+        for (int i = 0; i < count; ++i) {
+            SurfacePoint p;
+            p.x = x(rng);
+            p.y = y(rng);
+            // Few colours: a ramp's steps; many: every colour there is.
+            p.fill = colours <= 256 ? static_cast<Color>(colour(rng) << 16 | 0x3080)
+                                    : static_cast<Color>(colour(rng) & 0xFFFFFF);
+            p.halo = i % 53 == 0;
+            points.push_back(p);
+        }
+        SurfacePointStyle style;
+        style.radius = radius;
+        style.outline = 0x202020;
+        style.outlineWidth = 1.5;
+        style.halo = 0xFFFF00;
+        style.haloWidth = 6;
+        auto draw = [&](int threads) -> QImage {
+            PainterSurface::limitBands(threads);
+            QImage img(300, 200, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            PainterSurface g(p);
+            g.drawPoints(points, style);
+            g.flush();
+            p.end();
+            PainterSurface::limitBands(0);
+            return img;
+        };
+        const QImage one = draw(1);
+        for (int threads : {0, 3}) {
+            const QImage many = draw(threads);
+            QCOMPARE(many.size(), one.size());
+            int differ = 0;
+            for (int yy = 0; yy < one.height(); ++yy)
+                for (int xx = 0; xx < one.width(); ++xx) differ += one.pixel(xx, yy) != many.pixel(xx, yy);
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ with %2 threads").arg(differ).arg(threads)));
+        }
+        // Points were drawn: the middle of the heap is not the white ground.
+        QVERIFY(!isWhite(one.pixel(150, 100)));
+    }
+
+    // A point whose centre lies exactly half way between two sub-pixel
+    // places takes the farther one, as a circle drawn alone does: the
+    // batch's pictures sit where the surface's own circles sit.
+    void pointBatchRoundsHalfPlacesAsCirclesDo()
+    {
+        std::vector<SurfacePoint> points;
+        // Quarter pixels are the places; eighths lie half way between them.
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                points.push_back({20.0 + 25 * i + i / 8.0, 20.0 + 22 * j + j / 8.0, 0xC02020, (i + j) % 3 == 0});
+        SurfacePointStyle style;
+        style.radius = 4;
+        style.outline = 0x000000;
+        style.outlineWidth = 1;
+        style.halo = 0x20C0FF;
+        style.haloWidth = 4;
+        auto draw = [&](bool batch) -> QImage {
+            QImage img(220, 200, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            PainterSurface g(p);
+            if (batch)
+                g.drawPoints(points, style);
+            else
+                g.Surface::drawPoints(points, style);  // circle by circle, through the surface's own pictures
+            g.flush();
+            p.end();
+            return img;
+        };
+        const QImage batch = draw(true), alone = draw(false);
+        int worst = 0;
+        for (int yy = 0; yy < batch.height(); ++yy)
+            for (int xx = 0; xx < batch.width(); ++xx) {
+                const QRgb a = batch.pixel(xx, yy), b = alone.pixel(xx, yy);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        QVERIFY(!isWhite(batch.pixel(20, 20)));
+    }
+
     // A quarter arc from angle 0 through +π/2 turns clockwise on the
     // screen: from the right of the centre down to below it.
     void arcsTurnClockwiseOnScreen_data()
