@@ -440,11 +440,16 @@ Corvale::AxesFrame apply(const Contents& c)
     // Room for planes added later; far too much room (after a much larger
     // analysis) is given back.
     fitCapacity(plane, c.planes.size() + 1, planeRoom(c.planes.size() + 1));
-    plane.assign(c.planes.size() + 1, aPlane{});
-    // Each plane is made from its own row alone: large files over the cores.
+    plane.resize(c.planes.size() + 1);
+    plane[0] = aPlane{};
+    // Each plane is made afresh from its own row alone: large files over
+    // the cores.
     parallelChunks(static_cast<std::int64_t>(c.planes.size()), 20000, 0, [&](std::int64_t first, std::int64_t last) {
-        for (std::int64_t n = first; n <= last; ++n)
-            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], plane[static_cast<std::size_t>(n)], frame);
+        for (std::int64_t n = first; n <= last; ++n) {
+            aPlane& p = plane[static_cast<std::size_t>(n)];
+            p = aPlane{};
+            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame);
+        }
     });
     nPlanes = static_cast<std::int64_t>(c.planes.size());
     selectedPlanes.clear();

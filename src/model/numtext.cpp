@@ -282,15 +282,22 @@ double leading(const QString& text) { return readPrefix(text, QChar('.')); }
 double leading(QByteArrayView text)
 {
     // The same number as leading(QString::fromLatin1(text)), read without
-    // making a string: files hold many of them.
-    qsizetype start = 0;
-    while (start < text.size() && QChar::isSpace(static_cast<uchar>(text[start]))) ++start;
-    const qsizetype len = numberPrefix(text, start, '.');
-    if (len == 0) return 0;
-    const char* first = text.data() + start;
-    if (*first == '+') ++first;
+    // making a string and in one pass: files hold many of them. From a
+    // digit or a point on (after a sign), from_chars reads the very prefix
+    // numberPrefix finds (a sign, digits with at most one point, and an
+    // exponent only with its digits); what it would read besides (inf,
+    // nan, a sign after a plus) starts otherwise and is no number here.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && QChar::isSpace(static_cast<uchar>(*at))) ++at;
+    const char* mantissa = at;
+    if (at < end && *at == '+')
+        at = mantissa = at + 1;  // from_chars takes no plus sign
+    else if (at < end && *at == '-')
+        mantissa = at + 1;
+    if (mantissa >= end || !(asciiDigit(*mantissa) || *mantissa == '.')) return 0;
     double v = 0;
-    const auto r = std::from_chars(first, text.data() + start + len, v);
+    const auto r = std::from_chars(at, end, v, std::chars_format::general);
     return r.ec == std::errc() ? v : 0;
 }
 

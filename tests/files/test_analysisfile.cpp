@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace Corvale;
 
@@ -434,6 +435,66 @@ private slots:
         QCOMPARE(plane[1].poleTrd, 300.0);
         QCOMPARE(plane[2].polePlg, 90.0);
         QCOMPARE(plane[2].gamma, 0.0);
+    }
+
+    // A file field's leading number, bit for bit: the shortest round-trip
+    // forms and halves as written, exponents, signs, and the texts that
+    // hold no number (0), whatever follows the number in the field.
+    void byteFieldsReadExactly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("x");
+        QTest::newRow("tenth") << QByteArray("0.1") << 0.1;
+        QTest::newRow("shortest round trip") << QByteArray("0.30000000000000004") << 0.1 + 0.2;
+        QTest::newRow("half") << QByteArray("2.5") << 2.5;
+        QTest::newRow("negative eighth") << QByteArray("-0.125") << -0.125;
+        QTest::newRow("tie to even") << QByteArray("9007199254740993") << 9007199254740992.0;
+        QTest::newRow("17 digits") << QByteArray("123456789012345678") << 123456789012345680.0;
+        QTest::newRow("largest") << QByteArray("1.7976931348623157e308") << std::numeric_limits<double>::max();
+        QTest::newRow("smallest normal") << QByteArray("2.2250738585072014E-308") << std::numeric_limits<double>::min();
+        QTest::newRow("smallest subnormal") << QByteArray("5e-324") << std::numeric_limits<double>::denorm_min();
+        QTest::newRow("exponent") << QByteArray("1E-2") << 0.01;
+        QTest::newRow("exponent with plus") << QByteArray("-3.5e+2") << -350.0;
+        QTest::newRow("point then exponent") << QByteArray("1.e5") << 100000.0;
+        QTest::newRow("point last") << QByteArray("5.") << 5.0;
+        QTest::newRow("point first") << QByteArray("-.5") << -0.5;
+        QTest::newRow("plus and point") << QByteArray("+.5") << 0.5;
+        QTest::newRow("minus zero") << QByteArray("-0") << -0.0;
+        QTest::newRow("leading zeros") << QByteArray("0007") << 7.0;
+        QTest::newRow("blanks first") << QByteArray(" \t 42x") << 42.0;
+        QTest::newRow("no-break space first") << QByteArray("\xa0" "7") << 7.0;
+        QTest::newRow("dangling exponent") << QByteArray("1e") << 1.0;
+        QTest::newRow("exponent sign alone") << QByteArray("1e+") << 1.0;
+        QTest::newRow("second point") << QByteArray("0.1.2") << 0.1;
+        QTest::newRow("decimal comma") << QByteArray("1,5") << 1.0;
+        QTest::newRow("hexadecimal") << QByteArray("0x1p3") << 0.0;
+        QTest::newRow("beyond a double") << QByteArray("1e999") << 0.0;
+        QTest::newRow("below a double") << QByteArray("-1e-400") << 0.0;
+        QTest::newRow("point alone") << QByteArray(".") << 0.0;
+        QTest::newRow("minus point") << QByteArray("-.") << 0.0;
+        QTest::newRow("minus alone") << QByteArray("-") << 0.0;
+        QTest::newRow("plus alone") << QByteArray("+") << 0.0;
+        QTest::newRow("plus minus") << QByteArray("+-1") << 0.0;
+        QTest::newRow("minus plus") << QByteArray("-+1") << 0.0;
+        QTest::newRow("two minus") << QByteArray("--1") << 0.0;
+        QTest::newRow("exponent alone") << QByteArray("e5") << 0.0;
+        QTest::newRow("empty") << QByteArray("") << 0.0;
+        QTest::newRow("infinity as saved") << QByteArray("INF") << 0.0;
+        QTest::newRow("minus infinity") << QByteArray("-INF") << 0.0;
+        QTest::newRow("plus infinity") << QByteArray("+inf") << 0.0;
+        QTest::newRow("not a number") << QByteArray("NaN") << 0.0;
+        QTest::newRow("minus nan") << QByteArray("-nan") << 0.0;
+    }
+    void byteFieldsReadExactly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, x);
+        // Alone, and with text after it that no number takes in.
+        for (const QByteArray& field : {text, text + "x9", text + ";7e3"}) {
+            const double got = NumText::leading(QByteArrayView(field));
+            QVERIFY2(got == x && std::signbit(got) == std::signbit(x),
+                     qPrintable(QStringLiteral("%1 read as %2").arg(QString::fromLatin1(field)).arg(got, 0, 'g', 17)));
+        }
     }
 
     void byteFieldsReadAsTheirText()
