@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace Corvale {
 
@@ -368,17 +371,37 @@ std::vector<int> PlaneTableView::selectedRowList() const
 
 void PlaneTableView::selectFlaggedPlanes()
 {
-    QItemSelection selection;
     const int count = std::min<int>(rows_->rowCount(), static_cast<int>(plane.size()) - 1);
-    for (int r = 0; r < count;) {
-        if (!plane[static_cast<std::size_t>(r + 1)].selected) {
-            ++r;
-            continue;
+    // The runs of selected planes, [first, last] rows, found in chunks of
+    // rows over the cores; a run that goes on past a chunk's end is joined
+    // to its rest in the next.
+    std::map<std::int64_t, std::vector<std::pair<int, int>>> chunks;
+    std::mutex merge;
+    parallelChunks(count, 100000, 0, [&](std::int64_t from, std::int64_t to) {
+        std::vector<std::pair<int, int>> runs;
+        for (int r = static_cast<int>(from) - 1, end = static_cast<int>(to); r < end;) {
+            if (!plane[static_cast<std::size_t>(r + 1)].selected) {
+                ++r;
+                continue;
+            }
+            const int first = r;
+            while (r < end && plane[static_cast<std::size_t>(r + 1)].selected) ++r;
+            runs.emplace_back(first, r - 1);
         }
-        const int first = r;
-        while (r < count && plane[static_cast<std::size_t>(r + 1)].selected) ++r;
-        selection.append(QItemSelectionRange(rows_->index(first, 0), rows_->index(r - 1, PlaneTableModel::Columns - 1)));
-    }
+        const std::lock_guard<std::mutex> lock(merge);
+        chunks[from] = std::move(runs);
+    });
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& [from, found] : chunks)
+        for (const std::pair<int, int>& run : found) {
+            if (!runs.empty() && runs.back().second + 1 == run.first)
+                runs.back().second = run.second;
+            else
+                runs.push_back(run);
+        }
+    QItemSelection selection;
+    for (const auto& [first, last] : runs)
+        selection.append(QItemSelectionRange(rows_->index(first, 0), rows_->index(last, PlaneTableModel::Columns - 1)));
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 

@@ -22,7 +22,9 @@
 #include <QPushButton>
 #include <QStyleHints>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Corvale;
 using WindowTest::fake;
@@ -246,6 +248,45 @@ private slots:
             const QModelIndex last = t->Listbox2->model()->index(n - 1, 2);
             QVERIFY(t->Listbox2->viewport()->rect().intersects(t->Listbox2->visualRect(last)));
         }
+    }
+
+    // The selected planes of a large list are the table's selected rows,
+    // one range per run of them: runs at the ends, single planes, and runs
+    // long enough to go on across the pieces the rows are searched in.
+    void selectedPlanesAreSelectedRows()
+    {
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        const int n = 300001;
+        setPlaneCount(n);
+        std::vector<bool> chosen(static_cast<std::size_t>(n) + 1, false);
+        auto choose = [&](int from, int to) {
+            for (int i = from; i <= to; ++i) chosen[static_cast<std::size_t>(i)] = true;
+        };
+        choose(1, 3);
+        choose(50000, 250000);
+        for (int i = 260000; i < 290000; i += 7) choose(i, i);
+        choose(n, n);
+        for (int i = 1; i <= n; ++i) plane[static_cast<std::size_t>(i)].selected = chosen[static_cast<std::size_t>(i)];
+        t->FillPlanesListbox();
+        // The runs, counted here plane by plane.
+        QList<QPair<int, int>> expected;
+        for (int i = 1; i <= n; ++i)
+            if (chosen[static_cast<std::size_t>(i)]) {
+                if (!expected.isEmpty() && expected.last().second == i - 2)
+                    expected.last().second = i - 1;
+                else
+                    expected.append({i - 1, i - 1});
+            }
+        QList<QPair<int, int>> shown;
+        const int columns = t->Listbox2->model()->columnCount();
+        for (const QItemSelectionRange& range : t->Listbox2->selectionModel()->selection()) {
+            QCOMPARE(range.left(), 0);
+            QCOMPARE(range.right(), columns - 1);
+            shown.append({range.top(), range.bottom()});
+        }
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, expected);
     }
 
     // A font wider than the one the window is laid out for (as on some
