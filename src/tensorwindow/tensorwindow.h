@@ -90,7 +90,9 @@ public:
     void CalcEigens();
     // Shows the tensor of the stored principal stresses and frame (an
     // analysis file's, or the last Calculate's) without recomputing it.
-    void CalcStressTensor();
+    // planesComplete: every plane already has what the stored frame gives
+    // it (as an opened analysis's planes do), so they are not gone over again.
+    void CalcStressTensor(bool planesComplete = false);
     void ConvertPrinStresses();
     void FillPlanesListbox();
     int MissingIndex() const;

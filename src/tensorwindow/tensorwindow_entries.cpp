@@ -331,7 +331,7 @@ void TensorWindow::CalcEigens()
     requestRedraw(Canvas::Mohr);
 }
 
-void TensorWindow::CalcStressTensor()
+void TensorWindow::CalcStressTensor(bool planesComplete)
 {
     using namespace Corvale;
     using namespace Module1_GenStructure;
@@ -370,11 +370,16 @@ void TensorWindow::CalcStressTensor()
     writePrincipalStressFields();
     // Planes that lack their geography or their angles get them from the
     // frame; the others stay as they are. Each plane from its own record
-    // alone: large sets over the cores.
-    const std::int64_t count = qMin<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-    parallelChunks(count, 32768, 0, [](std::int64_t first, std::int64_t last) {
-        for (std::int64_t i = first; i <= last; ++i) TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
-    });
+    // alone: large sets over the cores. Completing a plane twice from the
+    // same frame changes nothing, so planes the stored frame has completed
+    // already are left alone (a frame built here is a new one).
+    if (!(planesComplete && stored)) {
+        const std::int64_t count = qMin<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+        parallelChunks(count, 32768, 0, [](std::int64_t first, std::int64_t last) {
+            for (std::int64_t i = first; i <= last; ++i)
+                TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
+        });
+    }
     writeMainSigmaFields();
     writeMainAngleFields();
     tensorCalculated = true;
@@ -387,7 +392,9 @@ void TensorWindow::showOpenedAnalysis()
     using namespace Corvale;
     TextArea1->clear();
     if (tensorCalculated) {
-        CalcStressTensor();
+        // The opened planes were completed from the file's frame as they
+        // were read.
+        CalcStressTensor(true);
     } else {
         {
             const NonInteractive quiet;
