@@ -782,11 +782,11 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     if (bandLimit > 0) threads = std::min(threads, bandLimit.load());
     if (n < kParallelBlits / 2) threads = 1;
 
-    // Each thread's run of points: its pictures' places (the top left
-    // corner of the circle's pixel until the pictures are known), its own
-    // table of the kinds of picture in the order they first come, and how
-    // many of its pictures each band of rows holds. A point gives at most
-    // two pictures, so run k writes from blits[2·first] on.
+    // Each thread's run of points: its pictures' places (kept in the
+    // buffers' run of the same number; the top left corner of the circle's
+    // pixel until the pictures are known), its own table of the kinds of
+    // picture in the order they first come, and how many of its pictures
+    // each band of rows holds.
     struct Run {
         std::size_t first = 0, last = 0;  // points [first, last)
         std::size_t blits = 0;            // pictures placed
@@ -801,16 +801,16 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         runs[std::size_t(k)].first = n * std::size_t(k) / std::size_t(threads);
         runs[std::size_t(k)].last = n * std::size_t(k + 1) / std::size_t(threads);
     }
-    std::vector<Blit>& blits = kept.blits;
-    if (blits.size() < 2 * n) blits.resize(2 * n);  // every entry used is written below
+    if (kept.runs.size() < runs.size()) kept.runs.resize(runs.size());
 
     const double extent = radius + std::max(outlinePen, haloPen) / 2;
     const double m11 = toDevice_.m11(), m22 = toDevice_.m22(), dx = toDevice_.dx(), dy = toDevice_.dy();
     auto placeRun = [&](int k) {
         Run& run = runs[std::size_t(k)];
         run.table.assign(kTableSize, Slot());
-        Blit* out = blits.data() + 2 * run.first;
-        std::size_t placed = 0;
+        std::vector<Blit>& out = kept.runs[std::size_t(k)];
+        out.clear();
+        out.reserve(run.last - run.first);
         auto place = [&](std::uint64_t key, double px, double py) {
             std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
             while (run.table[h].index >= 0 && run.table[h].key != key) h = (h + 1) & (kTableSize - 1);
@@ -820,7 +820,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
                 run.table[h].index = static_cast<int>(run.keys.size());
                 run.keys.push_back(key);
             }
-            out[placed++] = {static_cast<int>(px), static_cast<int>(py), run.table[h].index};
+            out.push_back({static_cast<int>(px), static_cast<int>(py), run.table[h].index});
             return true;
         };
         for (std::size_t i = run.first; i < run.last; ++i) {
@@ -843,7 +843,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
                 break;
             }
         }
-        run.blits = placed;
+        run.blits = out.size();
         run.table = std::vector<Slot>();
     };
     runTogether(threads, placeRun);
@@ -906,8 +906,9 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         }
     };
     // A run's pictures at their pictures' corners, by the batch's pictures.
-    auto settle = [&](const Run& run) {
-        Blit* b = blits.data() + 2 * run.first;
+    auto settle = [&](int k) {
+        const Run& run = runs[std::size_t(k)];
+        Blit* b = kept.runs[std::size_t(k)].data();
         for (std::size_t j = 0; j < run.blits; ++j) {
             const int index = run.toBatch[static_cast<std::size_t>(b[j].picture)];
             const int pad = pics[static_cast<std::size_t>(index)].pad;
@@ -915,8 +916,8 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         }
     };
     if (threads == 1) {
-        settle(runs[0]);
-        const Blit* b = blits.data();
+        settle(0);
+        const Blit* b = kept.runs[0].data();
         for (std::size_t j = 0; j < runs[0].blits; ++j) blend(b[j], 0, height);
         return true;
     }
@@ -959,8 +960,8 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
                         if ((sp >> 24) == 255) pic.opaque[std::size_t(r)] |= std::uint64_t(1) << c;
                     }
             }
-        settle(run);
-        const Blit* b = blits.data() + 2 * run.first;
+        settle(k);
+        const Blit* b = kept.runs[std::size_t(k)].data();
         run.inBand.assign(static_cast<std::size_t>(bandCount), 0);
         int first = 0, last = 0;
         for (std::size_t j = 0; j < run.blits; ++j) {

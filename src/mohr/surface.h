@@ -226,8 +226,8 @@ public:
             int x, y;     // device pixel of the picture's top left corner
             int picture;  // index into the batch's pictures
         };
-        std::vector<Blit> blits;
-        std::vector<Blit> order;  // the blits of each band of rows, band by band
+        std::vector<std::vector<Blit>> runs;  // the blits of each thread's run of the points
+        std::vector<Blit> order;              // the blits of each band of rows, band by band
     };
     // Batches drawn from now on use these buffers (not owned: they outlive
     // the surface); by default the surface's own.
