@@ -484,19 +484,29 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
     bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
-    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the image.
-    void mark(double x0, double y0, double x1, double y1)
+    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the
+    // image, for plane i.
+    void mark(double x0, double y0, double x1, double y1, std::int64_t i)
     {
         int a, b, c, d;
         if (!clip(x0, y0, x1, y1, a, b, c, d)) return;
+        if (planes_.empty()) planes_.assign(2 * mark_.size(), 0);
         for (int y = b; y <= d; ++y)
-            std::fill(mark_.begin() + static_cast<std::ptrdiff_t>(index(a, y)),
-                      mark_.begin() + static_cast<std::ptrdiff_t>(index(c, y)) + 1, char(1));
+            for (int x = a; x <= c; ++x) {
+                const std::size_t k = index(x, y);
+                std::int64_t* range = &planes_[2 * k];
+                range[0] = mark_[k] ? std::min(range[0], i) : i;
+                range[1] = mark_[k] ? std::max(range[1], i) : i;
+                mark_[k] = 1;
+            }
     }
-    void mark(const StrokePixels& s)
+    void mark(const StrokePixels& s, std::int64_t i)
     {
-        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y);
+        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y, i);
     }
+    // The first and the last plane that marked pixel (x, y).
+    std::int64_t firstPlane(int x, int y) const { return planes_[2 * index(x, y)]; }
+    std::int64_t lastPlane(int x, int y) const { return planes_[2 * index(x, y) + 1]; }
     // Clears the mark of pixel (x, y) of the image; finish() again after.
     void unmark(int x, int y) { mark_[index(x, y)] = 0; }
     // Counts per row, the sums over rectangles and the distances to the
@@ -585,6 +595,7 @@ private:
     std::vector<char> mark_;
     std::vector<std::int32_t> sums_;
     std::vector<std::uint8_t> distance_;  // see distanceAt
+    std::vector<std::int64_t> planes_;    // see firstPlane, lastPlane
     std::vector<int> rowCount_;
     std::int64_t total_ = 0;
 };
@@ -707,10 +718,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 double shifted[62];
                 haloChain(d, shifted);
                 if (!maker.stroke(shifted, 31, kHaloWidth, Halo, halo)) return false;
-                dirty.mark(halo);
+                dirty.mark(halo, i);
             }
             if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
-                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach);
+                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach, i);
         }
     }
     dirty.finish();
@@ -749,7 +760,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     };
 
     // The rows in which the segment e (x0, y0, x1, y1) may colour a dirty
-    // pixel, found row by row along it: per band they meet, out(band,
+    // pixel, found by walking along it: per band they meet, out(band,
     // first row, last row).
     const int firstDirty = firstRow, lastDirty = lastRow;
     // How far, across or down, from the point (x, y) a segment of a thin
@@ -812,6 +823,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
     struct Batch {
         std::int64_t index = 0, first = 0, count = 0;
+        std::uint64_t twinBands = 0;  // the bands also drawn into the picture of before
         std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
         std::vector<StrokePixels> halos;            // by the plane's place in the batch
         std::atomic<std::int64_t> nextChunk{0};
@@ -832,11 +844,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     };
     const PixelGrid pixels{scratch.bits(), scratch.bytesPerLine(), width, height};
     std::atomic<bool> failed{false};
-    // The planes whose selection changed, in order; the batch of the first.
+    // The planes whose selection changed, in order.
     std::vector<std::int64_t> flipped(changed);
     std::sort(flipped.begin(), flipped.end());
     const std::int64_t firstFlipped = flipped.front(), lastFlipped = flipped.back();
-    const std::int64_t firstTwin = (std::max<std::int64_t>(1, firstFlipped) - 1) / std::max<std::int64_t>(1, batchSize);
     auto flippedPlane = [&](std::int64_t i) {
         return i >= firstFlipped && i <= lastFlipped && std::binary_search(flipped.begin(), flipped.end(), i);
     };
@@ -950,7 +961,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
             any = !b.lists[c * std::size_t(bands) + std::size_t(k)].empty();
         if (!any) return;
         for (const std::uint8_t side : {std::uint8_t(1), std::uint8_t(2)}) {
-            if (side == 2 && b.index < firstTwin) break;
+            if (side == 2 && !(b.twinBands >> k & 1)) break;
             PainterSurface& target = side == 1 ? g : gBefore;
             const PixelGrid& grid = side == 1 ? pixels : pixelsBefore;
             target.drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], [&](Surface& bg, double, double) {
@@ -969,23 +980,40 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         }
     };
 
-    // After batch k is drawn into both pictures, and past the last plane
-    // whose selection changed, a dirty pixel that has become the same in
-    // both stays so through every plane after: the net has it already.
-    // It is dropped from the dirty pixels (their distances worked out
-    // again once a good share is dropped); once none is left, no batch
-    // after needs drawing.
+    // A dirty pixel differs between the two pictures from the first plane
+    // that marked it on; before that, the picture of before is not drawn
+    // there (when batch k is next, it starts as the picture of now).
+    auto batchOf = [&](std::int64_t i) { return (i - 1) / batchSize; };
+    auto startTwins = [&](std::int64_t k) {
+        std::uint64_t bands = 0;
+        for (int y = firstRow; y <= lastRow; ++y) {
+            if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
+            const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
+            auto* before = reinterpret_cast<std::uint32_t*>(scratchBefore.bits() + y * stride);
+            for (int x = 0; x < width; ++x) {
+                if (!dirty.at(x, y)) continue;
+                const std::int64_t from = batchOf(dirty.firstPlane(x, y));
+                if (from == k) before[x] = now[x];
+                if (from <= k) bands |= std::uint64_t(1) << bandOf(y);
+            }
+        }
+        batch[k % 2].twinBands = bands;
+    };
+    // After batch k is drawn, a dirty pixel past its last marking plane
+    // that has become the same in both pictures stays so through every
+    // plane after: the net has it already. It is dropped from the dirty
+    // pixels (their distances worked out again once a good share is
+    // dropped); once none is left, no batch after needs drawing.
     std::atomic<bool> settled{false};
     std::int64_t dropped = 0;
     constexpr double kCircleReach = 2.25;
     auto settle = [&](std::int64_t k) {
-        if (k < firstTwin || 1 + (k + 1) * batchSize <= lastFlipped) return;
         for (int y = firstRow; y <= lastRow; ++y) {
             if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
             const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
             const auto* before = reinterpret_cast<const std::uint32_t*>(scratchBefore.constBits() + y * stride);
             for (int x = 0; x < width; ++x)
-                if (now[x] == before[x] && dirty.at(x, y)) {
+                if (now[x] == before[x] && dirty.at(x, y) && batchOf(dirty.lastPlane(x, y)) <= k) {
                     dirty.unmark(x, y);
                     ++dropped;
                 }
@@ -1004,12 +1032,6 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                     if (dirty.at(x, y)) nearest = std::min(nearest, std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
             if (nearest > geo.radius + kCircleReach) circlesReach = false;
         }
-    };
-    // Before the batch of the first plane whose selection changed is
-    // drawn, the picture of before starts as that of now.
-    auto startTwin = [&] {
-        std::memcpy(scratchBefore.bits() + firstRow * stride, scratch.constBits() + firstRow * stride,
-                    static_cast<std::size_t>(stride) * static_cast<std::size_t>(lastRow - firstRow + 1));
     };
 
     if (batches > 0) start(0);
@@ -1032,7 +1054,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
             barrier.arrive([&] {
                 if (failed || settled) return;
                 if (step > 0) settle(step - 1);
-                if (step == firstTwin) startTwin();
+                if (step < batches) startTwins(step);
                 // The batch drawn in this step is free for the next but one.
                 if (step + 1 < batches) start(step + 1);
             });
