@@ -1,11 +1,13 @@
 // A change of selection on the stereonet canvas (a row click in the tensor
-// window): the net of PLANES random planes drawn whole into an image of
+// window): the net of PLANES planes (those of the file benchmarks, every
+// Stereonet item on, colours by slip tendency) drawn whole into an image of
 // the tensor window's canvas size (about 270 px; CORVALE_CANVAS=n for
-// another), every Stereonet item on, then the selection moved from one plane to the next several
-// times, each time drawn again by drawStereonetPatch. Prints
-// "stereonet_patch_ms PLANES MS", the slowest of the changes, and checks
-// after each that the picture equals a whole repaint pixel for pixel
-// (CORVALE_BENCH_CHECK=0 leaves the check out).
+// another) with the last plane selected, as after opening an analysis; then
+// the selection moved to another plane six times (the first time taking the
+// last plane's halo off the top of the picture), each time drawn again by
+// drawStereonetPatch. Prints "stereonet_patch_ms PLANES MS", the slowest
+// of the changes, and checks after each that the picture equals a whole
+// repaint pixel for pixel (CORVALE_BENCH_CHECK=0 leaves the check out).
 #include "benchanalysis.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
@@ -91,22 +93,24 @@ int main(int argc, char** argv)
         StereonetInputs in = setUp(planes, table);
         table.setRows(planes);
         const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
-        QImage net = drawWhole(geo, in), scratch;
-        QImage base(net.size(), net.format());
+        QImage base(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter p(&base);
             PainterSurface g(p);
             drawStereonetBase(g, geo, in);
             g.flush();
         }
+        // The last plane selected, as after opening an analysis: the first
+        // change takes its halo off the top of the picture.
+        std::int64_t selected = planes;
+        plane[static_cast<std::size_t>(selected)].selected = true;
+        QImage net = drawWhole(geo, in), scratch;
         double slowest = 0;
-        std::int64_t selected = 0;
         for (int step = 0; step < 6; ++step) {
             // The selection moves to another plane, as a click on its row.
             const std::int64_t next = 1 + (step * 7919) % planes;
-            std::vector<std::int64_t> changed{next};
-            if (selected) changed.insert(changed.begin(), selected);
-            if (selected) plane[static_cast<std::size_t>(selected)].selected = false;
+            const std::vector<std::int64_t> changed{selected, next};
+            plane[static_cast<std::size_t>(selected)].selected = false;
             plane[static_cast<std::size_t>(next)].selected = true;
             selected = next;
             const auto t0 = Clock::now();
