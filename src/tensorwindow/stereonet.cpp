@@ -800,8 +800,8 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         }
         if (!(top <= bottom)) return;
         // The pixels with their centres within reach of those points.
-        int first = static_cast<int>(std::max<double>(firstDirty, std::floor(top - kSegmentReach)));
-        int last = static_cast<int>(std::min<double>(lastDirty, std::floor(bottom + kSegmentReach)));
+        int first = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstDirty, lastDirty + 1));
+        int last = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstDirty - 1, lastDirty));
         while (first <= last && rowCount[static_cast<std::size_t>(first)] == 0) ++first;
         while (last >= first && rowCount[static_cast<std::size_t>(last)] == 0) --last;
         if (first > last) return;
@@ -952,8 +952,8 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         }
     };
     // Draws band k of batch b: its lists, chunk after chunk, into the
-    // picture of now and, from the batch of the first plane whose
-    // selection changed on, into that of before.
+    // picture of now and, where the band holds a dirty pixel that has met
+    // a changed plane, into that of before.
     auto drawBand = [&](Batch& b, int k) {
         const std::size_t batchChunks = static_cast<std::size_t>((b.count + kChunk - 1) / kChunk);
         bool any = false;
@@ -985,7 +985,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // there (when batch k is next, it starts as the picture of now).
     auto batchOf = [&](std::int64_t i) { return (i - 1) / batchSize; };
     auto startTwins = [&](std::int64_t k) {
-        std::uint64_t bands = 0;
+        std::uint64_t twins = 0;
         for (int y = firstRow; y <= lastRow; ++y) {
             if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
             const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
@@ -994,10 +994,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 if (!dirty.at(x, y)) continue;
                 const std::int64_t from = batchOf(dirty.firstPlane(x, y));
                 if (from == k) before[x] = now[x];
-                if (from <= k) bands |= std::uint64_t(1) << bandOf(y);
+                if (from <= k) twins |= std::uint64_t(1) << bandOf(y);
             }
         }
-        batch[k % 2].twinBands = bands;
+        batch[k % 2].twinBands = twins;
     };
     // After batch k is drawn, a dirty pixel past its last marking plane
     // that has become the same in both pictures stays so through every
