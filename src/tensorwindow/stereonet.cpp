@@ -509,6 +509,8 @@ public:
     std::int64_t lastPlane(int x, int y) const { return planes_[2 * index(x, y) + 1]; }
     // Clears the mark of pixel (x, y) of the image; finish() again after.
     void unmark(int x, int y) { mark_[index(x, y)] = 0; }
+    // Marks pixel (x, y) again, its planes as they were; finish() again after.
+    void remark(int x, int y) { mark_[index(x, y)] = 1; }
     // Counts per row, the sums over rectangles and the distances to the
     // marks; call once all is marked.
     void finish()
@@ -683,6 +685,96 @@ bool allFinite(const double* v, int n)
     return true;
 }
 
+// For each pixel of the image (row after row), the last plane before the
+// last changed plane that marked it whose dots (drawn as a patch draws
+// them, in bands) leave it opaque: from that plane on the pixel is what
+// drawing every plane makes it, before the change and after. 0 where no such plane was found among the
+// planes looked at (at most a quarter million), and off the dirty pixels.
+std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGeometry& geo,
+                                     const StereonetInputs& dots)
+{
+    const int width = dirty.width(), height = dirty.height();
+    const auto at = [width](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    };
+    std::vector<std::int64_t> cover(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (!(dots.poles || dots.tmaxOnPlane || dots.tractions)) return cover;
+    // The dirty pixels a dot may leave opaque, each open until covered: a
+    // dot's point lies within the primitive, its opaque pixels' centres
+    // within 2 px of the centre of its 5-px circle, half a pixel off the point.
+    std::vector<char> open(cover.size(), 0);
+    std::int64_t remaining = 0, from = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (dirty.at(x, y) && std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()) <= geo.radius + 3) {
+                open[at(x, y)] = 1;
+                ++remaining;
+                from = std::max(from, dirty.lastPlane(x, y));
+            }
+    // Planes [lo, hi] looked at from the last down, on a band of an image
+    // of their own that only learns which pixels the dots leave opaque:
+    // each open pixel's last plane among them, in `hits`.
+    using Hits = std::vector<std::pair<std::size_t, std::int64_t>>;
+    auto look = [&](std::int64_t lo, std::int64_t hi, Hits& hits) {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return;
+        QPainter painter(&image);
+        PainterSurface g(painter);
+        if (g.rowBands().empty()) return;
+        std::vector<char> seen(cover.size(), 0);
+        g.beginBands();
+        g.drawBand(0, height, [&](Surface& bg, double, double) {
+            auto* band = dynamic_cast<PainterSurface*>(&bg);
+            if (!band) return;
+            std::int64_t current = 0;
+            band->reportOpaquePixels([&](int x, int y) {
+                const std::size_t k = at(x, y);
+                if (!open[k] || seen[k] || current >= dirty.lastPlane(x, y)) return;
+                seen[k] = 1;
+                hits.emplace_back(k, current);
+            });
+            PlaneShapes d;
+            for (std::int64_t i = hi; i >= lo; --i) {
+                if (!preparePlane(i, geo, dots, d)) continue;
+                const auto near = [&](bool shown, double x, double y) {
+                    return shown && dirty.distanceAt(x, y) <= kDotReach;
+                };
+                const bool shear = near(d.shear, d.sx, d.sy), traction = near(d.traction, d.tx, d.ty),
+                           pole = near(d.pole, d.px, d.py);
+                if (!(shear || traction || pole)) continue;
+                current = i;
+                // A pole's halo goes under its dot: the dot's opaque pixels are the same.
+                if (shear) drawShearDot(*band, d.sx, d.sy, false);
+                if (traction) drawTractionDot(*band, d.tx, d.ty);
+                if (pole) drawPoleDot(*band, d.px, d.py, d.colour, false);
+                band->flush();
+            }
+            band->reportOpaquePixels({});
+        });
+    };
+    // Rounds of a chunk of planes per core, the later chunks first in the
+    // merge, until every open pixel is covered.
+    constexpr std::int64_t kChunk = 8192, kMostPlanes = std::int64_t(1) << 18;
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    for (std::int64_t top = from - 1; remaining > 0 && top >= 1 && from - 1 - top < kMostPlanes;) {
+        const std::int64_t chunks = std::min<std::int64_t>(cores, (top + kChunk - 1) / kChunk);
+        std::vector<Hits> hits(static_cast<std::size_t>(chunks));
+        parallelChunks(chunks, 1, cores, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t c = a - 1; c < b; ++c)
+                look(std::max<std::int64_t>(1, top - (c + 1) * kChunk + 1), top - c * kChunk, hits[std::size_t(c)]);
+        });
+        for (const Hits& h : hits)
+            for (const auto& [k, i] : h)
+                if (open[k]) {
+                    open[k] = 0;
+                    cover[k] = i;
+                    --remaining;
+                }
+        top -= chunks * kChunk;
+    }
+    return cover;
+}
+
 }  // namespace
 
 bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
@@ -824,6 +916,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     struct Batch {
         std::int64_t index = 0, first = 0, count = 0;
         std::uint64_t twinBands = 0;  // the bands also drawn into the picture of before
+        bool idle = false;            // no dirty pixel to draw: nothing worked out or drawn
         std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
         std::vector<StrokePixels> halos;            // by the plane's place in the batch
         std::atomic<std::int64_t> nextChunk{0};
@@ -836,6 +929,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     }
     auto start = [&](std::int64_t k) {
         Batch& b = batch[k % 2];
+        b.idle = dirty.total() == 0;
         b.index = k;
         b.first = 1 + k * batchSize;
         b.count = std::min(batchSize, last - b.first + 1);
@@ -955,6 +1049,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // picture of now and, where the band holds a dirty pixel that has met
     // a changed plane, into that of before.
     auto drawBand = [&](Batch& b, int k) {
+        if (b.idle) return;
         const std::size_t batchChunks = static_cast<std::size_t>((b.count + kChunk - 1) / kChunk);
         bool any = false;
         for (std::size_t c = 0; c < batchChunks && !any; ++c)
@@ -1007,6 +1102,53 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     std::atomic<bool> settled{false};
     std::int64_t dropped = 0;
     constexpr double kCircleReach = 2.25;
+
+    // Where the dots of a plane before the last changed plane that marked
+    // a dirty pixel leave it opaque, the planes before that one do not show
+    // there, in either picture: such a pixel is drawn only from that plane's
+    // batch on (until then it is left out of the dirty pixels; the picture
+    // of before is drawn there from then on too). After Open the last plane
+    // is selected; taking its halo away so needs only the last few batches
+    // drawn under it, not every plane.
+    std::vector<std::vector<std::pair<int, int>>> wake(static_cast<std::size_t>(batches));
+    std::int64_t sleeping = 0;  // pixels left out until their batch
+    {
+        const std::vector<std::int64_t> cover = lastCovers(dirty, geo, dotInputs);
+        for (int y = firstRow; y <= lastRow; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::int64_t i = cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                             static_cast<std::size_t>(x)];
+                if (i < 1 || (i - 1) / batchSize == 0) continue;
+                wake[static_cast<std::size_t>((i - 1) / batchSize)].emplace_back(x, y);
+                dirty.unmark(x, y);
+                ++sleeping;
+            }
+    }
+    // The dirty pixels' counts and distances worked out again.
+    auto refresh = [&] {
+        dirty.finish();
+        dropped = 0;
+        if (dirty.total() == 0 && sleeping == 0) settled = true;
+        // The great circles lie within the primitive, and a thin line
+        // colours pixels within 1.52 px of it, across or down (2.15 px
+        // in all): while every dirty pixel lies farther out, only the
+        // dots and the halos can reach them.
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int y = firstRow; y <= lastRow; ++y)
+            for (int x = 0; x < width && rowCount[static_cast<std::size_t>(y)] > 0; ++x)
+                if (dirty.at(x, y)) nearest = std::min(nearest, std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
+        circlesReach = nearest <= geo.radius + kCircleReach;
+    };
+    // The pixels drawn from batch k on join the dirty ones.
+    auto wakeFor = [&](std::int64_t k) {
+        std::vector<std::pair<int, int>>& w = wake[static_cast<std::size_t>(k)];
+        if (w.empty()) return;
+        for (const auto& [x, y] : w) dirty.remark(x, y);
+        sleeping -= static_cast<std::int64_t>(w.size());
+        w = {};
+        refresh();
+    };
+    if (sleeping > 0) refresh();
     auto settle = [&](std::int64_t k) {
         for (int y = firstRow; y <= lastRow; ++y) {
             if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
@@ -1018,20 +1160,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                     ++dropped;
                 }
         }
-        if (dropped * 4 >= dirty.total() || dropped == dirty.total()) {
-            dirty.finish();
-            dropped = 0;
-            if (dirty.total() == 0) settled = true;
-            // The great circles lie within the primitive, and a thin line
-            // colours pixels within 1.52 px of it, across or down (2.15 px
-            // in all): when every dirty pixel left lies farther out, only
-            // the dots and the halos can still reach them.
-            double nearest = std::numeric_limits<double>::infinity();
-            for (int y = firstRow; y <= lastRow; ++y)
-                for (int x = 0; x < width && rowCount[static_cast<std::size_t>(y)] > 0; ++x)
-                    if (dirty.at(x, y)) nearest = std::min(nearest, std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
-            if (nearest > geo.radius + kCircleReach) circlesReach = false;
-        }
+        if (dropped * 4 >= dirty.total() || dropped == dirty.total()) refresh();
     };
 
     if (batches > 0) start(0);
@@ -1045,7 +1174,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 Batch& b = batch[(step - 1) % 2];
                 for (int k; (k = b.nextBand.fetch_add(1)) < bands && !failed;) drawBand(b, k);
             }
-            if (step < batches && !failed && !settled) {
+            if (step < batches && !failed && !settled && !batch[step % 2].idle) {
                 Batch& b = batch[step % 2];
                 const std::int64_t batchChunks = (b.count + kChunk - 1) / kChunk;
                 for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < batchChunks && !failed;)
@@ -1056,7 +1185,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 if (step > 0) settle(step - 1);
                 if (step < batches) startTwins(step);
                 // The batch drawn in this step is free for the next but one.
-                if (step + 1 < batches) start(step + 1);
+                if (step + 1 < batches) {
+                    wakeFor(step + 1);
+                    start(step + 1);
+                }
             });
         }
     });
