@@ -484,25 +484,41 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
     bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
-    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the image.
-    void mark(double x0, double y0, double x1, double y1)
+    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the
+    // image, for plane i.
+    void mark(double x0, double y0, double x1, double y1, std::int64_t i)
     {
         int a, b, c, d;
         if (!clip(x0, y0, x1, y1, a, b, c, d)) return;
+        if (planes_.empty()) planes_.assign(2 * mark_.size(), 0);
         for (int y = b; y <= d; ++y)
-            std::fill(mark_.begin() + static_cast<std::ptrdiff_t>(index(a, y)),
-                      mark_.begin() + static_cast<std::ptrdiff_t>(index(c, y)) + 1, char(1));
+            for (int x = a; x <= c; ++x) {
+                const std::size_t k = index(x, y);
+                std::int64_t* range = &planes_[2 * k];
+                range[0] = mark_[k] ? std::min(range[0], i) : i;
+                range[1] = mark_[k] ? std::max(range[1], i) : i;
+                mark_[k] = 1;
+            }
     }
-    void mark(const StrokePixels& s)
+    void mark(const StrokePixels& s, std::int64_t i)
     {
-        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y);
+        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y, i);
     }
-    // Counts per row and the sums over rectangles; call once all is marked.
+    // The first and the last plane that marked pixel (x, y).
+    std::int64_t firstPlane(int x, int y) const { return planes_[2 * index(x, y)]; }
+    std::int64_t lastPlane(int x, int y) const { return planes_[2 * index(x, y) + 1]; }
+    // Clears the mark of pixel (x, y) of the image; finish() again after.
+    void unmark(int x, int y) { mark_[index(x, y)] = 0; }
+    // Marks pixel (x, y) again, its planes as they were; finish() again after.
+    void remark(int x, int y) { mark_[index(x, y)] = 1; }
+    // Counts per row, the sums over rectangles and the distances to the
+    // marks; call once all is marked.
     void finish()
     {
         const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         sums_.assign(stride * (static_cast<std::size_t>(h_) + 1), 0);
         rowCount_.assign(static_cast<std::size_t>(h_), 0);
+        total_ = 0;
         for (int y = 0; y < h_; ++y) {
             int row = 0;
             const std::size_t above = static_cast<std::size_t>(y) * stride, here = above + stride;
@@ -513,6 +529,27 @@ public:
             rowCount_[static_cast<std::size_t>(y)] = row;
             total_ += row;
         }
+        // The distances: one pass down, one up, each from the neighbours
+        // already passed.
+        distance_.assign(mark_.size(), 255);
+        auto at = [&](int x, int y) -> std::uint8_t& { return distance_[index(x, y)]; };
+        auto from = [&](std::uint8_t& d, int x, int y) {
+            if (x >= 0 && x < w_ && y >= 0 && y < h_) d = std::min<int>(d, at(x, y) + 1);
+        };
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                std::uint8_t& d = at(x, y);
+                if (mark_[index(x, y)]) {
+                    d = 0;
+                    continue;
+                }
+                from(d, x - 1, y), from(d, x - 1, y - 1), from(d, x, y - 1), from(d, x + 1, y - 1);
+            }
+        for (int y = h_ - 1; y >= 0; --y)
+            for (int x = w_ - 1; x >= 0; --x) {
+                std::uint8_t& d = at(x, y);
+                from(d, x + 1, y), from(d, x + 1, y + 1), from(d, x, y + 1), from(d, x - 1, y + 1);
+            }
     }
     std::int64_t total() const { return total_; }
     const std::vector<int>& rowCount() const { return rowCount_; }
@@ -528,6 +565,16 @@ public:
         const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         auto sum = [&](int x, int y) { return sums_[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
         return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b) > 0;
+    }
+
+    // How many pixels, across or down whichever is more, the pixel under
+    // (x, y) lies from the nearest marked one (at most 255); a point
+    // outside the image counts from the nearest pixel inside.
+    int distanceAt(double x, double y) const
+    {
+        const int i = static_cast<int>(std::clamp(std::floor(x), 0.0, double(w_ - 1)));
+        const int j = static_cast<int>(std::clamp(std::floor(y), 0.0, double(h_ - 1)));
+        return distance_[index(i, j)];
     }
 
 private:
@@ -549,6 +596,8 @@ private:
     int w_, h_;
     std::vector<char> mark_;
     std::vector<std::int32_t> sums_;
+    std::vector<std::uint8_t> distance_;  // see distanceAt
+    std::vector<std::int64_t> planes_;    // see firstPlane, lastPlane
     std::vector<int> rowCount_;
     std::int64_t total_ = 0;
 };
@@ -558,14 +607,20 @@ private:
 // to spare.
 constexpr double kDotReach = 8;
 
-// The pixels a segment of a thin line may colour, with a pixel to spare
-// (it colours the two pixels across from the line at each step along it).
+// How far from a segment of a thin line the centre of a pixel it colours
+// may lie, along either axis, with half a pixel to spare: at each step
+// along the line it colours the two pixels across from it (their centres
+// within a pixel of the line), the steps at the ends reach half a pixel
+// past them, and the ends are placed to 1/64 pixel.
+constexpr double kSegmentReach = 2;
+
+// The pixels a segment of a thin line may colour.
 inline void segmentBox(const double* s, double& x0, double& y0, double& x1, double& y1)
 {
-    x0 = std::min(s[0], s[2]) - 2;
-    x1 = std::max(s[0], s[2]) + 2;
-    y0 = std::min(s[1], s[3]) - 2;
-    y1 = std::max(s[1], s[3]) + 2;
+    x0 = std::min(s[0], s[2]) - kSegmentReach;
+    x1 = std::max(s[0], s[2]) + kSegmentReach;
+    y0 = std::min(s[1], s[3]) - kSegmentReach;
+    y1 = std::max(s[1], s[3]) + kSegmentReach;
 }
 
 // One thing a patch draws in a band of rows: a plane's halo, a segment of
@@ -578,6 +633,7 @@ struct PatchItem {
     std::int16_t r0 = 0, r1 = -1;   // a segment: the rows it is written in
     Kind kind = Segment;
     bool poleHalo = false;
+    std::uint8_t sides = 3;  // drawn in the picture of now (1), of before (2)
 };
 
 // Draws a band's items in their order with the calls drawPlane makes. A
@@ -585,9 +641,10 @@ struct PatchItem {
 // segment alone gives its pixels as it does within the chain, and a row
 // alone as it does within the image.
 bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items,
-                    const std::vector<StrokePixels>& halos, bool& held)
+                    const std::vector<StrokePixels>& halos, bool& held, std::uint8_t side)
 {
     for (const PatchItem& it : items) {
+        if (!(it.sides & side)) continue;
         switch (it.kind) {
         case PatchItem::Halo:
             if (!g.drawStrokePixels(halos[it.halo])) return false;
@@ -628,6 +685,96 @@ bool allFinite(const double* v, int n)
     return true;
 }
 
+// For each pixel of the image (row after row), the last plane before the
+// last changed plane that marked it whose dots (drawn as a patch draws
+// them, in bands) leave it opaque: from that plane on the pixel is what
+// drawing every plane makes it, before the change and after. 0 where no such plane was found among the
+// planes looked at (at most a quarter million), and off the dirty pixels.
+std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGeometry& geo,
+                                     const StereonetInputs& dots)
+{
+    const int width = dirty.width(), height = dirty.height();
+    const auto at = [width](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    };
+    std::vector<std::int64_t> cover(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (!(dots.poles || dots.tmaxOnPlane || dots.tractions)) return cover;
+    // The dirty pixels a dot may leave opaque, each open until covered: a
+    // dot's point lies within the primitive, its opaque pixels' centres
+    // within 2 px of the centre of its 5-px circle, half a pixel off the point.
+    std::vector<char> open(cover.size(), 0);
+    std::int64_t remaining = 0, from = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (dirty.at(x, y) && std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()) <= geo.radius + 3) {
+                open[at(x, y)] = 1;
+                ++remaining;
+                from = std::max(from, dirty.lastPlane(x, y));
+            }
+    // Planes [lo, hi] looked at from the last down, on a band of an image
+    // of their own that only learns which pixels the dots leave opaque:
+    // each open pixel's last plane among them, in `hits`.
+    using Hits = std::vector<std::pair<std::size_t, std::int64_t>>;
+    auto look = [&](std::int64_t lo, std::int64_t hi, Hits& hits) {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return;
+        QPainter painter(&image);
+        PainterSurface g(painter);
+        if (g.rowBands().empty()) return;
+        std::vector<char> seen(cover.size(), 0);
+        g.beginBands();
+        g.drawBand(0, height, [&](Surface& bg, double, double) {
+            auto* band = dynamic_cast<PainterSurface*>(&bg);
+            if (!band) return;
+            std::int64_t current = 0;
+            band->reportOpaquePixels([&](int x, int y) {
+                const std::size_t k = at(x, y);
+                if (!open[k] || seen[k] || current >= dirty.lastPlane(x, y)) return;
+                seen[k] = 1;
+                hits.emplace_back(k, current);
+            });
+            PlaneShapes d;
+            for (std::int64_t i = hi; i >= lo; --i) {
+                if (!preparePlane(i, geo, dots, d)) continue;
+                const auto near = [&](bool shown, double x, double y) {
+                    return shown && dirty.distanceAt(x, y) <= kDotReach;
+                };
+                const bool shear = near(d.shear, d.sx, d.sy), traction = near(d.traction, d.tx, d.ty),
+                           pole = near(d.pole, d.px, d.py);
+                if (!(shear || traction || pole)) continue;
+                current = i;
+                // A pole's halo goes under its dot: the dot's opaque pixels are the same.
+                if (shear) drawShearDot(*band, d.sx, d.sy, false);
+                if (traction) drawTractionDot(*band, d.tx, d.ty);
+                if (pole) drawPoleDot(*band, d.px, d.py, d.colour, false);
+                band->flush();
+            }
+            band->reportOpaquePixels({});
+        });
+    };
+    // Rounds of a chunk of planes per core, the later chunks first in the
+    // merge, until every open pixel is covered.
+    constexpr std::int64_t kChunk = 8192, kMostPlanes = std::int64_t(1) << 18;
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    for (std::int64_t top = from - 1; remaining > 0 && top >= 1 && from - 1 - top < kMostPlanes;) {
+        const std::int64_t chunks = std::min<std::int64_t>(cores, (top + kChunk - 1) / kChunk);
+        std::vector<Hits> hits(static_cast<std::size_t>(chunks));
+        parallelChunks(chunks, 1, cores, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t c = a - 1; c < b; ++c)
+                look(std::max<std::int64_t>(1, top - (c + 1) * kChunk + 1), top - c * kChunk, hits[std::size_t(c)]);
+        });
+        for (const Hits& h : hits)
+            for (const auto& [k, i] : h)
+                if (open[k]) {
+                    open[k] = 0;
+                    cover[k] = i;
+                    --remaining;
+                }
+        top -= chunks * kChunk;
+    }
+    return cover;
+}
+
 }  // namespace
 
 bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
@@ -663,10 +810,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 double shifted[62];
                 haloChain(d, shifted);
                 if (!maker.stroke(shifted, 31, kHaloWidth, Halo, halo)) return false;
-                dirty.mark(halo);
+                dirty.mark(halo, i);
             }
             if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
-                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach);
+                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach, i);
         }
     }
     dirty.finish();
@@ -704,118 +851,348 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         return bits;
     };
 
-    // Rows [top, bottom] within band b: false when they do not meet it.
-    auto rowsIn = [&edges](int b, int& top, int& bottom) {
-        top = std::max(top, edges[std::size_t(b)]);
-        bottom = std::min(bottom, edges[std::size_t(b) + 1] - 1);
-        return top <= bottom;
-    };
-    auto rowOf = [height](double y) {
-        return static_cast<int>(std::clamp(std::floor(y), -1.0, double(height)));
+    // The rows in which the segment e (x0, y0, x1, y1) may colour a dirty
+    // pixel, found by walking along it: per band they meet, out(band,
+    // first row, last row).
+    const int firstDirty = firstRow, lastDirty = lastRow;
+    // How far, across or down, from the point (x, y) a segment of a thin
+    // line colours no dirty pixel: the point lies within half a pixel of
+    // its pixel's centre.
+    auto clearAt = [&dirty](double x, double y) { return dirty.distanceAt(x, y) - 0.5 - kSegmentReach; };
+    const int mostSteps = 4 * (width + height) + 16;
+    auto dirtyRows = [&](const double* e, auto&& out) {
+        int steps = 0;
+        // Along the longer axis u, the other v.
+        const bool steep = std::fabs(e[3] - e[1]) > std::fabs(e[2] - e[0]);
+        double u0 = e[steep ? 1 : 0], v0 = e[steep ? 0 : 1], u1 = e[steep ? 3 : 2], v1 = e[steep ? 2 : 3];
+        if (u1 < u0) std::swap(u0, u1), std::swap(v0, v1);
+        const double slope = u1 > u0 ? (v1 - v0) / (u1 - u0) : 0;  // |slope| ≤ 1
+        // Walked from end to end: where the nearest dirty pixel is far, in
+        // strides that stay clear of it (a point a stride away lies at most
+        // as far across or down); near one, a pixel at a time, the rows of
+        // the dirty pixels that the step's points may colour noted.
+        constexpr double kStep = 1;
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        for (double u = u0; u <= u1;) {
+            if (++steps > mostSteps) {  // a segment far longer than the image: all its rows
+                top = std::min(e[1], e[3]), bottom = std::max(e[1], e[3]);
+                break;
+            }
+            const double v = v0 + (u - u0) * slope;
+            const double clear = clearAt(steep ? v : u, steep ? u : v);
+            if (clear >= kStep) {
+                u += clear;
+                continue;
+            }
+            const double end = std::min(u + kStep, u1);
+            const double ya = steep ? u : v, yb = steep ? end : v0 + (end - u0) * slope;
+            top = std::min({top, ya, yb});
+            bottom = std::max({bottom, ya, yb});
+            u += kStep;
+        }
+        if (!(top <= bottom)) return;
+        // The pixels with their centres within reach of those points.
+        int first = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstDirty, lastDirty + 1));
+        int last = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstDirty - 1, lastDirty));
+        while (first <= last && rowCount[static_cast<std::size_t>(first)] == 0) ++first;
+        while (last >= first && rowCount[static_cast<std::size_t>(last)] == 0) --last;
+        if (first > last) return;
+        for (int b = bandOf(first); b < bands && edges[std::size_t(b)] <= last; ++b) {
+            int from = std::max(first, edges[std::size_t(b)]), to = std::min(last, edges[std::size_t(b) + 1] - 1);
+            while (from <= to && rowCount[static_cast<std::size_t>(from)] == 0) ++from;
+            while (to >= from && rowCount[static_cast<std::size_t>(to)] == 0) --to;
+            if (from <= to) out(b, from, to);
+        }
     };
 
-    // A batch of planes at a time, in chunks of planes worked out over the
-    // cores: what each plane draws over dirty pixels, listed per band; then
-    // every band draws its lists, chunk after chunk, each in plane order.
-    constexpr std::int64_t kBatch = 32768, kChunk = 512;
-    const std::size_t size = static_cast<std::size_t>(std::min(kBatch, last));
-    const std::size_t chunks = (size + kChunk - 1) / kChunk;
-    std::vector<std::vector<PatchItem>> lists(chunks * static_cast<std::size_t>(bands));
-    std::vector<StrokePixels> halos(size);
+    // A batch of planes at a time, worked out over a team of threads in
+    // chunks of planes: what each plane draws over dirty pixels, listed per
+    // band; meanwhile the team draws the bands of the batch before, each
+    // band its lists chunk after chunk, each in plane order.
+    constexpr std::int64_t kBatch = 8192, kChunk = 512;
+    const std::int64_t batchSize = std::min(kBatch, last);
+    const std::int64_t batches = last < 1 ? 0 : (last + batchSize - 1) / batchSize;
+    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
+    struct Batch {
+        std::int64_t index = 0, first = 0, count = 0;
+        std::uint64_t twinBands = 0;  // the bands also drawn into the picture of before
+        bool idle = false;            // no dirty pixel to draw: nothing worked out or drawn
+        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
+        std::vector<StrokePixels> halos;            // by the plane's place in the batch
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+    };
+    Batch batch[2];
+    for (Batch& b : batch) {
+        b.lists.resize(chunks * static_cast<std::size_t>(bands));
+        b.halos.resize(static_cast<std::size_t>(batchSize));
+    }
+    auto start = [&](std::int64_t k) {
+        Batch& b = batch[k % 2];
+        b.idle = dirty.total() == 0;
+        b.index = k;
+        b.first = 1 + k * batchSize;
+        b.count = std::min(batchSize, last - b.first + 1);
+        b.nextChunk = 0;
+        b.nextBand = 0;
+    };
     const PixelGrid pixels{scratch.bits(), scratch.bytesPerLine(), width, height};
     std::atomic<bool> failed{false};
-    for (std::int64_t first = 1; first <= last; first += kBatch) {
-        const std::int64_t n = std::min(kBatch, last - first + 1);
-        const std::int64_t batchChunks = (n + kChunk - 1) / kChunk;
-        parallelChunks(batchChunks, 1, 0, [&](std::int64_t ca, std::int64_t cb) {
-            std::unique_ptr<PainterSurface::StrokeMaker> maker;
-            PlaneShapes d;
-            for (std::int64_t c = ca - 1; c < cb; ++c) {
-                std::vector<PatchItem>* list = &lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands)];
-                for (int b = 0; b < bands; ++b) list[b].clear();
-                const std::int64_t j1 = std::min(n, (c + 1) * kChunk);
-                for (std::int64_t j = c * kChunk + 1; j <= j1; ++j) {
-                    if (!preparePlane(first + j - 1, geo, in, d)) continue;
-                    if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
-                    PatchItem item;
-                    item.colour = d.colour;
-                    if (d.circle && d.halo) {
-                        double shifted[62];
-                        haloChain(d, shifted);
-                        double x0 = shifted[0], x1 = x0, y0 = shifted[1], y1 = y0;
-                        for (int q = 0; q < 31; ++q) {
-                            x0 = std::min(x0, shifted[2 * q]), x1 = std::max(x1, shifted[2 * q]);
-                            y0 = std::min(y0, shifted[2 * q + 1]), y1 = std::max(y1, shifted[2 * q + 1]);
-                        }
-                        // How far a 5-px stroke with mitred joins reaches past its chain.
-                        constexpr double kHaloReach = 3 * kHaloWidth + 3;
-                        if (dirty.meets(x0 - kHaloReach, y0 - kHaloReach, x1 + kHaloReach, y1 + kHaloReach)) {
-                            StrokePixels& h = halos[static_cast<std::size_t>(j - 1)];
-                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
-                            if (!maker->stroke(shifted, 31, kHaloWidth, Halo, h)) {
-                                failed = true;
-                                return;
-                            }
-                            std::uint64_t bits = 0;
-                            for (const StrokePixels::Run& r : h.runs) bits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
-                            item.kind = PatchItem::Halo;
-                            item.halo = static_cast<std::uint32_t>(j - 1);
-                            for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
-                        }
+    // The planes whose selection changed, in order.
+    std::vector<std::int64_t> flipped(changed);
+    std::sort(flipped.begin(), flipped.end());
+    const std::int64_t firstFlipped = flipped.front(), lastFlipped = flipped.back();
+    auto flippedPlane = [&](std::int64_t i) {
+        return i >= firstFlipped && i <= lastFlipped && std::binary_search(flipped.begin(), flipped.end(), i);
+    };
+    // Whether a great circle may still reach a dirty pixel; else the
+    // inputs that draw only the dots.
+    std::atomic<bool> circlesReach{true};
+    StereonetInputs dotInputs = in;
+    dotInputs.planes = false;
+    // The picture as it was before the change, in the dirty rows.
+    QImage scratchBefore(net.size(), net.format());
+    if (scratchBefore.isNull()) return false;
+    QPainter painterBefore(&scratchBefore);
+    PainterSurface gBefore(painterBefore);
+    if (gBefore.rowBands().empty()) return false;
+    const PixelGrid pixelsBefore{scratchBefore.bits(), scratchBefore.bytesPerLine(), width, height};
+
+    // Works out the planes of chunk c of batch b.
+    auto prepareChunk = [&](Batch& b, std::int64_t c, std::unique_ptr<PainterSurface::StrokeMaker>& maker) {
+        std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands)];
+        for (int k = 0; k < bands; ++k) list[k].clear();
+        PlaneShapes d;
+        const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
+        for (std::int64_t j = c * kChunk; j < j1; ++j) {
+            // The dots alone where no great circle can reach a dirty pixel
+            // (the halos of selected planes aside).
+            const std::int64_t i = b.first + j;
+            const bool dotsOnly = !circlesReach && !plane[static_cast<std::size_t>(i)].selected && !flippedPlane(i);
+            if (!preparePlane(i, geo, dotsOnly ? dotInputs : in, d)) continue;
+            if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
+            PatchItem item;
+            item.colour = d.colour;
+            // Selected now, and before: the other way for the planes whose
+            // selection changed.
+            const bool now = d.halo, before = flippedPlane(b.first + j) ? !now : now;
+            if (d.circle && (now || before)) {
+                double shifted[62];
+                haloChain(d, shifted);
+                double x0 = shifted[0], x1 = x0, y0 = shifted[1], y1 = y0;
+                for (int q = 0; q < 31; ++q) {
+                    x0 = std::min(x0, shifted[2 * q]), x1 = std::max(x1, shifted[2 * q]);
+                    y0 = std::min(y0, shifted[2 * q + 1]), y1 = std::max(y1, shifted[2 * q + 1]);
+                }
+                // How far a 5-px stroke with mitred joins reaches past its chain.
+                constexpr double kHaloReach = 3 * kHaloWidth + 3;
+                if (dirty.meets(x0 - kHaloReach, y0 - kHaloReach, x1 + kHaloReach, y1 + kHaloReach)) {
+                    StrokePixels& h = b.halos[static_cast<std::size_t>(j)];
+                    if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
+                    if (!maker->stroke(shifted, 31, kHaloWidth, Halo, h)) {
+                        failed = true;
+                        return;
                     }
-                    if (d.circle) {
-                        item.kind = PatchItem::Segment;
-                        for (int k = 1; k < 31; ++k) {
-                            const double* e = d.pts + 2 * (k - 1);
-                            double x0, y0, x1, y1;
-                            segmentBox(e, x0, y0, x1, y1);
-                            // Per band it meets dirty pixels in: the rows
-                            // of its box there.
-                            const std::uint64_t met = bandsMet(x0, y0, x1, y1);
-                            if (!met) continue;
-                            item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
-                            for (std::uint64_t m = met; m; m &= m - 1) {
-                                const int b = __builtin_ctzll(m);
-                                int top = rowOf(y0), bottom = rowOf(y1);
-                                if (!rowsIn(b, top, bottom)) continue;
-                                item.r0 = static_cast<std::int16_t>(top);
-                                item.r1 = static_cast<std::int16_t>(bottom);
-                                list[b].push_back(item);
-                            }
-                        }
-                    }
-                    auto dot = [&](bool shown, PatchItem::Kind kind, double x, double y) {
-                        if (!shown) return;
-                        const std::uint64_t bits = bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
-                        if (!bits) return;
-                        item.kind = kind;
-                        item.x0 = x, item.y0 = y;
-                        item.poleHalo = kind == PatchItem::Pole && d.halo;
-                        for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
-                    };
-                    dot(d.shear, PatchItem::Shear, d.sx, d.sy);
-                    dot(d.traction, PatchItem::Traction, d.tx, d.ty);
-                    dot(d.pole, PatchItem::Pole, d.px, d.py);
+                    std::uint64_t bits = 0;
+                    for (const StrokePixels::Run& r : h.runs) bits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
+                    item.kind = PatchItem::Halo;
+                    item.halo = static_cast<std::uint32_t>(j);
+                    item.sides = static_cast<std::uint8_t>((now ? 1 : 0) | (before ? 2 : 0));
+                    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+                    item.sides = 3;
                 }
             }
-        });
-        if (failed) return false;
-        g.drawInBands(edges, [&](Surface& bg, double top, double) {
-            auto* band = dynamic_cast<PainterSurface*>(&bg);
-            if (!band) {
-                failed = true;
-                return;
+            if (d.circle) {
+                item.kind = PatchItem::Segment;
+                // How far, across or down, each point's surroundings are
+                // clear of what a segment there could colour among the
+                // dirty pixels.
+                double clear[31];
+                for (int k = 0; k < 31; ++k) clear[k] = clearAt(d.pts[2 * k], d.pts[2 * k + 1]);
+                for (int k = 1; k < 31; ++k) {
+                    const double* e = d.pts + 2 * (k - 1);
+                    // Each point of the segment lies within the clear
+                    // surroundings of one of its ends.
+                    if (clear[k - 1] + clear[k] >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
+                    item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
+                    // Per band, the rows where it may colour dirty pixels.
+                    dirtyRows(e, [&](int band, int top, int bottom) {
+                        item.r0 = static_cast<std::int16_t>(top);
+                        item.r1 = static_cast<std::int16_t>(bottom);
+                        list[band].push_back(item);
+                    });
+                }
             }
-            band->setPenWidth(1);
-            const int b = bandOf(static_cast<int>(top));
-            bool held = false;
-            for (std::int64_t c = 0; c < batchChunks; ++c)
-                if (!drawPatchItems(*band, pixels, lists[static_cast<std::size_t>(c) * std::size_t(bands) + std::size_t(b)],
-                                    halos, held))
+            auto dot = [&](bool shown, PatchItem::Kind kind, double x, double y) {
+                if (!shown || dirty.distanceAt(x, y) > kDotReach + 1) return;
+                const std::uint64_t bits = bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
+                if (!bits) return;
+                item.kind = kind;
+                item.x0 = x, item.y0 = y;
+                item.poleHalo = kind == PatchItem::Pole && now;
+                // A pole's halo differs between the two pictures: one item each.
+                item.sides = kind == PatchItem::Pole && now != before ? 1 : 3;
+                for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+                if (item.sides == 1) {
+                    item.poleHalo = before;
+                    item.sides = 2;
+                    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+                }
+                item.sides = 3;
+            };
+            dot(d.shear, PatchItem::Shear, d.sx, d.sy);
+            dot(d.traction, PatchItem::Traction, d.tx, d.ty);
+            dot(d.pole, PatchItem::Pole, d.px, d.py);
+        }
+    };
+    // Draws band k of batch b: its lists, chunk after chunk, into the
+    // picture of now and, where the band holds a dirty pixel that has met
+    // a changed plane, into that of before.
+    auto drawBand = [&](Batch& b, int k) {
+        if (b.idle) return;
+        const std::size_t batchChunks = static_cast<std::size_t>((b.count + kChunk - 1) / kChunk);
+        bool any = false;
+        for (std::size_t c = 0; c < batchChunks && !any; ++c)
+            any = !b.lists[c * std::size_t(bands) + std::size_t(k)].empty();
+        if (!any) return;
+        for (const std::uint8_t side : {std::uint8_t(1), std::uint8_t(2)}) {
+            if (side == 2 && !(b.twinBands >> k & 1)) break;
+            PainterSurface& target = side == 1 ? g : gBefore;
+            const PixelGrid& grid = side == 1 ? pixels : pixelsBefore;
+            target.drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], [&](Surface& bg, double, double) {
+                auto* band = dynamic_cast<PainterSurface*>(&bg);
+                if (!band) {
                     failed = true;
-        });
-        if (failed) return false;
+                    return;
+                }
+                band->setPenWidth(1);
+                bool held = false;
+                for (std::size_t c = 0; c < batchChunks; ++c)
+                    if (!drawPatchItems(*band, grid, b.lists[c * std::size_t(bands) + std::size_t(k)], b.halos, held,
+                                        side))
+                        failed = true;
+            });
+        }
+    };
+
+    // A dirty pixel differs between the two pictures from the first plane
+    // that marked it on; before that, the picture of before is not drawn
+    // there (when batch k is next, it starts as the picture of now).
+    auto batchOf = [&](std::int64_t i) { return (i - 1) / batchSize; };
+    auto startTwins = [&](std::int64_t k) {
+        std::uint64_t twins = 0;
+        for (int y = firstRow; y <= lastRow; ++y) {
+            if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
+            const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
+            auto* before = reinterpret_cast<std::uint32_t*>(scratchBefore.bits() + y * stride);
+            for (int x = 0; x < width; ++x) {
+                if (!dirty.at(x, y)) continue;
+                const std::int64_t from = batchOf(dirty.firstPlane(x, y));
+                if (from == k) before[x] = now[x];
+                if (from <= k) twins |= std::uint64_t(1) << bandOf(y);
+            }
+        }
+        batch[k % 2].twinBands = twins;
+    };
+    // After batch k is drawn, a dirty pixel past its last marking plane
+    // that has become the same in both pictures stays so through every
+    // plane after: the net has it already. It is dropped from the dirty
+    // pixels (their distances worked out again once a good share is
+    // dropped); once none is left, no batch after needs drawing.
+    std::atomic<bool> settled{false};
+    std::int64_t dropped = 0;
+    constexpr double kCircleReach = 2.25;
+
+    // Where the dots of a plane before the last changed plane that marked
+    // a dirty pixel leave it opaque, the planes before that one do not show
+    // there, in either picture: such a pixel is drawn only from that plane's
+    // batch on (until then it is left out of the dirty pixels; the picture
+    // of before is drawn there from then on too). After Open the last plane
+    // is selected; taking its halo away so needs only the last few batches
+    // drawn under it, not every plane.
+    std::vector<std::vector<std::pair<int, int>>> wake(static_cast<std::size_t>(batches));
+    std::int64_t sleeping = 0;  // pixels left out until their batch
+    {
+        const std::vector<std::int64_t> cover = lastCovers(dirty, geo, dotInputs);
+        for (int y = firstRow; y <= lastRow; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::int64_t i = cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                             static_cast<std::size_t>(x)];
+                if (i < 1 || (i - 1) / batchSize == 0) continue;
+                wake[static_cast<std::size_t>((i - 1) / batchSize)].emplace_back(x, y);
+                dirty.unmark(x, y);
+                ++sleeping;
+            }
     }
+    // The dirty pixels' counts and distances worked out again.
+    auto refresh = [&] {
+        dirty.finish();
+        dropped = 0;
+        if (dirty.total() == 0 && sleeping == 0) settled = true;
+        // The great circles lie within the primitive, and a thin line
+        // colours pixels within 1.52 px of it, across or down (2.15 px
+        // in all): while every dirty pixel lies farther out, only the
+        // dots and the halos can reach them.
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int y = firstRow; y <= lastRow; ++y)
+            for (int x = 0; x < width && rowCount[static_cast<std::size_t>(y)] > 0; ++x)
+                if (dirty.at(x, y)) nearest = std::min(nearest, std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
+        circlesReach = nearest <= geo.radius + kCircleReach;
+    };
+    // The pixels drawn from batch k on join the dirty ones.
+    auto wakeFor = [&](std::int64_t k) {
+        std::vector<std::pair<int, int>>& w = wake[static_cast<std::size_t>(k)];
+        if (w.empty()) return;
+        for (const auto& [x, y] : w) dirty.remark(x, y);
+        sleeping -= static_cast<std::int64_t>(w.size());
+        w = {};
+        refresh();
+    };
+    if (sleeping > 0) refresh();
+    auto settle = [&](std::int64_t k) {
+        for (int y = firstRow; y <= lastRow; ++y) {
+            if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
+            const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
+            const auto* before = reinterpret_cast<const std::uint32_t*>(scratchBefore.constBits() + y * stride);
+            for (int x = 0; x < width; ++x)
+                if (now[x] == before[x] && dirty.at(x, y) && batchOf(dirty.lastPlane(x, y)) <= k) {
+                    dirty.unmark(x, y);
+                    ++dropped;
+                }
+        }
+        if (dropped * 4 >= dirty.total() || dropped == dirty.total()) refresh();
+    };
+
+    if (batches > 0) start(0);
+    g.beginBands();
+    gBefore.beginBands();
+    StepBarrier barrier(bands);
+    runTogether(bands, [&](int) {
+        std::unique_ptr<PainterSurface::StrokeMaker> maker;
+        for (std::int64_t step = 0; step <= batches; ++step) {
+            if (step > 0 && !failed && !settled) {
+                Batch& b = batch[(step - 1) % 2];
+                for (int k; (k = b.nextBand.fetch_add(1)) < bands && !failed;) drawBand(b, k);
+            }
+            if (step < batches && !failed && !settled && !batch[step % 2].idle) {
+                Batch& b = batch[step % 2];
+                const std::int64_t batchChunks = (b.count + kChunk - 1) / kChunk;
+                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < batchChunks && !failed;)
+                    prepareChunk(b, c, maker);
+            }
+            barrier.arrive([&] {
+                if (failed || settled) return;
+                if (step > 0) settle(step - 1);
+                if (step < batches) startTwins(step);
+                // The batch drawn in this step is free for the next but one.
+                if (step + 1 < batches) {
+                    wakeFor(step + 1);
+                    start(step + 1);
+                }
+            });
+        }
+    });
+    if (failed) return false;
     g.setColor(Black);
     g.setPenWidth(1);
     if (in.principalStresses) drawAxes(g, geo, in);

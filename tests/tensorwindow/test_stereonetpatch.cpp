@@ -141,6 +141,12 @@ void TestStereonetPatch::selectionDrawsOnlyItsHalos_data()
     QTest::newRow("highlight off") << 300 << "17,40|1,2" << false << true << true;
     QTest::newRow("many planes, drawn by bands") << 2500 << "7|2400,2|1,2500" << true << true << true;
     QTest::newRow("poles without great circles") << 300 << "17|3,40" << true << false << true;
+    // Past a few thousand planes the planes are worked out batch by batch,
+    // and a halo low in the order lies buried under the planes after it.
+    QTest::newRow("an early plane under thousands") << 20000 << "3|3,5|5" << true << true << true;
+    QTest::newRow("changed planes batches apart") << 20000 << "5,12000|12000,19000|5,17999" << true << true << true;
+    QTest::newRow("the last plane and the first") << 20000 << "20000|1,20000|1" << true << true << true;
+    QTest::newRow("poles alone, batches apart") << 20000 << "19990|19990,15000" << true << false << true;
     QTest::newRow("more than 64 at once") << 300 << "101,102,103,104,105,106,107,108,109,110,111,112,113,114,115,"
                                                      "116,117,118,119,120,121,122,123,124,125,126,127,128,129,130,"
                                                      "131,132,133,134,135,136,137,138,139,140,141,142,143,144,145,"
