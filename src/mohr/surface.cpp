@@ -92,6 +92,19 @@ inline int nearestPhase(double x)
     return whole + (x - whole >= 0.5 ? 1 : 0);
 }
 
+// Where a circle centred at device point (cx, cy) is drawn from its
+// picture: the pixel (px, py) and the nearest of the kPhases sub-pixel
+// places along each axis (the last one is the next pixel's first).
+inline void pictureCell(double cx, double cy, double& px, double& py, int& phaseX, int& phaseY)
+{
+    px = std::floor(cx);
+    py = std::floor(cy);
+    phaseX = nearestPhase((cx - px) * kPhases);
+    phaseY = nearestPhase((cy - py) * kPhases);
+    if (phaseX == kPhases) phaseX = 0, px += 1;
+    if (phaseY == kPhases) phaseY = 0, py += 1;
+}
+
 // Bits [x, x + 64) of a row of bits (bit i of word w is pixel 64·w + i);
 // the row has a clear word past its last, and x ≥ 0.
 inline std::uint64_t bitsAt(const std::uint64_t* row, int x)
@@ -359,11 +372,9 @@ bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fill
           c.y() - extent <= deviceHeight_ + 1))
         return true;
 
-    double px = std::floor(c.x()), py = std::floor(c.y());
-    int phaseX = static_cast<int>(std::lround((c.x() - px) * kPhases));
-    int phaseY = static_cast<int>(std::lround((c.y() - py) * kPhases));
-    if (phaseX == kPhases) phaseX = 0, px += 1;
-    if (phaseY == kPhases) phaseY = 0, py += 1;
+    double px = 0, py = 0;
+    int phaseX = 0, phaseY = 0;
+    pictureCell(c.x(), c.y(), px, py, phaseX, phaseY);
 
     const SpriteKey key{kind, (kind & kFill) ? fillColor : 0, (kind & kStroke) ? strokeColor : 0,
                         radius, pen, phaseX, phaseY};
@@ -778,6 +789,12 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
     // At most half as many kinds of picture as the table has slots.
     constexpr std::size_t kMaxPictures = kTableSize / 2;
+    // The slot of a kind in a table: its own, or the free one where it goes.
+    auto slotOf = [](std::vector<Slot>& table, std::uint64_t key) -> Slot& {
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+        while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (kTableSize - 1);
+        return table[h];
+    };
 
     const std::size_t n = points.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -815,15 +832,14 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
         out.clear();
         out.reserve(run.last - run.first);
         auto place = [&](std::uint64_t key, double px, double py) {
-            std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
-            while (run.table[h].index >= 0 && run.table[h].key != key) h = (h + 1) & (kTableSize - 1);
-            if (run.table[h].index < 0) {
+            Slot& slot = slotOf(run.table, key);
+            if (slot.index < 0) {
                 if (run.keys.size() >= kMaxPictures) return false;
-                run.table[h].key = key;
-                run.table[h].index = static_cast<int>(run.keys.size());
+                slot.key = key;
+                slot.index = static_cast<int>(run.keys.size());
                 run.keys.push_back(key);
             }
-            out.push_back({static_cast<int>(px), static_cast<int>(py), run.table[h].index});
+            out.push_back({static_cast<int>(px), static_cast<int>(py), slot.index});
             return true;
         };
         for (std::size_t i = run.first; i < run.last; ++i) {
@@ -834,11 +850,9 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
             if (!(cx + extent >= -1 && cy + extent >= -1 && cx - extent <= deviceWidth_ + 1 &&
                   cy - extent <= deviceHeight_ + 1))
                 continue;
-            double px = std::floor(cx), py = std::floor(cy);
-            int phaseX = nearestPhase((cx - px) * kPhases);
-            int phaseY = nearestPhase((cy - py) * kPhases);
-            if (phaseX == kPhases) phaseX = 0, px += 1;
-            if (phaseY == kPhases) phaseY = 0, py += 1;
+            double px = 0, py = 0;
+            int phaseX = 0, phaseY = 0;
+            pictureCell(cx, cy, px, py, phaseX, phaseY);
             const std::uint64_t phase = std::uint64_t(phaseX * kPhases + phaseY);
             if ((pt.halo && !place((std::uint64_t(kStroke) << 8) | phase, px, py)) ||
                 !place((std::uint64_t(pt.fill) << 16) | (std::uint64_t(kFill | kStroke) << 8) | phase, px, py)) {
@@ -863,12 +877,11 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
             run.toBatch.resize(run.keys.size());
             for (std::size_t j = 0; j < run.keys.size(); ++j) {
                 const std::uint64_t key = run.keys[j];
-                std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
-                while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (kTableSize - 1);
-                if (table[h].index < 0) {
+                Slot& slot = slotOf(table, key);
+                if (slot.index < 0) {
                     if (pics.size() >= kMaxPictures) return false;
-                    table[h].key = key;
-                    table[h].index = static_cast<int>(pics.size());
+                    slot.key = key;
+                    slot.index = static_cast<int>(pics.size());
                     const int kind = static_cast<int>((key >> 8) & 0xFF);
                     const int phaseX = static_cast<int>(key & 0xFF) / kPhases;
                     const int phaseY = static_cast<int>(key & 0xFF) % kPhases;
@@ -879,7 +892,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
                                          phaseX, phaseY});
                     pics.push_back({sp.ink.data(), sp.inkStride, sp.pad, sp.top, sp.bottom, sp.left, sp.right, {}, {}});
                 }
-                run.toBatch[j] = table[h].index;
+                run.toBatch[j] = slot.index;
             }
         }
     }

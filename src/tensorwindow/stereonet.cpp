@@ -577,11 +577,13 @@ public:
         return distance_[index(i, j)];
     }
 
-private:
+    // Pixel (x, y)'s place in a row-by-row array of the image's pixels.
     std::size_t index(int x, int y) const
     {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
     }
+
+private:
     // The whole pixels of the rectangle within the image; false when none.
     bool clip(double x0, double y0, double x1, double y1, int& a, int& b, int& c, int& d) const
     {
@@ -685,18 +687,17 @@ bool allFinite(const double* v, int n)
     return true;
 }
 
-// For each pixel of the image (row after row), the last plane before the
-// last changed plane that marked it whose dots (drawn as a patch draws
-// them, in bands) leave it opaque: from that plane on the pixel is what
-// drawing every plane makes it, before the change and after. 0 where no such plane was found among the
-// planes looked at (at most a quarter million), and off the dirty pixels.
+// For each pixel of the image (by DirtyPixels::index), the last plane
+// before the last changed plane that marked it whose dots (drawn as a
+// patch draws them, in bands) leave it opaque: from that plane on the
+// pixel is what drawing every plane makes it, before the change and
+// after. 0 where no such plane was found among the planes looked at (at
+// most a quarter million), and off the dirty pixels.
 std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGeometry& geo,
                                      const StereonetInputs& dots)
 {
     const int width = dirty.width(), height = dirty.height();
-    const auto at = [width](int x, int y) {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-    };
+    const auto at = [&dirty](int x, int y) { return dirty.index(x, y); };
     std::vector<std::int64_t> cover(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     if (!(dots.poles || dots.tmaxOnPlane || dots.tractions)) return cover;
     // The dirty pixels a dot may leave opaque, each open until covered: a
@@ -718,6 +719,7 @@ std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGe
     auto look = [&](std::int64_t lo, std::int64_t hi, Hits& hits) {
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) return;
+        image.fill(Qt::transparent);
         QPainter painter(&image);
         PainterSurface g(painter);
         if (g.rowBands().empty()) return;
@@ -1116,8 +1118,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         const std::vector<std::int64_t> cover = lastCovers(dirty, geo, dotInputs);
         for (int y = firstRow; y <= lastRow; ++y)
             for (int x = 0; x < width; ++x) {
-                const std::int64_t i = cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                             static_cast<std::size_t>(x)];
+                const std::int64_t i = cover[dirty.index(x, y)];
                 if (i < 1 || (i - 1) / batchSize == 0) continue;
                 wake[static_cast<std::size_t>((i - 1) / batchSize)].emplace_back(x, y);
                 dirty.unmark(x, y);

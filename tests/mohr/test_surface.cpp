@@ -187,20 +187,30 @@ private slots:
         style.outlineWidth = 1;
         style.halo = 0x20C0FF;
         style.haloWidth = 4;
-        auto draw = [&](bool batch) -> QImage {
+        auto drawOf = [&](const std::vector<SurfacePoint>& pts, bool batch) -> QImage {
             QImage img(220, 200, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::white);
             QPainter p(&img);
             PainterSurface g(p);
             if (batch)
-                g.drawPoints(points, style);
+                g.drawPoints(pts, style);
             else
-                g.Surface::drawPoints(points, style);  // circle by circle, through the surface's own pictures
+                g.Surface::drawPoints(pts, style);  // circle by circle, through the surface's own pictures
             g.flush();
             p.end();
             return img;
         };
+        auto draw = [&](bool batch) { return drawOf(points, batch); };
         const QImage batch = draw(true), alone = draw(false);
+        // Half way between two places goes to the later one: the points
+        // moved to the next quarter pixel give the very same picture.
+        std::vector<SurfacePoint> later = points;
+        for (SurfacePoint& pt : later) {
+            pt.x = std::ceil(pt.x * 4) / 4;
+            pt.y = std::ceil(pt.y * 4) / 4;
+        }
+        QVERIFY(drawOf(later, true) == batch);
+        QVERIFY(drawOf(later, false) == alone);
         int worst = 0;
         for (int yy = 0; yy < batch.height(); ++yy)
             for (int xx = 0; xx < batch.width(); ++xx) {
