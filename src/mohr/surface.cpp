@@ -458,6 +458,12 @@ std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) con
     return edges;
 }
 
+QImage* PainterSurface::bandImage() const
+{
+    if (pixelDx_ != 0 || pixelDy_ != 0 || rowBands().empty()) return nullptr;
+    return pixels_;
+}
+
 void PainterSurface::beginBands()
 {
     flush();

@@ -259,6 +259,9 @@ public:
     // drawInBands draws one of its bands. No other drawing on this surface
     // until the last band is done.
     void beginBands();
+    // The image that bands write, when the surface's coordinates are its
+    // pixels (no offset) and it can be drawn in bands; else nullptr.
+    QImage* bandImage() const;
     void drawBand(int y0, int y1, const std::function<void(Surface& g, double top, double bottom)>& draw);
 
     // Works out, without drawing, the pixels that strokePolyline of an open

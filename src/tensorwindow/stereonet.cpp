@@ -71,7 +71,9 @@ struct PlaneShapes {
     double top = 0, bottom = 0;  // the rows it may touch
 };
 
-bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneShapes& d)
+// Without `circle`, its dots alone.
+bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneShapes& d,
+                  bool circle = true)
 {
     if (!in.planeIsChecked(i)) return false;
     double strike = 0, dip = 0;
@@ -79,7 +81,7 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
     const aPlane& p = plane[static_cast<std::size_t>(i)];
     d.halo = p.selected && in.highlightPlane;
     d.colour = stereonetPlaneColor(p);
-    d.circle = in.planes;
+    d.circle = in.planes && circle;
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     auto reach = [&](double y, double margin) {
         if (!std::isfinite(y)) return;
@@ -242,19 +244,21 @@ void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
 // planes drawn one after another. The bands are handed out one at a time,
 // each with about the same share of the batch's ink; a thread done with
 // the bands of one batch works out the next.
-void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
+void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, std::int64_t first, std::int64_t last,
                        const StereonetGeometry& geo, const StereonetInputs& in, bool pdf)
 {
     constexpr std::int64_t kChunk = 256;  // planes worked out at a time
+    const std::int64_t count = last - first + 1;
+    if (count < 1) return;
     // A few thousand planes are one batch; more, at least eight, so that
     // most of the working out is done while bands draw.
-    const std::int64_t batchSize = last <= 16384 ? last : std::clamp<std::int64_t>((last + 7) / 8, 4096, 32768);
-    const std::int64_t batches = (last + batchSize - 1) / batchSize;
+    const std::int64_t batchSize = count <= 16384 ? count : std::clamp<std::int64_t>((count + 7) / 8, 4096, 32768);
+    const std::int64_t batches = (count + batchSize - 1) / batchSize;
     std::unique_ptr<BandBatches> kept = takeBandBatches();
     BandBatches::Batch* batch = kept->batch;
     for (int k = 0; k < 2; ++k) {
         BandBatches::Batch& b = batch[k];
-        const auto n = static_cast<std::size_t>(std::min(batchSize, last));
+        const auto n = static_cast<std::size_t>(std::min(batchSize, count));
         if (b.shapes.size() < n) {
             b.shapes.resize(n);
             b.reach.resize(2 * n);
@@ -268,7 +272,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
     std::vector<double> total(rows);
     auto start = [&](std::int64_t k) {
         BandBatches::Batch& b = batch[k % 2];
-        b.first = 1 + k * batchSize;
+        b.first = first + k * batchSize;
         b.count = std::min(batchSize, last - b.first + 1);
         b.nextChunk = 0;
         b.haloBytes = 0;
@@ -351,6 +355,9 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
 // Below this many planes one thread draws them.
 constexpr std::int64_t kBandedPlanes = 2000;
 
+bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
+                           const StereonetGeometry& geo, const StereonetInputs& in);
+
 void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
 {
     g.beginLayer("planes");
@@ -376,7 +383,9 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
     const double netBottom = std::floor(geo.cy() + geo.radius + 16);
     const auto rows =
         static_cast<std::size_t>(std::isfinite(netBottom) ? std::clamp(netBottom + 1, 1.0, 65536.0) : 1.0);
-    drawPlanesInBands(*painter, static_cast<int>(edges.size()) - 1, rows, last, geo, in, pdf);
+    const int threads = static_cast<int>(edges.size()) - 1;
+    if (!pdf && drawPlanesFromTheLast(*painter, threads, rows, last, geo, in)) return;
+    drawPlanesInBands(*painter, threads, rows, 1, last, geo, in, pdf);
 }
 
 void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
@@ -500,6 +509,9 @@ public:
                 mark_[k] = 1;
             }
     }
+    // Marks pixel (x, y) of the image, for no plane in particular (then
+    // firstPlane and lastPlane are not to be asked).
+    void mark(int x, int y) { mark_[index(x, y)] = 1; }
     void mark(const StrokePixels& s, std::int64_t i)
     {
         for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y, i);
@@ -529,28 +541,32 @@ public:
             rowCount_[static_cast<std::size_t>(y)] = row;
             total_ += row;
         }
-        // The distances: one pass down, one up, each from the neighbours
-        // already passed.
-        distance_.assign(mark_.size(), 255);
-        auto at = [&](int x, int y) -> std::uint8_t& { return distance_[index(x, y)]; };
-        auto from = [&](std::uint8_t& d, int x, int y) {
-            if (x >= 0 && x < w_ && y >= 0 && y < h_) d = std::min<int>(d, at(x, y) + 1);
-        };
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) {
-                std::uint8_t& d = at(x, y);
-                if (mark_[index(x, y)]) {
-                    d = 0;
-                    continue;
-                }
-                from(d, x - 1, y), from(d, x - 1, y - 1), from(d, x, y - 1), from(d, x + 1, y - 1);
-            }
-        for (int y = h_ - 1; y >= 0; --y)
-            for (int x = w_ - 1; x >= 0; --x) {
-                std::uint8_t& d = at(x, y);
-                from(d, x + 1, y), from(d, x + 1, y + 1), from(d, x, y + 1), from(d, x - 1, y + 1);
-            }
+        inner_ = innerLine_ = std::numeric_limits<double>::infinity();
+        distances(distance_, [this](int x, int y) {
+            inner_ = std::min(inner_, std::hypot(x + 0.5 - lineCx_, y + 0.5 - lineCy_));
+            return true;
+        });
+        lineTotal_ = 0;
+        distances(lineDistance_, [this](int x, int y) {
+            const double r = std::hypot(x + 0.5 - lineCx_, y + 0.5 - lineCy_);
+            const bool in = r <= lineRadius_;
+            lineTotal_ += in;
+            if (in) innerLine_ = std::min(innerLine_, r);
+            return in;
+        });
     }
+    // How far from the disk's centre the nearest marked pixel's centre
+    // lies, and the nearest a line may colour (infinite when none).
+    double innerRadius() const { return inner_; }
+    double innerLineRadius() const { return innerLine_; }
+    // The great circles' lines colour only pixels with their centres in
+    // this disk: the marked pixels outside it count for no line.
+    void setLineDisk(double cx, double cy, double radius)
+    {
+        lineCx_ = cx, lineCy_ = cy, lineRadius_ = radius;
+    }
+    // The marked pixels a line may colour.
+    std::int64_t lineTotal() const { return lineTotal_; }
     std::int64_t total() const { return total_; }
     const std::vector<int>& rowCount() const { return rowCount_; }
     // Some pixel of the rectangle [x0, x1] × [y0, y1] within the rows
@@ -570,12 +586,9 @@ public:
     // How many pixels, across or down whichever is more, the pixel under
     // (x, y) lies from the nearest marked one (at most 255); a point
     // outside the image counts from the nearest pixel inside.
-    int distanceAt(double x, double y) const
-    {
-        const int i = static_cast<int>(std::clamp(std::floor(x), 0.0, double(w_ - 1)));
-        const int j = static_cast<int>(std::clamp(std::floor(y), 0.0, double(h_ - 1)));
-        return distance_[index(i, j)];
-    }
+    int distanceAt(double x, double y) const { return distance_[nearestIndex(x, y)]; }
+    // The same, from the nearest marked pixel a line may colour.
+    int lineDistanceAt(double x, double y) const { return lineDistance_[nearestIndex(x, y)]; }
 
     // Pixel (x, y)'s place in a row-by-row array of the image's pixels.
     std::size_t index(int x, int y) const
@@ -584,6 +597,39 @@ public:
     }
 
 private:
+    // The pixel under (x, y), or the nearest one inside the image (without
+    // a library call: this is asked for every point of every plane).
+    std::size_t nearestIndex(double x, double y) const
+    {
+        const int i = static_cast<int>(x > 0 ? std::min(x, w_ - 1.0) : 0.0);
+        const int j = static_cast<int>(y > 0 ? std::min(y, h_ - 1.0) : 0.0);
+        return index(i, j);
+    }
+    // The distances to the marked pixels for which seed(x, y) holds: one
+    // pass down, one up, each from the neighbours already passed.
+    template <typename Seed>
+    void distances(std::vector<std::uint8_t>& distance, Seed&& seed)
+    {
+        distance.assign(mark_.size(), 255);
+        auto at = [&](int x, int y) -> std::uint8_t& { return distance[index(x, y)]; };
+        auto from = [&](std::uint8_t& d, int x, int y) {
+            if (x >= 0 && x < w_ && y >= 0 && y < h_) d = std::min<int>(d, at(x, y) + 1);
+        };
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                std::uint8_t& d = at(x, y);
+                if (mark_[index(x, y)] && seed(x, y)) {
+                    d = 0;
+                    continue;
+                }
+                from(d, x - 1, y), from(d, x - 1, y - 1), from(d, x, y - 1), from(d, x + 1, y - 1);
+            }
+        for (int y = h_ - 1; y >= 0; --y)
+            for (int x = w_ - 1; x >= 0; --x) {
+                std::uint8_t& d = at(x, y);
+                from(d, x + 1, y), from(d, x + 1, y + 1), from(d, x, y + 1), from(d, x - 1, y + 1);
+            }
+    }
     // The whole pixels of the rectangle within the image; false when none.
     bool clip(double x0, double y0, double x1, double y1, int& a, int& b, int& c, int& d) const
     {
@@ -598,7 +644,10 @@ private:
     int w_, h_;
     std::vector<char> mark_;
     std::vector<std::int32_t> sums_;
-    std::vector<std::uint8_t> distance_;  // see distanceAt
+    std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
+    double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
+    double inner_ = 0, innerLine_ = 0;
+    std::int64_t lineTotal_ = 0;
     std::vector<std::int64_t> planes_;    // see firstPlane, lastPlane
     std::vector<int> rowCount_;
     std::int64_t total_ = 0;
@@ -609,12 +658,20 @@ private:
 // to spare.
 constexpr double kDotReach = 8;
 
+// How far a halo (a 5-px stroke with mitred joins) reaches past its chain.
+constexpr double kHaloReach = 3 * kHaloWidth + 3;
+
 // How far from a segment of a thin line the centre of a pixel it colours
 // may lie, along either axis, with half a pixel to spare: at each step
 // along the line it colours the two pixels across from it (their centres
 // within a pixel of the line), the steps at the ends reach half a pixel
 // past them, and the ends are placed to 1/64 pixel.
 constexpr double kSegmentReach = 2;
+
+// The great circles lie within the primitive, and a thin line colours
+// pixels within 1.52 px of it, across or down (2.15 px in all): pixels
+// farther out than this only the dots and the halos can reach.
+constexpr double kCircleReach = 2.25;
 
 // The pixels a segment of a thin line may colour.
 inline void segmentBox(const double* s, double& x0, double& y0, double& x1, double& y1)
@@ -694,7 +751,7 @@ bool allFinite(const double* v, int n)
 // after. 0 where no such plane was found among the planes looked at (at
 // most a quarter million), and off the dirty pixels.
 std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGeometry& geo,
-                                     const StereonetInputs& dots)
+                                     const StereonetInputs& dots)  // of which the dots alone are drawn
 {
     const int width = dirty.width(), height = dirty.height();
     const auto at = [&dirty](int x, int y) { return dirty.index(x, y); };
@@ -737,7 +794,7 @@ std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGe
             });
             PlaneShapes d;
             for (std::int64_t i = hi; i >= lo; --i) {
-                if (!preparePlane(i, geo, dots, d)) continue;
+                if (!preparePlane(i, geo, dots, d, false)) continue;
                 const auto near = [&](bool shown, double x, double y) {
                     return shown && dirty.distanceAt(x, y) <= kDotReach;
                 };
@@ -777,51 +834,25 @@ std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGe
     return cover;
 }
 
-}  // namespace
-
-bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
-                        const StereonetInputs& in, const std::vector<std::int64_t>& changed)
+// Draws the planes again over the dirty pixels only (marked and finished),
+// from `base` (the background and the net) on `scratch`, and puts those
+// pixels onto `net`, each as drawing every plane in order leaves it; the
+// axes over them when `axes` is set. `flipped` (in order) lists the planes
+// whose selection differs between the picture now and the one before; the
+// picture of before is drawn beside it (from each dirty pixel's first
+// marking plane on), so that a dirty pixel past its last marking plane
+// that has become the same in both is dropped. With none, one picture.
+bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
+                       const StereonetInputs& in, DirtyPixels& dirty, const std::vector<std::int64_t>& flipped,
+                       bool axes)
 {
-    // No planes drawn, or none with a halo: the selection shows nowhere.
-    if (!tensorCalculated || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
     const int width = net.width(), height = net.height();
-    if (net.format() != QImage::Format_ARGB32_Premultiplied || net.devicePixelRatio() != 1 ||
-        base.size() != net.size() || base.format() != net.format() || base.devicePixelRatio() != 1)
-        return false;
-    if (scratch.size() != net.size() || scratch.format() != net.format())
-        scratch = QImage(net.size(), net.format());
-    scratch.setDevicePixelRatio(1);
-    if (scratch.isNull()) return false;
     const std::int64_t last = lastDrawnPlane();
-
+    const bool twoPictures = !flipped.empty();
+    if (dirty.total() == 0) return true;
     QPainter painter(&scratch);
     PainterSurface g(painter);
     if (g.rowBands().empty()) return false;  // not written pixel by pixel
-
-    // The pixels that may change: the halos of the changed planes, drawn
-    // now or before, and their poles' halos.
-    DirtyPixels dirty(width, height);
-    {
-        PainterSurface::StrokeMaker maker(g);
-        PlaneShapes d;
-        StrokePixels halo;
-        for (const std::int64_t i : changed) {
-            if (i < 1 || i > last) continue;
-            if (!preparePlane(i, geo, in, d)) continue;
-            if (d.circle && allFinite(d.pts, 62)) {
-                double shifted[62];
-                haloChain(d, shifted);
-                if (!maker.stroke(shifted, 31, kHaloWidth, Halo, halo)) return false;
-                dirty.mark(halo, i);
-            }
-            if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
-                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach, i);
-        }
-    }
-    dirty.finish();
-    if (dirty.total() == 0) return true;
-    // Past a quarter of the canvas a whole repaint costs about as much.
-    if (dirty.total() > std::int64_t(width) * height / 4) return false;
 
     // The rows touched start from the background and the net.
     const std::vector<int>& rowCount = dirty.rowCount();
@@ -841,6 +872,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     auto bandOf = [&edges](int row) {
         return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), row) - edges.begin()) - 1;
     };
+    std::vector<std::uint8_t> bandOfRow(static_cast<std::size_t>(height));
+    for (int b = 0; b < bands; ++b)
+        for (int y = edges[std::size_t(b)]; y < edges[std::size_t(b) + 1]; ++y)
+            bandOfRow[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(b);
     // The bands in which some pixel of the rectangle is dirty.
     auto bandsMet = [&](double x0, double y0, double x1, double y1) {
         std::uint64_t bits = 0;
@@ -860,7 +895,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // How far, across or down, from the point (x, y) a segment of a thin
     // line colours no dirty pixel: the point lies within half a pixel of
     // its pixel's centre.
-    auto clearAt = [&dirty](double x, double y) { return dirty.distanceAt(x, y) - 0.5 - kSegmentReach; };
+    auto clearAt = [&dirty](double x, double y) { return dirty.lineDistanceAt(x, y) - 0.5 - kSegmentReach; };
     const int mostSteps = 4 * (width + height) + 16;
     auto dirtyRows = [&](const double* e, auto&& out) {
         int steps = 0;
@@ -911,7 +946,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // chunks of planes: what each plane draws over dirty pixels, listed per
     // band; meanwhile the team draws the bands of the batch before, each
     // band its lists chunk after chunk, each in plane order.
-    constexpr std::int64_t kBatch = 8192, kChunk = 512;
+    // With one picture nothing is dropped between batches: larger ones, so
+    // that the team waits for each other less often.
+    constexpr std::int64_t kChunk = 512;
+    const std::int64_t kBatch = twoPictures ? 8192 : 65536;
     const std::int64_t batchSize = std::min(kBatch, last);
     const std::int64_t batches = last < 1 ? 0 : (last + batchSize - 1) / batchSize;
     const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
@@ -941,25 +979,36 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     const PixelGrid pixels{scratch.bits(), scratch.bytesPerLine(), width, height};
     std::atomic<bool> failed{false};
     // The planes whose selection changed, in order.
-    std::vector<std::int64_t> flipped(changed);
-    std::sort(flipped.begin(), flipped.end());
-    const std::int64_t firstFlipped = flipped.front(), lastFlipped = flipped.back();
+    const std::int64_t firstFlipped = twoPictures ? flipped.front() : 0;
+    const std::int64_t lastFlipped = twoPictures ? flipped.back() : -1;
     auto flippedPlane = [&](std::int64_t i) {
         return i >= firstFlipped && i <= lastFlipped && std::binary_search(flipped.begin(), flipped.end(), i);
     };
-    // Whether a great circle may still reach a dirty pixel; else the
-    // inputs that draw only the dots.
+    // Whether a great circle may still reach a dirty pixel; else only the
+    // dots are worked out.
     std::atomic<bool> circlesReach{true};
-    StereonetInputs dotInputs = in;
-    dotInputs.planes = false;
     // The picture as it was before the change, in the dirty rows.
-    QImage scratchBefore(net.size(), net.format());
-    if (scratchBefore.isNull()) return false;
-    QPainter painterBefore(&scratchBefore);
-    PainterSurface gBefore(painterBefore);
-    if (gBefore.rowBands().empty()) return false;
-    const PixelGrid pixelsBefore{scratchBefore.bits(), scratchBefore.bytesPerLine(), width, height};
+    QImage scratchBefore;
+    std::unique_ptr<QPainter> painterBefore;
+    std::unique_ptr<PainterSurface> gBefore;
+    if (twoPictures) {
+        scratchBefore = QImage(net.size(), net.format());
+        if (scratchBefore.isNull()) return false;
+        painterBefore = std::make_unique<QPainter>(&scratchBefore);
+        gBefore = std::make_unique<PainterSurface>(*painterBefore);
+        if (gBefore->rowBands().empty()) return false;
+    }
+    const PixelGrid pixelsBefore{twoPictures ? scratchBefore.bits() : nullptr, scratchBefore.bytesPerLine(), width,
+                                 height};
 
+    // Within these radii about the centre (squared), a segment's points
+    // (a dot's point) lie too far inside to colour a dirty pixel a line
+    // (a dot) may reach: a line colours pixels with their centres within
+    // 2.2 px of it, a dot within kDotReach across or down. No more pixels
+    // are ever dirty than now (those left out until their batch included).
+    auto inside2 = [](double r) { return r > 0 && std::isfinite(r) ? r * r : 0.0; };
+    const double lineInside2 = inside2(dirty.innerLineRadius() - (kSegmentReach + 0.5) * std::sqrt(2.0) - 0.01);
+    const double dotInside2 = inside2(dirty.innerRadius() - (kDotReach + 1) * std::sqrt(2.0) - 0.01);
     // Works out the planes of chunk c of batch b.
     auto prepareChunk = [&](Batch& b, std::int64_t c, std::unique_ptr<PainterSurface::StrokeMaker>& maker) {
         std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands)];
@@ -971,7 +1020,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
             // (the halos of selected planes aside).
             const std::int64_t i = b.first + j;
             const bool dotsOnly = !circlesReach && !plane[static_cast<std::size_t>(i)].selected && !flippedPlane(i);
-            if (!preparePlane(i, geo, dotsOnly ? dotInputs : in, d)) continue;
+            if (!preparePlane(i, geo, in, d, !dotsOnly)) continue;
             if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
             PatchItem item;
             item.colour = d.colour;
@@ -986,8 +1035,6 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                     x0 = std::min(x0, shifted[2 * q]), x1 = std::max(x1, shifted[2 * q]);
                     y0 = std::min(y0, shifted[2 * q + 1]), y1 = std::max(y1, shifted[2 * q + 1]);
                 }
-                // How far a 5-px stroke with mitred joins reaches past its chain.
-                constexpr double kHaloReach = 3 * kHaloWidth + 3;
                 if (dirty.meets(x0 - kHaloReach, y0 - kHaloReach, x1 + kHaloReach, y1 + kHaloReach)) {
                     StrokePixels& h = b.halos[static_cast<std::size_t>(j)];
                     if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
@@ -995,8 +1042,12 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                         failed = true;
                         return;
                     }
+                    // The bands with a dirty pixel in a row of the halo (a
+                    // band where it colours none draws it to no effect).
                     std::uint64_t bits = 0;
-                    for (const StrokePixels::Run& r : h.runs) bits |= bandsMet(r.x, r.y, r.x + r.n - 1, r.y);
+                    for (const StrokePixels::Run& r : h.runs)
+                        if (r.y >= 0 && r.y < height && rowCount[static_cast<std::size_t>(r.y)] > 0)
+                            bits |= std::uint64_t(1) << bandOfRow[static_cast<std::size_t>(r.y)];
                     item.kind = PatchItem::Halo;
                     item.halo = static_cast<std::uint32_t>(j);
                     item.sides = static_cast<std::uint8_t>((now ? 1 : 0) | (before ? 2 : 0));
@@ -1009,13 +1060,27 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 // How far, across or down, each point's surroundings are
                 // clear of what a segment there could colour among the
                 // dirty pixels.
+                // A segment whose ends lie well inside the nearest such
+                // pixel (nor does any point between them lie farther out)
+                // colours none of them, and needs no looking up.
+                double radius2[31];
+                for (int k = 0; k < 31; ++k) {
+                    const double x = d.pts[2 * k] - geo.cx(), y = d.pts[2 * k + 1] - geo.cy();
+                    radius2[k] = x * x + y * y;
+                }
                 double clear[31];
-                for (int k = 0; k < 31; ++k) clear[k] = clearAt(d.pts[2 * k], d.pts[2 * k + 1]);
+                std::uint32_t known = 0;  // the points whose clear is known
+                auto clearOf = [&](int q) {
+                    if (!(known >> q & 1)) clear[q] = clearAt(d.pts[2 * q], d.pts[2 * q + 1]);
+                    known |= std::uint32_t(1) << q;
+                    return clear[q];
+                };
                 for (int k = 1; k < 31; ++k) {
+                    if (std::max(radius2[k - 1], radius2[k]) < lineInside2) continue;
                     const double* e = d.pts + 2 * (k - 1);
                     // Each point of the segment lies within the clear
                     // surroundings of one of its ends.
-                    if (clear[k - 1] + clear[k] >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
+                    if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
                     item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
                     // Per band, the rows where it may colour dirty pixels.
                     dirtyRows(e, [&](int band, int top, int bottom) {
@@ -1026,7 +1091,9 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 }
             }
             auto dot = [&](bool shown, PatchItem::Kind kind, double x, double y) {
-                if (!shown || dirty.distanceAt(x, y) > kDotReach + 1) return;
+                if (!shown) return;
+                const double rx = x - geo.cx(), ry = y - geo.cy();
+                if (rx * rx + ry * ry < dotInside2 || dirty.distanceAt(x, y) > kDotReach + 1) return;
                 const std::uint64_t bits = bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
                 if (!bits) return;
                 item.kind = kind;
@@ -1059,7 +1126,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         if (!any) return;
         for (const std::uint8_t side : {std::uint8_t(1), std::uint8_t(2)}) {
             if (side == 2 && !(b.twinBands >> k & 1)) break;
-            PainterSurface& target = side == 1 ? g : gBefore;
+            PainterSurface& target = side == 1 ? g : *gBefore;
             const PixelGrid& grid = side == 1 ? pixels : pixelsBefore;
             target.drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], [&](Surface& bg, double, double) {
                 auto* band = dynamic_cast<PainterSurface*>(&bg);
@@ -1103,7 +1170,6 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // dropped); once none is left, no batch after needs drawing.
     std::atomic<bool> settled{false};
     std::int64_t dropped = 0;
-    constexpr double kCircleReach = 2.25;
 
     // Where the dots of a plane before the last changed plane that marked
     // a dirty pixel leave it opaque, the planes before that one do not show
@@ -1114,8 +1180,8 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // drawn under it, not every plane.
     std::vector<std::vector<std::pair<int, int>>> wake(static_cast<std::size_t>(batches));
     std::int64_t sleeping = 0;  // pixels left out until their batch
-    {
-        const std::vector<std::int64_t> cover = lastCovers(dirty, geo, dotInputs);
+    if (twoPictures) {
+        const std::vector<std::int64_t> cover = lastCovers(dirty, geo, in);
         for (int y = firstRow; y <= lastRow; ++y)
             for (int x = 0; x < width; ++x) {
                 const std::int64_t i = cover[dirty.index(x, y)];
@@ -1125,20 +1191,14 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                 ++sleeping;
             }
     }
+    // Whether a great circle may reach a dirty pixel.
+    auto reachOfCircles = [&] { circlesReach = dirty.lineTotal() > 0; };
     // The dirty pixels' counts and distances worked out again.
     auto refresh = [&] {
         dirty.finish();
         dropped = 0;
         if (dirty.total() == 0 && sleeping == 0) settled = true;
-        // The great circles lie within the primitive, and a thin line
-        // colours pixels within 1.52 px of it, across or down (2.15 px
-        // in all): while every dirty pixel lies farther out, only the
-        // dots and the halos can reach them.
-        double nearest = std::numeric_limits<double>::infinity();
-        for (int y = firstRow; y <= lastRow; ++y)
-            for (int x = 0; x < width && rowCount[static_cast<std::size_t>(y)] > 0; ++x)
-                if (dirty.at(x, y)) nearest = std::min(nearest, std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
-        circlesReach = nearest <= geo.radius + kCircleReach;
+        reachOfCircles();
     };
     // The pixels drawn from batch k on join the dirty ones.
     auto wakeFor = [&](std::int64_t k) {
@@ -1149,7 +1209,10 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         w = {};
         refresh();
     };
-    if (sleeping > 0) refresh();
+    if (sleeping > 0)
+        refresh();
+    else if (!twoPictures)
+        reachOfCircles();
     auto settle = [&](std::int64_t k) {
         for (int y = firstRow; y <= lastRow; ++y) {
             if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
@@ -1166,7 +1229,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
 
     if (batches > 0) start(0);
     g.beginBands();
-    gBefore.beginBands();
+    if (gBefore) gBefore->beginBands();
     StepBarrier barrier(bands);
     runTogether(bands, [&](int) {
         std::unique_ptr<PainterSurface::StrokeMaker> maker;
@@ -1183,8 +1246,8 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
             }
             barrier.arrive([&] {
                 if (failed || settled) return;
-                if (step > 0) settle(step - 1);
-                if (step < batches) startTwins(step);
+                if (step > 0 && twoPictures) settle(step - 1);
+                if (step < batches && twoPictures) startTwins(step);
                 // The batch drawn in this step is free for the next but one.
                 if (step + 1 < batches) {
                     wakeFor(step + 1);
@@ -1196,7 +1259,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     if (failed) return false;
     g.setColor(Black);
     g.setPenWidth(1);
-    if (in.principalStresses) drawAxes(g, geo, in);
+    if (axes && in.principalStresses) drawAxes(g, geo, in);
     g.flush();
     painter.end();
 
@@ -1209,6 +1272,141 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
             if (dirty.at(x, y)) to[x] = from[x];
     }
     return true;
+}
+
+// Many planes on an image, drawn from the last ones. Every blend of a
+// colour over a pixel gives each channel as a non-decreasing function of
+// the channel before; so the last planes drawn alone over clear black and
+// over opaque white give, wherever the two pictures agree, the pixel that
+// every plane drawn in order gives, whatever the planes before left there.
+// With enough planes that is nearly every pixel they reach. The others
+// that a plane may reach are drawn with every plane, as a selection
+// change draws its pixels; a pixel no plane reaches stays as it is. False,
+// with nothing drawn, when that is not worth it: the caller then draws
+// every plane.
+bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
+                           const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    // The great circles' lines are what the last planes cover the net with.
+    if (!in.planes) return false;
+    QImage* image = painter.bandImage();
+    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1)
+        return false;
+    const int width = image->width(), height = image->height();
+    const std::int64_t pixels = std::int64_t(width) * height;
+    // Enough of the last planes that each pixel they reach meets dozens of
+    // their lines (a plane's line is about as long as the canvas is wide),
+    // and far fewer than all.
+    const std::int64_t tail = std::max<std::int64_t>(last / 32, 16 * std::int64_t(std::max(width, height)));
+    if (tail * 8 > last || height > 32767) return false;
+    const std::int64_t first = last - tail + 1;
+    painter.flush();
+
+    QImage low(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage high(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (low.isNull() || high.isNull()) return false;
+    constexpr std::uint32_t kClear = 0x00000000u, kWhite = 0xffffffffu;
+    low.fill(kClear);
+    high.fill(kWhite);
+    for (QImage* probe : {&low, &high}) {
+        QPainter p(probe);
+        PainterSurface g(p);
+        g.setColor(painter.color());
+        g.setPenWidth(painter.penWidth());
+        g.setTransparency(painter.transparency());
+        if (g.rowBands().empty()) return false;
+        drawPlanesInBands(g, threads, rows, first, last, geo, in, false);
+        g.flush();
+    }
+
+    // The pixels left to draw: where the two differ, within reach of the
+    // planes (a plane's dots lie within the primitive and colour at most
+    // kDotReach from their point, across or down; a halo's chain lies a
+    // pixel up and left of the great circle, its pixels within its reach
+    // of the chain), and anywhere the last planes reached.
+    const double reach =
+        geo.radius + 1 + std::sqrt(2.0) * (in.highlightPlane ? std::max(1 + kHaloReach, kDotReach) : kDotReach);
+    DirtyPixels dirty(width, height);
+    dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach);
+    std::int64_t inside = 0;  // of them, those well inside the primitive
+    for (int y = 0; y < height; ++y) {
+        const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
+        const auto* hi = reinterpret_cast<const std::uint32_t*>(high.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (lo[x] != hi[x]) {
+                const double r = std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy());
+                if (r <= reach || lo[x] != kClear || hi[x] != kWhite) {
+                    dirty.mark(x, y);
+                    inside += r < geo.radius - kCircleReach;
+                }
+            }
+    }
+    // Pixels left well inside the primitive make nearly every segment worth
+    // looking at: then drawing every plane costs less.
+    if (inside > 32) return false;
+    dirty.finish();
+    // Past a quarter of the canvas every plane is drawn.
+    if (dirty.total() > pixels / 4) return false;
+    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull() || !redrawDirtyPixels(*image, *image, scratch, geo, in, dirty, {}, false)) return false;
+    for (int y = 0; y < height; ++y) {
+        const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
+        const auto* hi = reinterpret_cast<const std::uint32_t*>(high.constScanLine(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(image->scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (lo[x] == hi[x]) to[x] = lo[x];
+    }
+    return true;
+}
+
+}  // namespace
+
+bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
+                        const StereonetInputs& in, const std::vector<std::int64_t>& changed)
+{
+    // No planes drawn, or none with a halo: the selection shows nowhere.
+    if (!tensorCalculated || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
+    const int width = net.width(), height = net.height();
+    if (net.format() != QImage::Format_ARGB32_Premultiplied || net.devicePixelRatio() != 1 ||
+        base.size() != net.size() || base.format() != net.format() || base.devicePixelRatio() != 1)
+        return false;
+    if (scratch.size() != net.size() || scratch.format() != net.format())
+        scratch = QImage(net.size(), net.format());
+    scratch.setDevicePixelRatio(1);
+    if (scratch.isNull()) return false;
+    const std::int64_t last = lastDrawnPlane();
+
+    // The pixels that may change: the halos of the changed planes, drawn
+    // now or before, and their poles' halos.
+    DirtyPixels dirty(width, height);
+    dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach);
+    {
+        QPainter painter(&scratch);
+        PainterSurface g(painter);
+        if (g.rowBands().empty()) return false;  // not written pixel by pixel
+        PainterSurface::StrokeMaker maker(g);
+        PlaneShapes d;
+        StrokePixels halo;
+        for (const std::int64_t i : changed) {
+            if (i < 1 || i > last) continue;
+            if (!preparePlane(i, geo, in, d)) continue;
+            if (d.circle && allFinite(d.pts, 62)) {
+                double shifted[62];
+                haloChain(d, shifted);
+                if (!maker.stroke(shifted, 31, kHaloWidth, Halo, halo)) return false;
+                dirty.mark(halo, i);
+            }
+            if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
+                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach, i);
+        }
+    }
+    dirty.finish();
+    if (dirty.total() == 0) return true;
+    // Past a quarter of the canvas a whole repaint costs about as much.
+    if (dirty.total() > std::int64_t(width) * height / 4) return false;
+    std::vector<std::int64_t> flipped(changed);
+    std::sort(flipped.begin(), flipped.end());
+    return redrawDirtyPixels(net, base, scratch, geo, in, dirty, flipped, true);
 }
 
 StereonetReadout stereonetReadout(const StereonetGeometry& geo, const StereonetPointer& ptr)

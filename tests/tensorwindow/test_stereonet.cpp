@@ -303,6 +303,10 @@ private slots:
         QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000;
         QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000;
         QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000;
+        // So many planes for the canvas that the last ones are drawn first
+        // and only the pixels they leave open are drawn with every plane.
+        QTest::newRow("the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000;
+        QTest::newRow("the last planes first, 3 bands, many halos") << 170 << 3 << 0 << 37 << 30000;
     }
     void bandsDrawThePictureOfOneThread()
     {
