@@ -949,7 +949,7 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
     // With one picture nothing is dropped between batches: larger ones, so
     // that the team waits for each other less often.
     constexpr std::int64_t kChunk = 512;
-    const std::int64_t kBatch = twoPictures ? 8192 : 65536;
+    const std::int64_t kBatch = twoPictures ? 8192 : std::clamp<std::int64_t>((last + 7) / 8, 8192, 65536);
     const std::int64_t batchSize = std::min(kBatch, last);
     const std::int64_t batches = last < 1 ? 0 : (last + batchSize - 1) / batchSize;
     const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
