@@ -1284,6 +1284,17 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
 // change draws its pixels; a pixel no plane reaches stays as it is. False,
 // with nothing drawn, when that is not worth it: the caller then draws
 // every plane.
+// When a paint of this many planes on a canvas of this size found too
+// many pixels left open, the next few such paints draw every plane at once
+// (the planes are most likely the same), then one tries again.
+struct TooOpen {
+    std::int64_t planes = -1;
+    int width = 0, height = 0;
+    int skipped = 0;
+};
+std::mutex tooOpenLock;
+TooOpen tooOpen;
+
 bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
                            const StereonetGeometry& geo, const StereonetInputs& in)
 {
@@ -1300,6 +1311,22 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
     const std::int64_t tail = std::max<std::int64_t>(last / 32, 16 * std::int64_t(std::max(width, height)));
     if (tail * 8 > last || height > 32767) return false;
     const std::int64_t first = last - tail + 1;
+    constexpr int kSkips = 7;
+    {
+        std::lock_guard<std::mutex> lock(tooOpenLock);
+        if (tooOpen.planes == last && tooOpen.width == width && tooOpen.height == height &&
+            tooOpen.skipped++ < kSkips)
+            return false;
+        tooOpen = TooOpen();
+    }
+    auto leftOpen = [&] {
+        std::lock_guard<std::mutex> lock(tooOpenLock);
+        tooOpen.planes = last;
+        tooOpen.width = width;
+        tooOpen.height = height;
+        tooOpen.skipped = 0;
+        return false;
+    };
     painter.flush();
 
     QImage low(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -1308,15 +1335,31 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
     constexpr std::uint32_t kClear = 0x00000000u, kWhite = 0xffffffffu;
     low.fill(kClear);
     high.fill(kWhite);
+    // Pixels well inside the primitive left open make nearly every segment
+    // worth looking at: then drawing every plane costs less. Those the last
+    // planes do not reach at all are known after the first picture.
+    auto wellInside = [&](int x, int y) {
+        return std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()) < geo.radius - kCircleReach;
+    };
+    constexpr std::int64_t kMostInside = 32;
     for (QImage* probe : {&low, &high}) {
-        QPainter p(probe);
-        PainterSurface g(p);
-        g.setColor(painter.color());
-        g.setPenWidth(painter.penWidth());
-        g.setTransparency(painter.transparency());
-        if (g.rowBands().empty()) return false;
-        drawPlanesInBands(g, threads, rows, first, last, geo, in, false);
-        g.flush();
+        {
+            QPainter p(probe);
+            PainterSurface g(p);
+            g.setColor(painter.color());
+            g.setPenWidth(painter.penWidth());
+            g.setTransparency(painter.transparency());
+            if (g.rowBands().empty()) return false;
+            drawPlanesInBands(g, threads, rows, first, last, geo, in, false);
+            g.flush();
+        }
+        if (probe != &low) continue;
+        std::int64_t open = 0;
+        for (int y = 0; y < height && open <= kMostInside; ++y) {
+            const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
+            for (int x = 0; x < width; ++x) open += lo[x] == kClear && wellInside(x, y);
+        }
+        if (open > kMostInside) return leftOpen();
     }
 
     // The pixels left to draw: where the two differ, within reach of the
@@ -1337,16 +1380,14 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
                 const double r = std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy());
                 if (r <= reach || lo[x] != kClear || hi[x] != kWhite) {
                     dirty.mark(x, y);
-                    inside += r < geo.radius - kCircleReach;
+                    inside += wellInside(x, y);
                 }
             }
     }
-    // Pixels left well inside the primitive make nearly every segment worth
-    // looking at: then drawing every plane costs less.
-    if (inside > 32) return false;
+    if (inside > kMostInside) return leftOpen();
     dirty.finish();
     // Past a quarter of the canvas every plane is drawn.
-    if (dirty.total() > pixels / 4) return false;
+    if (dirty.total() > pixels / 4) return leftOpen();
     QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
     if (scratch.isNull() || !redrawDirtyPixels(*image, *image, scratch, geo, in, dirty, {}, false)) return false;
     for (int y = 0; y < height; ++y) {
