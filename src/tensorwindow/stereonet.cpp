@@ -949,8 +949,8 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
     // With one picture nothing is dropped between batches: larger ones, so
     // that the team waits for each other less often.
     constexpr std::int64_t kChunk = 512;
-    const std::int64_t kBatch = twoPictures ? 8192 : std::clamp<std::int64_t>((last + 7) / 8, 8192, 65536);
-    const std::int64_t batchSize = std::min(kBatch, last);
+    const std::int64_t batchSize =
+        std::min(last, twoPictures ? std::int64_t(8192) : std::clamp<std::int64_t>((last + 7) / 8, 8192, 65536));
     const std::int64_t batches = last < 1 ? 0 : (last + batchSize - 1) / batchSize;
     const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
     struct Batch {
@@ -1057,17 +1057,17 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
             }
             if (d.circle) {
                 item.kind = PatchItem::Segment;
-                // How far, across or down, each point's surroundings are
-                // clear of what a segment there could colour among the
-                // dirty pixels.
-                // A segment whose ends lie well inside the nearest such
-                // pixel (nor does any point between them lie farther out)
-                // colours none of them, and needs no looking up.
+                // A segment whose ends lie well inside the nearest dirty
+                // pixel a line may reach (no point between them lies
+                // farther out) colours none of them: no looking up.
                 double radius2[31];
                 for (int k = 0; k < 31; ++k) {
                     const double x = d.pts[2 * k] - geo.cx(), y = d.pts[2 * k + 1] - geo.cy();
                     radius2[k] = x * x + y * y;
                 }
+                // How far, across or down, each point's surroundings are
+                // clear of what a segment there could colour among the
+                // dirty pixels (looked up when first needed).
                 double clear[31];
                 std::uint32_t known = 0;  // the points whose clear is known
                 auto clearOf = [&](int q) {
@@ -1274,16 +1274,6 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
     return true;
 }
 
-// Many planes on an image, drawn from the last ones. Every blend of a
-// colour over a pixel gives each channel as a non-decreasing function of
-// the channel before; so the last planes drawn alone over clear black and
-// over opaque white give, wherever the two pictures agree, the pixel that
-// every plane drawn in order gives, whatever the planes before left there.
-// With enough planes that is nearly every pixel they reach. The others
-// that a plane may reach are drawn with every plane, as a selection
-// change draws its pixels; a pixel no plane reaches stays as it is. False,
-// with nothing drawn, when that is not worth it: the caller then draws
-// every plane.
 // When a paint of this many planes on a canvas of this size found too
 // many pixels left open, the next few such paints draw every plane at once
 // (the planes are most likely the same), then one tries again.
@@ -1295,6 +1285,16 @@ struct TooOpen {
 std::mutex tooOpenLock;
 TooOpen tooOpen;
 
+// Many planes on an image, drawn from the last ones. Every blend of a
+// colour over a pixel gives each channel as a non-decreasing function of
+// the channel before; so the last planes drawn alone over clear black and
+// over opaque white give, wherever the two pictures agree, the pixel that
+// every plane drawn in order gives, whatever the planes before left there.
+// With enough planes that is nearly every pixel they reach. The others
+// that a plane may reach are drawn with every plane, as a selection
+// change draws its pixels; a pixel no plane reaches stays as it is. False,
+// with nothing drawn, when that is not worth it: the caller then draws
+// every plane.
 bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
                            const StereonetGeometry& geo, const StereonetInputs& in)
 {
