@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 
+#include <pthread.h>
+
 namespace Corvale::detail {
 
 namespace {
@@ -38,15 +40,25 @@ struct Worker {
     std::thread thread;
 };
 
-// Set once the pool is taken down at exit (and never cleared): a call after
-// that, from a static destructor, starts threads of its own. Constant-
-// initialised, so it can be read at any time of the run.
+// Set once the pool is taken down at exit, or in the child of a fork (and
+// never cleared): a call after that (from a static destructor, or in the
+// child) starts threads of its own. Constant-initialised, so it can be read
+// at any time of the run.
 std::atomic<bool> poolGone{false};
+// Set in the child of a fork: the kept threads stayed behind in the parent.
+std::atomic<bool> forkedChild{false};
+
+void leftBehindByFork()
+{
+    forkedChild = true;
+    poolGone = true;
+}
 
 class Pool {
 public:
     Pool()
     {
+        pthread_atfork(nullptr, nullptr, leftBehindByFork);
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const int count = static_cast<int>(std::min(cores, 32u)) - 1;
         workers_.reserve(static_cast<std::size_t>(std::max(0, count)));
@@ -61,6 +73,12 @@ public:
     ~Pool()
     {
         poolGone = true;
+        if (forkedChild) {
+            // The threads are not there to stop: their records are left
+            // as they are.
+            new std::vector<std::unique_ptr<Worker>>(std::move(workers_));
+            return;
+        }
         for (const std::unique_ptr<Worker>& w : workers_) {
             {
                 const std::lock_guard<std::mutex> lock(w->mutex);

@@ -21,7 +21,8 @@ namespace detail {
 // first use); members beyond the threads free at the moment (a call made
 // from inside another, or more members than cores) each get a thread
 // started for them alone, so every member runs at the same time as the
-// others and nested calls never wait for each other. `call` must not
+// others and nested calls never wait for each other. In the child of a
+// fork every member but 0 gets a thread started for it. `call` must not
 // throw on the other threads; an exception from member 0 is passed on once
 // all others are done.
 void runTeam(int members, void (*call)(void*, int), void* context);

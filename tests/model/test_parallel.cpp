@@ -7,6 +7,10 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -76,6 +80,7 @@ private slots:
     void manyCallsInARow();
     void callsFromSeveralThreads();
     void exceptionOfTheCallersShare();
+    void afterAFork();
 };
 
 void TestParallel::chunks_data()
@@ -283,6 +288,40 @@ void TestParallel::exceptionOfTheCallersShare()
     // Chunks of 10: 1..10 threw, 11..80 all done before the call returned.
     for (std::int64_t i = 1; i <= kCount; ++i) QCOMPARE(hits[static_cast<std::size_t>(i)].load(), i <= 10 ? 0 : 1);
     QCOMPARE(chunksOf(20, 1, 2), (Chunks{{1, 10}, {11, 20}}));
+}
+
+// The child of a fork has none of the threads its parent kept: its calls
+// start threads of their own and still run every member at once.
+void TestParallel::afterAFork()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer starts no thread in the child of a fork");
+#endif
+    std::atomic<int> warm{0};
+    runTogether(3, [&](int) { ++warm; });  // the parent's threads are kept now
+    QCOMPARE(warm.load(), 3);
+    const pid_t child = fork();
+    if (child == 0) {
+        StepBarrier barrier(4);
+        std::atomic<int> steps{0};
+        runTogether(4, [&](int) { barrier.arrive([&] { ++steps; }); });
+        std::atomic<std::int64_t> sum{0};
+        parallelChunks(1000, 10, 0, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t i = first; i <= last; ++i) sum += i;
+        });
+        _exit(steps == 1 && sum == 500500 ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 600 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tenths) usleep(100000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        QFAIL("the child of a fork waited for threads that stayed in its parent");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestParallel)
