@@ -8,9 +8,26 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace Corvale {
+
+namespace detail {
+
+// Runs call(context, k) for k = 0 .. members − 1 at once: k = 0 on the
+// calling thread, every other on a thread of its own, and returns when all
+// are done. The threads come from a set kept for the whole run (started on
+// first use); members beyond the threads free at the moment (a call made
+// from inside another, or more members than cores) each get a thread
+// started for them alone, so every member runs at the same time as the
+// others and nested calls never wait for each other. In the child of a
+// fork every member but 0 gets a thread started for it. `call` must not
+// throw on the other threads; an exception from member 0 is passed on once
+// all others are done.
+void runTeam(int members, void (*call)(void*, int), void* context);
+
+}  // namespace detail
 
 // Calls work(first, last) (inclusive, from 1) on chunks covering 1..count.
 // Fewer than 2·minPerChunk items, or maxThreads 1, run on the calling thread
@@ -27,14 +44,17 @@ void parallelChunks(std::int64_t count, std::int64_t minPerChunk, int maxThreads
         work(std::int64_t(1), count);
         return;
     }
-    std::vector<std::thread> workers;
-    const std::int64_t chunk = (count + threads - 1) / threads;
-    for (std::int64_t k = 1; k < threads; ++k) {
-        const std::int64_t first = 1 + k * chunk, last = std::min(count, (k + 1) * chunk);
-        if (first <= last) workers.emplace_back([&work, first, last] { work(first, last); });
-    }
-    work(std::int64_t(1), std::min(count, chunk));
-    for (std::thread& w : workers) w.join();
+    struct Split {
+        std::int64_t count, chunk;
+        Work& work;
+    } split{count, (count + threads - 1) / threads, work};
+    // Every chunk but perhaps the last is `chunk` long, and none is empty.
+    const int chunks = static_cast<int>((count + split.chunk - 1) / split.chunk);
+    detail::runTeam(chunks, [](void* context, int k) {
+        Split& s = *static_cast<Split*>(context);
+        const std::int64_t first = 1 + k * s.chunk, last = std::min(s.count, (k + 1) * s.chunk);
+        s.work(first, last);
+    }, &split);
 }
 
 // Calls work(k) for k = 0 .. threads − 1 at once, each on a thread of its
@@ -42,10 +62,14 @@ void parallelChunks(std::int64_t count, std::int64_t minPerChunk, int maxThreads
 template <typename Work>
 void runTogether(int threads, Work&& work)
 {
-    std::vector<std::thread> workers;
-    for (int k = 1; k < threads; ++k) workers.emplace_back([&work, k] { work(k); });
-    work(0);
-    for (std::thread& w : workers) w.join();
+    if (threads <= 1) {
+        work(0);
+        return;
+    }
+    using W = std::remove_reference_t<Work>;
+    W* const w = &work;
+    detail::runTeam(threads, [](void* context, int k) { (*static_cast<W*>(context))(k); },
+                    const_cast<void*>(static_cast<const void*>(w)));
 }
 
 // Where a team of `count` threads (runTogether) waits for each other between

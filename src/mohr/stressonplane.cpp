@@ -378,6 +378,7 @@ struct ResolvedFrom {
 };
 
 ResolvedFrom lastResolved;
+std::uint64_t resolutions = 0;
 
 std::int64_t planeCount()
 {
@@ -437,8 +438,11 @@ void resolvePlanes()
 void CalcStressOnPlane()
 {
     resolvePlanes();
+    ++resolutions;
     if (resolvedListener()) resolvedListener()();
 }
+
+std::uint64_t planeResolutionCount() { return resolutions; }
 
 bool planeStressesCurrent()
 {

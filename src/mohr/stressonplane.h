@@ -1,6 +1,7 @@
 // Resolution of the principal stresses onto the planes of the model.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace Corvale {
@@ -13,6 +14,9 @@ namespace Corvale {
 // stress, or all stresses 0) gets shear 0, and a zero shear or traction
 // takes the pole's direction.
 void CalcStressOnPlane();
+// How many times CalcStressOnPlane has run: a view that keeps a picture of
+// the planes' stresses sees from it that they may have changed.
+std::uint64_t planeResolutionCount();
 
 // True when the stresses stored in the planes are those the last
 // CalcStressOnPlane stored, from the inputs as they stand now: the same

@@ -1,7 +1,9 @@
 #include "tensorwindow/stereonetview.h"
 
 #include "model/corvale.h"
+#include "model/parallel.h"
 #include "mohr/diagramstate.h"
+#include "mohr/stressonplane.h"
 #include "mohr/surface.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
@@ -17,6 +19,23 @@
 #include <iterator>
 
 namespace Corvale {
+
+namespace {
+
+// The selected flag of each plane the net draws (element i − 1 for plane
+// i), as stereonetPlaneFingerprint gives them.
+void readPlaneSelection(std::vector<unsigned char>& selected)
+{
+    const std::int64_t last =
+        std::max<std::int64_t>(0, std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1));
+    selected.assign(static_cast<std::size_t>(last), 0);
+    parallelChunks(last, 65536, 0, [&](std::int64_t first, std::int64_t end) {
+        for (std::int64_t i = first; i <= end; ++i)
+            selected[static_cast<std::size_t>(i - 1)] = plane[static_cast<std::size_t>(i)].selected ? 1 : 0;
+    });
+}
+
+}  // namespace
 
 StereonetInputs stereonetInputsFromMenus()
 {
@@ -71,13 +90,15 @@ bool StereonetView::NetKey::operator==(const NetKey& o) const
     return width == o.width && height == o.height && dpr == o.dpr && windowWidth == o.windowWidth &&
            windowHeight == o.windowHeight && calculated == o.calculated && planeCount == o.planeCount &&
            tableRows == o.tableRows && rowCount == o.rowCount && planes == o.planes && switches == o.switches &&
-           std::equal(std::begin(axes), std::end(axes), std::begin(o.axes)) && requests == o.requests;
+           std::equal(std::begin(axes), std::end(axes), std::begin(o.axes)) && requests == o.requests &&
+           selectionRequests == o.selectionRequests;
 }
 
 bool StereonetView::NetKey::sameInputs(const NetKey& o) const
 {
     NetKey k = o;
     k.requests = requests;
+    k.selectionRequests = selectionRequests;
     return *this == k;
 }
 
@@ -101,6 +122,7 @@ StereonetView::NetKey StereonetView::netKey(const StereonetInputs& in, qreal dpr
         k.axes[2 * a - 1] = sig[a].axisPlg;
     }
     k.requests = redrawCount(Canvas::Stereonet) - ownRequests_;
+    k.selectionRequests = selectionRedrawCount(Canvas::Stereonet);
     return k;
 }
 
@@ -122,9 +144,20 @@ void StereonetView::paintEvent(QPaintEvent*)
         // main window) draws again only the pixels of the halos it turns on
         // or off; anything else draws the whole net.
         std::vector<unsigned char> selected;
-        const std::uint64_t fingerprint = stereonetPlaneFingerprint(in, &selected);
-        const bool patched = netValid_ && net_.size() == pixels && key.sameInputs(netKey_) &&
-                             patchNet(in, geo, fingerprint, selected);
+        const bool sameInputs = netValid_ && net_.size() == pixels && key.sameInputs(netKey_);
+        // Every request since the last picture announced a change of
+        // selection alone, and no plane's stresses were resolved since (a
+        // click resolves them when they are out of date): the planes show
+        // what they showed, and only their selected flags are read.
+        const bool selectionOnly = sameInputs && key.requests - netKey_.requests ==
+                                                     key.selectionRequests - netKey_.selectionRequests &&
+                                   planeResolutionCount() == netResolutions_;
+        std::uint64_t fingerprint = netFingerprint_;
+        if (selectionOnly)
+            readPlaneSelection(selected);
+        else
+            fingerprint = stereonetPlaneFingerprint(in, &selected);
+        const bool patched = sameInputs && patchNet(in, geo, fingerprint, selected);
         if (!patched) {
             if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             net_.setDevicePixelRatio(dpr);
@@ -139,6 +172,7 @@ void StereonetView::paintEvent(QPaintEvent*)
         netValid_ = true;
         netFingerprint_ = fingerprint;
         netSelected_ = std::move(selected);
+        netResolutions_ = planeResolutionCount();
         ++netPaints_;
     }
     if (buffer_.size() != pixels) buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

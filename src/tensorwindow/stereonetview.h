@@ -90,6 +90,7 @@ private:
         unsigned switches = 0;
         double axes[6] = {};
         int requests = 0;
+        int selectionRequests = 0;  // of those, the ones for a change of selection alone
         bool operator==(const NetKey& o) const;
         // Equal but for the redraw requests.
         bool sameInputs(const NetKey& o) const;
@@ -109,6 +110,8 @@ private:
     // selection itself (element i − 1 for plane i).
     std::uint64_t netFingerprint_ = 0;
     std::vector<unsigned char> netSelected_;
+    // The planes' resolutions (planeResolutionCount) when net_ was drawn.
+    std::uint64_t netResolutions_ = 0;
     QImage base_;     // background and net alone, of net_'s size (null until needed)
     QImage scratch_;  // where a change of selection is drawn before its pixels go onto net_
     int ownRequests_ = 0;       // redraw requests the pointer made

@@ -208,6 +208,7 @@ public:
             w_.TextField[18]->setText(text);
     }
     void redrawStereonet() override { Corvale::requestRedraw(Corvale::Canvas::Stereonet); }
+    void redrawStereonetSelection() override { Corvale::requestSelectionRedraw(Corvale::Canvas::Stereonet); }
     void fillPlanesListbox() override
     {
         busyWithPlanes();

@@ -109,7 +109,7 @@ void TensorWindow::Listbox2_Change()
         showPlaneAngles(n);
     }
     requestRedraw(Canvas::Mohr);
-    requestRedraw(Canvas::Stereonet);  // the halos follow the selection
+    requestSelectionRedraw(Canvas::Stereonet);  // the halos follow the selection
 }
 
 void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)

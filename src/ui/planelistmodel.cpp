@@ -35,8 +35,14 @@ void followInTensorWindow(PlaneListModel& list)
                      [table] { table([](TensorWindowLink& link) { link.fillPlanesListbox(); }); });
     QObject::connect(&list, &QAbstractItemModel::modelReset, &list,
                      [table] { table([](TensorWindowLink& link) { link.fillPlanesListbox(); }); });
-    QObject::connect(&list, &PlaneListModel::selectionChanged, &list,
-                     [table] { table([](TensorWindowLink& link) { link.selectFlaggedPlanes(); }); });
+    QObject::connect(&list, &PlaneListModel::selectionChanged, &list, [table] {
+        table(
+            [](TensorWindowLink& link) {
+                link.selectFlaggedPlanes();
+                link.redrawStereonetSelection();
+            },
+            false);
+    });
 }
 
 int recordCount() { return static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(plane.size()) - 1)); }

@@ -90,6 +90,7 @@ void installProduction(AppServices& s)
     };
     s.resourcesOverride.clear();
     s.redrawRequests = {{0, 0}};
+    s.selectionRedrawRequests = {{0, 0}};
     // The canvas widgets and the redraw watch belong to their windows, which
     // outlive a reset.
 }
@@ -156,6 +157,14 @@ void requestRedraw(Canvas c)
 }
 
 int redrawCount(Canvas c) { return services().redrawRequests[static_cast<int>(c)]; }
+
+void requestSelectionRedraw(Canvas c)
+{
+    ++services().selectionRedrawRequests[static_cast<int>(c)];
+    requestOverlayRedraw(c);
+}
+
+int selectionRedrawCount(Canvas c) { return services().selectionRedrawRequests[static_cast<int>(c)]; }
 
 QCursor crossCursor()
 {

@@ -85,6 +85,9 @@ struct AppServices {
     // of each.
     std::array<QPointer<QWidget>, 2> canvasWidgets;
     std::array<int, 2> redrawRequests{{0, 0}};
+    // Of those, the requests that announced a change of the planes'
+    // selection alone (requestSelectionRedraw).
+    std::array<int, 2> selectionRedrawRequests{{0, 0}};
     // Told of every redraw request after it is counted (a sheet that shows
     // what the diagram shows follows it); set and cleared by its owner.
     std::function<void(Canvas)> redrawWatch;
@@ -125,6 +128,13 @@ void requestRedraw(Canvas c);
 // of a drag): counted and invalidated, nothing resolved.
 void requestOverlayRedraw(Canvas c);
 int redrawCount(Canvas c);
+// The same request as requestOverlayRedraw, announcing that nothing the
+// canvas draws has changed since the last request but the planes' selected
+// flags: a canvas may then draw only what the selection alters. Any other
+// change made before the paint must come with a request of its own.
+void requestSelectionRedraw(Canvas c);
+// How many of the redraw requests of a canvas were selection requests.
+int selectionRedrawCount(Canvas c);
 
 // The cross-hair cursor of the diagram canvases, made from
 // "crossCursImg.png" with its hot spot at (8, 7); a standard cross cursor

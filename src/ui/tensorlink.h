@@ -18,6 +18,9 @@ public:
     virtual void copySigmaText(int /*k*/, const QString& /*text*/) {}
     // Asks the stereonet canvas to redraw.
     virtual void redrawStereonet() {}
+    // Asks the stereonet canvas to redraw for a change of the planes'
+    // selection alone (any other change asks with redrawStereonet).
+    virtual void redrawStereonetSelection() { redrawStereonet(); }
     // The plane table follows the plane list (ui/planelistmodel.h): these
     // are called by the list's announcements, not by hand.
     // Rebuilds the plane table from the plane records.

@@ -8,6 +8,9 @@
 #include "tensorwindow/chainfixture.h"
 
 #include "app/planecommands.h"
+#include "mohr/stressonplane.h"
+#include "ui/menubar.h"
+#include "ui/planelistmodel.h"
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetview.h"
 #include "ui/services.h"
@@ -93,6 +96,8 @@ private slots:
     void otherChangesDrawTheWholeNet_data();
     void otherChangesDrawTheWholeNet();
     void rowClicksInTheTensorWindow();
+    void selectionAfterOtherChanges_data();
+    void selectionAfterOtherChanges();
 
 private:
     QWidget* host = nullptr;
@@ -288,6 +293,92 @@ void TestStereonetPatch::rowClicksInTheTensorWindow()
         QVERIFY(net->netPaintCount() > paints);
         QCOMPARE(net->netPaintCount() - net->netPatchCount(), paints - patches);  // no whole repaint
     }
+    Corvale::setTensorWindowFactory(nullptr);
+    destroyTensorWindow();
+    WindowTest::tearDown();
+}
+
+void TestStereonetPatch::selectionAfterOtherChanges_data()
+{
+    QTest::addColumn<QString>("change");  // made before the selection, with what it asks of the net
+    QTest::addColumn<bool>("byClick");    // the selection made by a row click, else in the main window
+    QTest::addColumn<bool>("patched");
+    QTest::newRow("nothing else, a click") << "" << true << true;
+    QTest::newRow("nothing else, main window") << "" << false << true;
+    QTest::newRow("strike edited, a click") << "strike" << true << false;
+    QTest::newRow("strike edited, main window") << "strike" << false << false;
+    QTest::newRow("check mark, a click") << "unchecked" << true << false;
+    QTest::newRow("stresses resolved by the click") << "sigma2" << true << false;
+}
+
+// A change of selection asks the net to redraw only what the selection
+// alters; any other change made before the paint, announced by a redraw
+// request of its own (an edited strike, a check mark) or by a resolution of
+// the planes' stresses (σ2 typed in the main window and resolved when the
+// click redraws the diagram), still draws the whole net, and the net shows
+// what a whole repaint shows.
+void TestStereonetPatch::selectionAfterOtherChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, byClick);
+    QFETCH(bool, patched);
+    delete host;
+    host = nullptr;
+    view = nullptr;
+    resetModel();
+    QVERIFY(WindowTest::freshWindow());
+    for (int i = 0; i < 60; ++i) PlaneCommands::CalculateAddPlane_Action();
+    for (std::int64_t i = 1; i <= nPlanes; ++i)
+        WindowTest::orient(i, std::fmod(29.0 * double(i), 360.0), 5 + std::fmod(11.0 * double(i), 85.0));
+    TensorWindow* t = WindowTest::openTensorWindow();
+    QVERIFY(t);
+    // The shear directions on the net: they follow σ2 (the stress ratio).
+    MainMenuBar::instance().setChecked(QStringLiteral("StereonetTmaxonplane"), true);
+    const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
+    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+    QVERIFY(tensorCalculated);
+    t->TabPanel1->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    StereonetView* net = t->Canvas1;
+    QAbstractItemView* table = t->Listbox2;
+    // A first click: the net has drawn a selection before.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(2, 0)).center());
+    QCoreApplication::processEvents();
+    QVERIFY(plane[3].selected);
+    const QImage before = shownBy(net);
+    QCOMPARE(firstDifference(before, drawnAfresh(net)), QString());
+    const int paints = net->netPaintCount(), patches = net->netPatchCount();
+    const std::uint64_t resolutions = planeResolutionCount();
+
+    if (change == QLatin1String("strike")) {
+        // As an edit of its row does: the plane changed, the net asked to redraw.
+        WindowTest::orient(20, 123, 45);
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("unchecked")) {
+        // Its "Stress on a Plane" item unchecked.
+        MainMenuBar::instance().setPlaneChecked(20, false);
+        requestRedraw(Canvas::Stereonet);
+    } else if (change == QLatin1String("sigma2")) {
+        // As σ2's field in the main window stores it, the net not asked.
+        sig[2].magnitude = 12;
+    }
+    if (byClick) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(table->model()->index(40, 0)).center());
+    } else {
+        for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == 41;
+        selectedPlanes = {41};
+        planeList().selectionAnnounced();
+    }
+    QVERIFY(plane[41].selected && !plane[3].selected);
+    QCoreApplication::processEvents();
+    QCOMPARE(planeResolutionCount() != resolutions, change == QLatin1String("sigma2"));
+    const QImage after = shownBy(net);
+    QCOMPARE(firstDifference(after, drawnAfresh(net)), QString());
+    QCOMPARE(net->netPaintCount(), paints + 1);
+    QCOMPARE(net->netPatchCount(), patches + (patched ? 1 : 0));
     Corvale::setTensorWindowFactory(nullptr);
     destroyTensorWindow();
     WindowTest::tearDown();

@@ -1,0 +1,328 @@
+// Work over the cores: parallelChunks splits a range into chunks and runs
+// each once, runTogether runs a team whose members all run at once (a
+// StepBarrier between their steps needs every one of them running), and
+// both may be called in a row, from several threads at once and from inside
+// each other without waiting for ever.
+#include "model/parallel.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace Corvale;
+
+namespace {
+
+// Runs `body` on a thread of its own and waits at most a minute for it:
+// a team that waits for a member that never runs fails the test instead of
+// hanging it.
+void withinAMinute(const std::function<void()>& body)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread runner([&] {
+        body();
+        const std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+        qFatal("the work did not end within a minute: a team member never ran");
+    lock.unlock();
+    runner.join();
+}
+
+// Calls of work(first, last) seen, in order of their first index.
+using Chunks = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+Chunks chunksOf(std::int64_t count, std::int64_t minPerChunk, int maxThreads)
+{
+    std::mutex m;
+    Chunks seen;
+    withinAMinute([&] {
+        parallelChunks(count, minPerChunk, maxThreads, [&](std::int64_t first, std::int64_t last) {
+            const std::lock_guard<std::mutex> lock(m);
+            seen.emplace_back(first, last);
+        });
+    });
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+}  // namespace
+
+class TestParallel : public QObject {
+    Q_OBJECT
+private slots:
+    void chunks_data();
+    void chunks();
+    void everyIndexOnce_data();
+    void everyIndexOnce();
+    void teamRunsAtOnce_data();
+    void teamRunsAtOnce();
+    void nestedCalls();
+    void manyCallsInARow();
+    void callsFromSeveralThreads();
+    void exceptionOfTheCallersShare();
+    void afterAFork();
+};
+
+void TestParallel::chunks_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("minPerChunk");
+    QTest::addColumn<int>("maxThreads");
+    QTest::addColumn<QString>("expected");  // "first-last" per chunk
+    QTest::newRow("nothing") << qint64(0) << qint64(1) << 4 << "";
+    QTest::newRow("too few for two chunks") << qint64(19) << qint64(10) << 4 << "1-19";
+    QTest::newRow("one thread") << qint64(1000) << qint64(1) << 1 << "1-1000";
+    // 100 over 4 threads: chunks of 25.
+    QTest::newRow("even") << qint64(100) << qint64(10) << 4 << "1-25 26-50 51-75 76-100";
+    // 10 items, at least 3 a chunk: 3 threads, chunks of ⌈10/3⌉ = 4.
+    QTest::newRow("uneven") << qint64(10) << qint64(3) << 8 << "1-4 5-8 9-10";
+    // 9 items over 8 threads: chunks of 2, so only 5 chunks.
+    QTest::newRow("fewer chunks than threads") << qint64(9) << qint64(1) << 8 << "1-2 3-4 5-6 7-8 9-9";
+    // More threads asked than there are cores (and than kept): 12 of 1.
+    QTest::newRow("more threads than cores") << qint64(12) << qint64(1) << 12
+                                             << "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10 11-11 12-12";
+}
+
+// The chunks are those of the split by hand, each seen once.
+void TestParallel::chunks()
+{
+    QFETCH(qint64, count);
+    QFETCH(qint64, minPerChunk);
+    QFETCH(int, maxThreads);
+    QFETCH(QString, expected);
+    QStringList seen;
+    for (const auto& [first, last] : chunksOf(count, minPerChunk, maxThreads))
+        seen << QStringLiteral("%1-%2").arg(first).arg(last);
+    QCOMPARE(seen.join(QLatin1Char(' ')), expected);
+}
+
+void TestParallel::everyIndexOnce_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("minPerChunk");
+    QTest::addColumn<int>("maxThreads");
+    QTest::newRow("every core") << qint64(1000003) << qint64(1000) << 0;
+    QTest::newRow("32 threads at most") << qint64(100000) << qint64(1) << 64;
+    QTest::newRow("small chunks") << qint64(777) << qint64(7) << 0;
+}
+
+// Each index of 1..count is worked on exactly once, however split.
+void TestParallel::everyIndexOnce()
+{
+    QFETCH(qint64, count);
+    QFETCH(qint64, minPerChunk);
+    QFETCH(int, maxThreads);
+    std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count) + 1);
+    withinAMinute([&] {
+        parallelChunks(count, minPerChunk, maxThreads, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t i = first; i <= last; ++i) ++hits[static_cast<std::size_t>(i)];
+        });
+    });
+    QCOMPARE(hits[0].load(), 0);
+    for (std::int64_t i = 1; i <= count; ++i)
+        if (hits[static_cast<std::size_t>(i)] != 1)
+            QFAIL(qPrintable(QStringLiteral("index %1 worked on %2 times").arg(i).arg(hits[static_cast<std::size_t>(i)])));
+}
+
+void TestParallel::teamRunsAtOnce_data()
+{
+    QTest::addColumn<int>("members");
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    QTest::newRow("two") << 2;
+    QTest::newRow("as many as cores") << cores;
+    QTest::newRow("more than cores") << 2 * cores + 3;
+}
+
+// Every member k of a team runs once, member 0 on the caller and each other
+// on a thread of its own; the members meet at a StepBarrier between steps,
+// which returns only when all of them run at the same time.
+void TestParallel::teamRunsAtOnce()
+{
+    QFETCH(int, members);
+    constexpr int kSteps = 50;
+    std::vector<int> runs(static_cast<std::size_t>(members), 0);
+    std::vector<std::thread::id> ids(static_cast<std::size_t>(members));
+    std::thread::id caller;
+    int lastRuns = 0;
+    withinAMinute([&] {
+        caller = std::this_thread::get_id();
+        StepBarrier barrier(members);
+        runTogether(members, [&](int k) {
+            ++runs[static_cast<std::size_t>(k)];
+            ids[static_cast<std::size_t>(k)] = std::this_thread::get_id();
+            for (int step = 0; step < kSteps; ++step) barrier.arrive([&] { ++lastRuns; });
+        });
+    });
+    QCOMPARE(lastRuns, kSteps);  // once a step, by the last to arrive
+    for (int k = 0; k < members; ++k) QCOMPARE(runs[static_cast<std::size_t>(k)], 1);
+    QCOMPARE(ids[0], caller);
+    QCOMPARE(static_cast<int>(std::set<std::thread::id>(ids.begin(), ids.end()).size()), members);
+}
+
+// A team inside a team inside chunks: the inner calls find the kept threads
+// busy with the outer ones and still run every member at once.
+void TestParallel::nestedCalls()
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int outer = cores, inner = 3;
+    constexpr std::int64_t kCount = 4000;
+    std::vector<std::atomic<int>> hits(static_cast<std::size_t>(outer) * inner * (kCount + 1));
+    std::atomic<int> teams{0};
+    withinAMinute([&] {
+        parallelChunks(outer, 1, outer, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t o = first - 1; o < last; ++o) {
+                StepBarrier barrier(inner);
+                runTogether(inner, [&](int k) {
+                    barrier.arrive([&] { ++teams; });
+                    const std::size_t base = (static_cast<std::size_t>(o) * inner + static_cast<std::size_t>(k)) *
+                                             static_cast<std::size_t>(kCount + 1);
+                    parallelChunks(kCount, 100, 0, [&](std::int64_t a, std::int64_t b) {
+                        for (std::int64_t i = a; i <= b; ++i) ++hits[base + static_cast<std::size_t>(i)];
+                    });
+                    barrier.arrive([] {});
+                });
+            }
+        });
+    });
+    QCOMPARE(teams.load(), outer);
+    for (int o = 0; o < outer; ++o)
+        for (int k = 0; k < inner; ++k)
+            for (std::int64_t i = 1; i <= kCount; ++i) {
+                const std::size_t at = (static_cast<std::size_t>(o) * inner + static_cast<std::size_t>(k)) *
+                                           static_cast<std::size_t>(kCount + 1) +
+                                       static_cast<std::size_t>(i);
+                if (hits[at] != 1) QFAIL(qPrintable(QStringLiteral("team %1, member %2, index %3: %4 times")
+                                                        .arg(o).arg(k).arg(i).arg(hits[at])));
+            }
+}
+
+// Thousands of calls one after the other: each sums 1..n, n(n + 1)/2.
+void TestParallel::manyCallsInARow()
+{
+    withinAMinute([] {
+        for (int call = 0; call < 3000; ++call) {
+            const std::int64_t n = 1000 + call;
+            std::atomic<std::int64_t> sum{0};
+            parallelChunks(n, 10, 0, [&](std::int64_t first, std::int64_t last) {
+                std::int64_t part = 0;
+                for (std::int64_t i = first; i <= last; ++i) part += i;
+                sum += part;
+            });
+            if (sum != n * (n + 1) / 2) qFatal("call %d summed %lld", call, static_cast<long long>(sum.load()));
+            std::atomic<int> members{0};
+            runTogether(3, [&](int) { ++members; });
+            if (members != 3) qFatal("call %d ran %d members", call, members.load());
+        }
+    });
+}
+
+// Several threads call at once and share the kept threads between them.
+void TestParallel::callsFromSeveralThreads()
+{
+    constexpr int kCallers = 4, kCalls = 300;
+    std::atomic<int> wrong{0};
+    withinAMinute([&] {
+        std::vector<std::thread> callers;
+        for (int c = 0; c < kCallers; ++c)
+            callers.emplace_back([&, c] {
+                for (int call = 0; call < kCalls; ++call) {
+                    const std::int64_t n = 500 + 37 * c + call;
+                    std::atomic<std::int64_t> sum{0};
+                    parallelChunks(n, 5, 0, [&](std::int64_t first, std::int64_t last) {
+                        for (std::int64_t i = first; i <= last; ++i) sum += i;
+                    });
+                    if (sum != n * (n + 1) / 2) ++wrong;
+                    StepBarrier barrier(4);
+                    std::atomic<int> steps{0};
+                    runTogether(4, [&](int) {
+                        barrier.arrive([&] { ++steps; });
+                        barrier.arrive([&] { ++steps; });
+                    });
+                    if (steps != 2) ++wrong;
+                }
+            });
+        for (std::thread& t : callers) t.join();
+    });
+    QCOMPARE(wrong.load(), 0);
+}
+
+// What the caller's own share throws comes out of the call once every
+// other chunk is done, and the next call runs as usual.
+void TestParallel::exceptionOfTheCallersShare()
+{
+    constexpr std::int64_t kCount = 80;
+    std::vector<std::atomic<int>> hits(kCount + 1);
+    bool thrown = false;
+    withinAMinute([&] {
+        try {
+            parallelChunks(kCount, 1, 8, [&](std::int64_t first, std::int64_t last) {
+                if (first == 1) throw std::runtime_error("first chunk");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                for (std::int64_t i = first; i <= last; ++i) ++hits[static_cast<std::size_t>(i)];
+            });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    });
+    QVERIFY(thrown);
+    // Chunks of 10: 1..10 threw, 11..80 all done before the call returned.
+    for (std::int64_t i = 1; i <= kCount; ++i) QCOMPARE(hits[static_cast<std::size_t>(i)].load(), i <= 10 ? 0 : 1);
+    QCOMPARE(chunksOf(20, 1, 2), (Chunks{{1, 10}, {11, 20}}));
+}
+
+// The child of a fork has none of the threads its parent kept: its calls
+// start threads of their own and still run every member at once.
+void TestParallel::afterAFork()
+{
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer starts no thread in the child of a fork");
+#endif
+    std::atomic<int> warm{0};
+    runTogether(3, [&](int) { ++warm; });  // the parent's threads are kept now
+    QCOMPARE(warm.load(), 3);
+    const pid_t child = fork();
+    if (child == 0) {
+        StepBarrier barrier(4);
+        std::atomic<int> steps{0};
+        runTogether(4, [&](int) { barrier.arrive([&] { ++steps; }); });
+        std::atomic<std::int64_t> sum{0};
+        parallelChunks(1000, 10, 0, [&](std::int64_t first, std::int64_t last) {
+            for (std::int64_t i = first; i <= last; ++i) sum += i;
+        });
+        _exit(steps == 1 && sum == 500500 ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 600 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tenths) usleep(100000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        QFAIL("the child of a fork waited for threads that stayed in its parent");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+QTEST_GUILESS_MAIN(TestParallel)
+#include "test_parallel.moc"
