@@ -541,19 +541,35 @@ public:
             rowCount_[static_cast<std::size_t>(y)] = row;
             total_ += row;
         }
-        inner_ = innerLine_ = std::numeric_limits<double>::infinity();
-        distances(distance_, [this](int x, int y) {
-            inner_ = std::min(inner_, std::hypot(x + 0.5 - lineCx_, y + 0.5 - lineCy_));
-            return true;
-        });
+        // The marked pixels nearest the disk's centre, of all and of those
+        // within the disk (squared distances: one root each at the end).
+        const double inf = std::numeric_limits<double>::infinity();
+        const double line2 = lineRadius_ * lineRadius_;
+        double inner2 = inf, innerLine2 = inf;
         lineTotal_ = 0;
-        distances(lineDistance_, [this](int x, int y) {
-            const double r = std::hypot(x + 0.5 - lineCx_, y + 0.5 - lineCy_);
-            const bool in = r <= lineRadius_;
-            lineTotal_ += in;
-            if (in) innerLine_ = std::min(innerLine_, r);
-            return in;
-        });
+        for (int y = 0; y < h_; ++y) {
+            if (rowCount_[static_cast<std::size_t>(y)] == 0) continue;
+            const double dy = y + 0.5 - lineCy_;
+            for (int x = 0; x < w_; ++x) {
+                if (!mark_[index(x, y)]) continue;
+                const double dx = x + 0.5 - lineCx_, r2 = dx * dx + dy * dy;
+                inner2 = std::min(inner2, r2);
+                if (r2 <= line2) {
+                    ++lineTotal_;
+                    innerLine2 = std::min(innerLine2, r2);
+                }
+            }
+        }
+        inner_ = std::sqrt(inner2);
+        innerLine_ = std::sqrt(innerLine2);
+        distances(distance_, [](int, int) { return true; });
+        // When every marked pixel lies within the disk the two are the same.
+        lineDistanceSame_ = lineTotal_ == total_;
+        if (!lineDistanceSame_)
+            distances(lineDistance_, [this, line2](int x, int y) {
+                const double dx = x + 0.5 - lineCx_, dy = y + 0.5 - lineCy_;
+                return dx * dx + dy * dy <= line2;
+            });
     }
     // How far from the disk's centre the nearest marked pixel's centre
     // lies, and the nearest a line may colour (infinite when none).
@@ -588,7 +604,10 @@ public:
     // outside the image counts from the nearest pixel inside.
     int distanceAt(double x, double y) const { return distance_[nearestIndex(x, y)]; }
     // The same, from the nearest marked pixel a line may colour.
-    int lineDistanceAt(double x, double y) const { return lineDistance_[nearestIndex(x, y)]; }
+    int lineDistanceAt(double x, double y) const
+    {
+        return (lineDistanceSame_ ? distance_ : lineDistance_)[nearestIndex(x, y)];
+    }
 
     // Pixel (x, y)'s place in a row-by-row array of the image's pixels.
     std::size_t index(int x, int y) const
@@ -647,6 +666,7 @@ private:
     std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
     double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
     double inner_ = 0, innerLine_ = 0;
+    bool lineDistanceSame_ = true;
     std::int64_t lineTotal_ = 0;
     std::vector<std::int64_t> planes_;    // see firstPlane, lastPlane
     std::vector<int> rowCount_;
