@@ -564,7 +564,8 @@ public:
         innerLine_ = std::sqrt(innerLine2);
         distances(distance_, [](int, int) { return true; });
         // When every marked pixel lies within the disk the two are the same.
-        lineDistanceSame_ = lineTotal_ == total_;
+        // Counting from every marked pixel only ever makes a distance less.
+        lineDistanceSame_ = !ownLineDistances_ || lineTotal_ == total_;
         if (!lineDistanceSame_)
             distances(lineDistance_, [this, line2](int x, int y) {
                 const double dx = x + 0.5 - lineCx_, dy = y + 0.5 - lineCy_;
@@ -576,10 +577,13 @@ public:
     double innerRadius() const { return inner_; }
     double innerLineRadius() const { return innerLine_; }
     // The great circles' lines colour only pixels with their centres in
-    // this disk: the marked pixels outside it count for no line.
-    void setLineDisk(double cx, double cy, double radius)
+    // this disk: the marked pixels outside it count for no line. With
+    // `ownDistances` lineDistanceAt counts from those within it alone (worth
+    // its own pass when many marked pixels lie outside); else from all.
+    void setLineDisk(double cx, double cy, double radius, bool ownDistances)
     {
         lineCx_ = cx, lineCy_ = cy, lineRadius_ = radius;
+        ownLineDistances_ = ownDistances;
     }
     // The marked pixels a line may colour.
     std::int64_t lineTotal() const { return lineTotal_; }
@@ -603,7 +607,7 @@ public:
     // (x, y) lies from the nearest marked one (at most 255); a point
     // outside the image counts from the nearest pixel inside.
     int distanceAt(double x, double y) const { return distance_[nearestIndex(x, y)]; }
-    // The same, from the nearest marked pixel a line may colour.
+    // The same, from the nearest marked pixel a line may colour (or less).
     int lineDistanceAt(double x, double y) const
     {
         return (lineDistanceSame_ ? distance_ : lineDistance_)[nearestIndex(x, y)];
@@ -630,24 +634,41 @@ private:
     void distances(std::vector<std::uint8_t>& distance, Seed&& seed)
     {
         distance.assign(mark_.size(), 255);
-        auto at = [&](int x, int y) -> std::uint8_t& { return distance[index(x, y)]; };
-        auto from = [&](std::uint8_t& d, int x, int y) {
-            if (x >= 0 && x < w_ && y >= 0 && y < h_) d = std::min<int>(d, at(x, y) + 1);
-        };
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) {
-                std::uint8_t& d = at(x, y);
-                if (mark_[index(x, y)] && seed(x, y)) {
-                    d = 0;
+        const int w = w_;
+        auto step = [](int d) { return std::min(d + 1, 255); };
+        for (int y = 0; y < h_; ++y) {
+            std::uint8_t* row = &distance[index(0, y)];
+            const std::uint8_t* up = y > 0 ? row - w : nullptr;
+            const char* marked = &mark_[index(0, y)];
+            for (int x = 0; x < w; ++x) {
+                if (marked[x] && seed(x, y)) {
+                    row[x] = 0;
                     continue;
                 }
-                from(d, x - 1, y), from(d, x - 1, y - 1), from(d, x, y - 1), from(d, x + 1, y - 1);
+                int d = row[x];
+                if (x > 0) d = std::min(d, step(row[x - 1]));
+                if (up) {
+                    d = std::min(d, step(up[x]));
+                    if (x > 0) d = std::min(d, step(up[x - 1]));
+                    if (x + 1 < w) d = std::min(d, step(up[x + 1]));
+                }
+                row[x] = static_cast<std::uint8_t>(d);
             }
-        for (int y = h_ - 1; y >= 0; --y)
-            for (int x = w_ - 1; x >= 0; --x) {
-                std::uint8_t& d = at(x, y);
-                from(d, x + 1, y), from(d, x + 1, y + 1), from(d, x, y + 1), from(d, x - 1, y + 1);
+        }
+        for (int y = h_ - 1; y >= 0; --y) {
+            std::uint8_t* row = &distance[index(0, y)];
+            const std::uint8_t* down = y + 1 < h_ ? row + w : nullptr;
+            for (int x = w - 1; x >= 0; --x) {
+                int d = row[x];
+                if (x + 1 < w) d = std::min(d, step(row[x + 1]));
+                if (down) {
+                    d = std::min(d, step(down[x]));
+                    if (x + 1 < w) d = std::min(d, step(down[x + 1]));
+                    if (x > 0) d = std::min(d, step(down[x - 1]));
+                }
+                row[x] = static_cast<std::uint8_t>(d);
             }
+        }
     }
     // The whole pixels of the rectangle within the image; false when none.
     bool clip(double x0, double y0, double x1, double y1, int& a, int& b, int& c, int& d) const
@@ -666,7 +687,7 @@ private:
     std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
     double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
     double inner_ = 0, innerLine_ = 0;
-    bool lineDistanceSame_ = true;
+    bool lineDistanceSame_ = true, ownLineDistances_ = false;
     std::int64_t lineTotal_ = 0;
     std::vector<std::int64_t> planes_;    // see firstPlane, lastPlane
     std::vector<int> rowCount_;
@@ -1062,12 +1083,14 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
                         failed = true;
                         return;
                     }
-                    // The bands with a dirty pixel in a row of the halo (a
-                    // band where it colours none draws it to no effect).
+                    // The bands where the halo covers a dirty pixel (each
+                    // band looked up until one of its runs does).
                     std::uint64_t bits = 0;
-                    for (const StrokePixels::Run& r : h.runs)
-                        if (r.y >= 0 && r.y < height && rowCount[static_cast<std::size_t>(r.y)] > 0)
-                            bits |= std::uint64_t(1) << bandOfRow[static_cast<std::size_t>(r.y)];
+                    for (const StrokePixels::Run& r : h.runs) {
+                        if (r.y < 0 || r.y >= height || rowCount[static_cast<std::size_t>(r.y)] == 0) continue;
+                        const std::uint64_t band = std::uint64_t(1) << bandOfRow[static_cast<std::size_t>(r.y)];
+                        if (!(bits & band) && dirty.meets(r.x, r.y, r.x + r.n - 1, r.y)) bits |= band;
+                    }
                     item.kind = PatchItem::Halo;
                     item.halo = static_cast<std::uint32_t>(j);
                     item.sides = static_cast<std::uint8_t>((now ? 1 : 0) | (before ? 2 : 0));
@@ -1390,7 +1413,7 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
     const double reach =
         geo.radius + 1 + std::sqrt(2.0) * (in.highlightPlane ? std::max(1 + kHaloReach, kDotReach) : kDotReach);
     DirtyPixels dirty(width, height);
-    dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach);
+    dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach, true);
     std::int64_t inside = 0;  // of them, those well inside the primitive
     for (int y = 0; y < height; ++y) {
         const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
@@ -1440,7 +1463,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     // The pixels that may change: the halos of the changed planes, drawn
     // now or before, and their poles' halos.
     DirtyPixels dirty(width, height);
-    dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach);
+    dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach, false);
     {
         QPainter painter(&scratch);
         PainterSurface g(painter);
