@@ -83,6 +83,29 @@ void fillPlanes(StereonetInputs& in, int n)
     slideFriction = 0.6;
 }
 
+// A fresh main window with `planes` planes in a fan of strikes and dips,
+// and the tensor window open and calculated (σ 30, 10, 20 along the axes)
+// with its first tab shown; `shear` puts the shear directions on the net
+// first. Null when a step fails.
+TensorWindow* calculatedTensorWindow(int planes, bool shear)
+{
+    resetModel();
+    if (!WindowTest::freshWindow()) return nullptr;
+    for (int i = 0; i < planes; ++i) PlaneCommands::CalculateAddPlane_Action();
+    for (std::int64_t i = 1; i <= nPlanes; ++i)
+        WindowTest::orient(i, std::fmod(29.0 * double(i), 360.0), 5 + std::fmod(11.0 * double(i), 85.0));
+    TensorWindow* t = WindowTest::openTensorWindow();
+    if (!t) return nullptr;
+    if (shear) MainMenuBar::instance().setChecked(QStringLiteral("StereonetTmaxonplane"), true);
+    const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
+    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
+    QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+    if (!tensorCalculated) return nullptr;
+    t->TabPanel1->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    return t;
+}
+
 }  // namespace
 
 class TestStereonetPatch : public QObject {
@@ -257,19 +280,8 @@ void TestStereonetPatch::rowClicksInTheTensorWindow()
     delete host;
     host = nullptr;
     view = nullptr;
-    resetModel();
-    QVERIFY(WindowTest::freshWindow());
-    for (int i = 0; i < 120; ++i) PlaneCommands::CalculateAddPlane_Action();
-    for (std::int64_t i = 1; i <= nPlanes; ++i)
-        WindowTest::orient(i, std::fmod(29.0 * double(i), 360.0), 5 + std::fmod(11.0 * double(i), 85.0));
-    TensorWindow* t = WindowTest::openTensorWindow();
+    TensorWindow* t = calculatedTensorWindow(120, false);
     QVERIFY(t);
-    const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
-    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
-    QTest::mouseClick(t->PushButton1, Qt::LeftButton);
-    QVERIFY(tensorCalculated);
-    t->TabPanel1->setCurrentIndex(0);
-    QCoreApplication::processEvents();
     StereonetView* net = t->Canvas1;
     QVERIFY(net->isVisible());
     QCOMPARE(firstDifference(shownBy(net), drawnAfresh(net)), QString());
@@ -325,21 +337,9 @@ void TestStereonetPatch::selectionAfterOtherChanges()
     delete host;
     host = nullptr;
     view = nullptr;
-    resetModel();
-    QVERIFY(WindowTest::freshWindow());
-    for (int i = 0; i < 60; ++i) PlaneCommands::CalculateAddPlane_Action();
-    for (std::int64_t i = 1; i <= nPlanes; ++i)
-        WindowTest::orient(i, std::fmod(29.0 * double(i), 360.0), 5 + std::fmod(11.0 * double(i), 85.0));
-    TensorWindow* t = WindowTest::openTensorWindow();
-    QVERIFY(t);
     // The shear directions on the net: they follow σ2 (the stress ratio).
-    MainMenuBar::instance().setChecked(QStringLiteral("StereonetTmaxonplane"), true);
-    const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
-    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
-    QTest::mouseClick(t->PushButton1, Qt::LeftButton);
-    QVERIFY(tensorCalculated);
-    t->TabPanel1->setCurrentIndex(0);
-    QCoreApplication::processEvents();
+    TensorWindow* t = calculatedTensorWindow(60, true);
+    QVERIFY(t);
     StereonetView* net = t->Canvas1;
     QAbstractItemView* table = t->Listbox2;
     // A first click: the net has drawn a selection before.
