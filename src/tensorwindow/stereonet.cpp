@@ -1317,16 +1317,33 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
     return true;
 }
 
-// When a paint of this many planes on a canvas of this size found too
-// many pixels left open, the next few such paints draw every plane at once
-// (the planes are most likely the same), then one tries again.
+// When a paint found too many pixels left open, the next few paints of
+// the same planes (as far as a few of them and their number tell) on a
+// canvas of that size draw every plane at once; then one tries again.
 struct TooOpen {
-    std::int64_t planes = -1;
-    int width = 0, height = 0;
+    bool found = false;
+    std::uint64_t key = 0;
     int skipped = 0;
 };
 std::mutex tooOpenLock;
 TooOpen tooOpen;
+
+// What tells the planes and canvas of a paint apart: their number, the
+// canvas's size, the symbols drawn and the strike and dip of 64 planes
+// spread over them.
+std::uint64_t paintKey(std::int64_t last, int width, int height, const StereonetInputs& in)
+{
+    const unsigned symbols = (in.poles ? 1u : 0u) | (in.tmaxOnPlane ? 2u : 0u) | (in.tractions ? 4u : 0u) |
+                             (in.highlightPlane ? 8u : 0u);
+    std::uint64_t h = mix64(static_cast<std::uint64_t>(last) ^ (std::uint64_t(symbols) << 60));
+    h = mix64(h ^ (std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height)));
+    for (std::int64_t k = 0; k < 64; ++k) {
+        double strike = 0, dip = 0;
+        if (in.planeStrikeDip(1 + (last - 1) * k / 63, strike, dip))
+            h = mix64(mix64(h ^ bitsOf(strike)) ^ bitsOf(dip));
+    }
+    return h;
+}
 
 // Many planes on an image, drawn from the last ones. Every blend of a
 // colour over a pixel gives each channel as a non-decreasing function of
@@ -1355,19 +1372,15 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
     if (tail * 8 > last || height > 32767) return false;
     const std::int64_t first = last - tail + 1;
     constexpr int kSkips = 7;
+    const std::uint64_t key = paintKey(last, width, height, in);
     {
         std::lock_guard<std::mutex> lock(tooOpenLock);
-        if (tooOpen.planes == last && tooOpen.width == width && tooOpen.height == height &&
-            tooOpen.skipped++ < kSkips)
-            return false;
+        if (tooOpen.found && tooOpen.key == key && tooOpen.skipped++ < kSkips) return false;
         tooOpen = TooOpen();
     }
     auto leftOpen = [&] {
         std::lock_guard<std::mutex> lock(tooOpenLock);
-        tooOpen.planes = last;
-        tooOpen.width = width;
-        tooOpen.height = height;
-        tooOpen.skipped = 0;
+        tooOpen = {true, key, 0};
         return false;
     };
     painter.flush();
@@ -1381,9 +1394,7 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
     // Pixels well inside the primitive left open make nearly every segment
     // worth looking at: then drawing every plane costs less. Those the last
     // planes do not reach at all are known after the first picture.
-    auto wellInside = [&](int x, int y) {
-        return std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()) < geo.radius - kCircleReach;
-    };
+    auto wellInside = [&](double r) { return r < geo.radius - kCircleReach; };
     constexpr std::int64_t kMostInside = 32;
     for (QImage* probe : {&low, &high}) {
         {
@@ -1400,7 +1411,8 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
         std::int64_t open = 0;
         for (int y = 0; y < height && open <= kMostInside; ++y) {
             const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
-            for (int x = 0; x < width; ++x) open += lo[x] == kClear && wellInside(x, y);
+            for (int x = 0; x < width; ++x)
+                open += lo[x] == kClear && wellInside(std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
         }
         if (open > kMostInside) return leftOpen();
     }
@@ -1423,7 +1435,7 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
                 const double r = std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy());
                 if (r <= reach || lo[x] != kClear || hi[x] != kWhite) {
                     dirty.mark(x, y);
-                    inside += wellInside(x, y);
+                    inside += wellInside(r);
                 }
             }
     }
