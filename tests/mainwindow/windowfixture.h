@@ -221,6 +221,28 @@ inline void userChooses(QComboBox* box, int row)
     reactivateAfterPopup(box->window());
 }
 
+// A click where the user clicks: at a point of a widget (its middle when
+// none is given), sent to its window at window coordinates, so that the
+// window's hit-testing picks the widget that receives it.
+inline void clickAt(QWidget* target, QPoint at = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = {})
+{
+    if (at == QPoint(-1, -1)) at = target->rect().center();
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, modifiers, target->mapTo(window, at));
+}
+
+// A click on row r of a table, in its first column; a row out of view is
+// scrolled to first, as the user scrolls to it.
+inline void clickTableRow(QAbstractItemView* table, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    const QModelIndex index = table->model()->index(row, 0);
+    if (!table->viewport()->rect().contains(table->visualRect(index).center())) {
+        table->scrollTo(index);
+        QCoreApplication::processEvents();
+    }
+    clickAt(table->viewport(), table->visualRect(index).center(), modifiers);
+}
+
 // One notch of the mouse wheel over the middle of a widget (+1 away from
 // the user, −1 towards).
 inline void wheelNotch(QWidget* widget, int notches)

@@ -31,6 +31,19 @@ QImage whiteImage(int w = 100, int h = 100, int dpi = 72)
 
 bool isRedish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
 bool isWhite(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+
+// The largest difference of a colour channel between two pictures of one size.
+int worstChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
 }  // namespace
 
 class TestSurface : public QObject {
@@ -91,13 +104,7 @@ private slots:
         QCOMPARE(leftPen, style.outlineWidth);
         const QImage oneByOne = draw(true);
         QCOMPARE(batch.size(), oneByOne.size());
-        int worst = 0;
-        for (int yy = 0; yy < batch.height(); ++yy)
-            for (int xx = 0; xx < batch.width(); ++xx) {
-                const QRgb a = batch.pixel(xx, yy), b = oneByOne.pixel(xx, yy);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
+        const int worst = worstChannelDifference(batch, oneByOne);
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         // Not a blank picture that matches another blank one.
         QVERIFY(!isWhite(batch.pixel(static_cast<int>(points[0].x * dpr), static_cast<int>(points[0].y * dpr))) ||
@@ -200,8 +207,7 @@ private slots:
             p.end();
             return img;
         };
-        auto draw = [&](bool batch) { return drawOf(points, batch); };
-        const QImage batch = draw(true), alone = draw(false);
+        const QImage batch = drawOf(points, true), alone = drawOf(points, false);
         // Half way between two places goes to the later one: the points
         // moved to the next quarter pixel give the very same picture.
         std::vector<SurfacePoint> later = points;
@@ -211,13 +217,7 @@ private slots:
         }
         QVERIFY(drawOf(later, true) == batch);
         QVERIFY(drawOf(later, false) == alone);
-        int worst = 0;
-        for (int yy = 0; yy < batch.height(); ++yy)
-            for (int xx = 0; xx < batch.width(); ++xx) {
-                const QRgb a = batch.pixel(xx, yy), b = alone.pixel(xx, yy);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
+        const int worst = worstChannelDifference(batch, alone);
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         QVERIFY(!isWhite(batch.pixel(20, 20)));
     }

@@ -295,8 +295,7 @@ void TestStereonetPatch::rowClicksInTheTensorWindow()
     for (const auto& c : clicks) {
         const int paints = net->netPaintCount(), patches = net->netPatchCount();
         const QImage before = shownBy(net);
-        const QPoint at = table->visualRect(table->model()->index(c.row, 0)).center();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, c.keys, at);
+        WindowTest::clickTableRow(table, c.row, c.keys);
         QCoreApplication::processEvents();
         QVERIFY(plane[static_cast<std::size_t>(c.row) + 1].selected != (c.keys == Qt::ControlModifier && c.row == 3));
         const QImage after = shownBy(net);
@@ -343,10 +342,13 @@ void TestStereonetPatch::selectionAfterOtherChanges()
     StereonetView* net = t->Canvas1;
     QAbstractItemView* table = t->Listbox2;
     // A first click: the net has drawn a selection before.
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualRect(table->model()->index(2, 0)).center());
+    WindowTest::clickTableRow(table, 2);
     QCoreApplication::processEvents();
     QVERIFY(plane[3].selected);
+    // The row clicked later in view now: the change and the click reach the
+    // net in one paint.
+    table->scrollTo(table->model()->index(40, 0));
+    QCoreApplication::processEvents();
     const QImage before = shownBy(net);
     QCOMPARE(firstDifference(before, drawnAfresh(net)), QString());
     const int paints = net->netPaintCount(), patches = net->netPatchCount();
@@ -365,8 +367,7 @@ void TestStereonetPatch::selectionAfterOtherChanges()
         sig[2].magnitude = 12;
     }
     if (byClick) {
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          table->visualRect(table->model()->index(40, 0)).center());
+        WindowTest::clickTableRow(table, 40);
     } else {
         for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == 41;
         selectedPlanes = {41};

@@ -76,18 +76,8 @@ void orient(std::size_t i, double strike, double dip)
     plane[i].gamma = std::acos(std::cos(dip * d)) / d;
 }
 
-// A click where the user clicks: at a point of a widget, sent to its window,
-// so the window's hit-testing picks the widget that receives it.
-void clickAt(QWidget* w, const QPoint& local, Qt::KeyboardModifiers modifiers = {})
-{
-    QWidget* top = w->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, local));
-}
-
-void clickRow(QTableView* t, int row, Qt::KeyboardModifiers modifiers = {})
-{
-    clickAt(t->viewport(), t->visualRect(t->model()->index(row, 0)).center(), modifiers);
-}
+using WindowTest::clickAt;
+using WindowTest::clickTableRow;
 
 QList<int> selectedRows(QTableView* t)
 {
@@ -352,7 +342,7 @@ private slots:
         enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
         QCOMPARE(mainWindow().addPlane(60, 90, 30), std::int64_t(1));
-        clickRow(t->Listbox2, 0);
+        clickTableRow(t->Listbox2, 0);
         QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{1}));
         QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowPlaneDetail")));
         PlanesDetailWindow* sheet = planesDetailWindow();
@@ -877,7 +867,7 @@ private slots:
         plane[1].selected = false;
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
-        clickRow(t->Listbox2, 0);
+        clickTableRow(t->Listbox2, 0);
         QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{1}));
         QCOMPARE(w->TextField10->text(), QStringLiteral("10"));
         QCOMPARE(w->TextField11->text(), QStringLiteral("0"));
@@ -921,7 +911,7 @@ private slots:
         QCOMPARE(plane[1].dip, 0.0);
 
         // Selecting row 3 selects plane 3; Delete Plane removes plane 3.
-        clickRow(t->Listbox2, 2);
+        clickTableRow(t->Listbox2, 2);
         QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{3}));
         QCOMPARE(WindowTest::planeSelection(), QStringLiteral("001"));
         QVERIFY(PlaneCommands::EditDeletePlane_Action());
@@ -940,8 +930,8 @@ private slots:
         for (std::size_t i = 1; i <= 3; ++i) plane[i].selected = false;
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
-        clickRow(t->Listbox2, 1);
-        clickRow(t->Listbox2, 2, Qt::ControlModifier);
+        clickTableRow(t->Listbox2, 1);
+        clickTableRow(t->Listbox2, 2, Qt::ControlModifier);
         QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{2, 3}));
         const int mohr = redrawCount(Canvas::Mohr);
         QVERIFY(MainMenuBar::instance().route(QStringLiteral("EditDeselectPlanes")));
@@ -949,7 +939,7 @@ private slots:
         QCOMPARE(WindowTest::planeSelection(), QStringLiteral("000"));
         QVERIFY(selectedPlanes.empty());
         QCOMPARE(redrawCount(Canvas::Mohr), mohr + 1);  // the command's own, none fed back
-        clickRow(t->Listbox2, 1);
+        clickTableRow(t->Listbox2, 1);
         QCOMPARE(selectedPlanes, (std::vector<std::int64_t>{2}));
         QCOMPARE(tableAgreesWithPlanes(t->Listbox2), QString());
     }
@@ -964,8 +954,8 @@ private slots:
         QVERIFY(t);
         enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
-        clickRow(t->Listbox2, 1);
-        clickRow(t->Listbox2, 2, Qt::ControlModifier);
+        clickTableRow(t->Listbox2, 1);
+        clickTableRow(t->Listbox2, 2, Qt::ControlModifier);
         QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowPlaneDetail")));
         PlanesDetailWindow* sheet = planesDetailWindow();
         QVERIFY(sheet);

@@ -59,16 +59,6 @@ QByteArray strikeDipRow(double strike, double dip)
            NumText::plain(pt).toLatin1() + '\t' + NumText::plain(90 - dip).toLatin1() + "\t0\t0\t0\t0\t0\t0\t0\n";
 }
 
-// A click of the user at the middle of a widget, given to its window at
-// window coordinates: the window finds the widget under the point, as it
-// does for the mouse.
-void clickAt(QWidget* target, QPoint at = QPoint(-1, -1))
-{
-    if (at == QPoint(-1, -1)) at = target->rect().center();
-    QWidget* window = target->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(window, at));
-}
-
 // The user clicks into a field and leaves it as it is.
 void clickInto(QLineEdit* f)
 {
