@@ -178,7 +178,8 @@ public:
     void UpDownArrows1_Down();
     void UpDownArrows2_Up();
     void UpDownArrows2_Down();
-    // Cohesion and tensile strength, coupled T = −C/2 and C = 2|T|.
+    // Cohesion and tensile strength, coupled T = −C/2 and C = 2|T|; the
+    // partner field is rewritten when the user leaves a field typed into.
     void TextField4_TextChange();
     void TextField5_TextChange();
     void TextField4_LostFocus();
@@ -288,6 +289,9 @@ private:
     void applyCircleCheckRule();
     void applyIntactRockCheckRule();
     void applyFractureCheckRule();
+    // Whether the user typed a number into the cohesion or tensile field
+    // since code last wrote it or it last carried over; clears the mark.
+    static bool strengthTyped(QLineEdit* field);
     // What a friction unit selector remembers: the row it showed last (the
     // unit of the number in its field), and the text the user had before
     // the last conversion with the text that conversion wrote, so that

@@ -105,8 +105,8 @@ void Window1::showStoredInputs()
     // Every value that is not 0 is shown, so a negative pore pressure or
     // friction reopens as saved.
     showFromStart(TextField9, textUnlessZero(fluidPress.magnitude));
-    showFromStart(TextField4, cohesion > 0 ? NumText::local(cohesion) : QString());
-    showFromStart(TextField5, Tensile < 0 ? NumText::local(Tensile) : QString());
+    showFromStart(TextField4, textUnlessZero(cohesion));
+    showFromStart(TextField5, textUnlessZero(Tensile));
     showFromStart(TextField6, intFriction != 0 ? frictionText(PopupMenu1, intFriction) : QString());
     showFromStart(TextField7, slideFriction != 0 ? frictionText(PopupMenu2, slideFriction) : QString());
     showFromStart(TextField14, NumText::local(residCohesion));
@@ -338,20 +338,35 @@ void Window1::TextField5_TextChange()
     redrawDiagram();
 }
 
+bool Window1::strengthTyped(QLineEdit* field)
+{
+    // Only a number the user typed (or pasted) carries over; passing
+    // through a field that shows what code wrote (an opened analysis, the
+    // partner's value) changes nothing, and neither does a text that is
+    // no number.
+    double unused = 0;
+    const bool typed = field->isModified() && readInto(field, unused);
+    field->setModified(false);
+    return typed;
+}
+
 void Window1::TextField4_LostFocus()
 {
-    // The tensile field follows the cohesion once the user leaves it; its
-    // own handler reads the written text back (T = −C/2, exact, so the
-    // cohesion stays what was typed), even when the text is unchanged.
-    Corvale::writeExactNumber(TextField5, Corvale::Tensile, Corvale::RaiseChange::Always);
+    // The tensile field follows the cohesion the user typed, once the user
+    // leaves it; its own handler reads the written text back (T = −C/2,
+    // exact, so the cohesion stays what was typed), even when the text is
+    // unchanged.
+    if (strengthTyped(TextField4))
+        Corvale::writeExactNumber(TextField5, Corvale::Tensile, Corvale::RaiseChange::Always);
 }
 
 void Window1::TextField5_LostFocus()
 {
-    // The cohesion field follows the tensile strength (C = 2|T|, exact); its
-    // handler then stores both again from the cohesion shown, even when the
-    // text is unchanged.
-    Corvale::writeExactNumber(TextField4, Corvale::cohesion, Corvale::RaiseChange::Always);
+    // The cohesion field follows the tensile strength the user typed
+    // (C = 2|T|, exact); its handler then stores both again from the
+    // cohesion shown, even when the text is unchanged.
+    if (strengthTyped(TextField5))
+        Corvale::writeExactNumber(TextField4, Corvale::cohesion, Corvale::RaiseChange::Always);
 }
 
 void Window1::TextField6_TextChange()

@@ -99,6 +99,8 @@ private slots:
     void constructionLines_data();
     void constructionLines();
     void frictionShownAsAngle();
+    void negativeCohesionSurvivesBrowsing_data();
+    void negativeCohesionSurvivesBrowsing();
     void twoDimensionalAnalysis_data();
     void twoDimensionalAnalysis();
     void axesThatSpanNoFrame();
@@ -293,7 +295,7 @@ void TestAnalysisCommands::roundTripRestoresEveryValue()
     QVERIFY(value(w->TextField3) == s3.magnitude);
     QVERIFY(value(w->TextField9) == pf);
     QVERIFY(value(w->TextField14) == 0.7);
-    QCOMPARE(w->TextField4->text().isEmpty(), cohesion <= 0);
+    QCOMPARE(w->TextField4->text().isEmpty(), cohesion == 0);
     QCOMPARE(w->TextField7->text().isEmpty(), staticFriction == 0);
     if (german) QCOMPARE(w->TextField1->text(), QStringLiteral("123,456789012345"));
     // Long numbers show their beginning.
@@ -619,6 +621,61 @@ void TestAnalysisCommands::frictionShownAsAngle()
     QCOMPARE(w->TextField7->text(), QStringLiteral("1"));
     QVERIFY(intFriction == 1.0);
     QVERIFY(slideFriction == 1.0);
+}
+
+// A negative cohesion from a file shows in its field; clicking through the
+// strength fields without typing changes nothing: Save writes the line
+// opened, and the tensile strength stays as it was before Open (the file
+// holds none, and a negative cohesion gives none).
+void TestAnalysisCommands::negativeCohesionSurvivesBrowsing_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("cohesionSaved");
+    QTest::addColumn<QString>("cohesionShown");
+    QTest::addColumn<QString>("tensileTyped");  // before Open; empty for none
+    QTest::addColumn<QString>("tensileShown");
+    QTest::addColumn<double>("tensile");
+    QTest::newRow("fresh") << "C" << QByteArray("-10") << "-10" << "" << "" << 0.0;
+    QTest::newRow("tensile typed before") << "C" << QByteArray("-10") << "-10" << "7" << "-7" << -7.0;
+    QTest::newRow("German") << "de_DE" << QByteArray("-12.5") << "-12,5" << "7" << "-7" << -7.0;
+}
+
+void TestAnalysisCommands::negativeCohesionSurvivesBrowsing()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, cohesionSaved);
+    QFETCH(QString, cohesionShown);
+    QFETCH(QString, tensileTyped);
+    QFETCH(QString, tensileShown);
+    QFETCH(double, tensile);
+    QLocale::setDefault(QLocale(locale));
+    const auto clickThrough = [this](QLineEdit* f) {
+        clickAt(f);
+        settle();
+        clickAt(w->TextField14);  // the residual cohesion
+        settle();
+    };
+    if (!tensileTyped.isEmpty()) {
+        clickAt(w->TextField5);
+        QTest::keyClicks(w->TextField5, tensileTyped);
+        clickAt(w->TextField14);
+        settle();
+    }
+    const QByteArray line = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t" + cohesionSaved + "\t0.6\t0\t0.5";
+    QVERIFY(open(file(QStringLiteral("c.txt"), stressLines(line, "0"))));
+    QCOMPARE(w->TextField4->text(), cohesionShown);
+    QCOMPARE(w->TextField5->text(), tensileShown);
+
+    clickThrough(w->TextField4);
+    clickThrough(w->TextField5);
+    clickThrough(w->TextField4);
+    QCOMPARE(w->TextField4->text(), cohesionShown);
+    QCOMPARE(w->TextField5->text(), tensileShown);
+    QCOMPARE(Tensile, tensile);
+    QVERIFY(fp->messages.isEmpty());
+    const QString path = dir->filePath(QStringLiteral("saved.txt"));
+    QVERIFY(save(path));
+    QCOMPARE(readBytes(path).split('\n').value(1), line);
 }
 
 void TestAnalysisCommands::twoDimensionalAnalysis_data()

@@ -110,7 +110,7 @@ private slots:
     void cohesionTensileCoupling();
     void couplingSkippedWhileCodeFills();
     void positiveTensileStrengthIsTension();
-    void unchangedCohesionTextStillStores();
+    void strengthsPassedThroughStayAsTheyAre();
     void fieldWriter_data();
     void fieldWriter();
     void tabIntoAWrittenFieldReplacesIt_data();
@@ -734,12 +734,12 @@ void TestInputs::positiveTensileStrengthIsTension()
              qPrintable(positive.pf));
 }
 
-void TestInputs::unchangedCohesionTextStillStores()
+void TestInputs::strengthsPassedThroughStayAsTheyAre()
 {
-    // An analysis whose tensile strength was kept positive fills the fields
-    // as Open does: cohesion "10", tensile empty, the model T = +5. Passing
-    // through the tensile field rewrites the cohesion field with the same
-    // "10"; its handler still runs and makes the strength tension.
+    // Fields that code filled (as Open fills them): cohesion "10", tensile
+    // empty, the model C = 10 and T = +5. Passing through both fields
+    // without typing changes no value and no text. Typing the same "10"
+    // into the cohesion field is an edit: leaving it writes T = −C/2.
     {
         const NonInteractive quiet;
         w->TextField4->setText(QStringLiteral("10"));
@@ -749,7 +749,17 @@ void TestInputs::unchangedCohesionTextStillStores()
     w->TextField5->setFocus(Qt::TabFocusReason);
     settle();
     leave(w->TextField5);
+    w->TextField4->setFocus(Qt::MouseFocusReason);
+    settle();
+    leave(w->TextField4);
     QCOMPARE(w->TextField4->text(), QStringLiteral("10"));
+    QCOMPARE(w->TextField5->text(), QString());
+    QCOMPARE(cohesion, 10.0);
+    QCOMPARE(Tensile, 5.0);
+
+    type(w->TextField4, QStringLiteral("10"));
+    leave(w->TextField4);
+    QCOMPARE(w->TextField5->text(), QStringLiteral("-5"));
     QCOMPARE(cohesion, 10.0);
     QCOMPARE(Tensile, -5.0);
 }
