@@ -230,7 +230,7 @@ QString incompleteMessage(const Contents& c)
     const auto held = static_cast<double>(c.planes.size());
     if (!c.lastRowCut && !(held < c.announced)) return QString();
     const QString announced = c.announced < 1e15 ? QString::number(c.announced, 'f', 0)
-                                                 : QString::number(c.announced, 'g', 6);
+                                                 : NumText::display(c.announced);
     const QString rows = QString::number(static_cast<qulonglong>(c.planes.size()));
     return QStringLiteral(
                "The file announced %1 planes but held %2 complete plane rows%3. The %2 planes it holds were "

@@ -415,17 +415,18 @@ void Inspector::Event_Open()
     const Corvale::myPlot f = s ? s->fmt : Corvale::myPlot::defaults();
     const bool wasLoading = loading_;
     loading_ = true;
-    // Numbers are written in the form their handler reads back exactly, so
-    // filling the controls stores every value unchanged.
-    TextField1->setText(NumText::plain(f.axesWeight));
+    // Numbers are written in the user's locale, in the form their handler
+    // reads back exactly, so filling the controls stores every value
+    // unchanged.
+    TextField1->setText(NumText::local(f.axesWeight));
     Rectangle1->setFillColor(qcolorOf(f.axesColor));
-    TextField5->setText(NumText::plain(f.envelopeWeight));
+    TextField5->setText(NumText::local(f.envelopeWeight));
     Rectangle6->setFillColor(qcolorOf(f.envelopeColor));
-    TextField6->setText(NumText::plain(f.fractureWeight));
+    TextField6->setText(NumText::local(f.fractureWeight));
     Rectangle7->setFillColor(qcolorOf(f.fractureColor));
-    TextField4->setText(NumText::plain(f.planeWeight));
+    TextField4->setText(NumText::local(f.planeWeight));
     Rectangle4->setFillColor(qcolorOf(f.planeColor));
-    TextField7->setText(NumText::plain(f.constructionWeight));
+    TextField7->setText(NumText::local(f.constructionWeight));
     CheckBox3->setChecked(Corvale::tensorSignConv);
     CheckBox4->setChecked(f.highlightPlane);
     Slider3->setValue(sliderValueOf(f.constructionOpacity));
@@ -472,7 +473,7 @@ void Inspector::PopupMenu1_Change()
     if (Corvale::stress* r = selectedCircle()) {
         const bool wasLoading = loading_;
         loading_ = true;
-        TextField2->setText(NumText::plain(r->circleWeight));
+        TextField2->setText(NumText::local(r->circleWeight));
         Rectangle2->setFillColor(qcolorOf(r->circleColor));
         Rectangle3->setFillColor(qcolorOf(r->circleFillColor));
         Slider1->setValue(sliderValueOf(r->circleFillOpacity));

@@ -70,8 +70,8 @@ QString Window1::stressReadout(int X, int Y) const
     const double sigma = (X - f.oX) * f.scale;
     const double tau = (f.oY - Y) * f.scale;
     const QString mask = QStringLiteral("-#####.#");
-    return QStringLiteral("Normal stress = ") + NumText::format(sigma, mask) + QStringLiteral(";  shear stress = ") +
-           NumText::format(tau, mask);
+    return QStringLiteral("Normal stress = ") + NumText::formatLocal(sigma, mask) + QStringLiteral(";  shear stress = ") +
+           NumText::formatLocal(tau, mask);
 }
 
 void Window1::Canvas1_MouseMove(int X, int Y)
@@ -144,7 +144,7 @@ QString Window1::angleReadout() const
 {
     // Five decimals: the conversion factor's own rounding (about 1e-11°)
     // does not show, so a drag at 45° reads 45.
-    return QStringLiteral("angle = ") + NumText::format(theta, QStringLiteral("-0.#####"));
+    return QStringLiteral("angle = ") + NumText::formatLocal(theta, QStringLiteral("-0.#####"));
 }
 
 void Window1::Canvas1_MouseUp(int, int)

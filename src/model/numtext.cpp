@@ -301,7 +301,10 @@ double leading(QByteArrayView text)
     return r.ec == std::errc() ? v : 0;
 }
 
-QString format(double x, const QString& mask)
+namespace {
+
+// A mask's text with the given decimal sign and minus sign.
+QString formatWith(double x, const QString& mask, const QString& point, const QString& minus)
 {
     if (std::isnan(x)) return QStringLiteral("NaN");
     if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
@@ -345,8 +348,8 @@ QString format(double x, const QString& mask)
     while (ip.size() < minInt) ip.prepend('0');
 
     QString body = ip;
-    if (!fp.isEmpty()) body += '.' + fp;
-    else if (dot >= 0 && minFrac > 0) body += '.';
+    if (!fp.isEmpty()) body += point + fp;
+    else if (dot >= 0 && minFrac > 0) body += point;
     if (body.isEmpty()) body = QStringLiteral("0");
 
     bool negative = x < 0;
@@ -355,7 +358,19 @@ QString format(double x, const QString& mask)
     for (QChar c : body)
         if (c.isDigit() && c != '0') allZero = false;
     if (allZero) negative = false;
-    return prefix + ((negative && showMinus) ? QStringLiteral("-") : QString()) + body + suffix;
+    return prefix + ((negative && showMinus) ? minus : QString()) + body + suffix;
+}
+
+}  // namespace
+
+QString format(double x, const QString& mask)
+{
+    return formatWith(x, mask, QStringLiteral("."), QStringLiteral("-"));
+}
+
+QString formatLocal(double x, const QString& mask, const QLocale& locale)
+{
+    return formatWith(x, mask, locale.decimalPoint(), locale.negativeSign());
 }
 
 void appendHundredths(std::string& out, double x)

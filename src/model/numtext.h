@@ -78,7 +78,12 @@ void appendHundredths(std::string& out, double x);
 // Format mask: '0' a digit always shown, '#' a digit shown when needed,
 // '-' a minus sign shown only for negative values, '.' the decimal point;
 // other characters are copied. E.g. "-0.####", "-000.0", "##0.0", "-#.0###".
-// Non-finite values give "NaN", "INF" or "-INF".
+// Non-finite values give "NaN", "INF" or "-INF". Locale-free: the "."
+// form, for what files and exported drawings hold.
 QString format(double x, const QString& mask);
+// The same text as the user sees it: with the decimal sign and the minus
+// sign of the locale. Every number shown through a mask (read-outs, table
+// cells, reports) goes through it.
+QString formatLocal(double x, const QString& mask, const QLocale& locale = QLocale());
 
 }  // namespace NumText

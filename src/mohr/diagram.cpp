@@ -109,8 +109,8 @@ struct TickSpacing {
 
     double tick() const { return decimalValue(mant, exp); }
     double label() const { return decimalValue(static_cast<std::int64_t>(mant) * every, exp); }
-    // The number of tick i.
-    QString text(std::int64_t i) const { return NumText::plain(decimalValue(i * mant, exp)); }
+    // The number of tick i, written in that locale.
+    QString text(std::int64_t i, const QLocale& locale) const { return NumText::local(decimalValue(i * mant, exp), locale); }
     // The next number spacing of the sequence 1, 2, 5 × 10^n, with its ticks:
     // halves of a 1 or a 2, fifths of a 5.
     TickSpacing wider() const
@@ -141,7 +141,7 @@ TickSpacing tableSpacing(double k)
 // pixels: side by side on the normal-stress axis (centred on their ticks),
 // one above the other on the shear axis (each `height` pixels tall).
 bool numbersClear(Surface& g, const TickSpacing& sp, double scale, double normalRun, double shearRun,
-                  double height, double gap)
+                  double height, double gap, const QLocale& locale)
 {
     const double px = sp.label() / scale;  // pixels between two numbers
     if (!(px > 0) || !std::isfinite(px)) return true;
@@ -152,9 +152,9 @@ bool numbersClear(Surface& g, const TickSpacing& sp, double scale, double normal
     // neighbouring pair from the widest end down.
     const double fit = std::floor(normalRun / px);
     const std::int64_t n = static_cast<std::int64_t>(std::fmin(fit, static_cast<double>(maxNumbers)));
-    double right = n >= 2 ? g.textWidth(sp.text(n * sp.every)) : 0;
+    double right = n >= 2 ? g.textWidth(sp.text(n * sp.every, locale)) : 0;
     for (std::int64_t j = n - 1; j >= 1; --j) {
-        const double left = g.textWidth(sp.text(j * sp.every));
+        const double left = g.textWidth(sp.text(j * sp.every, locale));
         if ((left + right) / 2 + gap > px) return false;
         right = left;
     }
@@ -163,11 +163,12 @@ bool numbersClear(Surface& g, const TickSpacing& sp, double scale, double normal
 
 // The table's spacing where its numbers do not overlap; else the next
 // wider spacing of 1, 2, 5 × 10^n whose numbers clear each other by a gap.
-TickSpacing tickSpacing(Surface& g, double scale, double normalRun, double shearRun, double numberSize)
+TickSpacing tickSpacing(Surface& g, double scale, double normalRun, double shearRun, double numberSize,
+                        const QLocale& locale)
 {
     TickSpacing sp = tableSpacing(10 / scale);
     if (!(scale > 0) || !std::isfinite(scale)) return sp;
-    if (numbersClear(g, sp, scale, normalRun, shearRun, numberSize, 0)) return sp;
+    if (numbersClear(g, sp, scale, normalRun, shearRun, numberSize, 0, locale)) return sp;
     const double gap = numberSize / 2;
     // Numbers closer than the gap never clear: start at the power of ten
     // below that spacing when the table's lies lower still.
@@ -181,7 +182,7 @@ TickSpacing tickSpacing(Surface& g, double scale, double normalRun, double shear
     // 1000 steps.
     for (int step = 0; step < 1000; ++step) {
         sp = sp.wider();
-        if (numbersClear(g, sp, scale, normalRun, shearRun, numberSize, gap)) break;
+        if (numbersClear(g, sp, scale, normalRun, shearRun, numberSize, gap, locale)) break;
     }
     return sp;
 }
@@ -330,8 +331,11 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
     g.setFont(QStringLiteral("Times"), numberSize, false, false);
     const double right = W(in) - b, bottom = H(in) - b;
 
+    // The numbers in the user's decimal sign on the screen and on paper; an
+    // exported copy (PDF, the clipboard) keeps the "." form.
+    const QLocale numbers = w.savingPDF ? QLocale::c() : QLocale();
     const TickSpacing sp = tickSpacing(g, w.theScale, right - (oX - 1), std::fmax(bottom - (oY - 1), oY - 1 - b),
-                                       numberSize);
+                                       numberSize, numbers);
     const double t = sp.tick();
 
     // Each run ends at the first tick beyond its limit (a tick exactly on
@@ -341,7 +345,7 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         if (!(x <= right)) break;
         g.drawLine(x, oY + 3, x, oY - 3);
         if (i % sp.every == 0) {
-            const QString s = sp.text(i);
+            const QString s = sp.text(i, numbers);
             g.drawText(s, x - g.textWidth(s) / 2, oY + numberSize + 2);
         }
     }
@@ -356,7 +360,7 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         if (!(y <= bottom)) break;
         g.drawLine(oX + 3, y, oX - 3, y);
         if (i % sp.every == 0) {
-            const QString s = sp.text(-i);
+            const QString s = sp.text(-i, numbers);
             g.drawText(s, oX - 5 - g.textWidth(s), oY + 5 + d);
         }
     }
@@ -366,7 +370,7 @@ void DrawAxes(Surface& g, const MohrDiagramState& w, const DiagramInputs& in)
         if (!(y >= b)) break;
         g.drawLine(oX + 3, y, oX - 3, y);
         if (i % sp.every == 0) {
-            const QString s = sp.text(i);
+            const QString s = sp.text(i, numbers);
             g.drawText(s, oX - 5 - g.textWidth(s), oY + 5 - d);
         }
     }

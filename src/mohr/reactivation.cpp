@@ -54,13 +54,7 @@ int intersect(double c0, double dx, double dy, double cx, double r, std::vector<
 
 // "##0.0" in the user's locale: at least one digit before the decimal
 // separator and exactly one after it; a negative angle keeps its sign.
-QString angleText(double v, const QLocale& locale)
-{
-    QString s = NumText::format(v, QStringLiteral("-##0.0"));
-    const QString point = locale.decimalPoint();
-    if (!point.isEmpty() && point != QLatin1String(".")) s.replace(QLatin1Char('.'), point);
-    return s;
-}
+QString angleText(double v, const QLocale& locale) { return NumText::formatLocal(v, QStringLiteral("-##0.0"), locale); }
 
 }  // namespace
 

@@ -137,15 +137,6 @@ double largestStress()
 // significant digits, without the noise below 1e-9 of the largest stress.
 QString stressText(double x, double largest) { return NumText::computed(NumText::withoutStressNoise(x, largest)); }
 
-// A format mask's text with the user's decimal sign.
-QString localMask(double x, const QString& mask)
-{
-    QString t = NumText::format(x, mask);
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String(".")) t.replace(QLatin1Char('.'), point);
-    return t;
-}
-
 }  // namespace
 
 void TensorWindow::fillEigenTable()
@@ -165,9 +156,9 @@ void TensorWindow::fillEigenTable()
                                  NED ? TransMatGeo[k][2] : TransMatGeo[k][1],
                                  NED ? TransMatGeo[k][3] : -TransMatGeo[k][3]};
         for (int j = 1; j <= 3; ++j)
-            setCell(Listbox1, row, 1 + j, localMask(typed[j - 1] + 0.0, QStringLiteral("-0.####")));
-        setCell(Listbox1, row, 5, localMask(NumText::computedAngleValue(sig[k].axisTrd), QStringLiteral("-000.##")));
-        setCell(Listbox1, row, 6, localMask(NumText::computedAngleValue(sig[k].axisPlg), QStringLiteral("-000.##")));
+            setCell(Listbox1, row, 1 + j, NumText::formatLocal(typed[j - 1] + 0.0, QStringLiteral("-0.####")));
+        setCell(Listbox1, row, 5, NumText::formatLocal(NumText::computedAngleValue(sig[k].axisTrd), QStringLiteral("-000.##")));
+        setCell(Listbox1, row, 6, NumText::formatLocal(NumText::computedAngleValue(sig[k].axisPlg), QStringLiteral("-000.##")));
     }
     fitColumns();
 }

@@ -27,14 +27,6 @@ double round12(double x)
 // Text for fields that are read back locale-aware (tensor entries, the main
 // window's fields).
 QString localText(double x) { return NumText::local(round12(x)); }
-// Text for fields and cells read back locale-free (the principal-stress
-// rows, the tables, the report).
-QString plainText(double x) { return NumText::plain(round12(x)); }
-QString plainAngleText(double degrees) { return NumText::computedAngle(degrees, QLocale::c()); }
-QString angleCell(double degrees, const QString& mask)
-{
-    return NumText::format(NumText::computedAngleValue(degrees), mask);
-}
 
 // A field written by code shows the beginning of its text.
 void writeField(QLineEdit* f, const QString& text) { Corvale::writeFieldText(f, text); }

@@ -1,5 +1,6 @@
 #include "ui/pdfdocument.h"
 
+#include "model/numtext.h"
 #include "model/savefile.h"
 
 #include <QBuffer>
@@ -271,8 +272,7 @@ PdfDocument::PdfDocument(double widthPoints, double heightPoints, ErrorHandler o
     const QPageLayout layout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     if (!writer_->setPageLayout(layout))
         fail(QStringLiteral("The PDF page size %1 × %2 points was not accepted")
-                 .arg(size_.width())
-                 .arg(size_.height()));
+                 .arg(NumText::display(size_.width()), NumText::display(size_.height())));
 }
 
 PdfDocument::~PdfDocument()

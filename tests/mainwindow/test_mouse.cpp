@@ -36,6 +36,8 @@ private slots:
     void pressAndReleaseWithoutMoving();
     void focusFlag();
     void crossCursorOnEntry();
+    void readoutsFollowTheLocale_data();
+    void readoutsFollowTheLocale();
 
 private:
     void moveTo(int x, int y);
@@ -335,6 +337,56 @@ void TestMouse::crossCursorOnEntry()
     } else {
         QCOMPARE(c.shape(), Qt::CrossCursor);
     }
+}
+
+// Every number under the diagram in the user's decimal sign: the stress
+// read-out, the measured angle and the status line, with σ typed key by key
+// and the pointer moved and dragged at window coordinates.
+void TestMouse::readoutsFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stresses");  // σ1, σ2, σ3 as typed
+    QTest::addColumn<QString>("readout");
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<QString>("status");
+    // At scale 0.5 the pointer at (75, 275) reads σ = 5·0.5 = 2.5, τ = −3·0.5
+    // = −1.5; a drag from (200, 200) to (100, 180) measures 180° − atan(20/100)
+    // = 168.690068°; R = (σ2 − σ1)/(σ3 − σ1) = (50.5 − 100.5)/(0.5 − 100.5) = 0.5.
+    QTest::newRow("C") << "C" << "100.5 50.5 0.5" << "Normal stress = 2.5;  shear stress = -1.5"
+                       << "angle = 168.69007" << "R = 0.5; ";
+    QTest::newRow("German") << "de_DE" << "100,5 50,5 0,5" << "Normal stress = 2,5;  shear stress = -1,5"
+                            << "angle = 168,69007" << "R = 0,5; ";
+}
+
+void TestMouse::readoutsFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, stresses);
+    QFETCH(QString, readout);
+    QFETCH(QString, angle);
+    QFETCH(QString, status);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QStringList typed = stresses.split(QLatin1Char(' '));
+    QLineEdit* const fields[] = {w->TextField1, w->TextField2, w->TextField3};
+    QWindow* window = w->windowHandle();
+    for (int k = 0; k < 3; ++k) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, fields[k]->mapTo(w, fields[k]->rect().center()));
+        QTest::keyClicks(fields[k], typed[k]);
+    }
+    const auto at = [this](int x, int y) { return w->Canvas1->mapTo(w, QPoint(x, y)); };
+    QTest::mouseMove(window, at(75, 275));
+    const QString readoutShown = w->TextField8->text();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(200, 200));
+    QTest::mouseMove(window, at(150, 190));
+    QTest::mouseMove(window, at(100, 180));
+    const QString angleShown = w->TextField8->text();
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(100, 180));
+    const QString statusShown = w->TextField13->text();
+    QLocale::setDefault(before);
+    QCOMPARE(readoutShown, readout);
+    QCOMPARE(angleShown, angle);
+    QCOMPARE(statusShown, status);
 }
 
 QTEST_MAIN(TestMouse)

@@ -267,6 +267,32 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(NumText::format(x, mask), text);
     }
+
+    // The same masks as the user sees them: the locale's decimal sign and
+    // minus sign, nothing else of the mask changed.
+    void formatLocal_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C") << "C" << -46.24 << "-#####.#" << "-46.2";
+        QTest::newRow("German read-out") << "de_DE" << 46.24 << "-#####.#" << "46,2";
+        QTest::newRow("German negative") << "de_DE" << -9.3 << "-#####.#" << "-9,3";
+        QTest::newRow("German whole number") << "de_DE" << 45.0 << "-0.#####" << "45";
+        QTest::newRow("German cosine") << "de_DE" << -0.86602540 << "-#.0###" << "-,866";
+        QTest::newRow("German with a suffix") << "de_DE" << 12.5 << "0.0°" << "12,5°";
+        // Swedish writes its minus as U+2212.
+        QTest::newRow("Swedish minus") << "sv_SE" << -2.5 << "-0.0" << QStringLiteral("\u22122,5");
+    }
+    void formatLocal()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, x);
+        QFETCH(QString, mask);
+        QFETCH(QString, text);
+        QCOMPARE(NumText::formatLocal(x, mask, QLocale(locale)), text);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNumText)

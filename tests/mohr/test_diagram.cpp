@@ -246,6 +246,44 @@ private slots:
         for (const QString& n : numbers) QVERIFY2(n.size() <= 6, qPrintable(n));  // never 0.6000000000000001
     }
 
+    // The axes' numbers in the user's decimal sign on the screen and on
+    // paper; an exported copy (PDF, the clipboard) keeps the "." form.
+    void axisNumbersInTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("savingPDF");
+        QTest::addColumn<QStringList>("firstNumbers");  // positive normal stress
+        QTest::addColumn<QString>("shearNumber");       // the first below the axis
+        QTest::newRow("C, screen") << "C" << false << QStringList{"0.5", "1", "1.5"} << "-0.5";
+        QTest::newRow("German, screen") << "de_DE" << false << QStringList{"0,5", "1", "1,5"} << "-0,5";
+        QTest::newRow("German, PDF") << "de_DE" << true << QStringList{"0.5", "1", "1.5"} << "-0.5";
+    }
+    void axisNumbersInTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, savingPDF);
+        QFETCH(QStringList, firstNumbers);
+        QFETCH(QString, shearNumber);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        w.savingPDF = savingPDF;
+        w.theScale = 10.0 / 3000;  // ticks every 0.1, numbers every 0.5
+        w.oX = 70;
+        w.oY = 272;
+        RecordingSurface g;
+        DrawAxes(g, w, stressInputs());
+        QLocale::setDefault(before);
+        w.savingPDF = false;
+        QStringList numbers, shear;
+        for (const Op& t : ofKind(g.ops(), Op::Text)) {
+            if (t.y1 == 272 + 14 + 2) numbers << t.text;
+            // Below the axis, 0.5 stress units = 150 pixels down.
+            if (near(t.y1, 272 + 5 + 150, 1e-9)) shear << t.text;
+        }
+        QCOMPARE(numbers.mid(0, firstNumbers.size()), firstNumbers);
+        QCOMPARE(shear, QStringList{shearNumber});
+    }
+
     void axesWorkedCase()
     {
         // k = 42.6: positive ticks at 69 + 42.6 i for i = 1 … 11, numbers
