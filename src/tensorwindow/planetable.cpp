@@ -63,16 +63,6 @@ double shownAngle(double degrees)
     return degrees < 0 ? -shown : shown;
 }
 
-// A formatted number with the decimal sign of the user's locale.
-QString localized(QString text, const QLocale& locale)
-{
-    const QString point = locale.decimalPoint();
-    if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
-    const QString minus = locale.negativeSign();
-    if (minus != QLatin1String("-") && text.startsWith(QLatin1Char('-'))) text.replace(0, 1, minus);
-    return text;
-}
-
 int integerDigits(double x)
 {
     const double a = std::fabs(shownAngle(x));
@@ -187,22 +177,19 @@ QString PlaneTableModel::cellText(int row, int column) const
     if (column == Strike || column == Dip) {
         if (const auto h = held_.find(row); h != held_.end()) {
             const QString& typed = column == Strike ? h->second.strike : h->second.dip;
-            double x = 0;
-            if (!typed.isEmpty()) {
-                if (!readNumber(typed, x)) return typed;
-                return localized(NumText::format(shownAngle(x), mask(column)), locale);
-            }
+            if (double x = 0; !typed.isEmpty() && NumText::readField(typed, x))
+                return NumText::formatLocal(shownAngle(x), mask(column), locale);
         }
     }
     if (!hasDirection(i)) return {};
     using Module1_GenStructure::kDeg;
     const aPlane& p = plane[static_cast<std::size_t>(i)];
     switch (column) {
-    case Strike: return localized(NumText::format(shownAngle(p.strike), mask(column)), locale);
-    case Dip: return localized(NumText::format(shownAngle(p.dip), mask(column)), locale);
-    case North: return localized(NumText::format(std::cos(p.alpha / kDeg), mask(column)), locale);
-    case East: return localized(NumText::format(std::cos(p.beta / kDeg), mask(column)), locale);
-    default: return localized(NumText::format(std::cos(p.gamma / kDeg), mask(column)), locale);
+    case Strike: return NumText::formatLocal(shownAngle(p.strike), mask(column), locale);
+    case Dip: return NumText::formatLocal(shownAngle(p.dip), mask(column), locale);
+    case North: return NumText::formatLocal(std::cos(p.alpha / kDeg), mask(column), locale);
+    case East: return NumText::formatLocal(std::cos(p.beta / kDeg), mask(column), locale);
+    default: return NumText::formatLocal(std::cos(p.gamma / kDeg), mask(column), locale);
     }
 }
 
@@ -225,39 +212,21 @@ int PlaneTableModel::widestText(int column, const QFontMetricsF& metrics) const
     for (char c = '1'; c <= '9'; ++c)
         if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(wide)) wide = QLatin1Char(c);
     const QLocale locale;
+    const QString point = locale.decimalPoint(), minus = locale.negativeSign();
     const auto digits = [wide](int n) { return QString(std::max(1, n), wide); };
     QString widest;
     switch (column) {
     case Number: widest = digits(static_cast<int>(QString::number(std::max(rows_, 1)).size())); break;
-    case Strike:
-        widest = (negativeStrike_ ? QStringLiteral("-") : QString()) + digits(strikeDigits_) + QLatin1Char('.') +
-                 digits(kDecimals);
-        break;
-    case Dip:
-        widest = (negativeDip_ ? QStringLiteral("-") : QString()) + digits(dipDigits_) + QLatin1Char('.') +
-                 digits(kDecimals);
-        break;
+    case Strike: widest = (negativeStrike_ ? minus : QString()) + digits(strikeDigits_) + point + digits(kDecimals); break;
+    case Dip: widest = (negativeDip_ ? minus : QString()) + digits(dipDigits_) + point + digits(kDecimals); break;
     default: {
         // "-.8888" or "-1.0": a cosine has at most four decimals.
-        const qreal a = metrics.horizontalAdvance(localized(QStringLiteral("-.") + digits(4), locale));
-        const qreal b = metrics.horizontalAdvance(localized(QStringLiteral("-") + digits(1) + QStringLiteral(".") + digits(1), locale));
+        const qreal a = metrics.horizontalAdvance(minus + point + digits(4));
+        const qreal b = metrics.horizontalAdvance(minus + digits(1) + point + digits(1));
         return whole(std::max(a, b));
     }
     }
-    return whole(metrics.horizontalAdvance(localized(widest, locale)));
-}
-
-bool PlaneTableModel::readNumber(const QString& text, double& x)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = locale.toDouble(text.trimmed(), &ok);
-    if (ok) {
-        x = v;
-        return true;
-    }
-    return NumText::parsePlain(text, x);
+    return whole(metrics.horizontalAdvance(widest));
 }
 
 int PlaneTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -307,18 +276,20 @@ bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, i
     Held typed;
     typed.strike = cellText(row, Strike);
     typed.dip = cellText(row, Dip);
-    if (edited) edited(row, column);
+    const bool taken = !edited || edited(row, column);
     pendingRow_ = pendingColumn_ = -1;
     pendingText_.clear();
 
     // A plane still without a direction keeps what was typed into its row
-    // (its strike waits for its dip); any other shows its record.
+    // (its strike waits for its dip), unless the text was refused: the
+    // cell then shows what it showed before. Any other plane shows its
+    // record.
     const std::int64_t i = row + 1;
     if (row < rows_) {
-        if (!hasDirection(i) && !text.trimmed().isEmpty())
-            held_[row] = typed;
-        else
+        if (hasDirection(i) || (taken && text.trimmed().isEmpty()))
             held_.erase(row);
+        else if (taken)
+            held_[row] = typed;
         if (i < static_cast<std::int64_t>(plane.size())) {
             const aPlane& p = plane[static_cast<std::size_t>(i)];
             const int strikeDigits = strikeDigits_, dipDigits = dipDigits_;

@@ -52,14 +52,12 @@ public:
     // The widest text a column can hold, in those metrics: what its width
     // is made from, so no row is measured.
     int widestText(int column, const QFontMetricsF& metrics) const;
-    // A typed strike or dip text: a number in the user's locale, else in
-    // the "." form; false when the text is neither.
-    static bool readNumber(const QString& text, double& x);
-
     // Called when a strike or dip was typed into row `row` (the typed text
-    // stands in its cell while this runs); the cells show the plane's
-    // record again afterwards.
-    std::function<void(int row, int column)> edited;
+    // stands in its cell while this runs); false when it refused the text.
+    // The cells show the plane's record again afterwards; in a row whose
+    // plane has no direction yet, a text taken stays in its cell until the
+    // other one is typed, and a text refused leaves the cell as it was.
+    std::function<bool(int row, int column)> edited;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -94,7 +92,7 @@ private:
     QString pendingText_;
     // Texts typed into rows whose plane has no direction yet, kept until
     // the row's strike and dip are both there (by row; only rows the user
-    // typed into).
+    // typed into; only texts that read as numbers).
     std::map<int, Held> held_;
 };
 

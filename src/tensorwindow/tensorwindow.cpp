@@ -383,7 +383,7 @@ void TensorWindow::buildControls()
     styleTable(Listbox2);
     Listbox2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Listbox2->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Listbox2->rows()->edited = [this](int row, int column) { Listbox2_CellLostFocus(row, column); };
+    Listbox2->rows()->edited = [this](int row, int column) { return Listbox2_CellLostFocus(row, column); };
     Listbox2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::SelectedClicked);
     Listbox2->setItemDelegate(new PlaneCellDelegate(this));

@@ -119,8 +119,10 @@ public:
 
     // ---- plane table
     void Listbox2_Change();
-    // Applies the strike and dip of a row to its plane.
-    void Listbox2_CellLostFocus(int row, int column);
+    // Applies the strike and dip of a row to its plane once both are
+    // there; false, after a message, when it refused the text typed into
+    // `column` (no number, or a dip outside 0..90): nothing changed.
+    bool Listbox2_CellLostFocus(int row, int column);
     // Tab in a strike or dip cell: opens the next strike or dip cell; false
     // past the last row.
     bool Listbox2_CellKeyDown(int row, int column, int key);

@@ -112,30 +112,30 @@ void TensorWindow::Listbox2_Change()
     requestSelectionRedraw(Canvas::Stereonet);  // the halos follow the selection
 }
 
-void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)
+bool TensorWindow::Listbox2_CellLostFocus(int row, int column)
 {
     using namespace Corvale;
     const std::int64_t n = planeOfRow(row);
-    if (n < 1) return;
+    if (n < 1 || !interactiveUpdate) return true;
     // The cells as they show now: the typed text in the edited one.
     const QString strikeText = Listbox2->rows()->cellText(row, PlaneTableModel::Strike).trimmed();
     const QString dipText = Listbox2->rows()->cellText(row, PlaneTableModel::Dip).trimmed();
-    if (strikeText.isEmpty() || dipText.isEmpty() || !interactiveUpdate) return;
-    busyWithPlanes();
-
-    // Typed in the user's locale ("45,5" under German), else in the "." form.
+    const QString& typed = column == PlaneTableModel::Strike ? strikeText : dipText;
+    const auto refuse = [](const QString& why) {
+        prompter().message(why + QStringLiteral(" Nothing was changed."));
+        return false;
+    };
+    // Read as every numeric field reads (the user's locale, else the "."
+    // form; a text that reads as two different numbers is none). A text
+    // that is no number is refused at once, also while the other cell
+    // waits to be typed.
     double strike = 0, dip = 0;
-    QString problem;
-    if (!PlaneTableModel::readNumber(strikeText, strike) || !PlaneTableModel::readNumber(dipText, dip) ||
-        !std::isfinite(strike) || !std::isfinite(dip))
-        problem = QStringLiteral("The strike and the dip must be numbers. Nothing was changed.");
-    else if (dip < 0 || dip > 90)
-        problem = QStringLiteral("The dip must lie between 0 and 90 degrees. Nothing was changed.");
-    if (!problem.isEmpty()) {
-        // The cells show the plane as it is once the edit is over.
-        prompter().message(problem);
-        return;
-    }
+    const QString notNumbers = QStringLiteral("The strike and the dip must be numbers.");
+    if (double unused = 0; !typed.isEmpty() && !NumText::readField(typed, unused)) return refuse(notNumbers);
+    if (strikeText.isEmpty() || dipText.isEmpty()) return true;
+    if (!NumText::readField(strikeText, strike) || !NumText::readField(dipText, dip)) return refuse(notNumbers);
+    if (dip < 0 || dip > 90) return refuse(QStringLiteral("The dip must lie between 0 and 90 degrees."));
+    busyWithPlanes();
 
     Vec3 c{};
     TensorMath::applyStrikeDip(n, strike, dip, c);
@@ -146,6 +146,7 @@ void TensorWindow::Listbox2_CellLostFocus(int row, int /*column*/)
     CalcStressOnPlane();
     requestRedraw(Canvas::Mohr);
     requestRedraw(Canvas::Stereonet);
+    return true;
 }
 
 bool TensorWindow::Listbox2_CellKeyDown(int row, int column, int key)

@@ -131,20 +131,87 @@ private slots:
         QCOMPARE(cellText(t->Listbox2, 0, 0), QStringLiteral("1"));
     }
 
-    // A text of the other locale's form is no number: a message, the plane
-    // and its row stay.
-    void wrongDecimalSignRefused()
+    // A strike and a dip typed into a row as a user types them: a click on
+    // the strike cell, F2, the strike key by key, Tab to the dip, the dip,
+    // Return. Each is read as every numeric field reads it (the user's
+    // locale, else the "." form; a text that reads as two different
+    // numbers, or is none, is refused). A refused text gets a message and
+    // changes nothing: its cell shows the plane as stored, and the other
+    // cell's number still applies with the stored one.
+    void typedStrikeAndDip_data()
     {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("oriented");  // the plane has strike 10, dip 20; else no direction
+        QTest::addColumn<QString>("strike");
+        QTest::addColumn<QString>("dip");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<QStringList>("row");  // strike, dip, N as shown
+        QTest::addColumn<double>("strikeAfter");
+        QTest::addColumn<double>("dipAfter");
+        // Strike 123.5, dip 37.25: N = sin 37.25°·sin 123.5° = 0.60529·0.83867 = 0.50475.
+        QTest::newRow("C, comma decimals") << "C" << false << "123,5" << "37,25" << 0
+                                           << QStringList{"123.5", "37.2", ".5047"} << 123.5 << 37.25;
+        QTest::newRow("German, comma decimals") << "de_DE" << false << "123,5" << "37,25" << 0
+                                                << QStringList{"123,5", "37,2", ",5047"} << 123.5 << 37.25;
+        QTest::newRow("German, point form") << "de_DE" << false << "123.5" << "37.25" << 0
+                                            << QStringList{"123,5", "37,2", ",5047"} << 123.5 << 37.25;
+        // Refused strikes: the row shows no strike, and the dip waits for one.
+        QTest::newRow("C, grouped strike") << "C" << false << "1,000" << "40" << 1
+                                           << QStringList{"", "40.0", ""} << 0.0 << 0.0;
+        QTest::newRow("German, grouped strike") << "de_DE" << false << "1.000,5" << "40" << 1
+                                                << QStringList{"", "40,0", ""} << 0.0 << 0.0;
+        QTest::newRow("C, letters in the dip") << "C" << false << "30" << "12a" << 1
+                                               << QStringList{"030.0", "", ""} << 0.0 << 0.0;
+        QTest::newRow("German, dip beyond 90") << "de_DE" << false << "30" << "95" << 1
+                                               << QStringList{"030,0", "", ""} << 0.0 << 0.0;
+        // A plane with a direction keeps its strike 10; the dip 40 applies:
+        // N = sin 40°·sin 10° = 0.64279·0.17365 = 0.11162.
+        QTest::newRow("C, oriented, grouped strike") << "C" << true << "1,000" << "40" << 1
+                                                     << QStringList{"010.0", "40.0", ".1116"} << 10.0 << 40.0;
+        QTest::newRow("German, oriented, letters") << "de_DE" << true << "12a" << "40" << 1
+                                                   << QStringList{"010,0", "40,0", ",1116"} << 10.0 << 40.0;
+    }
+    void typedStrikeAndDip()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, oriented);
+        QFETCH(QString, strike);
+        QFETCH(QString, dip);
+        QFETCH(int, messages);
+        QFETCH(QStringList, row);
+        QFETCH(double, strikeAfter);
+        QFETCH(double, dipAfter);
+        QLocale::setDefault(QLocale(locale));
         PlaneCommands::CalculateAddPlane_Action();
-        orient(1, 10, 20);
+        if (oriented) orient(1, 10, 20);
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
         fake().messages.clear();
-        typeIntoCell(t->Listbox2, 0, 1, QStringLiteral("45,5"));
-        QCOMPARE(fake().messages.size(), 1);
-        QCOMPARE(plane[1].strike, 10.0);
-        QCOMPARE(cellText(t->Listbox2, 0, 1), QStringLiteral("010.0"));
-        QCOMPARE(cellText(t->Listbox2, 0, 2), QStringLiteral("20.0"));
+
+        // The plane just added is selected: a click on its strike cell opens
+        // the cell's editor.
+        QTableView* table = t->Listbox2;
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+        WindowTest::clickAt(table->viewport(), table->visualRect(table->model()->index(0, 1)).center());
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
+                    table->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), strike);
+        QWidget* strikeEditor = QApplication::focusWidget();
+        QTest::keyClick(strikeEditor, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != strikeEditor && table->isAncestorOf(QApplication::focusWidget()));
+        QWidget* dipEditor = QApplication::focusWidget();
+        QCOMPARE(table->currentIndex().column(), 2);
+        QTest::keyClick(dipEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dipEditor, dip);
+        QTest::keyClick(dipEditor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(fake().messages.size(), messages);
+        QCOMPARE((QStringList{cellText(table, 0, 1), cellText(table, 0, 2), cellText(table, 0, 3)}), row);
+        QCOMPARE(plane[1].strike, strikeAfter);
+        QCOMPARE(plane[1].dip, dipAfter);
+        QCOMPARE(PlaneTableModel::hasDirection(1), oriented || messages == 0);
     }
 
     // A plane whose pole is no direction (added with empty angle fields)
