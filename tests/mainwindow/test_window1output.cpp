@@ -116,8 +116,10 @@ private slots:
         SaveFile::setFaultsForTesting({});
         QVERIFY(!saved);
         QCOMPARE(fake->messages.size(), 2);
-        QCOMPARE(fake->messages[1], QStringLiteral("The file \"My Corvale.pdf\" could not be written: No space left "
-                                                   "on device. The earlier file was kept as it was."));
+        QCOMPARE(fake->messages[1], QStringLiteral("The file \"My Corvale.pdf\" could not be written: the disk that "
+                                                   "holds \"%1\" is full (No space left on device). The earlier file "
+                                                   "was kept as it was.")
+                                        .arg(dir.path()));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("earlier"));

@@ -342,8 +342,10 @@ void TestStereonetOutput::svgCancelledOrUnwritable()
     QVERIFY(saveStereonetSvg(in));
     SaveFile::setFaultsForTesting({});
     QCOMPARE(fake->messages.size(), 2);
-    QCOMPARE(fake->messages[1], QStringLiteral("The file \"earlier.svg\" could not be written: No space left on "
-                                               "device. The earlier file was kept as it was."));
+    QCOMPARE(fake->messages[1], QStringLiteral("The file \"earlier.svg\" could not be written: the disk that holds "
+                                               "\"%1\" is full (No space left on device). The earlier file was "
+                                               "kept as it was.")
+                                    .arg(dir.path()));
     {
         QFile f(earlier);
         QVERIFY(f.open(QIODevice::ReadOnly));
