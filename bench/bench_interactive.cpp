@@ -15,6 +15,7 @@
 #include "mohr/stressonplane.h"
 #include "mohr/surface.h"
 #include "ui/menubar.h"
+#include "ui/diagramprint.h"
 #include "ui/pdfcontent.h"
 #include "ui/pdfdocument.h"
 #include "benchdiagram.h"
@@ -129,13 +130,7 @@ int main(int argc, char** argv)
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
             const auto t0 = std::chrono::steady_clock::now();
-            printPage(printer, [&](QPainter& p, const QSizeF& page) {
-                PainterSurface g(p);
-                DiagramInputs pin = in;
-                pin.surfaceWidth = page.width();
-                allDraw(g, w, pin);
-                g.flush();
-            });
+            printPage(printer, [&](QPainter& p, const QSizeF& page) { drawPrintedDiagram(p, page, w, in); });
             std::printf("print_ms %d %.2f\n", planes, msSince(t0));
         }
     }

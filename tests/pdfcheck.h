@@ -196,6 +196,34 @@ inline QString popplerTool(const char* name, const QString& pdfFile)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+// A word of a PDF page's text and its box in points from the page's top
+// left corner, as pdftotext -bbox reads them.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+// The words of page 1; empty when pdftotext is missing or fails.
+inline QList<Word> words(const QString& pdfFile)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                   QStringLiteral("1"), pdfFile, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    QList<Word> out;
+    auto it = re.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        out << Word{m.captured(5), QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0)};
+    }
+    return out;
+}
+
 // Renders page 1 of a PDF file at 72 dpi.
 inline QImage render(const QString& pdfFile)
 {

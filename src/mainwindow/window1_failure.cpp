@@ -17,8 +17,11 @@ bool Window1::failureBy(int command)
 {
     const auto cmd = static_cast<FailureCommand>(command);
     // Everything is decided before anything changes: a message case adds no
-    // plane and keeps the stresses as they are.
-    const FailureResult r = Corvale::failureBy(cmd, FailureInputs::fromModel());
+    // plane and keeps the stresses as they are. The rock fails on the
+    // envelope the diagram draws.
+    FailureInputs in = FailureInputs::fromModel();
+    in.griffithOnly = fmt.useGriffith;
+    const FailureResult r = Corvale::failureBy(cmd, in);
     if (!r.addsPlane()) {
         if (!r.message.isEmpty()) prompter().message(r.message);
         return r.handled;

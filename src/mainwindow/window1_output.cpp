@@ -1,6 +1,7 @@
 // The diagram sent out of the program: Save PDF, Copy and Print, and the
 // reactivation report of Calculate > Reactivation Angles.
 #include "ui/busycursor.h"
+#include "ui/diagramprint.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/printsetup.h"
@@ -84,21 +85,11 @@ bool Window1::EditCopy_Action()
 
 bool Window1::FilePrint_Action()
 {
-    return runPrintCommand(
-        [this] {
-            // A print always fits the diagram's span into 328 points, in its
-            // screen form.
-            theScale = printPageScale(sig[1].magnitude, sig[3].magnitude, Tensile,
-                                      !TextField5->text().isEmpty(), buffer);
-        },
-        [this](QPainter& p, const QSizeF& page) {
-            PainterSurface g(p);
-            DiagramInputs in = diagramInputs();
-            in.surfaceWidth = page.width();  // the envelopes run to the page's edge
-            const DiagramOutput out = allDraw(g, *this, in);
-            g.flush();
-            takeDiagramOutput(out);
-        });
+    // A print fits the diagram's span into 328 points, in its screen form,
+    // inside the page's printable area.
+    return runPrintCommand(nullptr, [this](QPainter& p, const QSizeF& page) {
+        takeDiagramOutput(drawPrintedDiagram(p, page, *this, diagramInputs()));
+    });
 }
 
 bool Window1::CalculateReactivationAngles_Action()

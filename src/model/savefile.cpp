@@ -23,12 +23,28 @@ SaveFile::Faults g_faults;
 QString systemText(int code) { return QString::fromStdString(std::generic_category().message(code)); }
 QString diskFullText() { return systemText(ENOSPC); }
 
-// Bytes that may still be written at offset `at` of a file on the target's
-// disk whose blocks already reach `allocated` (the test seam's full disk).
-qint64 room(qint64 at, qint64 allocated, qint64 len)
+// The system's cause of a failed write says that a disk is full (or the
+// user's share of it used up).
+bool diskFull(const QString& cause) { return cause == diskFullText() || cause == systemText(EDQUOT); }
+
+// The cause of a failed write into `folder`, naming the disk where it is
+// full: "the disk that holds "/data/runs" is full (No space left on device)".
+QString writeCause(const QString& cause, const QString& folder)
 {
-    if (g_faults.targetDiskFree < 0) return len;
-    const qint64 limit = std::max(allocated, qint64(0)) + g_faults.targetDiskFree;
+    const QString where = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    if (cause == diskFullText()) return QStringLiteral("the disk that holds \"%1\" is full (%2)").arg(where, cause);
+    if (cause == systemText(EDQUOT))
+        return QStringLiteral("your share of the disk that holds \"%1\" is used up (%2)").arg(where, cause);
+    return cause;
+}
+
+// Bytes that may still be written at offset `at` of a file whose blocks
+// already reach `allocated`, on a disk that the test seam gives `free` bytes
+// (-1: no limit).
+qint64 room(qint64 at, qint64 allocated, qint64 len, qint64 free)
+{
+    if (free < 0) return len;
+    const qint64 limit = std::max(allocated, qint64(0)) + free;
     return std::clamp<qint64>(limit - at, 0, len);
 }
 
@@ -85,6 +101,8 @@ bool writeAll(QIODevice& f, const char* data, qint64 len)
 }  // namespace
 
 void SaveFile::setFaultsForTesting(const Faults& faults) { g_faults = faults; }
+
+QString SaveFile::folder() const { return QFileInfo(name_).absolutePath(); }
 
 SaveFile::SaveFile(const QString& name) : name_(name) {}
 
@@ -147,14 +165,14 @@ qint64 SaveFile::writeData(const char* data, qint64 len)
 {
     if (error_ != QFileDevice::NoError) return -1;
     if (mode_ == Mode::Beside) {
-        const qint64 fits = room(written_, 0, len);
+        const qint64 fits = room(written_, 0, len, g_faults.targetDiskFree);
         if (!writeAll(*beside_, data, fits)) {
-            fail(QFileDevice::WriteError, beside_->errorString());
+            fail(QFileDevice::WriteError, writeCause(beside_->errorString(), folder()));
             return -1;
         }
         written_ += fits;
         if (fits < len) {
-            fail(QFileDevice::WriteError, diskFullText());
+            fail(QFileDevice::WriteError, writeCause(diskFullText(), folder()));
             return -1;
         }
         return len;
@@ -166,14 +184,34 @@ qint64 SaveFile::writeData(const char* data, qint64 len)
 bool SaveFile::stage(const char* data, qint64 len)
 {
     if (staged_) {
-        if (!writeAll(*staged_, data, len)) {
-            fail(QFileDevice::WriteError, staged_->errorString());
+        const qint64 fits = room(written_, 0, len, g_faults.tempDiskFree);
+        if (writeAll(*staged_, data, fits) && fits == len) {
+            written_ += len;
+            return true;
+        }
+        const QString cause = fits < len ? diskFullText() : staged_->errorString();
+        // The disk of the temporary folder is full, which says nothing of
+        // the target's: the new content goes on in memory, as where no
+        // temporary file can be made at all.
+        if (!diskFull(cause) || !stageInMemory()) {
+            fail(QFileDevice::WriteError, writeCause(cause, QFileInfo(staged_->fileName()).absolutePath()));
             return false;
         }
-    } else {
-        stagedInMemory_.append(data, static_cast<qsizetype>(len));
     }
+    stagedInMemory_.append(data, static_cast<qsizetype>(len));
     written_ += len;
+    return true;
+}
+
+bool SaveFile::stageInMemory()
+{
+    // What the temporary file holds so far comes into memory, and the file
+    // goes.
+    if (!staged_->seek(0)) return false;
+    QByteArray sofar = staged_->read(written_);
+    if (sofar.size() != written_) return false;
+    staged_.reset();
+    stagedInMemory_ = std::move(sofar);
     return true;
 }
 
@@ -190,7 +228,7 @@ bool SaveFile::commit()
         } else if (beside_->commit()) {
             ok = true;
         } else {
-            fail(beside_->error(), beside_->errorString());
+            fail(beside_->error(), writeCause(beside_->errorString(), folder()));
         }
         beside_.reset();
         if (!ok) earlier_ = hadEarlier_ ? Earlier::Kept : Earlier::None;
@@ -212,13 +250,13 @@ bool SaveFile::copyStagedInto(QFileDevice& target, qint64 earlierSize)
 {
     auto put = [&](const char* data, qint64 len) {
         const qint64 at = target.pos();
-        const qint64 fits = room(at, earlierSize, len);
+        const qint64 fits = room(at, earlierSize, len, g_faults.targetDiskFree);
         if (!writeAll(target, data, fits)) {
-            fail(QFileDevice::WriteError, target.errorString());
+            fail(QFileDevice::WriteError, writeCause(target.errorString(), folder()));
             return false;
         }
         if (fits < len) {
-            fail(QFileDevice::WriteError, diskFullText());
+            fail(QFileDevice::WriteError, writeCause(diskFullText(), folder()));
             return false;
         }
         return true;
@@ -266,7 +304,7 @@ bool SaveFile::commitInPlace()
         earlier_ = Earlier::None;
         return true;
     }
-    fail(QFileDevice::WriteError, target.errorString());
+    fail(QFileDevice::WriteError, writeCause(target.errorString(), folder()));
 
     // Put the earlier bytes back: they fit in the room the file had.
     const bool restored = !g_faults.restoreFails && target.seek(0) &&

@@ -7,13 +7,16 @@
 // beside the target (a read-only folder holding a writable file) the target
 // itself is still replaced, but never at the cost of its earlier content:
 // the new content is first written to a temporary file elsewhere (or kept
-// in memory), and only once it is complete is it copied over the target,
+// in memory where none can be made, or where the temporary folder's disk
+// fills), and only once it is complete is it copied over the target,
 // with the earlier bytes kept in memory. When that copy fails (a full
 // disk), the earlier bytes are put back; when even that fails, the new
 // content is left in a recovery file whose path failureText() names.
 //
 // Every failure shows in open(), write() and commit(); errorString() gives
-// the system's own cause ("No space left on device", "Permission denied").
+// the system's own cause ("Permission denied"), and where a disk is full,
+// which one: "the disk that holds "/data/runs" is full (No space left on
+// device)".
 #pragma once
 
 #include <QFileDevice>
@@ -73,11 +76,14 @@ public:
     // (writes beyond them fail as on a full disk, "No space left on
     // device"); -1, the default, means no limit. With restoreFails the
     // earlier bytes cannot be put back either, and with recoveryFails no
-    // recovery file can be made.
+    // recovery file can be made. tempDiskFree is the same for the disk of
+    // the temporary folder, where the new content is put together when the
+    // target is written in place.
     struct Faults {
         qint64 targetDiskFree = -1;
         bool restoreFails = false;
         bool recoveryFails = false;
+        qint64 tempDiskFree = -1;
     };
     static void setFaultsForTesting(const Faults& faults);
 
@@ -89,6 +95,8 @@ private:
     enum class Mode { Closed, Beside, InPlace };
     void fail(QFileDevice::FileError error, const QString& cause);
     bool stage(const char* data, qint64 len);
+    bool stageInMemory();
+    QString folder() const;  // the target's
     bool commitInPlace();
     bool copyStagedInto(QFileDevice& target, qint64 earlierSize);
     void writeRecoveryFile();

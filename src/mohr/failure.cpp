@@ -3,7 +3,9 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvale {
 
@@ -11,21 +13,9 @@ namespace {
 
 using Module1_GenStructure::kDeg;
 
-// φ, K and S of the Coulomb envelope, computed afresh for every command.
-struct Coulomb {
-    double phi;  // radians
-    double K;
-    double S;
-};
-
-Coulomb coulombOf(const FailureInputs& in)
-{
-    Coulomb c;
-    c.phi = std::atan(in.intFriction);
-    c.K = (1 + std::sin(c.phi)) / (1 - std::sin(c.phi));
-    c.S = 2 * in.cohesion * std::sqrt(c.K);
-    return c;
-}
+// How far from the envelope a state may lie, through rounding, and still
+// count as on it: relative to the largest stress or strength.
+constexpr double kOnEnvelope = 1e-11;
 
 FailureResult withMessage(FailureCommand command, const QString& message)
 {
@@ -37,32 +27,209 @@ FailureResult withMessage(FailureCommand command, const QString& message)
     return r;
 }
 
-// A critical value with the plane of the Coulomb branch: pole at 45° + φ/2
-// from σ1, in the σ1–σ3 plane.
-FailureResult coulombResult(FailureCommand command, double value, double phi)
+// Where a moving circle first meets the envelope.
+struct Contact {
+    FailureBranch branch = FailureBranch::None;
+    double m = 0;       // the move, in units
+    double normal = 0;  // the point of contact σ′, τ ≥ 0 (units)
+    double shear = 0;
+};
+
+// The envelope of intact rock the diagram draws, in effective stresses, and
+// the effective Mohr circle as it moves: centre c(m) = c0 + dc·m and signed
+// radius r(m) = r0 + dr·m ((σ1′ − σ3′) / 2) after a move m ≥ 0. Every stress
+// is divided by `unit`, a power of two near the largest of them, so that the
+// squares below neither overflow nor lose their small terms, and exactly so.
+class MovingCircle {
+public:
+    MovingCircle(const FailureInputs& in, double lo, double hi, double dlo, double dhi)
+    {
+        phi_ = std::atan(in.intFriction);
+        const double largest = std::max({std::fabs(lo), std::fabs(hi), std::fabs(in.cohesion), std::fabs(in.tensile)});
+        unit_ = largest > 0 && std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
+        t0_ = in.tensile < 0 ? -in.tensile / unit_ : 0;
+        c_ = in.cohesion / unit_;
+        mu_ = in.intFriction;
+        sinPhi_ = std::sin(phi_);
+        cosPhi_ = std::cos(phi_);
+        griffithOnly_ = in.griffithOnly;
+        c0_ = (lo / unit_ + hi / unit_) / 2;
+        r0_ = (hi / unit_ - lo / unit_) / 2;
+        dc_ = (dlo + dhi) / 2;
+        dr_ = (dhi - dlo) / 2;
+        // Moved as a whole the circle keeps its size: the rock sees the
+        // same circle whichever end is called σ1.
+        if (dr_ == 0) {
+            sign_ = r0_ < 0 ? -1 : 1;
+            r0_ = std::fabs(r0_);
+        }
+    }
+
+    double unit() const { return unit_; }
+    double phi() const { return phi_; }
+
+    // The present state lies beyond the envelope (a point of the envelope
+    // inside the circle, or the circle reaching past the vertex).
+    bool beyondNow() const
+    {
+        const double r = std::fabs(r0_);
+        if (c0_ - r < -t0_ - kOnEnvelope) return true;
+        return distanceToEnvelope(c0_) < r - kOnEnvelope;
+    }
+
+    // The first contact of the moving circle with the envelope; branch None
+    // when none is found.
+    Contact firstContact() const
+    {
+        Contact best;
+        auto consider = [&](FailureBranch branch, double a, double b, double d) {
+            double roots[2];
+            const int n = solveQuadratic(a, b, d, roots);
+            for (int i = 0; i < n; ++i) {
+                const double m = roots[i];
+                if (!(m >= -kOnEnvelope) || !std::isfinite(m)) continue;
+                Contact k;
+                if (!contactAt(branch, m, k)) continue;
+                // Where two ways of contact meet, the first one listed wins:
+                // a circle on the Coulomb line keeps the Coulomb answer.
+                if (best.branch == FailureBranch::None || m < best.m - kOnEnvelope) best = k;
+            }
+        };
+        const double a2 = dr_ * dr_, ar = r0_ * dr_;
+        if (!griffithOnly_) {
+            // r = C·cos φ + c·sin φ: tangent to the Coulomb line.
+            consider(FailureBranch::Coulomb, 0, dr_ - sinPhi_ * dc_, r0_ - sinPhi_ * c0_ - c_ * cosPhi_);
+        }
+        // c − r = −T0: the circle's left end at the vertex.
+        consider(FailureBranch::Tensile, 0, dc_ - dr_, c0_ - r0_ + t0_);
+        // r² = 4·T0·c: tangent to the parabola.
+        if (t0_ > 0) consider(FailureBranch::Griffith, a2, 2 * ar - 4 * t0_ * dc_, r0_ * r0_ - 4 * t0_ * c0_);
+        if (!griffithOnly_) {
+            // c² + q² = r²: through (0, q), where the parabola ends (q = 2·T0)
+            // or the Coulomb line begins (q = C).
+            for (double q : {c_, 2 * t0_})
+                consider(FailureBranch::Junction, dc_ * dc_ - a2, 2 * (c0_ * dc_ - ar), c0_ * c0_ + q * q - r0_ * r0_);
+        }
+        return best;
+    }
+
+    // The pole's angle to σ1, degrees, of the plane whose point on the
+    // circle after the move is the contact: σ′ = c + r·cos 2θ, τ = |r·sin 2θ|.
+    double poleAngleToSigma1(const Contact& k) const
+    {
+        const double r = sign_ * radiusAt(k.m), c = centreAt(k.m);
+        if (k.branch == FailureBranch::Coulomb && r > 0) return kDeg * phi_ * 0.5 + 45;
+        if (k.branch == FailureBranch::Tensile && r > 0) return 90;
+        if (r == 0) return 90;
+        const double cos2 = std::clamp((k.normal - c) / r, -1.0, 1.0);
+        return kDeg * std::acos(cos2) / 2;
+    }
+
+private:
+    double centreAt(double m) const { return c0_ + dc_ * m; }
+    double radiusAt(double m) const { return r0_ + dr_ * m; }
+
+    // The distance from (c, 0) to the nearest point of the envelope.
+    double distanceToEnvelope(double c) const
+    {
+        // The parabola: (σ − c)² + 4·T0·(T0 + σ) is least at σ = c − 2·T0.
+        const double top = griffithOnly_ ? std::numeric_limits<double>::infinity() : 0.0;
+        const double s = std::clamp(c - 2 * t0_, -t0_, top);
+        double d = std::hypot(s - c, 2 * std::sqrt(t0_ * (t0_ + s)));
+        if (!griffithOnly_) {
+            // The Coulomb line from (0, C) on: the foot of the perpendicular.
+            const double t = std::max(0.0, (c - c_ * mu_) / (1 + mu_ * mu_));
+            d = std::min(d, std::hypot(t - c, c_ + mu_ * t));
+        }
+        return d;
+    }
+
+    // The contact of the given kind after the move m, when it is one of a
+    // circle of positive size on a point the diagram draws.
+    bool contactAt(FailureBranch branch, double m, Contact& k) const
+    {
+        const double c = centreAt(std::max(m, 0.0)), r = radiusAt(std::max(m, 0.0));
+        if (!(r >= 0)) return false;
+        k.branch = branch;
+        k.m = std::max(m, 0.0);
+        switch (branch) {
+        case FailureBranch::Coulomb:
+            k.normal = c - r * sinPhi_;
+            k.shear = r * cosPhi_;
+            return k.normal >= -kOnEnvelope;
+        case FailureBranch::Tensile:
+            k.normal = -t0_;
+            k.shear = 0;
+            return true;
+        case FailureBranch::Griffith:
+            k.normal = c - 2 * t0_;
+            k.shear = 2 * std::sqrt(std::max(0.0, t0_ * (t0_ + k.normal)));
+            return k.normal >= -t0_ && (griffithOnly_ || k.normal <= 0);
+        case FailureBranch::Junction:
+            k.normal = 0;
+            k.shear = std::sqrt(std::max(0.0, r * r - c * c));
+            return true;
+        case FailureBranch::None:
+            break;
+        }
+        return false;
+    }
+
+    // The real roots of a·m² + b·m + d = 0 (a linear one when a = 0; m = 0
+    // when every m solves it); their number.
+    static int solveQuadratic(double a, double b, double d, double roots[2])
+    {
+        if (a == 0) {
+            if (b != 0) {
+                roots[0] = -d / b;
+                return 1;
+            }
+            if (d == 0) {
+                roots[0] = 0;
+                return 1;
+            }
+            return 0;
+        }
+        double disc = b * b - 4 * a * d;
+        if (disc < 0) return 0;
+        const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+        roots[0] = q / a;
+        if (q == 0) return 1;
+        roots[1] = d / q;
+        return 2;
+    }
+
+    double unit_ = 1, t0_ = 0, c_ = 0, mu_ = 0, phi_ = 0, sinPhi_ = 0, cosPhi_ = 1;
+    double c0_ = 0, r0_ = 0, dc_ = 0, dr_ = 0, sign_ = 1;
+    bool griffithOnly_ = false;
+};
+
+// The first state of failure as the circle moves: the effective σ3′ and σ1′
+// start at lo and hi and change by dlo and dhi per unit of move. The value
+// is `start` + `direction`·move, in stress.
+FailureResult solve(FailureCommand command, const FailureInputs& in, double lo, double hi, double dlo, double dhi,
+                    double start, double direction)
 {
-    if (!std::isfinite(value)) return withMessage(command, noFiniteCriticalStressMessage());
+    const double values[] = {lo, hi, in.cohesion, in.tensile, in.intFriction, start};
+    for (double v : values)
+        if (!std::isfinite(v)) return withMessage(command, noFiniteCriticalStressMessage());
+    const MovingCircle circle(in, lo, hi, dlo, dhi);
+    // A friction angle of 90° or more: the Coulomb line stands upright.
+    if (!in.griffithOnly && !(std::sin(circle.phi()) < 1))
+        return withMessage(command, noFiniteCriticalStressMessage());
+    if (circle.beyondNow()) return withMessage(command, beyondEnvelopeMessage());
+    const Contact k = circle.firstContact();
+    const double value = start + direction * k.m * circle.unit();
+    if (k.branch == FailureBranch::None || !std::isfinite(value))
+        return withMessage(command, noFiniteCriticalStressMessage());
+
     FailureResult r;
     r.command = command;
-    r.branch = FailureBranch::Coulomb;
+    r.branch = k.branch;
     r.value = value;
-    r.sig1Angle = kDeg * phi * 0.5 + 45;
+    r.sig1Angle = circle.poleAngleToSigma1(k);
     r.sig2Angle = 90;
     r.sig3Angle = 90 - r.sig1Angle;
-    return r;
-}
-
-// A critical value with the plane of the tensile branch: normal to σ3.
-FailureResult tensileResult(FailureCommand command, double value)
-{
-    if (!std::isfinite(value)) return withMessage(command, noFiniteCriticalStressMessage());
-    FailureResult r;
-    r.command = command;
-    r.branch = FailureBranch::Tensile;
-    r.value = value;
-    r.sig1Angle = 90;
-    r.sig2Angle = 90;
-    r.sig3Angle = 0;
     return r;
 }
 
@@ -80,21 +247,11 @@ FailureInputs FailureInputs::fromModel()
     return in;
 }
 
-QString griffithTwoPointsMessage()
+QString beyondEnvelopeMessage()
 {
     return QStringLiteral(
-        "The circle will intersect the Griffith failure envelope in two places, however, Corvale "
-        "does not currently calculate the intersection points. You will have to estimate them "
-        "graphically. Sorry!");
-}
-
-QString noFinitePorePressureMessage()
-{
-    return QStringLiteral(
-        "With an internal friction of 0 the Coulomb failure envelope runs parallel to the "
-        "normal stress axis. Raising the pore pressure only moves the circle along it, so no "
-        "finite pore pressure brings the circle onto the envelope. The pore pressure has not "
-        "been changed.");
+        "The Mohr circle already reaches beyond the failure envelope: the rock fails at the present stresses. "
+        "Nothing has been changed.");
 }
 
 QString noFiniteCriticalStressMessage()
@@ -107,43 +264,20 @@ QString noFiniteCriticalStressMessage()
 
 FailureResult failureByIncreaseSigma1(const FailureInputs& in)
 {
-    const Coulomb c = coulombOf(in);
     const double pf = in.fluidPressure;
-    const double s1 = pf + ((in.sigma3 - pf) * c.K + c.S);
-    return coulombResult(FailureCommand::IncreaseSigma1, s1, c.phi);
+    return solve(FailureCommand::IncreaseSigma1, in, in.sigma3 - pf, in.sigma1 - pf, 0, 1, in.sigma1, 1);
 }
 
 FailureResult failureByDecreaseSigma3(const FailureInputs& in)
 {
-    const FailureCommand cmd = FailureCommand::DecreaseSigma3;
-    const double T = in.tensile;
     const double pf = in.fluidPressure;
-    // Decided on effective stresses, as the diagram draws them: a small
-    // effective circle fails in tension when its σ3 − Pf reaches T.
-    if ((in.sigma1 - pf) - T <= 4 * std::fabs(T)) return tensileResult(cmd, T + pf);
-    const Coulomb c = coulombOf(in);
-    const double s3 = pf + ((in.sigma1 - c.S) - pf) / c.K;
-    return coulombResult(cmd, s3, c.phi);
+    return solve(FailureCommand::DecreaseSigma3, in, in.sigma3 - pf, in.sigma1 - pf, -1, 0, in.sigma3, -1);
 }
 
 FailureResult failureByIncreaseFluidPressure(const FailureInputs& in)
 {
-    const FailureCommand cmd = FailureCommand::IncreaseFluidPressure;
-    const double T = in.tensile;
-    if (in.sigma1 - in.sigma3 <= 4 * std::fabs(T)) return tensileResult(cmd, in.sigma3 - T);
-
-    const Coulomb c = coulombOf(in);
-    const double denominator = 1 - c.K;
-    // No friction: the envelope is parallel to the normal-stress axis and a
-    // shift of the circle along that axis never changes whether it touches.
-    if (denominator == 0) return withMessage(cmd, noFinitePorePressureMessage());
-
-    const double pf = ((in.sigma1 - c.S) - in.sigma3 * c.K) / denominator;
-    if (!std::isfinite(pf)) return withMessage(cmd, noFiniteCriticalStressMessage());
-    // At that pressure the effective σ3 lies beyond the tensile strength: the
-    // circle meets the Griffith curve first, in two points not computed here.
-    if (in.sigma3 - pf < T) return withMessage(cmd, griffithTwoPointsMessage());
-    return coulombResult(cmd, pf, c.phi);
+    const double pf = in.fluidPressure;
+    return solve(FailureCommand::IncreaseFluidPressure, in, in.sigma3 - pf, in.sigma1 - pf, -1, -1, pf, 1);
 }
 
 FailureResult failureBy(FailureCommand command, const FailureInputs& in)

@@ -2,12 +2,22 @@
 // pore pressure rise before intact rock fails.
 //
 // Each calculation works in closed form on the current stresses and the
-// strength of intact rock. With φ = atan(μ), K = (1 + sin φ) / (1 − sin φ)
-// and S = 2·C·√K, the Coulomb envelope in principal effective stresses reads
+// strength of intact rock, against the envelope the Mohr diagram draws, in
+// effective stresses σ′ = σ − Pf:
+//   - the Griffith parabola τ² = 4·T0·(T0 + σ′) (T0 = |T|) from its vertex
+//     at σ′ = −T0 up to σ′ = 0, and from there the Coulomb line
+//     τ = C + μ·σ′;
+//   - with the plot style's useGriffith, the parabola alone, unbounded.
+// The effective Mohr circle moves as the command asks (σ1 up, σ3 down, or
+// the whole circle left as Pf rises) until it first meets that envelope.
+// On the Coulomb line that is the Coulomb criterion: with φ = atan(μ),
+// K = (1 + sin φ) / (1 − sin φ) and S = 2·C·√K,
 //     σ1 − Pf = (σ3 − Pf)·K + S,
-// and a Coulomb failure plane has its pole at 45° + φ/2 from σ1. For small
-// circles the σ3 and pore-pressure commands use the Griffith tensile
-// criterion instead (σ3 − Pf = T, the plane normal to σ3).
+// and the failure plane has its pole at 45° + φ/2 from σ1. On the parabola
+// it is the Griffith criterion (σ1′ − σ3′)² = 8·T0·(σ1′ + σ3′) where
+// σ1′ + 3·σ3′ ≥ 0, else σ3′ = −T0 (tension, the plane normal to σ3).
+// The failure plane contains σ2 and its pole makes the angle θ with σ1
+// where the circle's point at 2θ is the point of contact.
 //
 // The calculations are pure: they decide everything (the value, the plane's
 // angles, or the message to show instead) before anything is changed, and
@@ -30,8 +40,10 @@ enum class FailureCommand {
 
 enum class FailureBranch {
     None,     // no critical value (a message is shown instead)
-    Coulomb,  // plane pole at 45° + φ/2 from σ1
-    Tensile   // Griffith tensile failure, plane normal to σ3
+    Coulomb,   // on the Coulomb line: plane pole at 45° + φ/2 from σ1
+    Griffith,  // tangent to the Griffith parabola above its vertex
+    Junction,  // through the point where the parabola ends or the Coulomb line begins (σ′ = 0)
+    Tensile    // at the parabola's vertex σ′ = −T0: plane normal to σ3
 };
 
 // The values the calculations read. Empty stress fields count as 0.
@@ -42,6 +54,9 @@ struct FailureInputs {
     double cohesion = 0;       // C
     double tensile = 0;        // T, negative by convention
     double intFriction = 0;    // μ, a coefficient
+    // The plot style's useGriffith: the diagram draws the Griffith parabola
+    // instead of the Coulomb line, and the rock fails on it.
+    bool griffithOnly = false;
 
     // The current values of the analysis model.
     static FailureInputs fromModel();
@@ -68,26 +83,20 @@ struct FailureResult {
 };
 
 // Texts of the messages the calculations may return.
-// The effective σ3 at the Coulomb critical pore pressure lies beyond the
-// tensile strength.
-QString griffithTwoPointsMessage();
-// No internal friction: the Coulomb envelope is parallel to the normal-stress
-// axis, so raising the pore pressure never brings the circle onto it.
-QString noFinitePorePressureMessage();
-// Any other case in which the closed form gives no finite value (an internal
-// friction angle of 90° or more makes K infinite).
+// The circle already reaches beyond the envelope: there is no state of
+// failure ahead to move to.
+QString beyondEnvelopeMessage();
+// No finite value reaches the envelope (an internal friction angle of 90° or
+// more makes K infinite; a stress too large to compute with).
 QString noFiniteCriticalStressMessage();
 
-// "Increase σ(1)": σ1 = Pf + (σ3 − Pf)·K + S, Coulomb angles.
+// "Increase σ(1)": σ1 where the circle through σ3 first meets the envelope.
 FailureResult failureByIncreaseSigma1(const FailureInputs& in);
-// "Decrease σ(3)": when (σ1 − Pf) − T ≤ 4·|T|, σ3 = T + Pf (the effective σ3
-// is T) with the tensile angles; otherwise σ3 = Pf + (σ1 − S − Pf) / K with
-// the Coulomb angles.
+// "Decrease σ(3)": σ3 where the circle through σ1 first meets the envelope
+// (at worst the vertex, σ3 − Pf = T).
 FailureResult failureByDecreaseSigma3(const FailureInputs& in);
-// "Increase P(fluid)": when σ1 − σ3 ≤ 4·|T|, Pf = σ3 − T with the tensile
-// angles; otherwise Pf = (σ1 − S − σ3·K) / (1 − K) with the Coulomb angles,
-// unless σ3 − Pf < T there (the message about the Griffith envelope) or
-// K = 1 (no finite pore pressure reaches the envelope).
+// "Increase P(fluid)": Pf where the effective circle, moved left, first
+// meets the envelope (at worst the vertex, σ3 − Pf = T).
 FailureResult failureByIncreaseFluidPressure(const FailureInputs& in);
 // The calculation of the given command.
 FailureResult failureBy(FailureCommand command, const FailureInputs& in);

@@ -266,7 +266,8 @@ void drawPdfPage(PdfDocument& doc, const StereonetInputs& in, const StereonetGeo
 bool writeStereonetPdf(const QString& path, const StereonetInputs& in, const StereonetGeometry& geo,
                        const PdfDocument::ErrorHandler& onError)
 {
-    PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight, onError);
+    const QSizeF page = chosenPageSize();
+    PdfDocument doc(page.width(), page.height(), onError);
     drawPdfPage(doc, in, geo);
     return doc.save(path);
 }

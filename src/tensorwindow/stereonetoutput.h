@@ -42,10 +42,6 @@ bool saveStereonetSvg(const StereonetInputs& in);
 
 // ---- PDF, clipboard, printer
 
-// The page of Save PDF, in points.
-constexpr double kStereonetPdfPageWidth = 612;
-constexpr double kStereonetPdfPageHeight = 792;
-
 // The net of Save PDF: radius 224 when the canvas is wider than 468 pixels,
 // otherwise the screen's; centre 82 + radius on both axes.
 StereonetGeometry pdfPageGeometry(int canvasWidth, const StereonetGeometry& screen);
@@ -60,9 +56,10 @@ QString pdfErrorMessage();
 QByteArray stereonetPdf(const StereonetInputs& in, const StereonetGeometry& geo, double width, double height,
                         const PdfDocument::ErrorHandler& onError = {});
 
-// The Save PDF page of the stereonet on the net geo into the file path,
-// replaced only when the whole document was written; every failure goes to
-// onError. The planes go into the file as they are made.
+// The Save PDF page of the stereonet on the net geo into the file path, on
+// the page size the page set-up chose (A4 when none was chosen), replaced
+// only when the whole document was written; every failure goes to onError.
+// The planes go into the file as they are made.
 bool writeStereonetPdf(const QString& path, const StereonetInputs& in, const StereonetGeometry& geo,
                        const PdfDocument::ErrorHandler& onError = {});
 

@@ -455,7 +455,7 @@ std::unique_ptr<QMimeData> pdfMimeData(const QByteArray& pdf)
 }
 
 double printPageScale(double sigma1, double sigma3, double tensile, bool tensileFieldFilled,
-                      std::int64_t buffer)
+                      std::int64_t buffer, double width, double height)
 {
     double span;
     if (tensileFieldFilled)
@@ -464,9 +464,16 @@ double printPageScale(double sigma1, double sigma3, double tensile, bool tensile
         span = sigma1;
     else
         span = sigma1 - sigma3;
-    const std::int64_t width = 368 - 2 * buffer;  // whole points
-    if (width <= 0) return 0;
-    return span / static_cast<double>(width);
+    // Whole points; a narrow page leaves the diagram the room the screen
+    // does (50 points left of the span, and as much right of it).
+    const double room = std::floor(std::fmin(368.0, std::isnan(width) ? 368.0 : width - 100));
+    const double across = room - 2 * static_cast<double>(buffer);
+    if (!(across > 0)) return 0;
+    const double scale = span / across;
+    const double high = std::floor(height) - static_cast<double>(buffer) - 50;
+    if (!(high < std::numeric_limits<double>::infinity())) return scale;
+    if (!(high > 0)) return 0;
+    return std::fmax(scale, (sigma1 - sigma3) / high);
 }
 
 bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -128,10 +129,15 @@ std::unique_ptr<QMimeData> pdfMimeData(const QByteArray& pdf);
 // Stress units per point of a printed Mohr diagram: the diagram's horizontal
 // span fitted into 368 − 2·buffer points (328 with the margin of 20), the
 // divisor a whole number. The span is σ1 − T while the tensile-strength field
-// holds text, else σ1 when σ3 ≥ 0, else σ1 − σ3. The fixed-axis setting and
-// the page's height play no part. 0 when the margin leaves no room.
+// holds text, else σ1 when σ3 ≥ 0, else σ1 − σ3. The fixed-axis setting plays
+// no part. The diagram stays within a printable area of width × height
+// points: on one narrower than 468 points the span fits, as on the screen,
+// into width − 2·buffer − 100, and on one too low for the σ1–σ3 circle the
+// scale grows, as on the screen, until σ1 − σ3 fits into height − buffer −
+// 50. 0 when the margins leave no room.
 double printPageScale(double sigma1, double sigma3, double tensile, bool tensileFieldFilled,
-                      std::int64_t buffer);
+                      std::int64_t buffer, double width = std::numeric_limits<double>::infinity(),
+                      double height = std::numeric_limits<double>::infinity());
 
 // Prints one page: a painter on printer scaled so that one unit is one point,
 // (0, 0) the top-left corner of the printable area; draw is called once with

@@ -149,6 +149,14 @@ bool pageLayoutFromString(const QString& text, QPageLayout& out)
     return true;
 }
 
+QSizeF chosenPageSize()
+{
+    QPageLayout layout;
+    if (!pageLayoutFromString(Module1_GenStructure::printerSettings, layout))
+        layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    return layout.fullRect(QPageLayout::Point).size();
+}
+
 void pageSetupCommand()
 {
     QPrinter printer;  // the platform's defaults; the kept settings are not loaded

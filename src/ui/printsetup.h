@@ -24,6 +24,10 @@ QString pageLayoutToString(const QPageLayout& layout);
 // one of ours or names an impossible page.
 bool pageLayoutFromString(const QString& text, QPageLayout& out);
 
+// The whole page the kept page set-up chose, in points and turned as it was
+// chosen; an upright A4 page when none was chosen.
+QSizeF chosenPageSize();
+
 // File > Page Setup: a page-setup dialog on a fresh printer with the
 // platform's defaults (the kept settings are not loaded); a confirmed dialog
 // replaces printerSettings, a cancelled one keeps it.

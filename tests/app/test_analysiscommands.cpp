@@ -91,6 +91,7 @@ private slots:
     void saveReplacesAFileInAReadOnlyFolder();
     void saveFailsOnAFullDiskKeepsTheEarlierFile();
     void saveFailsInAReadOnlyFolderKeepsTheEarlierFile();
+    void saveInAReadOnlyFolderWithAFullTemporaryFolder();
 
     void damagedFilesChangeNothing_data();
     void damagedFilesChangeNothing();
@@ -401,10 +402,32 @@ void TestAnalysisCommands::saveFailsOnAFullDiskKeepsTheEarlierFile()
     const bool saved = save(path);
     SaveFile::setFaultsForTesting({});
     QVERIFY(!saved);
-    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: No space "
-                                                      "left on device. The earlier file was kept as it was.")});
+    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: the disk that "
+                                                      "holds \"%1\" is full (No space left on device). The earlier "
+                                                      "file was kept as it was.")
+                                           .arg(dir->path())});
     QCOMPARE(readBytes(path), earlier);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("analysis.txt")});
+}
+
+// Over a writable file in a read-only folder, with the temporary folder on
+// a full disk (the seam: no room there at all) and room on the target's:
+// the save goes through, the new content put together in memory.
+void TestAnalysisCommands::saveInAReadOnlyFolderWithAFullTemporaryFolder()
+{
+    SKIP_AS_ROOT();
+    ReadOnlyFolder ro(QStringLiteral("analysis.txt"));
+    QVERIFY(ro.ready());
+    addPlanes(20);
+    SaveFile::setFaultsForTesting({-1, false, false, 0});
+    const bool saved = save(ro.path);
+    SaveFile::setFaultsForTesting({});
+    QVERIFY(saved);
+    QCOMPARE(fp->messages, QStringList());
+    const QByteArray written = ro.contents();
+    QVERIFY(written.startsWith(AnalysisFile::stressHeader().toLatin1() + '\n'));
+    QCOMPARE(written.count('\n'), 5 + 20);  // five lines ahead of the plane rows
+    QCOMPARE(ro.entries(), QStringList{QStringLiteral("analysis.txt")});
 }
 
 // The same as an ordinary user over a writable file in a read-only folder,
@@ -423,8 +446,10 @@ void TestAnalysisCommands::saveFailsInAReadOnlyFolderKeepsTheEarlierFile()
     const bool saved = save(ro.path);
     SaveFile::setFaultsForTesting({});
     QVERIFY(!saved);
-    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: No space "
-                                                      "left on device. The earlier file was kept as it was.")});
+    QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: the disk that "
+                                                      "holds \"%1\" is full (No space left on device). The earlier "
+                                                      "file was kept as it was.")
+                                           .arg(ro.folder)});
     QCOMPARE(ro.contents(), earlier);
     QCOMPARE(ro.entries(), QStringList{QStringLiteral("analysis.txt")});
 }

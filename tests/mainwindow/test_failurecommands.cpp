@@ -1,6 +1,7 @@
 // Calculate > Failure by from the main window: the critical value in its
 // field, the failure plane in every view of the plane list, and the cases
 // that only show a message and change nothing.
+#include "mainwindow/diagramcanvas.h"
 #include "mohr/failure.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
@@ -59,18 +60,24 @@ private slots:
         QTest::addColumn<int>("field");  // 1, 3 or 9
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("angle1");
+        QTest::addColumn<bool>("griffithOnly");  // the inspector's "Griffith instead of Coulomb"
         const double s1 = coulombSigma1(20, 0, 10, 30);  // ≈ 94.64
         // σ3 from the same envelope: σ3 = Pf + (σ1 − 2C√K − Pf)/K
         const double s3 = (100 - 20 * std::sqrt(3.0)) / 3;  // ≈ 21.8
         // Pf from σ1 − Pf = (σ3 − Pf)K + 2C√K: Pf = (σ1 − 2C√K − σ3K)/(1 − K)
         const double pf = (100 - 20 * std::sqrt(3.0) - 40 * 3) / (1 - 3);  // ≈ 27.3
-        QTest::newRow("increase s1") << "FailurebyIncrSigma1" << 0.0 << 20.0 << 0.0 << 1 << s1 << 60.0;
-        QTest::newRow("decrease s3 coulomb") << "FailurebyDecreasesig3" << 100.0 << 50.0 << 0.0 << 3 << s3 << 60.0;
+        QTest::newRow("increase s1") << "FailurebyIncrSigma1" << 0.0 << 20.0 << 0.0 << 1 << s1 << 60.0 << false;
+        QTest::newRow("decrease s3 coulomb") << "FailurebyDecreasesig3" << 100.0 << 50.0 << 0.0 << 3 << s3 << 60.0 << false;
         // σ3 − Pf = T at failure: σ3 = −5 + 3
-        QTest::newRow("decrease s3 tensile") << "FailurebyDecreasesig3" << 12.0 << 8.0 << 3.0 << 3 << -2.0 << 90.0;
+        QTest::newRow("decrease s3 tensile") << "FailurebyDecreasesig3" << 12.0 << 8.0 << 3.0 << 3 << -2.0 << 90.0 << false;
         // σ3 − Pf = T at failure
-        QTest::newRow("increase pf tensile") << "FailurebyIncrfluidPress" << 20.0 << 5.0 << 0.0 << 9 << 10.0 << 90.0;
-        QTest::newRow("increase pf coulomb") << "FailurebyIncrfluidPress" << 100.0 << 40.0 << 0.0 << 9 << pf << 60.0;
+        QTest::newRow("increase pf tensile") << "FailurebyIncrfluidPress" << 20.0 << 5.0 << 0.0 << 9 << 10.0 << 90.0 << false;
+        QTest::newRow("increase pf coulomb") << "FailurebyIncrfluidPress" << 100.0 << 40.0 << 0.0 << 9 << pf << 60.0 << false;
+        // The parabola alone, drawn with "Griffith instead of Coulomb": the
+        // circle of radius 30 touches τ² = 20·(5 + σ) where r² = 20·c,
+        // c = 45, Pf = 70 − 45; cos 2θ = −2·T0 / r = −1/3.
+        QTest::newRow("increase pf griffith only") << "FailurebyIncrfluidPress" << 100.0 << 40.0 << 0.0 << 9 << 25.0
+                                                   << std::acos(-1.0 / 3) * 90 / 3.14159265358979323846 << true;
     }
     void criticalStates()
     {
@@ -81,6 +88,8 @@ private slots:
         QFETCH(int, field);
         QFETCH(double, value);
         QFETCH(double, angle1);
+        QFETCH(bool, griffithOnly);
+        w->fmt.useGriffith = griffithOnly;
         typeStrength(w);
         if (s1 != 0) w->TextField1->setText(QString::number(s1));
         w->TextField3->setText(QString::number(s3));
@@ -118,11 +127,14 @@ private slots:
                 QCOMPARE(angles[i - 1], NumText::fromLocal(g->text()));
         }
 
-        // A Coulomb failure plane lies on the envelope it failed by; a
-        // tensile one is normal to σ3 and carries no shear.
+        // A Coulomb failure plane lies on the envelope it failed by, a
+        // Griffith one on the parabola; a tensile one is normal to σ3 and
+        // carries no shear.
         CalcStressOnPlane();
         const double sn = plane[1].normal - fluidPress.magnitude;
-        if (angle1 == 60.0) {
+        if (griffithOnly) {
+            QVERIFY(std::fabs(plane[1].shear * plane[1].shear - 20 * (5 + sn)) < 1e-6);
+        } else if (angle1 == 60.0) {
             QVERIFY(std::fabs(std::fabs(plane[1].shear) - (10 + std::tan(30 / 57.2957795131) * sn)) < 1e-6);
         } else {
             QVERIFY(std::fabs(plane[1].normal - sig[3].magnitude) < 1e-9);
@@ -130,39 +142,61 @@ private slots:
         }
     }
 
-    void porePressureBeyondGriffithChangesNothing()
+    // σ 20 / 15 / 10, C 10, internal friction 30.96°, typed, then Ctrl+3 on
+    // the diagram. The Coulomb answer, σ3 = −4.9124, gives a circle that
+    // crosses the Griffith parabola drawn in tension; the circle first
+    // touches it where (σ1 − σ3)² = 8·T0·(σ1 + σ3) with σ1 = 20, T0 = 5:
+    // σ3² − 80·σ3 − 400 = 0, σ3 = 40 − √2000 = −4.7213595. The point of
+    // contact is at 2θ = acos(−2·T0 / r) = 144° (r = 12.3606798): the
+    // failure plane's pole lies 72° from σ1 and 18° from σ3.
+    void decreaseSigma3StopsOnTheParabola()
     {
-        typeStrength(w);
-        w->TextField1->setText(QStringLiteral("26"));
-        w->TextField3->setText(QStringLiteral("5"));
-        w->TextField9->setText(QStringLiteral("2"));
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const std::pair<QLineEdit*, const char*> typed[] = {
+            {w->TextField1, "20"}, {w->TextField2, "15"}, {w->TextField3, "10"},
+            {w->TextField4, "10"}, {w->TextField5, "5"},  {w->TextField6, "30.96"}};
+        for (const auto& [field, text] : typed) {
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(field, QString::fromLatin1(text));
+        }
+        w->Canvas1->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w->Canvas1, Qt::Key_3, Qt::ControlModifier);
+
         auto& fake = static_cast<FakePrompter&>(prompter());
-        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrfluidPress")));
-        QVERIFY(MainMenuBar::instance().lastResult());  // handled
-        QCOMPARE(fake.messages, QStringList{griffithTwoPointsMessage()});
-        QCOMPARE(nPlanes, std::int64_t(0));
-        QCOMPARE(w->TextField9->text(), QStringLiteral("2"));
-        QCOMPARE(fluidPress.magnitude, 2.0);
-        QCOMPARE(planeListViolation(*w, nullptr), QString());
+        QCOMPARE(fake.messages, QStringList());
+        const double s3 = NumText::fromLocal(w->TextField3->text());
+        QVERIFY2(std::fabs(s3 - -4.7213595) < 1e-5, qPrintable(w->TextField3->text()));
+        QCOMPARE(sig[3].magnitude, s3);
+        QCOMPARE(nPlanes, std::int64_t(1));
+        QVERIFY(std::fabs(plane[1].sig1Angle - 72) < 1e-6);
+        QVERIFY(std::fabs(NumText::fromLocal(w->TextField12->text()) - 18) < 1e-6);
     }
 
-    void noFrictionNoFinitePorePressure()
+    // A state already beyond the envelope has no failure ahead of it:
+    // Increase σ(1) at σ1 = 1e308 says so and changes nothing (it used to
+    // lower σ1 to the Coulomb value 94.6).
+    void beyondTheEnvelopeChangesNothing()
     {
-        typeStrength(w, QStringLiteral("0"));
-        w->TextField1->setText(QStringLiteral("100"));
-        w->TextField3->setText(QStringLiteral("40"));
+        typeStrength(w);
+        w->TextField1->setText(QStringLiteral("1e308"));
+        w->TextField3->setText(QStringLiteral("20"));
         auto& fake = static_cast<FakePrompter&>(prompter());
-        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrfluidPress")));
-        QCOMPARE(fake.messages, QStringList{noFinitePorePressureMessage()});
+        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FailurebyIncrSigma1")));
+        QVERIFY(MainMenuBar::instance().lastResult());  // handled
+        QCOMPARE(fake.messages, QStringList{beyondEnvelopeMessage()});
         QCOMPARE(nPlanes, std::int64_t(0));
-        QVERIFY(w->TextField9->text().isEmpty());
-        QCOMPARE(fluidPress.magnitude, 0.0);
+        QCOMPARE(w->TextField1->text(), QStringLiteral("1e308"));
+        QCOMPARE(sig[1].magnitude, 1e308);
+        QCOMPARE(planeListViolation(*w, nullptr), QString());
     }
 
     void successivePlanesNumberOn()
     {
+        // σ1 rises to the envelope once; on it, the next commands stay there.
         typeStrength(w);
-        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField1->setText(QStringLiteral("50"));
         w->TextField3->setText(QStringLiteral("20"));
         MainMenuBar::instance().choose(QStringLiteral("CalculateAddPlane"));
         MainMenuBar::instance().choose(QStringLiteral("CalculateAddPlane"));

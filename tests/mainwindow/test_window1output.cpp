@@ -116,8 +116,10 @@ private slots:
         SaveFile::setFaultsForTesting({});
         QVERIFY(!saved);
         QCOMPARE(fake->messages.size(), 2);
-        QCOMPARE(fake->messages[1], QStringLiteral("The file \"My Corvale.pdf\" could not be written: No space left "
-                                                   "on device. The earlier file was kept as it was."));
+        QCOMPARE(fake->messages[1], QStringLiteral("The file \"My Corvale.pdf\" could not be written: the disk that "
+                                                   "holds \"%1\" is full (No space left on device). The earlier file "
+                                                   "was kept as it was.")
+                                        .arg(dir.path()));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("earlier"));
@@ -208,6 +210,89 @@ private slots:
                 if (qGray(img.pixel(x, y)) < 140) right = qMax(right, x);
         QVERIFY2(right >= area.right() - 2 && right <= area.right() + 1,
                  qPrintable(QStringLiteral("line ends at %1, area right %2").arg(right).arg(area.right())));
+    }
+
+    // Everything printed lies inside the printable area of the page chosen
+    // in the page set-up: the axes, the σ(n) title at the axis's right end
+    // and its last number, also where the canvas is wider or taller than
+    // that area (a large window, wide margins, a landscape page).
+    void printedDiagramStaysInThePrintableArea_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<QPageLayout>("layout");
+        QTest::addColumn<QString>("s3");
+        QTest::addColumn<QString>("tensile");
+        const QPageSize a4(QPageSize::A4);
+        const QMarginsF small(10, 10, 10, 10);
+        QTest::newRow("A4, large window") << 1100 << 700
+                                          << QPageLayout(a4, QPageLayout::Portrait, small, QPageLayout::Point)
+                                          << "-20" << "";
+        QTest::newRow("A4, one-inch margins")
+            << 0 << 0 << QPageLayout(a4, QPageLayout::Portrait, QMarginsF(72, 72, 72, 72), QPageLayout::Point)
+            << "-20" << "";
+        QTest::newRow("A4 landscape, tall window")
+            << 700 << 900 << QPageLayout(a4, QPageLayout::Landscape, QMarginsF(36, 36, 36, 36), QPageLayout::Point)
+            << "-20" << "";
+        // A page narrower and lower than the 368 points the span is set in.
+        QTest::newRow("A6") << 0 << 0
+                            << QPageLayout(QPageSize(QPageSize::A6), QPageLayout::Portrait, small, QPageLayout::Point)
+                            << "-20" << "";
+        // The axis begins at T = −5: the σ3 = −50 end of the circle lies
+        // left of the diagram's frame, and is cut where the area begins.
+        QTest::newRow("circle beyond the frame")
+            << 0 << 0 << QPageLayout(a4, QPageLayout::Portrait, QMarginsF(72, 72, 72, 72), QPageLayout::Point)
+            << "-50" << "5";
+    }
+    void printedDiagramStaysInThePrintableArea()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, windowHeight);
+        QFETCH(QPageLayout, layout);
+        QFETCH(QString, s3);
+        QFETCH(QString, tensile);
+        if (windowWidth > 0) {
+            w->resize(windowWidth, windowHeight);
+            QTRY_COMPARE(w->width(), windowWidth);
+        }
+        w->TextField3->setText(s3);
+        w->TextField5->setText(tensile);
+        QTemporaryDir dir;
+        fake->pageSetupAnswers << true;
+        fake->pageSetupResult = layout;
+        fake->printAnswers << true;
+        fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+        QVERIFY(w->FilePrint_Action());
+
+        const QRectF area = layout.paintRect(QPageLayout::Point);
+        const QSizeF paper = layout.fullRect(QPageLayout::Point).size();
+        QCOMPARE(pageSize(readAll(fake->printToPdf)), paper);
+        // The canvas, or the circle, does not fit the area.
+        QVERIFY(w->Canvas1->width() > area.width() || w->Canvas1->height() > area.height() || !tensile.isEmpty());
+
+        const QList<pdfcheck::Word> words = pdfcheck::words(fake->printToPdf);
+        QStringList texts;
+        for (const pdfcheck::Word& word : words) {
+            texts << word.text;
+            QVERIFY2(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box),
+                     qPrintable(QStringLiteral("\"%1\" at %2, %3 – %4, %5 outside the printable area")
+                                    .arg(word.text)
+                                    .arg(word.box.left())
+                                    .arg(word.box.top())
+                                    .arg(word.box.right())
+                                    .arg(word.box.bottom())));
+        }
+        QVERIFY2(texts.contains(QStringLiteral("σ(n)")) && texts.contains(QStringLiteral("τ")), qPrintable(texts.join(' ')));
+        QVERIFY2(texts.contains(QStringLiteral("100")), qPrintable(texts.join(' ')));  // σ1's number
+
+        // Nothing at all is drawn in the margins.
+        const QImage img = pdfcheck::render(fake->printToPdf);
+        QVERIFY(!img.isNull());
+        const QRect inside = area.toAlignedRect().adjusted(-1, -1, 1, 1);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (!inside.contains(x, y) && qGray(img.pixel(x, y)) < 200)
+                    QFAIL(qPrintable(QStringLiteral("ink at %1, %2 outside the printable area").arg(x).arg(y)));
     }
 
     void printSequences()

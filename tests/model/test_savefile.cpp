@@ -91,6 +91,19 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+// How a full disk is told: the folder whose disk it is, and the system's
+// cause.
+QString diskFull(const QString& folder)
+{
+    return QStringLiteral("the disk that holds \"%1\" is full (No space left on device)").arg(folder);
+}
+
+// The temporary files a save may have left in the temporary folder.
+QStringList stagingFiles()
+{
+    return QDir::temp().entryList({QStringLiteral("corvale-save-*")}, QDir::Files | QDir::Hidden);
+}
+
 }  // namespace
 
 class TestSaveFile : public QObject {
@@ -142,15 +155,15 @@ private slots:
     void failedWriteBesideKeepsTheEarlierFile_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("full disk") << QStringLiteral("disk") << QStringLiteral("No space left on device");
-        QTest::newRow("file-size limit") << QStringLiteral("limit") << QStringLiteral("File too large");
+        QTest::newRow("full disk") << QStringLiteral("disk");
+        QTest::newRow("file-size limit") << QStringLiteral("limit");
     }
     void failedWriteBesideKeepsTheEarlierFile()
     {
         QFETCH(QString, how);
-        QFETCH(QString, cause);
         QTemporaryDir dir;
+        // A full disk names the disk, by the folder of the file.
+        const QString cause = how == QLatin1String("disk") ? diskFull(dir.path()) : QStringLiteral("File too large");
         const QString path = dir.filePath(QStringLiteral("a.txt"));
         writeFile(path, earlierBytes());
         SaveFile f(path);
@@ -219,11 +232,81 @@ private slots:
         QCOMPARE(ro.contents(), earlierBytes());
         QCOMPARE(ro.entries(), QStringList{QStringLiteral("a.txt")});
         QCOMPARE(f.earlier(), SaveFile::Earlier::Kept);
-        QCOMPARE(f.failureText(), QStringLiteral("No space left on device. The earlier file was kept as it was."));
+        QCOMPARE(f.failureText(), diskFull(ro.folder) + QStringLiteral(". The earlier file was kept as it was."));
+    }
+
+    // The temporary folder's disk is full (at once, or part of the way
+    // through): that disk says nothing of the target's, so the new content
+    // is put together in memory instead and the save goes through.
+    void inPlaceWithAFullTemporaryFolder_data()
+    {
+        QTest::addColumn<qint64>("tempFree");
+        QTest::newRow("no room") << qint64(0);
+        QTest::newRow("room for part") << qint64(10000);
+    }
+    void inPlaceWithAFullTemporaryFolder()
+    {
+        SKIP_AS_ROOT();
+        QFETCH(qint64, tempFree);
+        ReadOnlyFolder ro(QStringLiteral("a.txt"));
+        QVERIFY(ro.ready());
+        writeFile(ro.path, earlierBytes());
+        const QStringList before = stagingFiles();
+        {
+            const Faults disk(SaveFile::Faults{-1, false, false, tempFree});
+            SaveFile f(ro.path);
+            QVERIFY2(save(f, newBytes()), qPrintable(f.failureText()));
+        }
+        QCOMPARE(ro.contents(), newBytes());
+        QCOMPARE(ro.entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(stagingFiles(), before);
+
+        // When the target's disk is full too, the message names that disk.
+        writeFile(ro.path, earlierBytes());
+        const Faults disk(SaveFile::Faults{100, false, false, tempFree});
+        SaveFile f(ro.path);
+        QVERIFY(!save(f, newBytes()));
+        QCOMPARE(ro.contents(), earlierBytes());
+        QCOMPARE(f.failureText(), diskFull(ro.folder) + QStringLiteral(". The earlier file was kept as it was."));
+    }
+
+    // The same on real full disks, where the test run provides one
+    // (CORVALE_FULL_DISK: a small file system, full, in which this user may
+    // make files): with the temporary folder there, a save in place still
+    // goes through; a save onto that disk fails and names it.
+    void onARealFullDisk()
+    {
+        const QString full = qEnvironmentVariable("CORVALE_FULL_DISK");
+        if (full.isEmpty()) QSKIP("no full disk provided (CORVALE_FULL_DISK)");
+        SKIP_AS_ROOT();
+        ReadOnlyFolder ro(QStringLiteral("a.txt"));
+        QVERIFY(ro.ready());
+        writeFile(ro.path, earlierBytes());
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(full));
+        QCOMPARE(QDir::tempPath(), QDir::cleanPath(full));
+        bool saved = false;
+        QString why;
+        {
+            SaveFile f(ro.path);
+            saved = save(f, newBytes());
+            why = f.failureText();
+        }
+        qputenv("TMPDIR", tmpdir);
+        QVERIFY2(saved, qPrintable(why));
+        QCOMPARE(ro.contents(), newBytes());
+
+        QTemporaryDir dir(full + QStringLiteral("/save-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("b.txt"));
+        SaveFile f(path);
+        QVERIFY(!save(f, newBytes()));
+        QCOMPARE(f.failureText(), diskFull(dir.path()) + QLatin1Char('.'));
+        QVERIFY(!QFile::exists(path));
     }
 
     // The new content cannot even be put together elsewhere (a file-size
-    // limit): the target is never touched.
+    // limit, which no other place escapes): the target is never touched.
     void inPlaceWithNoRoomElsewhereLeavesTheTarget()
     {
         SKIP_AS_ROOT();
@@ -257,9 +340,10 @@ private slots:
             const QString recovery = f.recoveryPath();
             QVERIFY2(QFileInfo(recovery).fileName().startsWith(QStringLiteral("a (recovered")), qPrintable(recovery));
             QCOMPARE(readAll(recovery), newBytes());
-            QCOMPARE(f.failureText(), QStringLiteral("No space left on device. The earlier file could not be put "
-                                                     "back and is damaged; the new content was written to \"%1\".")
-                                          .arg(recovery));
+            QCOMPARE(f.failureText(), diskFull(ro.folder) + QStringLiteral(". The earlier file could not be put "
+                                                                           "back and is damaged; the new content "
+                                                                           "was written to \"%1\".")
+                                                                .arg(recovery));
             QFile::remove(recovery);
         }
         writeFile(ro.path, earlierBytes());
@@ -267,9 +351,9 @@ private slots:
         SaveFile f(ro.path);
         QVERIFY(!save(f, newBytes()));
         QCOMPARE(f.earlier(), SaveFile::Earlier::Lost);
-        QCOMPARE(f.failureText(), QStringLiteral("No space left on device. The earlier file could not be put back "
-                                                 "and is damaged, and the new content could not be written "
-                                                 "anywhere else."));
+        QCOMPARE(f.failureText(), diskFull(ro.folder) + QStringLiteral(". The earlier file could not be put back "
+                                                                       "and is damaged, and the new content could "
+                                                                       "not be written anywhere else."));
     }
 };
 

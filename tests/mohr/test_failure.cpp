@@ -74,7 +74,9 @@ private slots:
     void init() { resetModel(); }
 
     // Every row starts with two planes; "value" is the hand value of the
-    // critical σ1, σ3 or Pf (NaN where a message is expected).
+    // critical σ1, σ3 or Pf (NaN where a message is expected). The failure
+    // plane, resolved with the stress on planes, must lie on the piece of the
+    // envelope that the branch names.
     void criticalStates_data()
     {
         QTest::addColumn<FailureCommand>("command");
@@ -82,51 +84,87 @@ private slots:
         QTest::addColumn<double>("s3");
         QTest::addColumn<double>("pf");
         QTest::addColumn<double>("phiDeg");
+        QTest::addColumn<bool>("griffithOnly");
         QTest::addColumn<FailureBranch>("branch");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("message");
-        // The failure plane sits on the envelope it was solved for.
-        QTest::addColumn<bool>("onEnvelope");
 
         const auto S1 = FailureCommand::IncreaseSigma1;
         const auto S3 = FailureCommand::DecreaseSigma3;
         const auto PF = FailureCommand::IncreaseFluidPressure;
         const auto Cb = FailureBranch::Coulomb;
+        const auto Gr = FailureBranch::Griffith;
+        const auto Jn = FailureBranch::Junction;
         const auto Tn = FailureBranch::Tensile;
         const auto No = FailureBranch::None;
         const double nan = std::nan("");
         const QString none;
-        const QString griffith = griffithTwoPointsMessage();
+        const QString beyond = beyondEnvelopeMessage();
+        const QString infinite = noFiniteCriticalStressMessage();
 
         // K = 3 and S = 20√3 ≈ 34.641 at φ = 30°.
-        QTest::newRow("σ1 up, σ3 20") << S1 << 50.0 << 20.0 << 0.0 << 30.0 << Cb << 94.641 << none << true;
-        QTest::newRow("σ1 up, σ3 20, Pf 10") << S1 << 50.0 << 20.0 << 10.0 << 30.0 << Cb << 74.641 << none << true;
-        QTest::newRow("σ3 down, σ1 100") << S3 << 100.0 << 60.0 << 0.0 << 30.0 << Cb << 21.786 << none << true;
-        QTest::newRow("σ3 down, σ1 100, Pf 6") << S3 << 100.0 << 60.0 << 6.0 << 30.0 << Cb << 25.786 << none << true;
+        const double S = 20 * std::sqrt(3.0);
+        QTest::newRow("σ1 up, σ3 20") << S1 << 50.0 << 20.0 << 0.0 << 30.0 << false << Cb << 60 + S << none;
+        QTest::newRow("σ1 up, σ3 20, Pf 10") << S1 << 50.0 << 20.0 << 10.0 << 30.0 << false << Cb << 40 + S << none;
+        QTest::newRow("σ3 down, σ1 100") << S3 << 100.0 << 60.0 << 0.0 << 30.0 << false << Cb << (100 - S) / 3 << none;
+        QTest::newRow("σ3 down, σ1 100, Pf 6")
+            << S3 << 100.0 << 60.0 << 6.0 << 30.0 << false << Cb << 6 + (94 - S) / 3 << none;
         // Tension on effective stresses: (σ1 − Pf) − T ≤ 4|T| = 20, then
         // σ3 = T + Pf, so that σ3 − Pf = T.
-        QTest::newRow("σ3 down, σ 12/5: tension") << S3 << 12.0 << 5.0 << 0.0 << 30.0 << Tn << -5.0 << none << true;
-        QTest::newRow("σ3 down, σ 12/5, Pf 3: σ3 − Pf = T") << S3 << 12.0 << 5.0 << 3.0 << 30.0 << Tn << -2.0 << none << true;
+        QTest::newRow("σ3 down, σ 12/5: tension") << S3 << 12.0 << 5.0 << 0.0 << 30.0 << false << Tn << -5.0 << none;
+        QTest::newRow("σ3 down, σ 12/5, Pf 3: σ3 − Pf = T")
+            << S3 << 12.0 << 5.0 << 3.0 << 30.0 << false << Tn << -2.0 << none;
         // σ1 − T = 23 > 20 in total stresses, 15 + 5 = 20 in effective ones.
-        QTest::newRow("σ3 down, σ1 18, Pf 3: tension") << S3 << 18.0 << 5.0 << 3.0 << 30.0 << Tn << -2.0 << none << true;
-        QTest::newRow("σ3 down, σ1 − T = 4|T|: tension") << S3 << 15.0 << 8.0 << 0.0 << 30.0 << Tn << -5.0 << none << true;
-        QTest::newRow("Pf up, 20/5: tension") << PF << 20.0 << 5.0 << 0.0 << 30.0 << Tn << 10.0 << none << true;
-        QTest::newRow("Pf up, diameter = 4|T|: tension") << PF << 25.0 << 5.0 << 0.0 << 30.0 << Tn << 10.0 << none << true;
-        QTest::newRow("Pf up, 100/40") << PF << 100.0 << 40.0 << 0.0 << 30.0 << Cb << 27.321 << none << true;
-        QTest::newRow("Pf up, 26/5: Griffith message") << PF << 26.0 << 5.0 << 2.0 << 30.0 << No << nan << griffith << false;
+        QTest::newRow("σ3 down, σ1 18, Pf 3: tension") << S3 << 18.0 << 5.0 << 3.0 << 30.0 << false << Tn << -2.0 << none;
+        QTest::newRow("σ3 down, σ1 − T = 4|T|: tension") << S3 << 15.0 << 8.0 << 0.0 << 30.0 << false << Tn << -5.0 << none;
+        QTest::newRow("Pf up, 20/5: tension") << PF << 20.0 << 5.0 << 0.0 << 30.0 << false << Tn << 10.0 << none;
+        QTest::newRow("Pf up, diameter = 4|T|: tension") << PF << 25.0 << 5.0 << 0.0 << 30.0 << false << Tn << 10.0 << none;
+        // Pf = (σ1 − S − σ3·K) / (1 − K) = (20 + S) / 2
+        QTest::newRow("Pf up, 100/40") << PF << 100.0 << 40.0 << 0.0 << 30.0 << false << Cb << 10 + S / 2 << none;
+
+        // Griffith in principal effective stresses, T0 = 5, where the Coulomb
+        // circle would cross the parabola:
+        //   (σ1 − σ3)² = 8·T0·(σ1 + σ3), valid while σ1 + 3σ3 ≥ 0.
+        // σ1 = 20: σ3² − 80σ3 − 400 = 0, σ3 = 40 − √2000 = −4.7213595
+        // (Coulomb alone, μ = 0.6: −4.9124).
+        QTest::newRow("σ3 down, 20/10, μ 0.6: Griffith")
+            << S3 << 20.0 << 10.0 << 0.0 << 30.96375653 << false << Gr << 40 - std::sqrt(2000.0) << none;
+        QTest::newRow("σ3 down, 26/10, Pf 6: Griffith")
+            << S3 << 26.0 << 10.0 << 6.0 << 30.96375653 << false << Gr << 46 - std::sqrt(2000.0) << none;
+        // σ3 = −4.8: σ1² − 30.4σ1 + 215.04 − 192 … σ1 = σ3 + 4T0 + 4√(T0(σ3 + T0))
+        // = −4.8 + 20 + 4·1 = 19.2 (Coulomb: −14.4 + 34.641 = 20.24).
+        QTest::newRow("σ1 up, σ3 −4.8: Griffith") << S1 << 0.0 << -4.8 << 0.0 << 30.0 << false << Gr << 19.2 << none;
+        // The circle of radius 10.5 moved left: r² = 4·T0·c, c = 110.25 / 20
+        // = 5.5125, Pf = 15.5 − 5.5125 (the Coulomb branch alone gave a
+        // σ3 − Pf below T).
+        QTest::newRow("Pf up, 26/5: Griffith") << PF << 26.0 << 5.0 << 2.0 << 30.0 << false << Gr << 9.9875 << none;
+        // φ = 60° (μ > 1): the Coulomb line begins steeper than the parabola
+        // ends, and σ1 = 35 first reaches the corner (0, C): c² + C² = r²,
+        // that is σ1·σ3 = −C², σ3 = −100 / 35.
+        QTest::newRow("σ3 down, φ 60°: corner") << S3 << 35.0 << 10.0 << 0.0 << 60.0 << false << Jn << -100.0 / 35 << none;
+        // Griffith instead of Coulomb: the parabola alone, σ3 = 20:
+        // σ1 = 20 + 20 + 4√125 = 84.72136; radius 30 moved left:
+        // c = 900 / 20 = 45, Pf = 70 − 45.
+        QTest::newRow("σ1 up, Griffith only")
+            << S1 << 50.0 << 20.0 << 0.0 << 30.0 << true << Gr << 40 + 4 * std::sqrt(125.0) << none;
+        QTest::newRow("Pf up, Griffith only") << PF << 100.0 << 40.0 << 0.0 << 30.0 << true << Gr << 25.0 << none;
+
         // No internal friction: K = 1.
-        QTest::newRow("σ1 up, no friction") << S1 << 50.0 << 20.0 << 0.0 << 0.0 << Cb << 40.0 << none << true;
-        QTest::newRow("σ3 down, no friction") << S3 << 50.0 << 30.0 << 4.0 << 0.0 << Cb << 30.0 << none << true;
-        QTest::newRow("Pf up, no friction, tension") << PF << 20.0 << 5.0 << 0.0 << 0.0 << Tn << 10.0 << none << true;
-        QTest::newRow("Pf up, no friction: no finite Pf")
-            << PF << 50.0 << 10.0 << 2.0 << 0.0 << No << nan << noFinitePorePressureMessage() << false;
+        QTest::newRow("σ1 up, no friction") << S1 << 25.0 << 20.0 << 0.0 << 0.0 << false << Cb << 40.0 << none;
+        QTest::newRow("σ3 down, no friction") << S3 << 50.0 << 30.0 << 4.0 << 0.0 << false << Cb << 30.0 << none;
+        QTest::newRow("Pf up, no friction, tension") << PF << 20.0 << 5.0 << 0.0 << 0.0 << false << Tn << 10.0 << none;
+        // Radius 20 above the level line τ = 10 at the circle's top.
+        QTest::newRow("Pf up, no friction: beyond") << PF << 50.0 << 10.0 << 2.0 << 0.0 << false << No << nan << beyond;
+        // States that already lie beyond the envelope move nowhere.
+        QTest::newRow("σ1 up, σ1 1e308: beyond") << S1 << 1e308 << 20.0 << 0.0 << 30.0 << false << No << nan << beyond;
+        QTest::newRow("σ3 down, σ3 below T: beyond") << S3 << 10.0 << -6.0 << 0.0 << 30.0 << false << No << nan << beyond;
+        // r² = 1600 above 4·T0·c = 1200, with the tangent point at σ = 50.
+        QTest::newRow("σ1 up, beyond Griffith only") << S1 << 100.0 << 20.0 << 0.0 << 30.0 << true << No << nan << beyond;
+        QTest::newRow("σ1 up, no friction, beyond") << S1 << 50.0 << 20.0 << 0.0 << 0.0 << false << No << nan << beyond;
         // A friction angle of 90° makes K infinite: nothing finite to store.
-        QTest::newRow("σ1 up, friction 90°")
-            << S1 << 50.0 << 20.0 << 0.0 << 90.0 << No << nan << noFiniteCriticalStressMessage() << false;
-        QTest::newRow("σ3 down, friction 90°")
-            << S3 << 100.0 << 60.0 << 0.0 << 90.0 << No << nan << noFiniteCriticalStressMessage() << false;
-        QTest::newRow("Pf up, friction 90°")
-            << PF << 100.0 << 40.0 << 1.0 << 90.0 << No << nan << noFiniteCriticalStressMessage() << false;
+        QTest::newRow("σ1 up, friction 90°") << S1 << 50.0 << 20.0 << 0.0 << 90.0 << false << No << nan << infinite;
+        QTest::newRow("σ3 down, friction 90°") << S3 << 100.0 << 60.0 << 0.0 << 90.0 << false << No << nan << infinite;
+        QTest::newRow("Pf up, friction 90°") << PF << 100.0 << 40.0 << 1.0 << 90.0 << false << No << nan << infinite;
     }
     void criticalStates()
     {
@@ -135,17 +173,19 @@ private slots:
         QFETCH(double, s3);
         QFETCH(double, pf);
         QFETCH(double, phiDeg);
+        QFETCH(bool, griffithOnly);
         QFETCH(FailureBranch, branch);
         QFETCH(double, value);
         QFETCH(QString, message);
-        QFETCH(bool, onEnvelope);
 
         setStrength(phiDeg);
         setStresses(s1, s3, pf);
         twoPlanes();
         const double before = targetOf(command);
 
-        const FailureResult r = failureBy(command, FailureInputs::fromModel());
+        FailureInputs in = FailureInputs::fromModel();
+        in.griffithOnly = griffithOnly;
+        const FailureResult r = failureBy(command, in);
         QVERIFY(r.handled);
         QCOMPARE(r.command, command);
         QCOMPARE(r.branch, branch);
@@ -165,7 +205,7 @@ private slots:
         }
 
         QVERIFY(std::isfinite(r.value));
-        QVERIFY2(std::fabs(r.value - value) < 0.001, qPrintable(QString::number(r.value, 'g', 12)));
+        QVERIFY2(std::fabs(r.value - value) < 1e-6, qPrintable(QString::number(r.value, 'g', 12)));
         QCOMPARE(targetOf(command), r.value);
         QCOMPARE(p, std::int64_t(3));
         QCOMPARE(nPlanes, std::int64_t(3));
@@ -176,33 +216,75 @@ private slots:
 
         const aPlane& fp = plane[3];
         const double S1f = sig[1].magnitude, S3f = sig[3].magnitude, Pf = fluidPress.magnitude;
+        QCOMPARE(fp.sig2Angle, 90.0);
+        QVERIFY(std::fabs(fp.sig1Angle + fp.sig3Angle - 90) < 1e-9);
         if (branch == FailureBranch::Coulomb) {
             QVERIFY(std::fabs(fp.sig1Angle - (45 + phiDeg / 2)) < 1e-9);
-            QCOMPARE(fp.sig2Angle, 90.0);
-            QVERIFY(std::fabs(fp.sig3Angle - (45 - phiDeg / 2)) < 1e-9);
             // The state reached satisfies the Coulomb criterion.
             const double sinPhi = std::sin(phiDeg * kPi / 180);
             const double K = (1 + sinPhi) / (1 - sinPhi);
             const double rhs = Pf + (S3f - Pf) * K + 2 * cohesion * std::sqrt(K);
             QVERIFY2(std::fabs(S1f - rhs) < 1e-9, qPrintable(QString::number(S1f - rhs)));
-        } else {
+        } else if (branch == FailureBranch::Tensile) {
             QCOMPARE(fp.sig1Angle, 90.0);
-            QCOMPARE(fp.sig2Angle, 90.0);
             QCOMPARE(fp.sig3Angle, 0.0);
         }
 
         // Resolve the stress on the failure plane and compare it with the
-        // envelope: |τ| = C + μ·σn′ (Coulomb) or σn′ = T, τ = 0 (tension).
+        // piece of the envelope it failed on.
         sig[2].magnitude = (S1f + S3f) / 2;
         CalcStressOnPlane();
-        const double sn = fp.normal - Pf;
-        if (branch == FailureBranch::Coulomb) {
-            const double envelope = cohesion + std::tan(phiDeg * kPi / 180) * sn;
-            QVERIFY2(std::fabs(std::fabs(fp.shear) - envelope) < 1e-9,
-                     qPrintable(QString("τ %1, envelope %2").arg(fp.shear).arg(envelope)));
-        } else {
-            QVERIFY(std::fabs(fp.shear) < 1e-9);
-            QCOMPARE(std::fabs(sn - Tensile) < 1e-9, onEnvelope);
+        const double sn = fp.normal - Pf, tau = std::fabs(fp.shear), T0 = -Tensile;
+        const QString at = QStringLiteral("σn′ %1, τ %2").arg(sn).arg(tau);
+        switch (branch) {
+        case FailureBranch::Coulomb:
+            QVERIFY2(sn >= -1e-9 && std::fabs(tau - (cohesion + std::tan(phiDeg * kPi / 180) * sn)) < 1e-9,
+                     qPrintable(at));
+            break;
+        case FailureBranch::Griffith:
+            // τ² = 4·T0·(T0 + σn′), drawn for σn′ ≤ 0 unless Griffith only.
+            QVERIFY2(std::fabs(tau * tau - 4 * T0 * (T0 + sn)) < 1e-8, qPrintable(at));
+            QVERIFY2(sn >= -T0 && (griffithOnly || sn <= 0), qPrintable(at));
+            break;
+        case FailureBranch::Junction:
+            QVERIFY2(std::fabs(sn) < 1e-9 && std::fabs(tau - cohesion) < 1e-9, qPrintable(at));
+            break;
+        default:
+            QVERIFY2(std::fabs(sn - Tensile) < 1e-9 && tau < 1e-9, qPrintable(at));
+            break;
+        }
+    }
+
+    // σ 20 / 15 / 10, C 10, μ 0.6 (30.96°): Decrease σ(3) stops where the
+    // circle first touches the Griffith parabola, not at the Coulomb
+    // answer −4.9124 whose circle crosses it. By hand, the circle through
+    // σ1 = 20 and σ3 = 40 − √2000 = −4.7213595 has c = 7.6393202 and
+    // r = 12.3606798; it touches τ² = 20·(5 + σ) at σ = c − 2·T0 =
+    // −2.3606798, τ = √(20·2.6393202) = 7.2654253, its point at
+    // 2θ = acos(−2·T0 / r) = 144°: the pole lies 72° from σ1.
+    void decreaseSigma3TouchesTheParabola()
+    {
+        cohesion = 10;
+        Tensile = -5;
+        intFriction = 0.6;
+        setStresses(20, 10, 0);
+        sig[2].magnitude = 15;
+        const std::int64_t p = applyFailureToModel(failureByDecreaseSigma3(FailureInputs::fromModel()));
+        QCOMPARE(p, std::int64_t(1));
+        QVERIFY2(std::fabs(sig[3].magnitude - -4.7213595) < 1e-5, qPrintable(QString::number(sig[3].magnitude, 'g', 12)));
+        QVERIFY(std::fabs(plane[1].sig1Angle - 72) < 1e-6);
+        QVERIFY(std::fabs(plane[1].sig3Angle - 18) < 1e-6);
+        CalcStressOnPlane();
+        QVERIFY2(std::fabs(plane[1].normal - -2.3606798) < 1e-6, qPrintable(QString::number(plane[1].normal)));
+        QVERIFY2(std::fabs(std::fabs(plane[1].shear) - 7.2654253) < 1e-6, qPrintable(QString::number(plane[1].shear)));
+
+        // Every point of that circle lies on or inside the envelope drawn:
+        // the parabola up to σ = 0, the line τ = 10 + 0.6σ beyond.
+        const double c = (20 + sig[3].magnitude) / 2, r = (20 - sig[3].magnitude) / 2;
+        for (int k = 0; k <= 3600; ++k) {
+            const double a = k * kPi / 3600, s = c + r * std::cos(a), t = r * std::sin(a);
+            const double envelope = s <= 0 ? 2 * std::sqrt(std::max(0.0, 5 * (5 + s))) : 10 + 0.6 * s;
+            QVERIFY2(s >= -5 - 1e-9 && t <= envelope + 1e-9, qPrintable(QStringLiteral("σ %1, τ %2").arg(s).arg(t)));
         }
     }
 

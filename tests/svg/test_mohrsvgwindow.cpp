@@ -145,9 +145,10 @@ private slots:
         SaveFile::setFaultsForTesting({600, false, false});
         QVERIFY(w->FileSaveSVG_Action());
         SaveFile::setFaultsForTesting({});
-        QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"circles.svg\" could not be written: No "
-                                                            "space left on device. The earlier file was kept as it "
-                                                            "was.")});
+        QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"circles.svg\" could not be written: the disk "
+                                                            "that holds \"%1\" is full (No space left on device). "
+                                                            "The earlier file was kept as it was.")
+                                                 .arg(dir.path())});
         QCOMPARE(readAll(path), QByteArray("earlier"));
     }
 };

@@ -9,6 +9,7 @@
 #include "model/savefile.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "support/fakeprompter.h"
+#include "ui/printsetup.h"
 #include "ui/services.h"
 
 #include <QFileInfo>
@@ -132,6 +133,8 @@ private slots:
     void canvasPixelsMatchQtStroking();
     void savePdf_data();
     void savePdf();
+    void savePdfOnThePageSetUpsPage_data();
+    void savePdfOnThePageSetUpsPage();
     void savePdfFailureIsReported();
     void pdfPlanesAreThePagesOwnContent();
     void pdfLooksAsQtDrewIt();
@@ -339,8 +342,10 @@ void TestStereonetOutput::svgCancelledOrUnwritable()
     QVERIFY(saveStereonetSvg(in));
     SaveFile::setFaultsForTesting({});
     QCOMPARE(fake->messages.size(), 2);
-    QCOMPARE(fake->messages[1], QStringLiteral("The file \"earlier.svg\" could not be written: No space left on "
-                                               "device. The earlier file was kept as it was."));
+    QCOMPARE(fake->messages[1], QStringLiteral("The file \"earlier.svg\" could not be written: the disk that holds "
+                                               "\"%1\" is full (No space left on device). The earlier file was "
+                                               "kept as it was.")
+                                    .arg(dir.path()));
     {
         QFile f(earlier);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -497,7 +502,7 @@ void TestStereonetOutput::savePdf()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     QVERIFY(pdf.startsWith("%PDF-"));
-    QCOMPARE(pdfcheck::mediaBoxes(pdf).value(0), QRectF(0, 0, 612, 792));
+    QCOMPARE(pdfcheck::mediaBoxes(pdf).value(0), QRectF(0, 0, 595, 842));  // A4: no page set-up chosen
     const QImage img = pdfcheck::render(path);
     QVERIFY(!img.isNull());
     // The net with its ticks spans 2·(R + 5) about 82 + R; no background.
@@ -506,6 +511,48 @@ void TestStereonetOutput::savePdf()
              qPrintable(QStringLiteral("%1 %2").arg(box.left()).arg(box.top())));
     QVERIFY(std::abs(box.width() - (2 * radius + 10)) <= 2);
     QVERIFY(qGray(img.pixel(int(82 + radius), int(82 + radius))) < 128);  // the cross
+}
+
+// The PDF page is the one File > Page Setup chose, turned as chosen; A4
+// when none was chosen. The net stays where it is on every page.
+void TestStereonetOutput::savePdfOnThePageSetUpsPage_data()
+{
+    QTest::addColumn<QString>("size");  // empty: no page set-up
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QSizeF>("page");
+    QTest::newRow("none: A4") << QString() << false << QSizeF(595, 842);
+    QTest::newRow("A4") << QStringLiteral("A4") << false << QSizeF(595, 842);
+    QTest::newRow("Letter") << QStringLiteral("Letter") << false << QSizeF(612, 792);
+    QTest::newRow("A4 landscape") << QStringLiteral("A4") << true << QSizeF(842, 595);
+    QTest::newRow("A3") << QStringLiteral("A3") << false << QSizeF(842, 1191);
+}
+
+void TestStereonetOutput::savePdfOnThePageSetUpsPage()
+{
+    QFETCH(QString, size);
+    QFETCH(bool, landscape);
+    QFETCH(QSizeF, page);
+    if (!size.isEmpty()) {
+        const QPageSize chosen(size == QLatin1String("A4")       ? QPageSize::A4
+                               : size == QLatin1String("A3")     ? QPageSize::A3
+                                                                 : QPageSize::Letter);
+        fake->pageSetupAnswers << true;
+        fake->pageSetupResult = QPageLayout(chosen, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                            QMarginsF(12, 12, 12, 12), QPageLayout::Point);
+        pageSetupCommand();
+    }
+    const StereonetInputs in = planesState(600, 600);
+    const QString path = dir.filePath(QStringLiteral("page.pdf"));
+    fake->saveAnswers << path;
+    QVERIFY(saveStereonetPdf(in, canvasGeometry(600, 600)));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(pdfcheck::mediaBoxes(f.readAll()).value(0), QRectF(QPointF(0, 0), page));
+    const QImage img = pdfcheck::render(path);
+    QVERIFY(!img.isNull());
+    const QRect box = darkBox(img);
+    QVERIFY2(std::abs(box.left() - (82 - 5)) <= 1 && std::abs(box.top() - (82 - 5)) <= 1,
+             qPrintable(QStringLiteral("%1 %2").arg(box.left()).arg(box.top())));
 }
 
 void TestStereonetOutput::savePdfFailureIsReported()
@@ -626,13 +673,13 @@ void TestStereonetOutput::pdfPlanesAreThePagesOwnContent()
     QVERIFY2(firstStroke < ns.at, "the net comes first");
     QVERIFY2(ew.at < text, "the labels come last");
 
-    // A document readers take: one page of 612 × 792, by Corvale, its
+    // A document readers take: one A4 page, by Corvale, its
     // fonts embedded.
     const QString info = pdfcheck::popplerTool("pdfinfo", path);
     if (info.isEmpty()) QSKIP("pdfinfo is not available");
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Corvale\\n"))), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))), qPrintable(info));
     const QString fonts = pdfcheck::popplerTool("pdffonts", path);
     const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     QVERIFY2(!rows.isEmpty(), qPrintable(fonts));
@@ -653,7 +700,8 @@ void TestStereonetOutput::pdfLooksAsQtDrewIt()
     QVERIFY(writeStereonetPdf(now, in, geo));
     const QString before = dir.filePath(QStringLiteral("before.pdf"));
     {
-        PdfDocument doc(kStereonetPdfPageWidth, kStereonetPdfPageHeight);
+        const QSizeF page = chosenPageSize();
+        PdfDocument doc(page.width(), page.height());
         PainterSurface g(*doc.painter());
         drawStereonet(g, geo, in, StereonetTarget::Pdf);
         g.flush();

@@ -1447,8 +1447,10 @@ private slots:
         const bool saved = t->FilesaveText_Action();
         Corvale::SaveFile::setFaultsForTesting({});
         QVERIFY(!saved);
-        QCOMPARE(fake().messages, QStringList{QStringLiteral("The eigen report could not be saved: No space left on "
-                                                             "device. The earlier file was kept as it was.")});
+        QCOMPARE(fake().messages, QStringList{QStringLiteral("The eigen report could not be saved: the disk that "
+                                                             "holds \"%1\" is full (No space left on device). The "
+                                                             "earlier file was kept as it was.")
+                                                  .arg(dir.path())});
         QFile again(path);
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), earlier);

@@ -466,6 +466,16 @@ private slots:
         QVERIFY(std::fabs(oX + s1 / k - 398) < 1e-9);
     }
 
+    // A printable area narrower than 468 points leaves the span its width
+    // less 140 (278 → 138), as the screen does; one too low for the σ1–σ3
+    // circle fits σ1 − σ3 into its height less 70 (200 → 130).
+    void pageScaleOnASmallPage()
+    {
+        QCOMPARE(printPageScale(100, 20, 0, false, 20, 278.5), 100.0 / 138);
+        QCOMPARE(printPageScale(100, 0, 0, false, 20, 575, 200), 100.0 / 130);
+        QCOMPARE(printPageScale(100, 20, 0, false, 20, 575, 842), 100.0 / 328);
+    }
+
     void pageScaleWithoutRoom()
     {
         QCOMPARE(printPageScale(100, 20, 0, false, 184), 0.0);
