@@ -105,7 +105,8 @@ private slots:
 
     void openThenImportMatchesATensorSolve();
     void importReplacesThePlanes();
-    void importHeaderOnlyAddsAPlane();
+    void importWithoutAPlaneChangesNothing_data();
+    void importWithoutAPlaneChangesNothing();
     void importBehindTheTensorWindow();
     void importUnreadableChangesNothing();
     void onlyRegularFilesAreRead_data();
@@ -719,15 +720,39 @@ void TestAnalysisCommands::importReplacesThePlanes()
     QCOMPARE(NumText::fromLocal(w->TextField12->text()), plane[2].sig3Angle);
 }
 
-void TestAnalysisCommands::importHeaderOnlyAddsAPlane()
+void TestAnalysisCommands::importWithoutAPlaneChangesNothing_data()
 {
-    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
-    QVERIFY(importList(file(QStringLiteral("none.txt"), "Strike\tDip\n")));
-    // "Add plane" is chosen and, with the main window in front, adds one.
-    QCOMPARE(nPlanes, std::int64_t(1));
-    QCOMPARE(plane[1].sig2Angle, 90.0);
-    QCOMPARE(planeListViolation(*w, link), QString());
-    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{1});
+    QTest::addColumn<QByteArray>("list");
+    QTest::newRow("commas") << QByteArray("strike,dip\n46.8,54.8\n120,45\n");
+    QTest::newRow("blanks") << QByteArray("strike dip\n46.8 54.8\n");
+    QTest::newRow("header only") << QByteArray("Strike\tDip\n");
+    QTest::newRow("no number") << QByteArray("Strike\tDip\nNE\tsteep\n");
+}
+
+// A list from which no plane can be read replaces nothing: the two planes
+// stay, with the main window in front as behind the tensor window, and the
+// user is told which file gave none and what it must hold.
+void TestAnalysisCommands::importWithoutAPlaneChangesNothing()
+{
+    QFETCH(QByteArray, list);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "2") + planeRows(2))));
+    TensorWindowVisible = true;
+    link->fillPlanesListbox();
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+    for (QWidget* front : {static_cast<QWidget*>(w), tensorFront}) {
+        setFrontmostWindow(front);
+        fp->messages.clear();
+        QVERIFY(!importList(file(QStringLiteral("list.csv"), list)));
+        QCOMPARE(fp->messages.size(), 1);
+        QVERIFY2(fp->messages[0].contains(QLatin1String("\"list.csv\"")) && fp->messages[0].contains(QLatin1String("TAB")),
+                 qPrintable(fp->messages[0]));
+        QCOMPARE(nPlanes, std::int64_t(2));
+        QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+        QCOMPARE(windowState(*w), shown);
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
+        QCOMPARE(planeListViolation(*w, link), QString());
+    }
 }
 
 void TestAnalysisCommands::importBehindTheTensorWindow()
@@ -742,12 +767,6 @@ void TestAnalysisCommands::importBehindTheTensorWindow()
     QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
     QCOMPARE(planeSelection(), QStringLiteral("01"));
     QCOMPARE(link->selectedRows(), QStringLiteral("01"));
-    QCOMPARE(planeListViolation(*w, link), QString());
-
-    // No plane read behind the tensor window: nothing is added or selected.
-    QVERIFY(importList(file(QStringLiteral("none.txt"), "h\n")));
-    QCOMPARE(nPlanes, std::int64_t(0));
-    QVERIFY(selectedPlanes.empty());
     QCOMPARE(planeListViolation(*w, link), QString());
 }
 
