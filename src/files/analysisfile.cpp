@@ -104,6 +104,8 @@ QString wrongFormatMessage() { return QStringLiteral("File does not appear to be
 namespace {
 
 constexpr int kRowFields = 15;
+// The fields Open reads from a row: all but the slip tendency.
+constexpr int kReadFields = 14;
 // A row's longest text: 15 numbers of at most 24 characters, their TABs
 // and the line end.
 constexpr std::size_t kMaxRowBytes = kRowFields * 25 + 1;
@@ -342,15 +344,16 @@ bool read(const QByteArray& data, Contents& contents)
         std::int64_t rowCount = static_cast<double>(stop) > count ? static_cast<std::int64_t>(count) : stop;
         // Whether the rows run to the last line of the file.
         const bool allLines = rowCount == lineCount;
-        // A last row that ends the file without a line end and without its
-        // last field was cut off (a file still being written, a disk that
-        // was full): its numbers may be cut too, so it is left out.
+        // A last row that ends the file without a line end and without the
+        // fields read from every row was cut off (a file still being
+        // written, a disk that was full): its numbers may be cut too, so it
+        // is left out. One that holds them is read as every other row is.
         if (rowCount > 0 && allLines && !data.endsWith('\n')) {
             const char* lineStart = end;
             while (lineStart > body && lineStart[-1] != '\n') --lineStart;
             QByteArrayView last(lineStart, end - lineStart);
             if (last.endsWith('\r')) last.chop(1);
-            if (last.data() + last.size() == end && last.count('\t') < kRowFields - 1) {
+            if (last.data() + last.size() == end && last.count('\t') < kReadFields - 1) {
                 --rowCount;
                 c.lastRowCut = true;
             }
@@ -362,7 +365,7 @@ bool read(const QByteArray& data, Contents& contents)
             std::int64_t row = piece.firstRow;
             eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
                 if (row >= rowCount || malformed) return false;
-                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), 14)) {
+                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), kReadFields)) {
                     malformed = true;
                     return false;
                 }

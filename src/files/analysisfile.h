@@ -74,7 +74,7 @@ struct Contents {
 // read up to the count, an empty line or the end of the file, whichever
 // comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
 // stand in front. A last row that ends the file with no line end and fewer
-// than 15 fields was cut off: it is left out (lastRowCut).
+// than the 14 fields read was cut off: it is left out (lastRowCut).
 bool read(const QByteArray& data, Contents& contents);
 
 // A file with at least this many plane rows has them read over the cores

@@ -523,12 +523,16 @@ void TestAnalysisCommands::acceptedPlaneTables_data()
         << stressLines(kVerticalSigma1, "3") << 0
         << QStringLiteral("The file announced 3 planes but held 0 complete plane rows.");
     QTest::newRow("count 0") << stressLines(kVerticalSigma1, "0") << 0 << none;
-    // A file cut inside its last row: the cut row (its last field "60.2"
-    // may have been "60.25") is left out.
-    QTest::newRow("count 3, last row cut in a number")
-        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t60.2" << 2
+    // A file cut inside its last row, before the fields read from every
+    // row: the cut row is left out.
+    QTest::newRow("count 3, last row cut before its 14th field")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90" << 2
         << QStringLiteral("The file announced 3 planes but held 2 complete plane rows (its last row was cut off and "
                           "was left out).");
+    // The 14 fields read from every row, and no line end: read as any row.
+    QTest::newRow("count 3, last row of 14 fields, no line end")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t59.7" << 3
+        << none;
     // Cut in the slip tendency, which is never read: the 14 numbers read
     // are whole (a TAB ends the 14th).
     QTest::newRow("count 3, last row cut after its 14th field")
