@@ -382,7 +382,11 @@ bool read(const QByteArray& data, Contents& contents)
 namespace {
 
 // Plane p as a file row gives it; without a frame the plane has no geography.
-void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale::AxesFrame frame)
+// Its angles were measured to the axes read: to an axis the frame reversed
+// (reversed[k − 1]) the angle is 180° minus the one read, so the plane
+// stays where the file put it.
+void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale::AxesFrame frame,
+                   const std::array<bool, 3>& reversed)
 {
     using namespace Corvale;
     p.strike = r[0];
@@ -400,6 +404,11 @@ void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale:
     p.sig2Angle = r[12];
     p.sig3Angle = r[13];
     p.selected = false;
+    if (TensorMath::anglesAreDirection(p)) {
+        double* const angle[3] = {&p.sig1Angle, &p.sig2Angle, &p.sig3Angle};
+        for (std::size_t k = 0; k < 3; ++k)
+            if (reversed[k]) *angle[k] = 180 - *angle[k];
+    }
     // A plane saved with geography keeps it, frame or not; a row whose
     // strike, dip and pole are all 0 (no real plane gives that: strike 0
     // and dip 0 have their pole at 270/90) was saved without geography
@@ -433,12 +442,14 @@ Corvale::AxesFrame apply(const Contents& c)
     // it was, but tension is negative whichever way it came, as typing has it.
     Tensile = cohesion >= 0 ? -0.5 * cohesion : -std::fabs(Tensile);
     // Nothing of an earlier frame survives: the file's axes make the frame
-    // or there is none.
-    const AxesFrame frame = setPrincipalAxesFromTrendPlunge();
+    // or there is none. Axes that are no frame keep their trends and
+    // plunges as read, so that Save writes them back.
+    std::array<bool, 3> reversed{};
+    const AxesFrame frame = setPrincipalAxesFromTrendPlunge(&reversed);
     if (frame == AxesFrame::Set)
         tensorCalculated = true;
     else
-        clearPrincipalAxes();
+        clearPrincipalAxes(frame == AxesFrame::Refused);
 
     // Room for planes added later; far too much room (after a much larger
     // analysis) is given back.
@@ -451,7 +462,7 @@ Corvale::AxesFrame apply(const Contents& c)
         for (std::int64_t n = first; n <= last; ++n) {
             aPlane& p = plane[static_cast<std::size_t>(n)];
             p = aPlane{};
-            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame);
+            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame, reversed);
         }
     });
     nPlanes = static_cast<std::int64_t>(c.planes.size());
@@ -462,9 +473,9 @@ Corvale::AxesFrame apply(const Contents& c)
 QString axesLeftOutMessage()
 {
     return QStringLiteral(
-        "The principal axes in this file are not perpendicular to each other, so they were left out: the "
-        "analysis opens without them. Enter the tensor or the principal stresses with their orientations in "
-        "the Stress Tensor window.");
+        "The principal axes in this file are not perpendicular to each other, so the analysis opens without "
+        "them: their trends and plunges are kept and saved as they are, but nothing is computed from them. "
+        "Enter the tensor or the principal stresses with their orientations in the Stress Tensor window.");
 }
 
 }  // namespace AnalysisFile
