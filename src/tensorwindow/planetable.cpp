@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <charconv>
@@ -413,6 +414,12 @@ QItemSelectionModel::SelectionFlags PlaneTableView::selectionCommand(const QMode
         if (key != Qt::Key_Space && key != Qt::Key_Select) return QItemSelectionModel::NoUpdate;
     }
     return QTableView::selectionCommand(index, event);
+}
+
+void PlaneTableView::mousePressEvent(QMouseEvent* event)
+{
+    emit pressedByUser();
+    QTableView::mousePressEvent(event);
 }
 
 }  // namespace Corvale

@@ -118,6 +118,8 @@ public:
     void PopupMenu3_Change();
 
     // ---- plane table
+    // The rows selected select their planes while this window is in front;
+    // otherwise the rows go back to the planes selected.
     void Listbox2_Change();
     // Applies the strike and dip of a row to its plane.
     void Listbox2_CellLostFocus(int row, int column);
