@@ -368,14 +368,19 @@ bool FileImportPlanes_Action()
     std::vector<PlaneImport::StrikeDip> planes = PlaneImport::read(data);
     data.clear();
     data.squeeze();
+    // A list that gives no plane (another separator than the TAB, a header
+    // alone) replaces nothing.
+    if (planes.empty()) {
+        prompter().message(PlaneImport::noPlaneMessage(fileName(path)));
+        return false;
+    }
 
     Window1& w = window1();
     PlaneImport::apply(planes);
     std::vector<PlaneImport::StrikeDip>().swap(planes);
-    // Choosing the last row selects that plane with the main window in
-    // front; with no plane read, "Add plane" is chosen and adds one.
+    // Choosing the last row selects that plane with the main window in front.
     rebuildPlaneViews(w, static_cast<int>(nPlanes));
-    if (nPlanes >= 1) w.showPlaneAngles(nPlanes);
+    w.showPlaneAngles(nPlanes);
     selectLastPlane();
     // The tensor window's table shows the planes as the analysis left them.
     Corvale::planeList().planesChanged(1, nPlanes);

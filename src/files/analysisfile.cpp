@@ -104,6 +104,8 @@ QString wrongFormatMessage() { return QStringLiteral("File does not appear to be
 namespace {
 
 constexpr int kRowFields = 15;
+// The fields Open reads from a row: all but the slip tendency.
+constexpr int kReadFields = 14;
 // A row's longest text: 15 numbers of at most 24 characters, their TABs
 // and the line end.
 constexpr std::size_t kMaxRowBytes = kRowFields * 25 + 1;
@@ -347,15 +349,16 @@ bool read(const QByteArray& data, Contents& contents)
         std::int64_t rowCount = static_cast<double>(stop) > count ? static_cast<std::int64_t>(count) : stop;
         // Whether the rows run to the last line of the file.
         const bool allLines = rowCount == lineCount;
-        // A last row that ends the file without a line end and without its
-        // last field was cut off (a file still being written, a disk that
-        // was full): its numbers may be cut too, so it is left out.
+        // A last row that ends the file without a line end and without the
+        // fields read from every row was cut off (a file still being
+        // written, a disk that was full): its numbers may be cut too, so it
+        // is left out. One that holds them is read as every other row is.
         if (rowCount > 0 && allLines && !data.endsWith('\n')) {
             const char* lineStart = end;
             while (lineStart > body && lineStart[-1] != '\n') --lineStart;
             QByteArrayView last(lineStart, end - lineStart);
             if (last.endsWith('\r')) last.chop(1);
-            if (last.data() + last.size() == end && last.count('\t') < kRowFields - 1) {
+            if (last.data() + last.size() == end && last.count('\t') < kReadFields - 1) {
                 --rowCount;
                 c.lastRowCut = true;
             }
@@ -367,7 +370,7 @@ bool read(const QByteArray& data, Contents& contents)
             std::int64_t row = piece.firstRow;
             eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
                 if (row >= rowCount || malformed) return false;
-                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), 14)) {
+                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), kReadFields)) {
                     malformed = true;
                     return false;
                 }
@@ -384,7 +387,11 @@ bool read(const QByteArray& data, Contents& contents)
 namespace {
 
 // Plane p as a file row gives it; without a frame the plane has no geography.
-void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale::AxesFrame frame)
+// Its angles were measured to the axes read: to an axis the frame reversed
+// (reversed[k − 1]) the angle is 180° minus the one read, so the plane
+// stays where the file put it.
+void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale::AxesFrame frame,
+                   const std::array<bool, 3>& reversed)
 {
     using namespace Corvale;
     p.strike = r[0];
@@ -402,6 +409,11 @@ void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale:
     p.sig2Angle = r[12];
     p.sig3Angle = r[13];
     p.selected = false;
+    if (TensorMath::anglesAreDirection(p)) {
+        double* const angle[3] = {&p.sig1Angle, &p.sig2Angle, &p.sig3Angle};
+        for (std::size_t k = 0; k < 3; ++k)
+            if (reversed[k]) *angle[k] = 180 - *angle[k];
+    }
     // A plane saved with geography keeps it, frame or not; a row whose
     // strike, dip and pole are all 0 (no real plane gives that: strike 0
     // and dip 0 have their pole at 270/90) was saved without geography
@@ -435,12 +447,14 @@ Corvale::AxesFrame apply(const Contents& c)
     // it was, but tension is negative whichever way it came, as typing has it.
     Tensile = cohesion >= 0 ? -0.5 * cohesion : -std::fabs(Tensile);
     // Nothing of an earlier frame survives: the file's axes make the frame
-    // or there is none.
-    const AxesFrame frame = setPrincipalAxesFromTrendPlunge();
+    // or there is none. Axes that are no frame keep their trends and
+    // plunges as read, so that Save writes them back.
+    std::array<bool, 3> reversed{};
+    const AxesFrame frame = setPrincipalAxesFromTrendPlunge(&reversed);
     if (frame == AxesFrame::Set)
         tensorCalculated = true;
     else
-        clearPrincipalAxes();
+        clearPrincipalAxes(frame == AxesFrame::Refused);
 
     // Room for planes added later; far too much room (after a much larger
     // analysis) is given back.
@@ -453,7 +467,7 @@ Corvale::AxesFrame apply(const Contents& c)
         for (std::int64_t n = first; n <= last; ++n) {
             aPlane& p = plane[static_cast<std::size_t>(n)];
             p = aPlane{};
-            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame);
+            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame, reversed);
         }
     });
     nPlanes = static_cast<std::int64_t>(c.planes.size());
@@ -464,9 +478,9 @@ Corvale::AxesFrame apply(const Contents& c)
 QString axesLeftOutMessage()
 {
     return QStringLiteral(
-        "The principal axes in this file are not perpendicular to each other, so they were left out: the "
-        "analysis opens without them. Enter the tensor or the principal stresses with their orientations in "
-        "the Stress Tensor window.");
+        "The principal axes in this file are not perpendicular to each other, so the analysis opens without "
+        "them: their trends and plunges are kept and saved as they are, but nothing is computed from them. "
+        "Enter the tensor or the principal stresses with their orientations in the Stress Tensor window.");
 }
 
 }  // namespace AnalysisFile

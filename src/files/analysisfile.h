@@ -74,7 +74,7 @@ struct Contents {
 // read up to the count, an empty line or the end of the file, whichever
 // comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
 // stand in front. A last row that ends the file with no line end and fewer
-// than 15 fields was cut off: it is left out (lastRowCut).
+// than the 14 fields read was cut off: it is left out (lastRowCut).
 bool read(const QByteArray& data, Contents& contents);
 
 // A file with at least this many plane rows has them read over the cores
@@ -91,22 +91,27 @@ int parallelRowThreads();
 // negative, else the strength it had made negative (tension is negative);
 // the frame of the principal axes (TransMatGeo, the axes' angles to north,
 // east and down, tensorCalculated) as setPrincipalAxesFromTrendPlunge makes
-// it. Without a frame (all axes 0/0, or axes that are no frame) nothing of
-// an earlier frame is kept: the axes are 0/0 and tensorCalculated is false.
+// it. Without a frame nothing of an earlier frame is kept and
+// tensorCalculated is false; axes that are no frame keep the trends and
+// plunges read (Save writes them back), but nothing is computed from them.
 // The plane records replace the old ones, none selected. A row with
 // geography keeps it, frame or not (its pole's angles to north, east and
 // down come from strike and dip); a row whose strike, dip and pole are all
-// 0 has none and keeps its angles to the axes. With a frame each plane gets
-// what it lacks from what it has (geography from angles that are a
-// direction, angles from a pole). selectedPlanes is emptied. Returns what
-// became of the file's axes: Refused asks for axesLeftOutMessage().
+// 0 has none and keeps its angles to the axes. Angles that are a direction
+// and were measured to an axis the frame reverses (σ3 of a left-handed
+// set) become 180° minus themselves, so the plane stays where the file put
+// it. With a frame each plane gets what it lacks from what it has
+// (geography from angles that are a direction, angles from a pole).
+// selectedPlanes is emptied. Returns what became of the file's axes:
+// Refused asks for axesLeftOutMessage().
 Corvale::AxesFrame apply(const Contents& contents);
 
 // The message for a file that held fewer plane rows than its count line
 // announced, or whose last row was cut off; empty for a complete file.
 QString incompleteMessage(const Contents& contents);
 
-// The message for a file whose axes were no frame and were left out.
+// The message for a file whose axes are no frame: kept as read, but
+// nothing is computed from them.
 QString axesLeftOutMessage();
 
 }  // namespace AnalysisFile

@@ -225,6 +225,14 @@ std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale)
     return planes;
 }
 
+QString noPlaneMessage(const QString& fileName)
+{
+    return QStringLiteral(
+               "No plane could be read from \"%1\": after its first line (a header), each line must begin with a "
+               "strike and a dip separated by a TAB. The planes were left as they were.")
+        .arg(fileName);
+}
+
 void setPoleAngles(Corvale::aPlane& p)
 {
     using namespace Module1_GenStructure;

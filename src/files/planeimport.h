@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <QString>
 
 #include <vector>
 
@@ -18,12 +19,17 @@ struct StrikeDip {
 };
 
 // Reads every plane of a whole file. Line 1 is dropped unread; every other
-// line is trimmed, and one that is then empty or has fewer than two
-// TAB-separated fields is skipped. Fields 1 and 2 are each read whole as a
-// number in the given locale, else in the "." form; a line with a field
-// that reads neither way (or is not finite) is skipped too. Each plane comes
-// out with its dip in 0..90 (sameOrientation).
+// line is split at its TABs as it stands (a TAB in front is an empty
+// strike), and one with fewer than two fields is skipped. Fields 1 and 2,
+// without the blanks around them, are each read whole as a number in the
+// given locale, else in the "." form; a line with a field that is empty or
+// reads neither way (or is not finite) is skipped too. Each plane comes out
+// with its dip in 0..90 (sameOrientation).
 std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale = QLocale());
+
+// The message for a list, named fileName, from which no plane was read: the
+// planes stay as they were.
+QString noPlaneMessage(const QString& fileName);
 
 // The same plane with its dip in 0..90, the form the plane table takes: a
 // dip in range keeps its strike; otherwise the dip is brought into range

@@ -7,6 +7,14 @@
 namespace Corvale {
 
 using AxisVector = std::array<double, 3>;  // north, east, down
+using AxisFrame = std::array<AxisVector, 3>;  // row k − 1: the axis of σk
+
+// Direction cosines (north, east, down) of a line of given trend and
+// plunge (radians).
+AxisVector lineVector(double trend, double plunge);
+// Trend and plunge (radians) of a unit vector, the trend from the
+// two-argument arc tangent as cartTOpolar takes it, brought into 0..2π.
+void trendPlunge(const AxisVector& v, double& trend, double& plunge);
 
 // Largest |cos| between two axes still taken as perpendicular: axes within
 // 3° of a right angle are a frame (rounding typed angles to whole degrees
@@ -29,6 +37,25 @@ bool orthonormalFrame(const AxisVector& first, const AxisVector& second, AxisVec
 // and a vector with nothing left, stays as it is.
 bool settleOnRightAngles(AxisVector& v, double trend, double plunge);
 
+// Stores axis k (1..3) of the model: sig(k).axisTrd/axisPlg from trend and
+// plunge in radians, in degrees as the shortest decimal that gives the same
+// radians (a typed 31 stays 31) and settled (trend 0 ≤ t < 360, noise below
+// 1e-9° dropped, a trend within it of 90, 180 or 270 taken as that, the
+// plunge kept negative for an upward axis); row k of TransMatGeo is the
+// line those stored values give, exactly as Open rebuilds it from a file
+// (exact where the trend or plunge is a right angle: a horizontal axis has
+// no down component), while that line is within 1e-11 of v, else v; and
+// axisAlpha/axisBeta/axisGamma are the row's arc cosines. The stored trend
+// and plunge always describe v: a pair that does not (a plunge beyond ±90°,
+// or a row the frame rule turned) is replaced by v's own.
+void storeAxis(int k, const AxisVector& v, double trend, double plunge);
+// Stores the three axes of a frame as storeAxis does each. The rows are the
+// lines Open rebuilds from the stored angles, so the frame is the same
+// after Save and Open (storing it again changes nothing), while those lines
+// are orthonormal to 3e-12 (the degree constant puts lines 270° apart
+// 1.45e-12 off a right angle); otherwise the axes stay as given.
+void storeAxes(const AxisFrame& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge);
+
 // What setPrincipalAxesFromTrendPlunge made of the stored axes.
 enum class AxesFrame {
     Set,      // a frame: TransMatGeo and the axes' angles are set
@@ -42,14 +69,20 @@ enum class AxesFrame {
 // axisBeta and axisGamma that axis's angles to north, east and down
 // (degrees, 0..180). A row whose trend or plunge is a right angle is
 // exact there (settleOnRightAngles). Axes that are mutually perpendicular
-// to rounding and right-handed are taken exactly as stored. Axes within 3° of
-// perpendicular are made a frame as orthonormalFrame does (σ1 kept, σ2
-// made perpendicular, σ3 = σ1 × σ2), and the trends and plunges of σ2 and
-// σ3 are stored anew from their rows.
-AxesFrame setPrincipalAxesFromTrendPlunge();
+// to rounding and right-handed are taken exactly as stored. Axes within 3°
+// of perpendicular, or left-handed, are made a frame as orthonormalFrame
+// does (σ1 kept, σ2 made perpendicular, σ3 = σ1 × σ2) and stored as
+// storeAxes stores a frame: settled once, so that the frame stored is one
+// this function takes exactly as stored the next time. reversed, when
+// given, tells which axes of the frame point away from the line read (σ3
+// of a left-handed set): the angle to such an axis is 180° minus the angle
+// to the line read. With no frame (None, Refused) nothing changes.
+AxesFrame setPrincipalAxesFromTrendPlunge(std::array<bool, 3>* reversed = nullptr);
 
-// Clears the frame: TransMatGeo all 0, the axes' trends, plunges and
-// angles 0, tensorCalculated false.
-void clearPrincipalAxes();
+// Clears the frame: TransMatGeo all 0, the axes' angles to north, east and
+// down 0, tensorCalculated false; the axes' trends and plunges 0 unless
+// keepTrendPlunge (axes that are no frame, kept to be saved as read: those
+// that are finite).
+void clearPrincipalAxes(bool keepTrendPlunge = false);
 
 }  // namespace Corvale

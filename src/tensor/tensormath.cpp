@@ -46,19 +46,6 @@ double unlessNoise(double had, double fresh)
 }
 }  // namespace
 
-Vec3 lineVector(double trend, double plunge)
-{
-    double n = 0, e = 0, d = 0;
-    polarTOcart(n, e, d, trend, plunge, 0);
-    return {n, e, d};
-}
-
-void trendPlunge(const Vec3& v, double& trend, double& plunge)
-{
-    cartTOpolar(v[0], v[1], v[2], trend, plunge);
-    trend = ZeroTwopi(trend);
-}
-
 Vec3 cross(const Vec3& a, const Vec3& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -67,118 +54,6 @@ Vec3 cross(const Vec3& a, const Vec3& b)
 double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
 double determinant(const Mat3& m) { return dot(m[0], cross(m[1], m[2])); }
-
-namespace {
-// An angle in radians in degrees: the shortest decimal that the degree
-// constant turns back into the same radians, so a typed 31 (31 / kDeg) is
-// 31 again, not 31.000000000000004; any other angle keeps its digits.
-double shortestDegrees(double radians)
-{
-    const double d = radians * kDeg;
-    if (!std::isfinite(d)) return d;
-    for (int p = 1; p < 17; ++p) {
-        const double r = QString::number(d, 'g', p).toDouble();
-        if (r / kDeg == radians) return r;
-    }
-    return d;
-}
-
-// A trend within the noise of 90, 180 or 270 is that right angle (π/2
-// through the degree constant is 90.00000000002777).
-void settleRightAngle(double& trend)
-{
-    for (double r : {90.0, 180.0, 270.0})
-        if (std::fabs(trend - r) < kAngleNoise) trend = r;
-}
-
-struct SettledAxis {
-    double trd = 0, plg = 0;  // degrees, as stored
-    Vec3 row{};               // the frame row
-    bool onRightAngle = false;  // v lies on a right angle of its trend or plunge
-};
-
-// Trend, plunge and row of axis v as storeAxis stores them.
-SettledAxis settleAxis(const Vec3& v, double trend, double plunge)
-{
-    // Trend and plunge as given only while they describe the row stored;
-    // a plunge beyond ±90° or a row the frame rule turned takes the row's
-    // own.
-    const Vec3 given = lineVector(trend, plunge);
-    bool describes = std::fabs(plunge) <= kHalfPiExact + 1e-12;
-    for (int j = 0; j < 3; ++j) describes = describes && std::fabs(given[j] - v[j]) <= 1e-9;
-    if (!describes) trendPlunge(v, trend, plunge);
-    // A turn taken off in radians, where it is exact: 360° through the
-    // degree constant is not.
-    if (std::isfinite(trend)) {
-        trend = std::fmod(trend, kTwoPi);
-        if (trend < 0) trend += kTwoPi;
-    }
-    SettledAxis a;
-    a.trd = shortestDegrees(trend);
-    a.plg = shortestDegrees(plunge);
-    settlePlunge(a.plg);
-    settleTrend(a.trd);
-    settleRightAngle(a.trd);
-    // A right angle in the stored trend or plunge is exact in the row too
-    // (a horizontal axis has no down component at all), so row and angles
-    // agree; that row is the one Open rebuilds from the stored angles when
-    // it is within rounding of it.
-    Vec3 row = v;
-    a.onRightAngle = Corvale::settleOnRightAngles(row, a.trd, a.plg);
-    if (a.onRightAngle) {
-        bool close = true;
-        for (int j = 0; j < 3; ++j) close = close && std::fabs(row[j] - v[j]) <= 1e-9;
-        if (!close) {
-            row = v;
-            a.onRightAngle = false;
-        }
-    }
-    // The frame row is the line the stored trend and plunge give, exactly
-    // as Open rebuilds it from an analysis file, so that what is computed
-    // after Open (the planes' stresses) is what was computed before Save, to
-    // the last digit: the degree constant moves such a line by up to about
-    // 5e-13 off the computed one. Only when that line is further off (a
-    // typed trend of 370 turned through the inexact degree constant) does
-    // the computed row stay.
-    Vec3 line = lineVector(a.trd / kDeg, a.plg / kDeg);
-    Corvale::settleOnRightAngles(line, a.trd, a.plg);
-    a.row = line;
-    for (int j = 0; j < 3; ++j)
-        if (!(std::fabs(line[j] - row[j]) <= 1e-11)) a.row = row;
-    return a;
-}
-
-void writeAxis(int k, const SettledAxis& a)
-{
-    Corvale::stress& s = Corvale::sig[static_cast<std::size_t>(k)];
-    s.axisTrd = a.trd;
-    s.axisPlg = a.plg;
-    for (int j = 0; j < 3; ++j) Corvale::TransMatGeo[k][j + 1] = a.row[static_cast<std::size_t>(j)];
-    s.axisAlpha = safeAcos(a.row[0]) * kDeg;
-    s.axisBeta = safeAcos(a.row[1]) * kDeg;
-    s.axisGamma = safeAcos(a.row[2]) * kDeg;
-}
-
-}  // namespace
-
-void storeAxis(int k, const Vec3& v, double trend, double plunge) { writeAxis(k, settleAxis(v, trend, plunge)); }
-
-void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge)
-{
-    SettledAxis a[3];
-    for (std::size_t i = 0; i < 3; ++i) a[i] = settleAxis(axes[i], trend[i], plunge[i]);
-    // The lines of stored angles are perpendicular only to what the degree
-    // constant allows (it is off by 3.1e-13 relative: lines 270° apart are
-    // 1.45e-12 off a right angle). Lines further off than that are no such
-    // frame: the axes as computed stay, orthonormal to rounding.
-    bool frame = true;
-    for (std::size_t i = 0; i < 3; ++i)
-        for (std::size_t j = 0; j < 3; ++j)
-            frame = frame && std::fabs(dot(a[i].row, a[j].row) - (i == j ? 1 : 0)) <= 3e-12;
-    if (!frame)
-        for (std::size_t i = 0; i < 3; ++i) a[i].row = axes[i];
-    for (int k = 1; k <= 3; ++k) writeAxis(k, a[k - 1]);
-}
 
 Invariants invariants(const Mat3& a)
 {
@@ -384,9 +259,18 @@ void completeFromFrame(Corvale::aPlane& p)
     }
 }
 
+void completePlanesFromFrame()
+{
+    eachPlane([](std::int64_t i) { completeFromFrame(Corvale::plane[static_cast<std::size_t>(i)]); });
+}
+
 void planesAfterAxesChange(bool preserveGeo)
 {
     using namespace Corvale;
+    if (!tensorCalculated) {
+        completePlanesFromFrame();
+        return;
+    }
     if (preserveGeo) {
         planesKeepGeography();
         return;

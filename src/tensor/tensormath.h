@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/corvale.h"
+#include "model/principalaxes.h"
 
 #include <QString>
 
@@ -21,32 +22,17 @@ using Mat3 = std::array<Vec3, 3>;  // [row][column]
 
 // ---- principal axes in the model
 
-// Stores axis k (1..3) of the model: sig(k).axisTrd/axisPlg from trend and
-// plunge in radians, in degrees as the shortest decimal that gives the same
-// radians (a typed 31 stays 31) and settled (trend 0 ≤ t < 360, noise below
-// 1e-9° dropped, a trend within it of 90, 180 or 270 taken as that, the
-// plunge kept negative for an upward axis); row k of TransMatGeo is the
-// line those stored values give, exactly as Open rebuilds it from a file
-// (exact where the trend or plunge is a right angle: a horizontal axis has
-// no down component), while that line is within 1e-11 of v, else v; and
-// axisAlpha/axisBeta/axisGamma are the row's arc cosines. The stored trend
-// and plunge always describe v: a pair that does not (a plunge beyond ±90°,
-// or a row the frame rule turned) is replaced by v's own.
-void storeAxis(int k, const Vec3& v, double trend, double plunge);
-// Stores the three axes of a frame (row k − 1 the axis of σk) as storeAxis
-// does each. The rows are the lines Open rebuilds from the stored angles,
-// so the frame is the same after Save and Open, while those lines are
-// orthonormal to 3e-12 (the degree constant puts lines 270° apart 1.45e-12
-// off a right angle); otherwise the axes stay as given.
-void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::array<double, 3>& plunge);
-// (The frame from stored trends and plunges alone, as an analysis file
-// gives it: setPrincipalAxesFromTrendPlunge in model/principalaxes.h.)
+// Stores one axis, or the three axes of a frame, with their trends and
+// plunges settled once: Corvale::storeAxis and Corvale::storeAxes in
+// model/principalaxes.h, which also build the frame from stored trends and
+// plunges alone, as an analysis file gives it.
+using Corvale::storeAxes;
+using Corvale::storeAxis;
 
-// Direction cosines (north, east, down) of a line of given trend and plunge.
-Vec3 lineVector(double trend, double plunge);
-// Trend and plunge of a unit vector, the trend from the two-argument arc
-// tangent as cartTOpolar takes it, brought into 0..2π.
-void trendPlunge(const Vec3& v, double& trend, double& plunge);
+// A line's direction cosines from its trend and plunge, and back
+// (model/principalaxes.h).
+using Corvale::lineVector;
+using Corvale::trendPlunge;
 
 Vec3 cross(const Vec3& a, const Vec3& b);
 double length(const Vec3& v);
@@ -131,11 +117,16 @@ void completeFromFrame(Corvale::aPlane& p);
 // to 1 within 0.00001. Placeholders such as 0/90/0 (a plane just added) or
 // 0/0/0 are no angles.
 bool anglesAreDirection(const Corvale::aPlane& p);
+// Every plane completed from the frame as completeFromFrame completes one.
+void completePlanesFromFrame();
 // After the axes of an entered tensor changed: with preserveGeo every plane
 // keeps its geography; otherwise a plane whose angles are no direction
 // keeps its geography and gets angles of 0..90, and any other plane keeps
 // its angles and gets its geography from them. A plane with neither
-// geography nor angles stays as it is.
+// geography nor angles stays as it is. When these axes are the first frame
+// (tensorCalculated is still false) nothing had related a plane's angles
+// to its geography: every plane is completed from the frame, as Open
+// completes the planes of a file from its frame.
 void planesAfterAxesChange(bool preserveGeo);
 
 // Applies a typed strike and dip (degrees) to plane n: pole, direction

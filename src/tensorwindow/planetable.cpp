@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <charconv>
@@ -383,6 +384,12 @@ QItemSelectionModel::SelectionFlags PlaneTableView::selectionCommand(const QMode
         if (key != Qt::Key_Space && key != Qt::Key_Select) return QItemSelectionModel::NoUpdate;
     }
     return QTableView::selectionCommand(index, event);
+}
+
+void PlaneTableView::mousePressEvent(QMouseEvent* event)
+{
+    emit pressedByUser();
+    QTableView::mousePressEvent(event);
 }
 
 }  // namespace Corvale

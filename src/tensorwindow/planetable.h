@@ -16,6 +16,7 @@
 #include <vector>
 
 class QFontMetricsF;
+class QMouseEvent;
 
 namespace Corvale {
 
@@ -112,9 +113,16 @@ public:
     // other row.
     void selectFlaggedPlanes();
 
+signals:
+    // A mouse button went down on the rows, before the press selects any:
+    // the click of a user on this table, also one that brings its window to
+    // the front.
+    void pressedByUser();
+
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     PlaneTableModel* rows_;

@@ -557,6 +557,17 @@ void TensorWindow::connectHandlers()
     connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
 
     connect(Listbox2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Listbox2_Change(); });
+    // A click on a row is the user's in this window, also when the same
+    // click brings it to the front (the desktop may tell of the activation
+    // only after the click): the window is in front before the click
+    // selects, so the rows clicked select their planes.
+    connect(Listbox2, &Corvale::PlaneTableView::pressedByUser, this, [this] {
+        if (!isFrontmost()) {
+            Corvale::setFrontmostWindow(this);
+            Event_Activate();
+        }
+        if (!isActiveWindow()) activateWindow();
+    });
     connect(Listbox2->rows(), &Corvale::PlaneTableModel::widestChanged, this, [this] { fitColumns(); });
 }
 

@@ -118,6 +118,8 @@ public:
     void PopupMenu3_Change();
 
     // ---- plane table
+    // The rows selected select their planes while this window is in front;
+    // otherwise the rows go back to the planes selected.
     void Listbox2_Change();
     // Applies the strike and dip of a row to its plane once both are
     // there; false, after a message, when it refused the text typed into

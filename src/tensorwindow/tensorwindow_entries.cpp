@@ -15,7 +15,6 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
-#include "model/parallel.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -365,13 +364,7 @@ void TensorWindow::CalcStressTensor(bool planesComplete)
     // alone: large sets over the cores. Completing a plane twice from the
     // same frame changes nothing, so planes the stored frame has completed
     // already are left alone (a frame built here is a new one).
-    if (!(planesComplete && stored)) {
-        const std::int64_t count = qMin<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-        parallelChunks(count, 32768, 0, [](std::int64_t first, std::int64_t last) {
-            for (std::int64_t i = first; i <= last; ++i)
-                TensorMath::completeFromFrame(plane[static_cast<std::size_t>(i)]);
-        });
-    }
+    if (!(planesComplete && stored)) TensorMath::completePlanesFromFrame();
     writeMainSigmaFields();
     writeMainAngleFields();
     tensorCalculated = true;
@@ -458,7 +451,7 @@ void TensorWindow::ConvertPrinStresses()
     TensorMath::storeAxes(axes, trend, plunge);
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
 
-    TensorMath::planesKeepGeography();
+    TensorMath::planesAfterAxesChange(true);
     // Unchanged σ texts run no handler: the planes are resolved here.
     CalcStressOnPlane();
     Listbox1->setColumnHidden(5, false);

@@ -83,7 +83,15 @@ void TensorWindow::showPlaneAngles(std::int64_t n)
 void TensorWindow::Listbox2_Change()
 {
     using namespace Corvale;
-    if (fillingListbox || !isFrontmost()) return;
+    if (fillingListbox) return;
+    if (!isFrontmost()) {
+        // A change the model does not take is undone: the rows show the
+        // planes selected.
+        fillingListbox = true;
+        Listbox2->selectFlaggedPlanes();
+        fillingListbox = false;
+        return;
+    }
     busyWithPlanes();
     selectedPlanes.clear();
     // The rows that show planes; the selection's ranges give the selected

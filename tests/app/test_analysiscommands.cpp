@@ -109,7 +109,8 @@ private slots:
 
     void openThenImportMatchesATensorSolve();
     void importReplacesThePlanes();
-    void importHeaderOnlyAddsAPlane();
+    void importWithoutAPlaneChangesNothing_data();
+    void importWithoutAPlaneChangesNothing();
     void importBehindTheTensorWindow();
     void importUnreadableChangesNothing();
     void onlyRegularFilesAreRead_data();
@@ -576,12 +577,16 @@ void TestAnalysisCommands::acceptedPlaneTables_data()
         << stressLines(kVerticalSigma1, "3") << 0
         << QStringLiteral("The file announced 3 planes but held 0 complete plane rows.");
     QTest::newRow("count 0") << stressLines(kVerticalSigma1, "0") << 0 << none;
-    // A file cut inside its last row: the cut row (its last field "60.2"
-    // may have been "60.25") is left out.
-    QTest::newRow("count 3, last row cut in a number")
-        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t60.2" << 2
+    // A file cut inside its last row, before the fields read from every
+    // row: the cut row is left out.
+    QTest::newRow("count 3, last row cut before its 14th field")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90" << 2
         << QStringLiteral("The file announced 3 planes but held 2 complete plane rows (its last row was cut off and "
                           "was left out).");
+    // The 14 fields read from every row, and no line end: read as any row.
+    QTest::newRow("count 3, last row of 14 fields, no line end")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t59.7" << 3
+        << none;
     // Cut in the slip tendency, which is never read: the 14 numbers read
     // are whole (a TAB ends the 14th).
     QTest::newRow("count 3, last row cut after its 14th field")
@@ -828,15 +833,39 @@ void TestAnalysisCommands::importReplacesThePlanes()
     QCOMPARE(NumText::fromLocal(w->TextField12->text()), plane[2].sig3Angle);
 }
 
-void TestAnalysisCommands::importHeaderOnlyAddsAPlane()
+void TestAnalysisCommands::importWithoutAPlaneChangesNothing_data()
 {
-    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
-    QVERIFY(importList(file(QStringLiteral("none.txt"), "Strike\tDip\n")));
-    // "Add plane" is chosen and, with the main window in front, adds one.
-    QCOMPARE(nPlanes, std::int64_t(1));
-    QCOMPARE(plane[1].sig2Angle, 90.0);
-    QCOMPARE(planeListViolation(*w, link), QString());
-    QCOMPARE(selectedPlanes, std::vector<std::int64_t>{1});
+    QTest::addColumn<QByteArray>("list");
+    QTest::newRow("commas") << QByteArray("strike,dip\n46.8,54.8\n120,45\n");
+    QTest::newRow("blanks") << QByteArray("strike dip\n46.8 54.8\n");
+    QTest::newRow("header only") << QByteArray("Strike\tDip\n");
+    QTest::newRow("no number") << QByteArray("Strike\tDip\nNE\tsteep\n");
+}
+
+// A list from which no plane can be read replaces nothing: the two planes
+// stay, with the main window in front as behind the tensor window, and the
+// user is told which file gave none and what it must hold.
+void TestAnalysisCommands::importWithoutAPlaneChangesNothing()
+{
+    QFETCH(QByteArray, list);
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "2") + planeRows(2))));
+    TensorWindowVisible = true;
+    link->fillPlanesListbox();
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+    for (QWidget* front : {static_cast<QWidget*>(w), tensorFront}) {
+        setFrontmostWindow(front);
+        fp->messages.clear();
+        QVERIFY(!importList(file(QStringLiteral("list.csv"), list)));
+        QCOMPARE(fp->messages.size(), 1);
+        QVERIFY2(fp->messages[0].contains(QLatin1String("\"list.csv\"")) && fp->messages[0].contains(QLatin1String("TAB")),
+                 qPrintable(fp->messages[0]));
+        QCOMPARE(nPlanes, std::int64_t(2));
+        QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+        QCOMPARE(windowState(*w), shown);
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
+        QCOMPARE(planeListViolation(*w, link), QString());
+    }
 }
 
 void TestAnalysisCommands::importBehindTheTensorWindow()
@@ -851,12 +880,6 @@ void TestAnalysisCommands::importBehindTheTensorWindow()
     QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
     QCOMPARE(planeSelection(), QStringLiteral("01"));
     QCOMPARE(link->selectedRows(), QStringLiteral("01"));
-    QCOMPARE(planeListViolation(*w, link), QString());
-
-    // No plane read behind the tensor window: nothing is added or selected.
-    QVERIFY(importList(file(QStringLiteral("none.txt"), "h\n")));
-    QCOMPARE(nPlanes, std::int64_t(0));
-    QVERIFY(selectedPlanes.empty());
     QCOMPARE(planeListViolation(*w, link), QString());
 }
 

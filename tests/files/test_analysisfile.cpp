@@ -253,9 +253,10 @@ private slots:
         }
     }
 
-    // What a file's axes make: a frame within 3° of perpendicular (σ1 as
-    // read, σ2 made perpendicular, σ3 = σ1 × σ2), nothing further off, and
-    // nothing of a frame known before in either case.
+    // What a file's axes make: a frame within 3° of perpendicular or
+    // left-handed (σ1 as read, σ2 made perpendicular, σ3 = σ1 × σ2), no
+    // frame further off (the axes kept as read), and nothing of a frame
+    // known before in either case.
     void framesOfAFile_data()
     {
         QTest::addColumn<QVector<double>>("axes");  // trend, plunge of σ1, σ2, σ3
@@ -270,8 +271,10 @@ private slots:
             {"exact", {30, 60, 120, 0, 210, 30}, set},
             {"whole degrees", {292, 37, 71, 45, 184, 21}, set},
             {"3° off", {0, 0, 93, 0, 0, 90}, set},
+            {"left-handed", {0, 90, 90, 0, 0, 0}, set},
             {"10° off", {0, 0, 80, 0, 0, 90}, refused},
             {"coinciding", {0, 0, 0, 0, 90, 0}, refused},
+            {"infinite trend", {0, 0, qInf(), 0, 0, 90}, refused},
             {"all 0/0", {0, 0, 0, 0, 0, 0}, none},
         };
         for (const auto& r : rows)
@@ -296,9 +299,11 @@ private slots:
         QCOMPARE(sig[1].magnitude, 100.0);
         if (result != int(AxesFrame::Set)) {
             QVERIFY(!tensorCalculated);
+            // Kept as read, to be saved again; what is no number is no angle.
+            const auto kept = [](double x) { return std::isfinite(x) ? x : 0.0; };
             for (int k = 1; k <= 3; ++k) {
-                QCOMPARE(sig[k].axisTrd, 0.0);
-                QCOMPARE(sig[k].axisPlg, 0.0);
+                QCOMPARE(sig[k].axisTrd, kept(axes[2 * k - 2]));
+                QCOMPARE(sig[k].axisPlg, kept(axes[2 * k - 1]));
                 QCOMPARE(sig[k].axisAlpha, 0.0);
                 for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], 0.0);
             }

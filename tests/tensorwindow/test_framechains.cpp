@@ -59,6 +59,15 @@ void typeAndLeave(QLineEdit* f, const QString& text, QWidget* elsewhere)
     settle();
 }
 
+// Line 2 of a file: σ1 = 100, σ2 = 50, σ3 = 20 with the six trends and
+// plunges of axes (TAB-separated), no pore pressure or strengths.
+QByteArray stressLine(const QByteArray& axes)
+{
+    const QList<QByteArray> a = axes.split('\t');
+    return "100\t" + a[0] + '\t' + a[1] + "\t50\t" + a[2] + '\t' + a[3] + "\t20\t" + a[4] + '\t' + a[5] +
+           "\t0\t0\t0\t0\t0";
+}
+
 Vec3 row(int k) { return {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]}; }
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -86,6 +95,10 @@ private slots:
 
     void framesThroughOpen_data();
     void framesThroughOpen();
+    void leftHandedAxesKeepThePlanes_data();
+    void leftHandedAxesKeepThePlanes();
+    void firstFrameKeepsTheOpenedStresses_data();
+    void firstFrameKeepsTheOpenedStresses();
     void framesThroughTheTab_data();
     void framesThroughTheTab();
     void magnitudeOrSelectorsAloneKeepTheAxes();
@@ -155,52 +168,161 @@ void TestFrameChains::framesThroughOpen_data()
     QTest::addColumn<QByteArray>("axes");  // σ1 trend, plunge, σ2 …, σ3 …
     QTest::addColumn<bool>("frame");
     QTest::addColumn<bool>("message");
-    QTest::newRow("exact") << QByteArray("30\t60\t120\t0\t210\t30") << true << false;
-    QTest::newRow("whole degrees") << QByteArray("292\t37\t71\t45\t184\t21") << true << false;
-    QTest::newRow("3° off") << QByteArray("0\t0\t93\t0\t0\t90") << true << false;
-    QTest::newRow("10° off") << QByteArray("0\t0\t80\t0\t0\t90") << false << true;
-    QTest::newRow("coinciding") << QByteArray("0\t0\t0\t0\t90\t0") << false << true;
-    QTest::newRow("all 0/0") << QByteArray("0\t0\t0\t0\t0\t0") << false << false;
+    // The axes Save writes when Open settled them (empty: not checked).
+    QTest::addColumn<QByteArray>("settled");
+    QTest::newRow("exact") << QByteArray("30\t60\t120\t0\t210\t30") << true << false
+                           << QByteArray("30\t60\t120\t0\t210\t30");
+    QTest::newRow("whole degrees") << QByteArray("292\t37\t71\t45\t184\t21") << true << false << QByteArray();
+    // σ2 made perpendicular to σ1 (north) is east, σ3 = north × east down.
+    QTest::newRow("1° off") << QByteArray("0\t0\t91\t0\t0\t90") << true << false
+                            << QByteArray("0\t0\t90\t0\t0\t90");
+    QTest::newRow("3° off") << QByteArray("0\t0\t93\t0\t0\t90") << true << false
+                            << QByteArray("0\t0\t90\t0\t0\t90");
+    // σ1 down, σ2 east, σ3 north: σ3 = down × east is south.
+    QTest::newRow("left-handed") << QByteArray("0\t90\t90\t0\t0\t0") << true << false
+                                 << QByteArray("0\t90\t90\t0\t180\t0");
+    QTest::newRow("10° off") << QByteArray("0\t0\t80\t0\t0\t90") << false << true << QByteArray();
+    QTest::newRow("coinciding") << QByteArray("0\t0\t0\t0\t90\t0") << false << true << QByteArray();
+    QTest::newRow("all 0/0") << QByteArray("0\t0\t0\t0\t0\t0") << false << false << QByteArray();
 }
 
 // Each file opened after one with σ1 vertical and a plane: its own frame or
-// none, never the earlier one.
+// none, never the earlier one. A frame Open settled is settled once: the
+// file Save then writes opens and saves to the same bytes. Axes that are no
+// frame are written back as they were read.
 void TestFrameChains::framesThroughOpen()
 {
     QFETCH(QByteArray, axes);
     QFETCH(bool, frame);
     QFETCH(bool, message);
+    QFETCH(QByteArray, settled);
     QVERIFY(open(file(QStringLiteral("upright.txt"), analysis(kUpright, kPlane30, 1))));
     QVERIFY(tensorCalculated);
     fake().messages.clear();
 
     const QList<QByteArray> a = axes.split('\t');
-    const QByteArray stresses =
-        "100\t" + a[0] + '\t' + a[1] + "\t50\t" + a[2] + '\t' + a[3] + "\t20\t" + a[4] + '\t' + a[5] + "\t0\t0\t0\t0\t0";
-    QVERIFY(open(file(QStringLiteral("next.txt"), analysis(stresses, kPlane30, 1))));
+    QVERIFY(open(file(QStringLiteral("next.txt"), analysis(stressLine(axes), kPlane30, 1))));
     QCOMPARE(tensorCalculated, frame);
     QCOMPARE(fake().messages.size(), message ? 1 : 0);
-    if (message) QVERIFY(fake().messages[0].contains(QLatin1String("left out")));
+    if (message) QVERIFY(fake().messages[0].contains(QLatin1String("not perpendicular")));
     MainMenuBar::instance().updateEnabling();
     QCOMPARE(MainMenuBar::instance().enabled(QStringLiteral("FileImportPlanes")), frame);
     const QByteArray out = saved(QStringLiteral("out.txt"));
     const QList<QByteArray> values = out.split('\n').value(1).split('\t');
+    const auto writtenAxes = [&values] {
+        QByteArrayList six;
+        for (int i : {1, 2, 4, 5, 7, 8}) six << values.value(i);
+        return six.join('\t');
+    };
     if (frame) {
         QCOMPARE(frameViolation(), QString());
         // σ1 as read.
         const Vec3 s1 = TensorMath::lineVector(a[0].toDouble() / kDeg, a[1].toDouble() / kDeg);
         QVERIFY(dot(row(1), s1) > 1 - 1e-12);
+        if (!settled.isEmpty()) QCOMPARE(writtenAxes(), settled);
+        QVERIFY(open(dir->filePath(QStringLiteral("out.txt"))));
+        QCOMPARE(saved(QStringLiteral("again.txt")), out);
         return;
     }
     // Nothing of the earlier frame: no axes, no directions computed from it;
-    // the plane keeps the geography the file gave it.
+    // the file's axes are written back as read; the plane keeps the
+    // geography the file gave it.
     for (int k = 1; k <= 3; ++k)
         for (int j = 1; j <= 3; ++j) QCOMPARE(TransMatGeo[k][j], 0.0);
-    for (int i : {1, 2, 4, 5, 7, 8}) QCOMPARE(values.value(i), QByteArray("0"));
+    QCOMPARE(writtenAxes(), axes);
     const QList<QByteArray> planeRow = out.split('\n').value(5).split('\t');
     QCOMPARE(planeRow.value(0), QByteArray("180"));  // strike
     QCOMPARE(planeRow.value(1), QByteArray("30"));   // dip
     QCOMPARE(planeRow.value(11), QByteArray("30"));
+}
+
+void TestFrameChains::leftHandedAxesKeepThePlanes_data()
+{
+    QTest::addColumn<int>("tensorWindow");  // 0 never opened, 1 open before Open, 2 opened after
+    QTest::newRow("no tensor window") << 0;
+    QTest::newRow("tensor window open") << 1;
+    QTest::newRow("tensor window opened after") << 2;
+}
+
+// σ1 = 100 down, σ2 = 50 east, σ3 = 20 north: a left-handed set, which Open
+// makes right-handed by turning σ3 to the south. The planes' angles were
+// measured to the axes read, so each plane stays where the file put it:
+// - 30/60, pole (sin60·sin30, −sin60·cos30, cos60) = (0.4330, −0.75, 0.5)
+//   in north, east, down: 60°, 138.59° and 64.34° to σ1, σ2, σ3 read.
+//   Traction 20·0.4330 north, 50·(−0.75) east, 100·0.5 down =
+//   (8.660, −37.5, 50): trend atan2(−37.5, 8.660) = 283.00°;
+//   σn = 20·0.1875 + 50·0.5625 + 100·0.25 = 56.875.
+// - 120/45, pole (sin45·sin120, −sin45·cos120, cos45) =
+//   (0.6124, 0.3536, 0.7071): 45°, 69.30° and 52.24°. Traction
+//   (12.247, 17.678, 70.711): trend atan2(17.678, 12.247) = 55.28°;
+//   σn = 20·0.375 + 50·0.125 + 100·0.5 = 63.75.
+// - 30/60 again with the placeholder angles 0/90/0 of a plane added before
+//   any axes: it takes its angles from its pole, as plane 1.
+void TestFrameChains::leftHandedAxesKeepThePlanes()
+{
+    QFETCH(int, tensorWindow);
+    if (tensorWindow == 1) {
+        QVERIFY(ctrlT());
+        mainInFront();
+    }
+    const QByteArray rows = "30\t60\t0\t0\t0\t0\t300\t30\t0\t0\t0\t60\t138.59037789072914\t64.34109372674472\t0\n"
+                            "120\t45\t0\t0\t0\t0\t30\t45\t0\t0\t0\t45\t69.29518894536459\t52.23875609296497\t0\n"
+                            "30\t60\t0\t0\t0\t0\t300\t30\t0\t0\t0\t0\t90\t0\t0\n";
+    QVERIFY(open(file(QStringLiteral("left.txt"), analysis("100\t0\t90\t50\t90\t0\t20\t0\t0\t0\t0\t0\t0\t0", rows, 3))));
+    if (tensorWindow == 2) {
+        QVERIFY(ctrlT());
+        mainInFront();
+    }
+    const QByteArray out = saved(QStringLiteral("out.txt"));
+    const QList<QByteArray> lines = out.split('\n');
+    const double trend[3] = {283.0039119428228, 55.28499604605177, 283.0039119428228};
+    const double normal[3] = {56.875, 63.75, 56.875};
+    const char* const strike[3] = {"30", "120", "30"};
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> r = lines.value(5 + i).split('\t');
+        QVERIFY2(near(std::fmod(r.value(3).toDouble(), 180), std::fmod(trend[i], 180), 1e-9), r.value(3).constData());
+        QVERIFY2(near(r.value(5).toDouble(), normal[i], 1e-9), r.value(5).constData());
+        QCOMPARE(r.value(0), QByteArray(strike[i]));  // each plane where the file put it
+    }
+    QCOMPARE(frameViolation(), QString());
+}
+
+void TestFrameChains::firstFrameKeepsTheOpenedStresses_data()
+{
+    QTest::addColumn<QByteArray>("axes");
+    QTest::newRow("no axes") << QByteArray("0\t0\t0\t0\t0\t0");
+    QTest::newRow("axes 10° off") << QByteArray("0\t0\t80\t0\t0\t90");
+}
+
+// A file without a frame whose planes' angles do not match their strike and
+// dip: the stresses come from the angles, σ1 = 100, σ2 = 50, σ3 = 20.
+// Pole at 45/90/45: σn = 100·0.5 + 20·0.5 = 60, τ² = 100²·0.5 + 20²·0.5 −
+// 60² = 1600. Pole at 60/30/90: σn = 100·0.25 + 50·0.75 = 62.5,
+// τ² = 100²·0.25 + 50²·0.75 − 62.5² = 468.75. The tensor window opened
+// after makes the first frame; the planes keep what they were opened with,
+// as Open keeps them beside a file's frame.
+void TestFrameChains::firstFrameKeepsTheOpenedStresses()
+{
+    QFETCH(QByteArray, axes);
+    const QByteArray rows = "180\t30\t0\t0\t0\t0\t90\t60\t0\t0\t0\t45\t90\t45\t0\n"
+                            "10\t50\t0\t0\t0\t0\t280\t40\t0\t0\t0\t60\t30\t90\t0\n";
+    QVERIFY(open(file(QStringLiteral("frameless.txt"), analysis(stressLine(axes), rows, 2))));
+    QVERIFY(!tensorCalculated);
+    const double normal[3] = {0, 60, 62.5}, shear[3] = {0, 40, std::sqrt(468.75)};
+    double signedShear[3] = {};
+    for (int i = 1; i <= 2; ++i) {
+        QVERIFY(near(plane[i].normal, normal[i]));
+        QVERIFY(near(std::fabs(plane[i].shear), shear[i]));
+        signedShear[i] = plane[i].shear;
+    }
+    QVERIFY(ctrlT());
+    QVERIFY(tensorCalculated);
+    CalcStressOnPlane();
+    for (int i = 1; i <= 2; ++i) {
+        QVERIFY2(near(plane[i].normal, normal[i]), qPrintable(QString::number(plane[i].normal)));
+        QVERIFY2(near(plane[i].shear, signedShear[i]), qPrintable(QString::number(plane[i].shear)));
+    }
+    QVERIFY(near(plane[1].strike, 180) && near(plane[2].strike, 10));
 }
 
 void TestFrameChains::framesThroughTheTab_data()

@@ -15,12 +15,14 @@
 #include "ui/services.h"
 #include "model/numtext.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -354,6 +356,63 @@ private slots:
         }
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, expected);
+    }
+
+    // One click on a row of the tensor window behind the main window: the
+    // same click brings the window to the front and selects the row's plane
+    // (selector, halos, status line), and the window's Delete Plane removes
+    // that plane. An analysis of five planes, σ1 = 100 down, σ2 = 50 north,
+    // σ3 = 20 east; plane 2 (strike 90, dip 60, pole 000/30) at 60°, 30°
+    // and 90° to them: σn = 100·cos²60 + 50·cos²30 = 62.5, whatever σ3.
+    void rowClickedBehindTheMainWindow()
+    {
+        QTemporaryDir dir;
+        QByteArray rows;
+        for (int i = 1; i <= 5; ++i)
+            rows += i == 2 ? QByteArray("90\t60\t0\t0\t0\t0\t0\t30\t0\t0\t0\t60\t30\t90\t0\n")
+                           : QByteArray::number(10 * i) + "\t40\t0\t0\t0\t0\t" + QByteArray::number((10 * i + 270) % 360) +
+                                 "\t50\t0\t0\t0\t0\t90\t0\t0\n";
+        const QString path = dir.filePath(QStringLiteral("five.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(WindowTest::analysis("100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0.5", rows, 5));
+        f.close();
+        Window1* w = existingWindow1();
+        fake().openAnswers << path;
+        QVERIFY(WindowTest::choose("FileOpenAnalysis"));
+        TensorCommands::installFactory();
+        QVERIFY(WindowTest::choose("WindowTensorWindow"));
+        TensorWindow* t = existingTensorWindow();
+        QVERIFY(t && QTest::qWaitForWindowActive(t));
+
+        // Ctrl+3 in the main window adds plane 6 and selects it; a click on
+        // an empty spot of the main window keeps it in front.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(nPlanes, std::int64_t(6));
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{6});
+        WindowTest::clickAt(w->centralWidget(), QPoint(3, w->centralWidget()->height() - 3));
+        QCOMPARE(frontmostWindow(), static_cast<QWidget*>(w));
+        QVERIFY(!t->isActiveWindow());
+        // A change of the rows that reaches the table while the main window
+        // is in front selects nothing, and the rows go back to plane 6.
+        t->Listbox2->selectionModel()->select(t->Listbox2->model()->index(0, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(t->Listbox2->selectedRowList(), std::vector<int>{5});
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{6});
+
+        WindowTest::clickTableRow(t->Listbox2, 1);
+        QCOMPARE(t->Listbox2->selectedRowList(), std::vector<int>{1});
+        QCOMPARE(selectedPlanes, std::vector<std::int64_t>{2});
+        QCOMPARE(WindowTest::planeSelection(), QStringLiteral("010000"));
+        QCOMPARE(w->PopupMenu3->currentIndex(), 2);
+        QTRY_VERIFY2(w->TextField13->text().contains(QStringLiteral("σ(n) = 62.5;")), qPrintable(w->TextField13->text()));
+
+        QVERIFY(WindowTest::choose("EditDeletePlane"));
+        QCOMPARE(nPlanes, std::int64_t(5));
+        QCOMPARE(plane[1].strike, 10.0);
+        QCOMPARE(plane[2].strike, 30.0);  // plane 3 moved up: plane 2 went
     }
 
     // A font wider than the one the window is laid out for (as on some
