@@ -14,6 +14,7 @@
 #include "tensorwindow/tensorwindowcells.h"
 #include "ui/services.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -348,6 +350,28 @@ private slots:
         services().redrawWatch = nullptr;
         QCOMPARE(waitedAtRedraw, waits);
         QTRY_VERIFY(!QApplication::overrideCursor());
+    }
+
+    // Calculate over many planes runs out of memory in its work over the
+    // cores: the failure is told, and the window goes on; the next
+    // Calculate completes.
+    void calculateOutOfMemoryReported()
+    {
+        setPlaneCount(70000);
+        for (std::size_t i = 1; i < plane.size(); ++i) plane[i].drawn = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterDiagonalTensor(t);
+        fake().messages.clear();
+        failNextTeamForTesting();
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        failNextTeamForTesting(false);
+        QCOMPARE(fake().messages,
+                 QStringList{QStringLiteral("The command could not be finished: there is not enough memory.")});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(fake().messages.size(), 1);
+        QVERIFY(tensorCalculated);
+        QCOMPARE(cellText(t->Listbox1, 0, 1), QStringLiteral("30"));  // σ1 of diag(30, 10, 20)
     }
 
     // With a text field focused the cursor blinks; nothing else is painted,
