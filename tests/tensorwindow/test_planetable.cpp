@@ -388,14 +388,16 @@ private slots:
         QLineEdit* field = t->TextField[5];
         field->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(field->hasFocus());
-        QTest::qWait(100);
+        // What the steps before asked for is handled and painted now.
+        QCoreApplication::processEvents();
+        t->repaint();
         PaintCounter net, table, fieldPaints;
         t->Canvas1->installEventFilter(&net);
         t->Listbox2->viewport()->installEventFilter(&table);
         field->installEventFilter(&fieldPaints);
-        // Two blinks or more.
-        QTest::qWait(qMax(1200, QGuiApplication::styleHints()->cursorFlashTime() * 2));
-        QVERIFY(fieldPaints.count >= 1);  // the blink itself
+        // Two blinks.
+        QTRY_VERIFY_WITH_TIMEOUT(fieldPaints.count >= 2,
+                                 qMax(5000, QGuiApplication::styleHints()->cursorFlashTime() * 4));
         QCOMPARE(net.count, 0);
         QCOMPARE(table.count, 0);
     }
