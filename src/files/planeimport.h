@@ -18,11 +18,13 @@ struct StrikeDip {
 };
 
 // Reads every plane of a whole file. Line 1 is dropped unread; every other
-// line is trimmed, and one that is then empty or has fewer than two
-// TAB-separated fields is skipped. Fields 1 and 2 are each read whole as a
-// number in the given locale, else in the "." form; a line with a field
-// that reads neither way (or is not finite) is skipped too. Each plane comes
-// out with its dip in 0..90 (sameOrientation).
+// line is split at its TABs as it stands (a TAB in front is an empty
+// strike), and one with fewer than two fields is skipped. Fields 1 and 2,
+// each without the blanks around it, are each read whole as a number in
+// the given locale, else in the "." form; a line with a field that is
+// empty, reads neither way, is not finite or is too large for its degrees
+// to be known is skipped too. Each plane comes out with its dip in 0..90
+// (sameOrientation).
 std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale = QLocale());
 
 // The same plane with its dip in 0..90, the form the plane table takes: a
