@@ -1,21 +1,39 @@
 // A writable file in a folder where no other file can be made: a save must
 // still replace it. The folder gets its write permission back when the
 // fixture ends. Root may write into any folder, so a test using it skips
-// as root (SKIP_AS_ROOT), where the case shows nothing.
+// as root (SKIP_AS_ROOT), where the case shows nothing; the skip names the
+// test in the file $CORVALE_ROOT_SKIPS, and scripts/test runs every test
+// named there again as an ordinary user.
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <unistd.h>
 
-#define SKIP_AS_ROOT()                                                       \
-    do {                                                                     \
-        if (::geteuid() == 0) QSKIP("root may write into read-only folders"); \
+// Adds "<program> <test function>" to the list of tests skipped as root.
+inline void noteSkippedAsRoot()
+{
+    const QString list = qEnvironmentVariable("CORVALE_ROOT_SKIPS");
+    QFile f(list);
+    if (list.isEmpty() || !f.open(QIODevice::Append)) return;
+    f.write(QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()) + ' ' +
+            QTest::currentTestFunction() + '\n');
+}
+
+#define SKIP_AS_ROOT()                                              \
+    do {                                                            \
+        if (::geteuid() == 0) {                                     \
+            noteSkippedAsRoot();                                    \
+            QSKIP("root may write into read-only folders");         \
+        }                                                           \
     } while (false)
 
 class ReadOnlyFolder {

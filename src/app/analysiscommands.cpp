@@ -33,7 +33,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -77,8 +76,7 @@ qint64 readRest(QFile& file, char* to, qint64 from, qint64 bytes, QString& failu
 #ifdef Q_OS_UNIX
     constexpr qint64 kPieceBytes = qint64(16) << 20;
     const int fd = file.handle();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const qint64 pieces = std::min<qint64>({static_cast<qint64>(cores), 32, bytes / kPieceBytes});
+    const qint64 pieces = std::min<qint64>({static_cast<qint64>(Corvale::coreCount()), 32, bytes / kPieceBytes});
     if (fd >= 0 && pieces >= 2) {
         struct Piece {
             qint64 got = 0;

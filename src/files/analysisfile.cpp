@@ -17,7 +17,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 
 namespace AnalysisFile {
 
@@ -166,7 +165,7 @@ bool write(const std::function<bool(QByteArrayView)>& sink)
     // its own run of rows into its own buffer, and handed on in file order;
     // while one batch is handed on, the next is being formatted.
     constexpr std::int64_t kRowsPerRun = 8192;
-    const std::int64_t cores = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
+    const std::int64_t cores = Corvale::coreCount();
     const std::int64_t runs = (n + kRowsPerRun - 1) / kRowsPerRun;
     const std::int64_t runsPerBatch = std::min<std::int64_t>(cores, std::max<std::int64_t>(runs, 1));
     struct Batch {
@@ -189,26 +188,30 @@ bool write(const std::function<bool(QByteArrayView)>& sink)
         for (std::int64_t i = first; i <= last; ++i) out = appendRow(out, plane[static_cast<std::size_t>(i)]);
         b.used[slot] = static_cast<std::size_t>(out - begin);
     };
-    // Starts formatting the batch that begins at run firstRun; the threads
-    // are joined by the caller.
-    auto start = [&](Batch& b, std::int64_t firstRun, std::vector<std::thread>& workers) {
-        b.runs = std::min(runsPerBatch, runs - firstRun);
-        for (std::int64_t k = 0; k < b.runs; ++k) workers.emplace_back(formatRun, std::ref(b), firstRun, k);
-    };
-    std::vector<std::thread> workers;
-    if (runs > 0) start(batches[0], 0, workers);
+    // The first batch alone; then member 0 of a team hands on each batch
+    // while the other members format the next one, a run each.
     bool ok = true;
-    for (std::int64_t firstRun = 0, which = 0; firstRun < runs; firstRun += runsPerBatch, which ^= 1) {
-        for (std::thread& t : workers) t.join();
-        workers.clear();
-        Batch& now = batches[which];
-        if (ok && firstRun + runsPerBatch < runs) start(batches[which ^ 1], firstRun + runsPerBatch, workers);
-        for (std::int64_t k = 0; ok && k < now.runs; ++k) {
-            const auto slot = static_cast<std::size_t>(k);
-            ok = sink(QByteArrayView(now.buffers[slot].get(), static_cast<qsizetype>(now.used[slot])));
-        }
+    if (runs > 0) {
+        batches[0].runs = std::min(runsPerBatch, runs);
+        runTogether(static_cast<int>(batches[0].runs), [&](int k) { formatRun(batches[0], 0, k); });
     }
-    for (std::thread& t : workers) t.join();
+    for (std::int64_t firstRun = 0, which = 0; firstRun < runs; firstRun += runsPerBatch, which ^= 1) {
+        Batch& now = batches[which];
+        Batch& next = batches[which ^ 1];
+        const std::int64_t nextRun = firstRun + runsPerBatch;
+        next.runs = std::max<std::int64_t>(0, std::min(runsPerBatch, runs - nextRun));
+        runTogether(static_cast<int>(1 + next.runs), [&](int k) {
+            if (k > 0) {
+                formatRun(next, nextRun, k - 1);
+                return;
+            }
+            for (std::int64_t r = 0; ok && r < now.runs; ++r) {
+                const auto slot = static_cast<std::size_t>(r);
+                ok = sink(QByteArrayView(now.buffers[slot].get(), static_cast<qsizetype>(now.used[slot])));
+            }
+        });
+        if (!ok) break;
+    }
     return ok;
 }
 
@@ -284,7 +287,7 @@ bool read(const QByteArray& data, Contents& contents)
         // A row takes at least 28 bytes (14 fields and their separators).
         constexpr std::int64_t kMinRowBytes = 28;
         const std::int64_t rowsAtMost = bodyBytes / kMinRowBytes + 1;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int cores = Corvale::coreCount();
         const std::int64_t wanted = rowsAtMost < threshold ? 1
                                     : parallelRowThreads() > 0 ? parallelRowThreads()
                                                                : static_cast<std::int64_t>(cores);

@@ -21,10 +21,11 @@ struct StrikeDip {
 // Reads every plane of a whole file. Line 1 is dropped unread; every other
 // line is split at its TABs as it stands (a TAB in front is an empty
 // strike), and one with fewer than two fields is skipped. Fields 1 and 2,
-// without the blanks around them, are each read whole as a number in the
-// given locale, else in the "." form; a line with a field that is empty or
-// reads neither way (or is not finite) is skipped too. Each plane comes out
-// with its dip in 0..90 (sameOrientation).
+// each without the blanks around it, are each read whole as a number in
+// the given locale, else in the "." form; a line with a field that is
+// empty, reads neither way, is not finite or is too large for its degrees
+// to be known is skipped too. Each plane comes out with its dip in 0..90
+// (sameOrientation).
 std::vector<StrikeDip> read(const QByteArray& data, const QLocale& locale = QLocale());
 
 // The message for a list, named fileName, from which no plane was read: the

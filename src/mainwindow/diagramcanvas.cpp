@@ -1,5 +1,6 @@
 #include "mainwindow/diagramcanvas.h"
 
+#include "ui/failurereport.h"
 #include "ui/services.h"
 
 #include <QCursor>
@@ -18,31 +19,31 @@ DiagramCanvas::DiagramCanvas(QWidget* parent) : QWidget(parent)
 void DiagramCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (onPaint)
-        onPaint(p);
-    else
+    if (!onPaint || !paintFailures_.run([&] { onPaint(p); }))
         p.fillRect(rect(), Qt::white);
 }
 
 void DiagramCanvas::mousePressEvent(QMouseEvent* e)
 {
-    dragging_ = onMouseDown ? onMouseDown(e) : false;
+    dragging_ = false;
+    if (onMouseDown)
+        runReporting([&] { dragging_ = onMouseDown(e); });
 }
 
 void DiagramCanvas::mouseMoveEvent(QMouseEvent* e)
 {
     if (e->buttons() != Qt::NoButton) {
-        if (dragging_ && onMouseDrag)
-            onMouseDrag(e);
+        if (dragging_ && onMouseDrag && !runReporting([&] { onMouseDrag(e); }))
+            dragging_ = false;
     } else if (onMouseMove) {
-        onMouseMove(e);
+        runReporting([&] { onMouseMove(e); });
     }
 }
 
 void DiagramCanvas::mouseReleaseEvent(QMouseEvent* e)
 {
     if (dragging_ && onMouseUp)
-        onMouseUp(e);
+        runReporting([&] { onMouseUp(e); });
     dragging_ = false;
 }
 

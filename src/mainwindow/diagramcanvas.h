@@ -3,6 +3,8 @@
 // live with the diagram's own code.
 #pragma once
 
+#include "ui/failurereport.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +46,7 @@ protected:
 
 private:
     bool dragging_ = false;
+    PaintFailures paintFailures_{QStringLiteral("The diagram")};
 };
 
 }  // namespace Corvale

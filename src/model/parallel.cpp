@@ -1,23 +1,46 @@
 #include "model/parallel.h"
 
 #include <atomic>
-#include <exception>
 #include <memory>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
-namespace Corvale::detail {
+namespace Corvale {
+
+int coreCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+const char* TeamFailed::what() const noexcept { return "another member of the team failed"; }
 
 namespace {
+std::atomic<bool> failNextTeam{false};
+}
 
-// The members of one call that run on kept threads; the caller waits until
-// `left` is 0. Lives on the caller's stack.
+void failNextTeamForTesting(bool fail) { failNextTeam = fail; }
+
+namespace detail {
+
+// The members of one call; the caller waits until those on kept threads
+// are done (`left` is 0) and joins the threads started for the others.
+// Lives on the caller's stack.
 struct Team {
     void (*call)(void*, int);
     void* context;
+    int failingMember = -1;  // failNextTeamForTesting
     std::mutex mutex;
     std::condition_variable done;
     int left = 0;
+    std::exception_ptr failure;  // the first member's exception
+    std::vector<StepBarrier*> barriers;
 
     void finished()
     {
@@ -26,9 +49,44 @@ struct Team {
         const std::lock_guard<std::mutex> lock(mutex);
         if (--left == 0) done.notify_one();
     }
+
+    // Keeps the first failure and breaks the barriers the members meet at.
+    void fail(std::exception_ptr e)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (failure) return;
+        failure = std::move(e);
+        for (StepBarrier* b : barriers) b->breakDown();
+    }
+
+    // Once every member has stopped: the barriers no longer belong to it.
+    void end()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (StepBarrier* b : barriers) b->team_ = nullptr;
+        barriers.clear();
+    }
 };
 
-class Pool;
+namespace {
+
+// The team whose member the thread runs now.
+thread_local Team* currentTeam = nullptr;
+
+// Member k of a team, on whichever thread runs it; what it throws is kept
+// by the team.
+void runMember(Team& team, int k)
+{
+    Team* const outer = currentTeam;
+    currentTeam = &team;
+    try {
+        if (k == team.failingMember) throw std::bad_alloc();
+        team.call(team.context, k);
+    } catch (...) {
+        team.fail(std::current_exception());
+    }
+    currentTeam = outer;
+}
 
 // One kept thread: it sleeps until a member of a team is handed to it.
 struct Worker {
@@ -59,14 +117,19 @@ public:
     Pool()
     {
         pthread_atfork(nullptr, nullptr, leftBehindByFork);
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const int count = static_cast<int>(std::min(cores, 32u)) - 1;
+        const int count = std::min(coreCount(), 32) - 1;
         workers_.reserve(static_cast<std::size_t>(std::max(0, count)));
-        for (int k = 0; k < count; ++k) {
-            workers_.push_back(std::make_unique<Worker>());
-            Worker* w = workers_.back().get();
-            w->thread = std::thread([this, w] { serve(*w); });
-            idle_.push_back(w);
+        idle_.reserve(static_cast<std::size_t>(std::max(0, count)));
+        // A thread the system refuses leaves the pool smaller; members
+        // beyond it get threads of their own, or fail with the refusal.
+        try {
+            for (int k = 0; k < count; ++k) {
+                auto w = std::make_unique<Worker>();
+                w->thread = std::thread([this, p = w.get()] { serve(*p); });
+                idle_.push_back(w.get());
+                workers_.push_back(std::move(w));
+            }
+        } catch (...) {
         }
     }
 
@@ -125,9 +188,10 @@ private:
                 member = w.member;
                 w.team = nullptr;
             }
-            team->call(team->context, member);
+            runMember(*team, member);
             // Free for the next call before the team hears of the end, so
-            // a call right after this one finds it idle.
+            // a call right after this one finds it idle (idle_ has room for
+            // every worker: this never allocates).
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 idle_.push_back(&w);
@@ -159,30 +223,56 @@ void runTeam(int members, void (*call)(void*, int), void* context)
     Team team;
     team.call = call;
     team.context = context;
+    if (failNextTeam.exchange(false)) team.failingMember = 1;
     // Members 1 .. members − 1: kept threads first, a thread of its own for
-    // each one left over.
+    // each one left over. What may fail to allocate is allocated before any
+    // member is handed on.
     const int others = members - 1;
     std::vector<Worker*> claimed(static_cast<std::size_t>(others));
+    std::vector<std::thread> started;
+    started.reserve(static_cast<std::size_t>(others));
     Pool* p = pool();
     const int kept = p ? p->claim(others, claimed.data()) : 0;
     team.left = kept;
     for (int k = 0; k < kept; ++k) Pool::hand(*claimed[static_cast<std::size_t>(k)], team, k + 1);
-    std::vector<std::thread> started;
-    started.reserve(static_cast<std::size_t>(others - kept));
-    for (int k = kept + 1; k < members; ++k) started.emplace_back([call, context, k] { call(context, k); });
-
-    std::exception_ptr failed;
     try {
-        call(context, 0);
+        for (int k = kept + 1; k < members; ++k) started.emplace_back([&team, k] { runMember(team, k); });
     } catch (...) {
-        failed = std::current_exception();
+        // The system refused a thread: the members without one never run,
+        // so those that wait for them are let go.
+        team.fail(std::current_exception());
     }
+    runMember(team, 0);
     {
         std::unique_lock<std::mutex> lock(team.mutex);
         team.done.wait(lock, [&] { return team.left == 0; });
     }
     for (std::thread& t : started) t.join();
-    if (failed) std::rethrow_exception(failed);
+    team.end();
+    if (team.failure) std::rethrow_exception(team.failure);
 }
 
-}  // namespace Corvale::detail
+void joinTeam(StepBarrier& barrier)
+{
+    Team* const team = currentTeam;
+    if (!team) return;
+    const std::lock_guard<std::mutex> lock(team->mutex);
+    if (barrier.team_ == nullptr) {
+        // What this push throws is the arriving member's own failure.
+        team->barriers.push_back(&barrier);
+        barrier.team_ = team;
+    }
+    if (team->failure && barrier.team_ == team) barrier.breakDown();
+}
+
+void leaveTeam(StepBarrier& barrier)
+{
+    Team* const team = barrier.team_;
+    const std::lock_guard<std::mutex> lock(team->mutex);
+    team->barriers.erase(std::remove(team->barriers.begin(), team->barriers.end(), &barrier), team->barriers.end());
+    barrier.team_ = nullptr;
+}
+
+}  // namespace detail
+
+}  // namespace Corvale

@@ -1,19 +1,45 @@
 // Work over a long range split into chunks over the machine's cores. Only
 // for pure computations on data that each chunk owns: no chunk may touch a
 // widget or anything another chunk writes.
+//
+// A chunk or a member of a team may throw (std::bad_alloc when memory runs
+// out): the others go on to their end (those waiting at a StepBarrier of the
+// team are let go with TeamFailed), and the first exception comes out of
+// the call once every one of them has stopped.
 #pragma once
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
-#include <thread>
 #include <type_traits>
-#include <vector>
 
 namespace Corvale {
 
+// The number of cores this process may run on (its CPU affinity), at least
+// 1. Every split of work over the cores is sized by it.
+int coreCount();
+
+// For the tests: the next team of two or more members (a call of
+// parallelChunks or runTogether that splits its work) fails in member 1
+// with std::bad_alloc instead of running that member's share, as when the
+// share runs out of memory. false takes back a failure no team has met.
+void failNextTeamForTesting(bool fail = true);
+
+// What a member waiting at a StepBarrier throws, and what one that arrives
+// there later throws, once another member of its team has failed. The
+// call's exception is the failing member's, not this one.
+class TeamFailed : public std::exception {
+public:
+    const char* what() const noexcept override;
+};
+
+class StepBarrier;
+
 namespace detail {
+
+struct Team;
 
 // Runs call(context, k) for k = 0 .. members − 1 at once: k = 0 on the
 // calling thread, every other on a thread of its own, and returns when all
@@ -22,10 +48,16 @@ namespace detail {
 // from inside another, or more members than cores) each get a thread
 // started for them alone, so every member runs at the same time as the
 // others and nested calls never wait for each other. In the child of a
-// fork every member but 0 gets a thread started for it. `call` must not
-// throw on the other threads; an exception from member 0 is passed on once
-// all others are done.
+// fork every member but 0 gets a thread started for it. An exception of a
+// member is kept; the first one is thrown once all members have stopped.
 void runTeam(int members, void (*call)(void*, int), void* context);
+
+// Ties a barrier to the team the calling thread is a member of (nothing
+// outside a team), so that a member that fails breaks it; breaks it at once
+// when a member of that team has failed already.
+void joinTeam(StepBarrier& barrier);
+// Unties a barrier from its team (when it ends before the team does).
+void leaveTeam(StepBarrier& barrier);
 
 }  // namespace detail
 
@@ -36,8 +68,7 @@ template <typename Work>
 void parallelChunks(std::int64_t count, std::int64_t minPerChunk, int maxThreads, Work&& work)
 {
     if (count < 1) return;
-    const unsigned cores = maxThreads > 0 ? static_cast<unsigned>(maxThreads)
-                                          : std::max(1u, std::thread::hardware_concurrency());
+    const int cores = maxThreads > 0 ? maxThreads : coreCount();
     const std::int64_t threads =
         std::min<std::int64_t>({static_cast<std::int64_t>(cores), 32, count / std::max<std::int64_t>(1, minPerChunk)});
     if (threads <= 1) {
@@ -75,13 +106,25 @@ void runTogether(int threads, Work&& work)
 // Where a team of `count` threads (runTogether) waits for each other between
 // steps: arrive(last) returns once all have arrived; the last to arrive runs
 // last() first, alone, and what it wrote is seen by every thread after.
+// When a member of the team fails, the barrier breaks for good: arrive
+// throws TeamFailed in every member waiting or arriving. A barrier outlives
+// the call whose members meet at it, or is met by the members of one team.
 class StepBarrier {
 public:
     explicit StepBarrier(int count) : count_(count) {}
+    ~StepBarrier()
+    {
+        if (team_) detail::leaveTeam(*this);
+    }
+    StepBarrier(const StepBarrier&) = delete;
+    StepBarrier& operator=(const StepBarrier&) = delete;
+
     template <typename Last>
     void arrive(Last&& last)
     {
+        detail::joinTeam(*this);
         std::unique_lock<std::mutex> lock(mutex_);
+        if (broken_) throw TeamFailed();
         const std::uint64_t step = step_;
         if (++arrived_ == count_) {
             last();
@@ -90,15 +133,35 @@ public:
             wake_.notify_all();
             return;
         }
-        wake_.wait(lock, [&] { return step_ != step; });
+        wake_.wait(lock, [&] { return step_ != step || broken_; });
+        if (step_ == step) throw TeamFailed();
+    }
+
+    // Lets every member waiting here go, and every one that arrives later,
+    // with TeamFailed.
+    void breakDown()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            broken_ = true;
+        }
+        wake_.notify_all();
     }
 
 private:
+    friend void detail::joinTeam(StepBarrier&);
+    friend void detail::leaveTeam(StepBarrier&);
+    friend struct detail::Team;
+
     std::mutex mutex_;
     std::condition_variable wake_;
     int count_;
     int arrived_ = 0;
     std::uint64_t step_ = 0;
+    bool broken_ = false;
+    // The team whose members meet here now; read and written under the
+    // team's lock.
+    detail::Team* team_ = nullptr;
 };
 
 }  // namespace Corvale

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #ifdef __SSE2__
@@ -438,7 +437,7 @@ std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) con
         pixels_->isNull())
         return {};
     const int height = pixels_->height();
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int cores = coreCount();
     if (bandLimit > 0) cores = std::min(cores, bandLimit.load());
     const int bands = std::max(1, std::min({cores, 32, height / 8}));
     std::vector<int> edges{0};
@@ -499,11 +498,7 @@ void PainterSurface::drawInBands(const std::vector<int>& edges,
     if (edges.size() < 2 || !pixels_) return;
     beginBands();
     const int bands = static_cast<int>(edges.size()) - 1;
-    auto work = [&](int k) { drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], draw); };
-    std::vector<std::thread> threads;
-    for (int k = 1; k < bands; ++k) threads.emplace_back(work, k);
-    work(0);
-    for (std::thread& t : threads) t.join();
+    runTogether(bands, [&](int k) { drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], draw); });
 }
 
 namespace {
@@ -803,8 +798,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     };
 
     const std::size_t n = points.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    int threads = static_cast<int>(std::min(cores, 16u));
+    int threads = std::min(coreCount(), 16);
     if (bandLimit > 0) threads = std::min(threads, bandLimit.load());
     if (n < kParallelBlits / 2) threads = 1;
 

@@ -1,6 +1,7 @@
 #include "planesdialog/prinstress2planeswindow.h"
 
 #include "ui/controls.h"
+#include "ui/failurereport.h"
 #include "ui/mainwindowlink.h"
 #include "ui/services.h"
 #include "model/corvale.h"
@@ -91,7 +92,8 @@ PrinStress2PlanesWindow::PrinStress2PlanesWindow(QWidget* parent) : QDialog(pare
     resize(kWidth, kHeight);
     placeControls(kWidth, kHeight);
 
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    // What applying the result throws (out of memory) is reported here.
+    connect(PushButton1, &QPushButton::clicked, this, Corvale::reporting([this] { PushButton1_Action(); }));
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     // textChanged also follows setText, so a text set by code recomputes as
     // typing does.

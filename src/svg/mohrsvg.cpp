@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace Corvale {
@@ -245,7 +244,7 @@ void planePoints(const Frame& f, const myPlot& fmt, const DiagramInputs& in)
     }
     // Chunks of planes are written over the cores, each into a text of its
     // own through the same element writers, then onto the file in order.
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = coreCount();
     constexpr std::int64_t kChunk = 8192;
     const std::int64_t round = kChunk * cores;
     std::vector<QString> texts(static_cast<std::size_t>(cores));

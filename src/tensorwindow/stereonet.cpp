@@ -855,7 +855,7 @@ std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGe
     // Rounds of a chunk of planes per core, the later chunks first in the
     // merge, until every open pixel is covered.
     constexpr std::int64_t kChunk = 8192, kMostPlanes = std::int64_t(1) << 18;
-    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int cores = std::min(coreCount(), 16);
     for (std::int64_t top = from - 1; remaining > 0 && top >= 1 && from - 1 - top < kMostPlanes;) {
         const std::int64_t chunks = std::min<std::int64_t>(cores, (top + kChunk - 1) / kChunk);
         std::vector<Hits> hits(static_cast<std::size_t>(chunks));

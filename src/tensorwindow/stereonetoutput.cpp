@@ -28,7 +28,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Corvale {
@@ -123,7 +122,7 @@ void writeSvgPlanes(QTextStream& out, const StereonetInputs& in, const Stereonet
 {
     const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
     if (last < 1) return;
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = coreCount();
     constexpr std::int64_t kChunk = 4096;
     const std::int64_t round = kChunk * cores;
     std::vector<std::string> texts(static_cast<std::size_t>(cores));
@@ -831,7 +830,7 @@ QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t c
     if (image.isNull()) return image;
     image.fill(Qt::transparent);
     if (count < 1) return image;
-    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+    const int cores = std::min(coreCount(), 64);
     // A few bands per core, so that the cores share the work however the
     // ink lies.
     if (bandRows < 1) bandRows = std::max(16, side / (4 * cores));

@@ -5,6 +5,7 @@
 #include "mohr/diagramstate.h"
 #include "mohr/stressonplane.h"
 #include "mohr/surface.h"
+#include "ui/failurereport.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
@@ -127,6 +128,14 @@ StereonetView::NetKey StereonetView::netKey(const StereonetInputs& in, qreal dpr
 }
 
 void StereonetView::paintEvent(QPaintEvent*)
+{
+    if (paintFailures_.run([this] { paintPicture(); })) return;
+    // A net drawn in part is no picture to patch or show again.
+    netValid_ = false;
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
+void StereonetView::paintPicture()
 {
     // Drawn into an image of the canvas's pixels first: there the surface
     // writes the great circles straight into the pixels. The read-out lies

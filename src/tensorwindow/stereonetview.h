@@ -13,6 +13,7 @@
 
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/stereonet.h"
+#include "ui/failurereport.h"
 
 #include <QImage>
 #include <QWidget>
@@ -76,6 +77,8 @@ protected:
 
 private:
     void pointerMoved(const QPointF& at);
+    // The net and the read-out, as paintEvent shows them when nothing fails.
+    void paintPicture();
 
     // What the picture of the net depends on, besides the planes: every
     // other change to them (strike, dip, selection, check marks of planes)
@@ -102,6 +105,7 @@ private:
                   const std::vector<unsigned char>& selected);
 
     StereonetPointer pointer_;
+    PaintFailures paintFailures_{QStringLiteral("The stereonet")};
     QImage buffer_;  // the canvas's pixels, painted before they are shown
     QImage net_;     // the canvas without the read-out, as last drawn
     NetKey netKey_;

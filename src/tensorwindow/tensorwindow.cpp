@@ -7,6 +7,7 @@
 #include "tensorwindow/tensorwindowcells.h"
 
 #include "ui/controls.h"
+#include "ui/failurereport.h"
 #include "ui/focuslosswatcher.h"
 #include "ui/filetypes.h"
 #include "ui/mainwindowlink.h"
@@ -522,15 +523,17 @@ Corvale::StereonetInputs TensorWindow::stereonetInputs() const
 
 void TensorWindow::connectHandlers()
 {
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    // What a command throws (out of memory) is reported where it starts.
+    using Corvale::reporting;
+    connect(PushButton1, &QPushButton::clicked, this, reporting([this] { PushButton1_Action(); }));
     // Return in any single-line field presses "Calculate".
     for (QLineEdit* f : TextField)
         if (f) connect(f, &QLineEdit::returnPressed, PushButton1, &QPushButton::click);
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1_Action(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2_Action(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, reporting([this] { RadioButton1_Action(); }));
+    connect(RadioButton2, &QRadioButton::clicked, this, reporting([this] { RadioButton2_Action(); }));
     connect(DisclosureTriangle1, &Corvale::DisclosureTriangle::action, this,
-            [this] { DisclosureTriangle1_Action(); });
-    connect(TabPanel1, &QTabWidget::currentChanged, this, [this] { TabPanel1_Change(); });
+            reporting([this] { DisclosureTriangle1_Action(); }));
+    connect(TabPanel1, &QTabWidget::currentChanged, this, reporting([this] { TabPanel1_Change(); }));
 
     // The tensor stays symmetric: an entry off the diagonal is copied into
     // its partner as text.
@@ -552,11 +555,12 @@ void TensorWindow::connectHandlers()
     onLostFocus(TextField[11], [this] { TextField11_LostFocus(); }, 0);
     onLostFocus(TextField[19], [this] { TextField11_LostFocus(); }, 0);
 
-    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
-    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
-    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, reporting([this] { PopupMenu1_Change(); }));
+    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, reporting([this] { PopupMenu2_Change(); }));
+    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, reporting([this] { PopupMenu3_Change(); }));
 
-    connect(Listbox2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Listbox2_Change(); });
+    connect(Listbox2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            reporting([this] { Listbox2_Change(); }));
     // A click on a row is the user's in this window, also when the same
     // click brings it to the front (the desktop may tell of the activation
     // only after the click): the window is in front before the click

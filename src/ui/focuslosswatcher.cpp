@@ -1,5 +1,7 @@
 #include "ui/focuslosswatcher.h"
 
+#include "ui/failurereport.h"
+
 #include <QFocusEvent>
 #include <QTimer>
 
@@ -25,7 +27,7 @@ bool FocusLossWatcher::eventFilter(QObject* watched, QEvent* event)
                 QTimer::singleShot(0, this, [this, handler, byTab] {
                     if (inHandler_) return;
                     inHandler_ = true;
-                    handler(byTab);
+                    runReporting([&] { handler(byTab); });
                     inHandler_ = false;
                 });
             }

@@ -1,4 +1,5 @@
 #include "ui/menubar.h"
+#include "ui/failurereport.h"
 
 #include "ui/planelistmodel.h"
 
@@ -362,8 +363,10 @@ void MainMenuBar::onTriggered(QAction* action)
     // that anyone watching toggled() ends on the true state).
     if (action->isCheckable())
         action->setChecked(!action->isChecked());
+    // A command that throws (out of memory) is reported here and counts as
+    // not done.
     if (action->property(kPlaneProperty).toBool()) {
-        runPlaneItem(action);
+        runReporting([&] { runPlaneItem(action); });
         return;
     }
     const QString name = action->objectName();
@@ -373,7 +376,8 @@ void MainMenuBar::onTriggered(QAction* action)
         QCoreApplication::quit();
         return;
     }
-    lastResult_ = route(name);
+    lastResult_ = false;
+    runReporting([&] { lastResult_ = route(name); });
     emit commandRan(name, lastResult_);
 }
 

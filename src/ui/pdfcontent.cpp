@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Corvale {
@@ -352,7 +351,7 @@ bool writeContentInChunks(PdfContentSink& sink, std::int64_t count, std::int64_t
 {
     if (count < 1) return true;
     perChunk = std::max<std::int64_t>(1, perChunk);
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = coreCount();
     const std::int64_t chunks = (count + perChunk - 1) / perChunk;
     // A round of two chunks per core at a time: what waits to be written
     // stays a few chunks, in buffers kept from one round to the next.

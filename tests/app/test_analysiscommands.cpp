@@ -13,6 +13,7 @@
 #include "model/bigmemory.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 #include "model/principalaxes.h"
 #include "model/savefile.h"
 #include "mohr/stressonplane.h"
@@ -92,6 +93,8 @@ private slots:
     void saveFailsOnAFullDiskKeepsTheEarlierFile();
     void saveFailsInAReadOnlyFolderKeepsTheEarlierFile();
     void saveInAReadOnlyFolderWithAFullTemporaryFolder();
+    void outOfMemoryStopsTheCommand_data();
+    void outOfMemoryStopsTheCommand();
 
     void damagedFilesChangeNothing_data();
     void damagedFilesChangeNothing();
@@ -429,6 +432,53 @@ void TestAnalysisCommands::saveInAReadOnlyFolderWithAFullTemporaryFolder()
     QVERIFY(written.startsWith(AnalysisFile::stressHeader().toLatin1() + '\n'));
     QCOMPARE(written.count('\n'), 5 + 20);  // five lines ahead of the plane rows
     QCOMPARE(ro.entries(), QStringList{QStringLiteral("analysis.txt")});
+}
+
+void TestAnalysisCommands::outOfMemoryStopsTheCommand_data()
+{
+    QTest::addColumn<bool>("opening");
+    QTest::newRow("Open") << true;
+    QTest::newRow("Save") << false;
+}
+
+// The work of Open or Save over the cores runs out of memory: the command
+// stops with a message, the model, the window and the file on disk stay as
+// they were, and the same command runs afterwards.
+void TestAnalysisCommands::outOfMemoryStopsTheCommand()
+{
+    QFETCH(bool, opening);
+    const QString told = QStringLiteral("The command could not be finished: there is not enough memory.");
+    if (opening) {
+        // 20 rows read in two pieces, one of them on another thread.
+        struct Pieces {
+            const std::int64_t threshold = AnalysisFile::parallelRowThreshold();
+            const int threads = AnalysisFile::parallelRowThreads();
+            Pieces() { AnalysisFile::setParallelRowThreshold(2, 2); }
+            ~Pieces() { AnalysisFile::setParallelRowThreshold(threshold, threads); }
+        } pieces;
+        const QString path = file(QStringLiteral("twenty.txt"), stressLines(kVerticalSigma1, "20") + planeRows(20));
+        addPlanes(2);
+        const QList<double> model = ModelSnapshot::numbers();
+        const QStringList shown = windowState(*w);
+        failNextTeamForTesting();
+        QVERIFY(!open(path));
+        QCOMPARE(fp->messages, QStringList{told});
+        QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+        QCOMPARE(windowState(*w), shown);
+        QVERIFY(open(path));
+        QCOMPARE(nPlanes, std::int64_t(20));
+    } else {
+        // 10 000 planes are formatted in two runs of rows over the cores.
+        setPlaneCount(10000);
+        const QString path = file(QStringLiteral("analysis.txt"), "earlier");
+        failNextTeamForTesting();
+        QVERIFY(!save(path));
+        QCOMPARE(fp->messages, QStringList{told});
+        QCOMPARE(readBytes(path), QByteArray("earlier"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("analysis.txt")});
+        QVERIFY(save(path));
+        QCOMPARE(readBytes(path).count('\n'), 10000 + 5);
+    }
 }
 
 // The same as an ordinary user over a writable file in a read-only folder,

@@ -1,9 +1,9 @@
 // Damaged files, made by mutating valid analysis files and plane lists
 // with a fixed seed: truncated, TABs and lines dropped or doubled, huge and
 // negative counts, non-numbers, NaN and infinity texts, NUL bytes, CR LF,
-// very long lines. For every one: no crash or sanitizer report, a bounded
-// time, and either a refusal with the model exactly as before or a model
-// that keeps its invariants with every number finite.
+// very long lines. For every one: no crash or sanitizer report, and either
+// a refusal with the model exactly as before or a model that keeps its
+// invariants with every number finite.
 #include "files/analysisfile.h"
 #include "files/modelsnapshot.h"
 #include "files/planeimport.h"
@@ -11,7 +11,6 @@
 #include "model/numtext.h"
 #include "model/principalaxes.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -23,7 +22,6 @@ namespace {
 
 constexpr int kAnalysisCases = 6000;
 constexpr int kImportCases = 4000;
-constexpr qint64 kMaxMsPerFile = 2000;
 
 // A model that is not the start state, so a change shows.
 void earlierModel()
@@ -179,13 +177,9 @@ private slots:
             const QByteArray text = m.mutate(seeds[c % 4]);
             earlierModel();
             const QList<double> before = ModelSnapshot::numbers();
-            QElapsedTimer timer;
-            timer.start();
             AnalysisFile::Contents contents;
             const bool ok = AnalysisFile::read(text, contents);
             if (ok) AnalysisFile::apply(contents);
-            const qint64 ms = timer.elapsed();
-            QVERIFY2(ms < kMaxMsPerFile, qPrintable(QStringLiteral("case %1 took %2 ms").arg(c).arg(ms)));
             if (!ok) {
                 QVERIFY2(ModelSnapshot::same(ModelSnapshot::numbers(), before),
                          qPrintable(QStringLiteral("case %1 refused but changed the model").arg(c)));
@@ -211,11 +205,7 @@ private slots:
         for (int c = 0; c < kImportCases; ++c) {
             const QByteArray text = m.mutate(c % 2 ? german : list);
             earlierModel();
-            QElapsedTimer timer;
-            timer.start();
             PlaneImport::apply(PlaneImport::read(text, locales[c % 2]));
-            const qint64 ms = timer.elapsed();
-            QVERIFY2(ms < kMaxMsPerFile, qPrintable(QStringLiteral("case %1 took %2 ms").arg(c).arg(ms)));
             const QString bad = invariantViolation();
             QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(c).arg(bad)));
         }

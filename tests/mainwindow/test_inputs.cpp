@@ -60,7 +60,7 @@ public:
         box.show();
         box.activateWindow();
         (void)QTest::qWaitForWindowActive(&box);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         box.close();
         mainWindow->activateWindow();
         (void)QTest::qWaitForWindowActive(mainWindow);
@@ -175,9 +175,9 @@ void TestInputs::cleanup()
 
 void TestInputs::settle()
 {
-    // Lets the deferred focus-loss handlers run.
+    // Lets the deferred focus-loss handlers run, and what they post.
     for (int i = 0; i < 3; ++i)
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
 }
 
 void TestInputs::type(QLineEdit* f, const QString& text)

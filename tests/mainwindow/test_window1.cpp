@@ -330,9 +330,8 @@ void TestWindow1::refusesSizesBelowMinimum()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     w->resize(400, 300);
-    QTest::qWait(20);
-    QVERIFY(w->centralWidget()->width() >= 650);
-    QVERIFY(w->centralWidget()->height() >= 600);
+    // The window stops at its smallest size: the inputs' 650 × 600.
+    QTRY_COMPARE(w->centralWidget()->size(), QSize(650, 600));
     QCOMPARE(w->centralWidget()->minimumSize(), QSize(650, 600));
     // At the smallest size the inputs still sit beside the diagram.
     w->resize(650, 600 + w->menuBar()->height());

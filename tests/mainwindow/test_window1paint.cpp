@@ -2,6 +2,7 @@
 // status line it writes, the drag overlay and the static-friction message
 // that a drawing asks for once.
 #include "mainwindow/diagramcanvas.h"
+#include "model/parallel.h"
 #include "mohr/reactivation.h"
 #include "windowfixture.h"
 
@@ -44,6 +45,28 @@ private slots:
             if (qGray(img.pixel(x, y + dy)) < 128) dark = true;
         QVERIFY2(dark, "no circle outline at its top point");
         QCOMPARE(img.pixel(5, 5), qRgb(255, 255, 255));
+    }
+
+    // The plane points of many planes are placed over the cores; when that
+    // runs out of memory the canvas shows white and the failure is told
+    // after the paint. The next paint draws the diagram.
+    void paintOutOfMemoryReported()
+    {
+        w->TextField1->setText(QStringLiteral("100"));
+        w->TextField2->setText(QStringLiteral("50"));
+        w->TextField3->setText(QStringLiteral("20"));
+        MainMenuBar::instance().setChecked(QStringLiteral("MohrCirclesSig13"), true);
+        setPlaneCount(70000);
+        requestRedraw(Canvas::Mohr);
+        QImage white(w->Canvas1->size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        failNextTeamForTesting();
+        QCOMPARE(w->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32), white);
+        failNextTeamForTesting(false);
+        QVERIFY(fake->messages.isEmpty());
+        QTRY_COMPARE(fake->messages,
+                     QStringList{QStringLiteral("The diagram could not be drawn: there is not enough memory.")});
+        QVERIFY(w->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32) != white);
     }
 
     // A paint that no redraw request preceded (the window exposed, activated

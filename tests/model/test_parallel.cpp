@@ -2,12 +2,16 @@
 // each once, runTogether runs a team whose members all run at once (a
 // StepBarrier between their steps needs every one of them running), and
 // both may be called in a row, from several threads at once and from inside
-// each other without waiting for ever.
+// each other without waiting for ever. A member that throws ends the call
+// with its exception once the others have stopped, never a hang or an
+// abort; the cores counted are those the process may run on.
 #include "model/parallel.h"
 
 #include <QtTest>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +52,14 @@ void withinAMinute(const std::function<void()>& body)
     runner.join();
 }
 
+// The exit status of a child of fork (which dies with the test program).
+int exitStatusOf(pid_t child)
+{
+    int status = -1;
+    withinAMinute([&] { waitpid(child, &status, 0); });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Calls of work(first, last) seen, in order of their first index.
 using Chunks = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -80,7 +92,12 @@ private slots:
     void manyCallsInARow();
     void callsFromSeveralThreads();
     void exceptionOfTheCallersShare();
+    void failingMemberLetsTheOthersGo_data();
+    void failingMemberLetsTheOthersGo();
+    void barrierMetAfterAFailure();
+    void chunkFailsOnAKeptThread();
     void afterAFork();
+    void coresOfTheAffinity();
 };
 
 void TestParallel::chunks_data()
@@ -147,7 +164,7 @@ void TestParallel::everyIndexOnce()
 void TestParallel::teamRunsAtOnce_data()
 {
     QTest::addColumn<int>("members");
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = coreCount();
     QTest::newRow("two") << 2;
     QTest::newRow("as many as cores") << cores;
     QTest::newRow("more than cores") << 2 * cores + 3;
@@ -183,8 +200,7 @@ void TestParallel::teamRunsAtOnce()
 // busy with the outer ones and still run every member at once.
 void TestParallel::nestedCalls()
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int outer = cores, inner = 3;
+    const int outer = coreCount(), inner = 3;
     constexpr std::int64_t kCount = 4000;
     std::vector<std::atomic<int>> hits(static_cast<std::size_t>(outer) * inner * (kCount + 1));
     std::atomic<int> teams{0};
@@ -267,17 +283,31 @@ void TestParallel::callsFromSeveralThreads()
 }
 
 // What the caller's own share throws comes out of the call once every
-// other chunk is done, and the next call runs as usual.
+// other chunk is done (they start their work only after it has thrown),
+// and the next call runs as usual.
 void TestParallel::exceptionOfTheCallersShare()
 {
     constexpr std::int64_t kCount = 80;
     std::vector<std::atomic<int>> hits(kCount + 1);
     bool thrown = false;
     withinAMinute([&] {
+        std::mutex m;
+        std::condition_variable cv;
+        bool throwing = false;
         try {
             parallelChunks(kCount, 1, 8, [&](std::int64_t first, std::int64_t last) {
-                if (first == 1) throw std::runtime_error("first chunk");
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (first == 1) {
+                    {
+                        const std::lock_guard<std::mutex> lock(m);
+                        throwing = true;
+                    }
+                    cv.notify_all();
+                    throw std::runtime_error("first chunk");
+                }
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    cv.wait(lock, [&] { return throwing; });
+                }
                 for (std::int64_t i = first; i <= last; ++i) ++hits[static_cast<std::size_t>(i)];
             });
         } catch (const std::runtime_error&) {
@@ -287,6 +317,135 @@ void TestParallel::exceptionOfTheCallersShare()
     QVERIFY(thrown);
     // Chunks of 10: 1..10 threw, 11..80 all done before the call returned.
     for (std::int64_t i = 1; i <= kCount; ++i) QCOMPARE(hits[static_cast<std::size_t>(i)].load(), i <= 10 ? 0 : 1);
+    QCOMPARE(chunksOf(20, 1, 2), (Chunks{{1, 10}, {11, 20}}));
+}
+
+void TestParallel::failingMemberLetsTheOthersGo_data()
+{
+    QTest::addColumn<int>("members");
+    QTest::addColumn<int>("failing");      // the member that throws, -1: last() throws
+    QTest::addColumn<int>("failingStep");  // the step before whose barrier it throws
+    QTest::newRow("member 0 before the first barrier") << 4 << 0 << 0;
+    QTest::newRow("a kept member before the first barrier") << 4 << 2 << 0;
+    QTest::newRow("the last member between steps") << 3 << 2 << 3;
+    QTest::newRow("more members than cores") << 2 * coreCount() + 3 << 1 << 1;
+    QTest::newRow("last() of a step") << 4 << -1 << 2;
+}
+
+// Members meet at a barrier between steps; one throws before a step's
+// barrier once the others are there (or the step's last() throws). The
+// others are let go with TeamFailed, the member's own exception comes out
+// of the call, nothing hangs, and the next team runs as usual.
+void TestParallel::failingMemberLetsTheOthersGo()
+{
+    QFETCH(int, members);
+    QFETCH(int, failing);
+    QFETCH(int, failingStep);
+    constexpr int kSteps = 5;
+    std::atomic<int> letGo{0}, completed{0}, lastRuns{0}, arriving{0};
+    QString thrown;
+    withinAMinute([&] {
+        StepBarrier barrier(members);
+        try {
+            runTogether(members, [&](int k) {
+                try {
+                    for (int step = 0; step < kSteps; ++step) {
+                        if (k == failing && step == failingStep) {
+                            while (arriving < members - 1) std::this_thread::yield();
+                            throw std::runtime_error("member's own");
+                        }
+                        if (step == failingStep) ++arriving;
+                        barrier.arrive([&] {
+                            if (failing < 0 && step == failingStep) throw std::runtime_error("last()'s own");
+                            ++lastRuns;
+                        });
+                    }
+                    ++completed;
+                } catch (const TeamFailed&) {
+                    ++letGo;
+                    throw;
+                }
+            });
+        } catch (const TeamFailed&) {
+            thrown = QStringLiteral("TeamFailed");
+        } catch (const std::runtime_error& e) {
+            thrown = QString::fromLatin1(e.what());
+        }
+    });
+    QCOMPARE(thrown, failing < 0 ? QStringLiteral("last()'s own") : QStringLiteral("member's own"));
+    // No step's barrier was passed by all once the failure came.
+    QCOMPARE(lastRuns.load(), failingStep);
+    QCOMPARE(completed.load(), 0);
+    QCOMPARE(letGo.load(), members - 1);
+    std::atomic<int> next{0};
+    withinAMinute([&] {
+        StepBarrier again(members);
+        runTogether(members, [&](int) { again.arrive([&] { ++next; }); });
+    });
+    QCOMPARE(next.load(), 1);
+}
+
+// A barrier the team first meets at after a member failed (the others
+// learnt of the failure at another barrier) lets them go at once too.
+void TestParallel::barrierMetAfterAFailure()
+{
+    constexpr int kMembers = 4;
+    std::atomic<int> letGoTwice{0};
+    QString thrown;
+    withinAMinute([&] {
+        StepBarrier first(kMembers), later(kMembers);
+        try {
+            runTogether(kMembers, [&](int k) {
+                if (k == 1) throw std::runtime_error("member's own");
+                try {
+                    first.arrive([] {});
+                } catch (const TeamFailed&) {
+                    try {
+                        later.arrive([] {});
+                    } catch (const TeamFailed&) {
+                        ++letGoTwice;
+                    }
+                }
+            });
+        } catch (const std::runtime_error& e) {
+            thrown = QString::fromLatin1(e.what());
+        }
+    });
+    QCOMPARE(thrown, QStringLiteral("member's own"));
+    QCOMPARE(letGoTwice.load(), kMembers - 1);
+}
+
+// A chunk on a kept thread that runs out of memory: std::bad_alloc comes
+// out of the call (it used to end the program), every other chunk is done,
+// and the kept threads serve the next call.
+void TestParallel::chunkFailsOnAKeptThread()
+{
+    if (coreCount() < 2) QSKIP("one core: no thread is kept");
+    constexpr std::int64_t kCount = 4000;
+    std::vector<std::atomic<int>> hits(kCount + 1);
+    std::thread::id caller, failedOn;
+    std::int64_t failedFirst = 0;
+    bool outOfMemory = false;
+    withinAMinute([&] {
+        caller = std::this_thread::get_id();
+        try {
+            parallelChunks(kCount, 1, 0, [&](std::int64_t first, std::int64_t last) {
+                if (last == kCount) {
+                    failedOn = std::this_thread::get_id();
+                    failedFirst = first;
+                    throw std::bad_alloc();
+                }
+                for (std::int64_t i = first; i <= last; ++i) ++hits[static_cast<std::size_t>(i)];
+            });
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    });
+    QVERIFY(outOfMemory);
+    QVERIFY(failedOn != caller);
+    QVERIFY(failedFirst > 1);
+    for (std::int64_t i = 1; i <= kCount; ++i)
+        QCOMPARE(hits[static_cast<std::size_t>(i)].load(), i < failedFirst ? 1 : 0);
     QCOMPARE(chunksOf(20, 1, 2), (Chunks{{1, 10}, {11, 20}}));
 }
 
@@ -302,6 +461,7 @@ void TestParallel::afterAFork()
     QCOMPARE(warm.load(), 3);
     const pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         StepBarrier barrier(4);
         std::atomic<int> steps{0};
         runTogether(4, [&](int) { barrier.arrive([&] { ++steps; }); });
@@ -312,16 +472,37 @@ void TestParallel::afterAFork()
         _exit(steps == 1 && sum == 500500 ? 0 : 1);
     }
     QVERIFY(child > 0);
-    int status = 0;
-    pid_t ended = 0;
-    for (int tenths = 0; tenths < 600 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tenths) usleep(100000);
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        QFAIL("the child of a fork waited for threads that stayed in its parent");
+    QCOMPARE(exitStatusOf(child), 0);
+}
+
+// A process bound to fewer cores than the machine has (as taskset or a
+// container binds it) splits its work over those: bound to one core, one
+// chunk; to two, two chunks.
+void TestParallel::coresOfTheAffinity()
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+    for (const int bound : {1, 2}) {
+        if (CPU_COUNT(&all) < bound) continue;
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (int cpu = 0, taken = 0; taken < bound; ++cpu) {
+                if (!CPU_ISSET(cpu, &all)) continue;
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+            if (sched_setaffinity(0, sizeof some, &some) != 0) _exit(2);
+            std::atomic<int> chunks{0};
+            parallelChunks(1000, 1, 0, [&](std::int64_t, std::int64_t) { ++chunks; });
+            _exit(coreCount() == bound && chunks == bound ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        QCOMPARE(exitStatusOf(child), 0);
     }
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestParallel)

@@ -8,7 +8,6 @@
 
 #include "model/genstructure.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -558,8 +557,6 @@ private slots:
         in.sig2AngleText = QStringLiteral("45");
         const double c2 = std::cos(a2 / Module1_GenStructure::kDeg), c1 = std::cos(45 / Module1_GenStructure::kDeg);
         addPlane(in, 45, a2, std::acos(std::sqrt(std::max(0.0, 1 - c1 * c1 - c2 * c2))) * Module1_GenStructure::kDeg);
-        QElapsedTimer t;
-        t.start();
         const auto d = exportDoc();
         QVERIFY(d.wellFormed);
         QVERIFY(!text.contains(QStringLiteral("nan"), Qt::CaseInsensitive));

@@ -14,6 +14,7 @@
 #include "tensorwindow/tensorwindowcells.h"
 #include "ui/services.h"
 #include "model/numtext.h"
+#include "model/parallel.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTemporaryDir>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -476,6 +478,28 @@ private slots:
         QTRY_VERIFY(!QApplication::overrideCursor());
     }
 
+    // Calculate over many planes runs out of memory in its work over the
+    // cores: the failure is told, and the window goes on; the next
+    // Calculate completes.
+    void calculateOutOfMemoryReported()
+    {
+        setPlaneCount(70000);
+        for (std::size_t i = 1; i < plane.size(); ++i) plane[i].drawn = false;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterDiagonalTensor(t);
+        fake().messages.clear();
+        failNextTeamForTesting();
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        failNextTeamForTesting(false);
+        QCOMPARE(fake().messages,
+                 QStringList{QStringLiteral("The command could not be finished: there is not enough memory.")});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(fake().messages.size(), 1);
+        QVERIFY(tensorCalculated);
+        QCOMPARE(cellText(t->Listbox1, 0, 1), QStringLiteral("30"));  // σ1 of diag(30, 10, 20)
+    }
+
     // With a text field focused the cursor blinks; nothing else is painted,
     // neither the net nor the plane table.
     void idleBlinkPaintsOnlyTheField()
@@ -490,14 +514,16 @@ private slots:
         QLineEdit* field = t->TextField[5];
         field->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(field->hasFocus());
-        QTest::qWait(100);
+        // What the steps before asked for is handled and painted now.
+        QCoreApplication::processEvents();
+        t->repaint();
         PaintCounter net, table, fieldPaints;
         t->Canvas1->installEventFilter(&net);
         t->Listbox2->viewport()->installEventFilter(&table);
         field->installEventFilter(&fieldPaints);
-        // Two blinks or more.
-        QTest::qWait(qMax(1200, QGuiApplication::styleHints()->cursorFlashTime() * 2));
-        QVERIFY(fieldPaints.count >= 1);  // the blink itself
+        // Two blinks.
+        QTRY_VERIFY_WITH_TIMEOUT(fieldPaints.count >= 2,
+                                 qMax(5000, QGuiApplication::styleHints()->cursorFlashTime() * 4));
         QCOMPARE(net.count, 0);
         QCOMPARE(table.count, 0);
     }

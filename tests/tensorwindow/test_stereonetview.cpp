@@ -5,6 +5,7 @@
 
 #include "tensorwindow/stereonetcommands.h"
 #include "tensorwindow/stereonetview.h"
+#include "model/parallel.h"
 #include "support/fakeprompter.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
@@ -38,6 +39,7 @@ private slots:
     void netLinesAreCrisp();
     void pointerRepaintKeepsTheNet_data();
     void pointerRepaintKeepsTheNet();
+    void paintOutOfMemoryReported();
 
 private:
     void moveTo(double x, double y, Qt::MouseButtons buttons = Qt::NoButton);
@@ -48,6 +50,7 @@ private:
     QWidget* host = nullptr;
     StereonetView* view = nullptr;
     QLineEdit* field = nullptr;
+    FakePrompter* fp = nullptr;
     StereonetInputs in;
 };
 
@@ -55,7 +58,7 @@ void TestStereonetView::init()
 {
     resetModel();
     resetServices();
-    installFakePrompter();
+    fp = &installFakePrompter();
     MainMenuBar::destroy();
     MainMenuBar::instance();
     host = new QWidget;
@@ -348,6 +351,36 @@ void TestStereonetView::netLinesAreCrisp()
     QCOMPARE(img.pixel(266, 135) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// The net of many planes, drawn in bands over the cores, runs out of
+// memory in the paint: the canvas shows white, and the failure is told
+// after the paint (no message box opens inside it), once while the paints
+// keep failing. The next paint draws the whole net, as drawn afresh; a
+// failure after that is told again.
+void TestStereonetView::paintOutOfMemoryReported()
+{
+    if (coreCount() < 2) QSKIP("one core: the net is drawn on one thread");
+    setAxes();
+    for (int k = 0; k < 2400; ++k) addPlane(in, 0.15 * k, 10 + 0.03 * k);
+    QImage white(view->size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString told = QStringLiteral("The stereonet could not be drawn: there is not enough memory.");
+
+    failNextTeamForTesting();
+    QCOMPARE(shown(), white);
+    QVERIFY(fp->messages.isEmpty());
+    QTRY_COMPARE(fp->messages, QStringList{told});
+    failNextTeamForTesting();
+    QCOMPARE(shown(), white);
+    QCoreApplication::processEvents();
+    QCOMPARE(fp->messages.size(), 1);
+
+    QCOMPARE(shown(), drawnAfresh());
+    in.poles = false;
+    failNextTeamForTesting();
+    QCOMPARE(shown(), white);
+    QTRY_COMPARE(fp->messages, (QStringList{told, told}));
+}
+
 QTEST_MAIN(TestStereonetView)
 #include "test_stereonetview.moc"
 
@@ -454,3 +487,4 @@ void TestStereonetView::pointerRepaintKeepsTheNet()
     QCOMPARE(view->netPaintCount() > paints, redrawsTheNet);
     QCOMPARE(after != dragged, redrawsTheNet);
 }
+

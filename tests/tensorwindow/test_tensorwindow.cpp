@@ -274,12 +274,12 @@ private slots:
         QCOMPARE(t->centralWidget()->size(), QSize(TensorWindow::kDesignWidth, TensorWindow::kDesignHeight));
         const auto clickInto = [](QLineEdit* f) {
             clickAt(f, QPoint(10, f->height() / 2));
-            QTest::qWait(20);  // the deferred focus-loss handlers run
+            WindowTest::settle();  // the deferred focus-loss handlers run
             return QApplication::focusWidget() == f;
         };
         const auto type = [](const QString& text) {
             QTest::keyClicks(QApplication::focusWidget(), text);
-            QTest::qWait(20);
+            WindowTest::settle();
         };
         QVERIFY(clickInto(t->TextField[5]));
         type(QStringLiteral("40"));
@@ -303,13 +303,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         t->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(t));
-        QTest::qWait(20);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[1]));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[1]));
 
         // Tab from a13 reaches a22 with its text selected; typing replaces it.
         QVERIFY(clickInto(t->TextField[3]));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::qWait(20);
+        WindowTest::settle();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(t->TextField[5]));
         type(QStringLiteral("41"));
         QCOMPARE(t->TextField[5]->text(), QStringLiteral("41"));
@@ -317,7 +316,7 @@ private slots:
         // Row 2's plunge, clicked while row 1's plunge is being changed away
         // from "0", stays under the pointer and takes the typing.
         t->TabPanel1->setCurrentIndex(1);
-        QTest::qWait(20);
+        WindowTest::settle();
         QVERIFY(clickInto(t->TextField[11]));
         type(QStringLiteral("0"));
         QVERIFY(clickInto(t->TextField[10]));
@@ -477,7 +476,7 @@ private slots:
         QTRY_COMPARE(t->TabPanel1->currentIndex(), 1);
         QCOMPARE(t->TextField[10]->text(), QStringLiteral("30"));  // row 1: σ1
         clickAt(t->TextField[10], QPoint(10, 10));
-        QTest::qWait(20);
+        WindowTest::settle();
         t->TextField[10]->selectAll();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("70"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -7,7 +7,10 @@
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Corvale;
 
@@ -81,12 +84,15 @@ void TestControls::arrowsRepeatWhileHeld()
     UpDownArrows arrows;
     arrows.resize(13, 23);
     QSignalSpy up(&arrows, &UpDownArrows::up);
+    const auto repeating = [&] {
+        const QList<QTimer*> timers = arrows.findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+    };
     QTest::mousePress(&arrows, Qt::LeftButton, {}, QPoint(6, 3));
     QTRY_VERIFY_WITH_TIMEOUT(up.count() >= 3, 2000);
+    QVERIFY(repeating());
     QTest::mouseRelease(&arrows, Qt::LeftButton, {}, QPoint(6, 3));
-    const int after = up.count();
-    QTest::qWait(300);
-    QCOMPARE(up.count(), after);  // released: no more steps
+    QVERIFY(!repeating());  // released: no more steps
 }
 
 void TestControls::disclosureTriangle()

@@ -12,8 +12,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Corvale;
 
@@ -751,10 +754,11 @@ void TestMenuBar::longPlaneListByMouse()
     QVERIFY(arrows.contains(down) && !down->isEnabled());
     QTest::mouseMove(sub->windowHandle(), sub->actionGeometry(down).center());
     QTRY_VERIFY(bar.firstPlaneInView() > 8);
+    // On a plane's item the list stops: nothing is left running to scroll it.
     QTest::mouseMove(sub->windowHandle(), sub->actionGeometry(bar.planeItem(bar.firstPlaneInView() + 2)).center());
+    const QList<QTimer*> timers = bar.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    QTRY_VERIFY(std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); }));
     const std::int64_t first = bar.firstPlaneInView();
-    QTest::qWait(200);
-    QCOMPARE(bar.firstPlaneInView(), first);
 
     // A click on a plane's item toggles that plane and closes the menu.
     const std::int64_t target = first + shown / 2;

@@ -193,6 +193,7 @@ private slots:
         QString watchDir = dir.path();
         QByteArray earlier;
         if (kind == QLatin1String("readonly")) {
+            SKIP_AS_ROOT();
             const QString ro = dir.filePath(QStringLiteral("ro"));
             QVERIFY(QDir().mkdir(ro));
             QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
