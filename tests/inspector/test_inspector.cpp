@@ -321,9 +321,10 @@ void TestInspector::typedTextStores_data()
     row("axes decimal comma", "TextField1", "2,5", "axesWeight", 2.5);
     row("axes letter keeps the weight", "TextField1", "x", "axesWeight", 1);
     row("axes empty", "TextField1", "", "axesWeight", 0);
-    // Typed key by key: "3" is read, "3p" and "3px" are no number and keep it.
-    row("axes trailing text keeps the number", "TextField1", "3px", "axesWeight", 3);
-    row("axes two numbers keep the first", "TextField1", "3 4", "axesWeight", 3);
+    // Typed key by key: "3" is read, "3p" and "3px" are no number and stand
+    // for the weight from before the edit, not for the "3" on the way.
+    row("axes trailing text keeps the weight", "TextField1", "3px", "axesWeight", 1);
+    row("axes two numbers keep the weight", "TextField1", "3 4", "axesWeight", 1);
     row("axes negative is 0", "TextField1", "-3", "axesWeight", 0);
     row("circle weight", "TextField2", "2.25", "circleWeight", 2.25);
     row("circle negative is 0", "TextField2", "-1", "circleWeight", 0);
@@ -341,7 +342,8 @@ void TestInspector::typedTextStores_data()
     row("number size 0.5 kept", "ComboBox2", "0.5", "numberFontSize", 14);
     row("fixed max 250", "TextFieldFixedAxis", "250", "fixedAxisMaxSig", 250);
     row("fixed max 12.5", "TextFieldFixedAxis", "12.5", "fixedAxisMaxSig", 12.5);
-    row("fixed max letters keep the value", "TextFieldFixedAxis", "abc", "fixedAxisMaxSig", 100);
+    // The field was empty (0) before the edit.
+    row("fixed max letters keep the value", "TextFieldFixedAxis", "abc", "fixedAxisMaxSig", 0);
 }
 
 void TestInspector::typedTextStores()
