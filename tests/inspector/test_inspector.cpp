@@ -82,6 +82,7 @@ private slots:
     void typedTextStores_data();
     void typedTextStores();
     void eachKeystrokeStores();
+    void statusLineNamesEveryFieldNotRead();
     void fontSizeRowChosen();
     void fillCheckAndOpacitySliders();
     void checkBoxesSetFlagsAndRedraw_data();
@@ -375,6 +376,27 @@ void TestInspector::eachKeystrokeStores()
     QObject::connect(i->TextField1, &QLineEdit::textChanged, i, [&] { seen << w->fmt.axesWeight; });
     typeInto(i->TextField1, QStringLiteral("12"));
     QCOMPARE(seen, (QList<double>{1, 12}));
+}
+
+// The Mohr Circle window's status line names every field whose text is not
+// read, the Inspector's with its own; each keeps its value meanwhile.
+void TestInspector::statusLineNamesEveryFieldNotRead()
+{
+    Inspector* i = open();
+    QVERIFY(i);
+    typeInto(i->TextField1, QStringLiteral("2x"));
+    QCOMPARE(w->fmt.axesWeight, 1.0);
+    QCOMPARE(w->TextField13->text(),
+             QStringLiteral("The weight of the axes is not read: \u201C2x\u201D is not a number, so the value it had stays."));
+    typeInto(w->TextField1, QStringLiteral("7a"));
+    typeInto(i->TextField6, QStringLiteral("--1"));
+    QCOMPARE(w->TextField13->text(),
+             QStringLiteral("σ1 (\u201C7a\u201D), the weight of the axes (\u201C2x\u201D) and the weight of the fracture "
+                            "envelope (\u201C--1\u201D) are not read: they are no numbers, so the values they had stay."));
+    QCOMPARE(w->fmt.fractureWeight, 1.0);
+    for (QLineEdit* f : {w->TextField1, i->TextField1, i->TextField6}) typeInto(f, QStringLiteral("2"));
+    QVERIFY(!w->TextField13->text().contains(QLatin1String("not read")));
+    QCOMPARE(w->fmt.axesWeight, 2.0);
 }
 
 void TestInspector::fontSizeRowChosen()

@@ -216,16 +216,28 @@ void TestTypedValues::clickThroughEverything()
 void TestTypedValues::clickingThroughAnOpenedFileChangesNoByte_data()
 {
     QTest::addColumn<bool>("tensorWindow");
-    QTest::newRow("main window alone") << false;
-    QTest::newRow("tensor window open") << true;
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("stresses");
+    // Numbers with all their digits, fields that show fewer (the internal
+    // friction as an angle), a pore pressure of binary noise.
+    const QByteArray digits = "65.05310231563001\t0\t90\t36.53611931234568\t0\t0\t11.410778312345679\t90\t0\t"
+                              "0.30000000000000004\t10\t0.5890450164203298\t2.5\t0.6000000000004017";
+    QTest::newRow("main window alone") << false << "C" << kUpright;
+    QTest::newRow("tensor window open") << true << "C" << kUpright;
+    QTest::newRow("all digits") << false << "C" << digits;
+    QTest::newRow("all digits, German") << false << "de_DE" << digits;
+    QTest::newRow("all digits, German, tensor window open") << true << "de_DE" << digits;
 }
 
 void TestTypedValues::clickingThroughAnOpenedFileChangesNoByte()
 {
     QFETCH(bool, tensorWindow);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, stresses);
+    QLocale::setDefault(QLocale(locale));
     // A file as Corvale writes it: the hand-made one opened and saved.
     QVERIFY(open(file(QStringLiteral("hand.txt"),
-                      analysis(kUpright, strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
+                      analysis(stresses, strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
     const QByteArray first = saved(QStringLiteral("first.txt"));
     QVERIFY(!first.isEmpty());
 
@@ -1002,6 +1014,8 @@ void TestTypedValues::frictionUnitThereAndBackKeepsTheBits_data()
     // atan 0.6 = 30.96375653207…°; tan 30.5° = 0.58904501642033…
     QTest::newRow("μs 0.6 as an angle") << c << false << QByteArray("0.6") << "30.9637565321";
     QTest::newRow("μs 0.6 as an angle, German") << de << false << QByteArray("0.6") << "30,9637565321";
+    // tan(atan 0.8) is 0.8000000000000002: the angle shown is no way back.
+    QTest::newRow("μs 0.8 as an angle") << c << false << QByteArray("0.8") << "38.6598082541";
     QTest::newRow("30.5° as a coefficient") << c << true << QByteArray("0.5890450164203298") << "0.58904501642";
     QTest::newRow("30.5° as a coefficient, German") << de << true << QByteArray("0.5890450164203298")
                                                    << "0,58904501642";
