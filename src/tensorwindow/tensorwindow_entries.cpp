@@ -448,7 +448,7 @@ void TensorWindow::showOpenedAnalysis()
         {
             const NonInteractive quiet;
             for (QLineEdit* f : TextField)
-                if (f) f->clear();
+                if (f) writeFieldText(f, QString());
             // No axes to show, but the stresses are the opened ones: a Calculate
             // on the principal-stress tab reads its magnitudes from these fields.
             writePrincipalMagnitudes();

@@ -114,6 +114,32 @@ void calculate(TensorWindow* t)
     settle();
 }
 
+// Calculate > Principal Stresses from Planes, the normal and shear stresses
+// of both planes typed into the sheet key by key; nullptr when no sheet.
+PrinStress2PlanesWindow* typeTwoPlanes(const char* sn1, const char* tau1, const char* sn2, const char* tau2)
+{
+    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
+    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    if (!s) return nullptr;
+    s->activateWindow();
+    if (!QTest::qWaitForWindowActive(s)) return nullptr;
+    for (const auto& [f, text] : {std::pair<QLineEdit*, const char*>{s->TextField1, sn1}, {s->TextField2, tau1},
+                                   {s->TextField3, sn2}, {s->TextField4, tau2}}) {
+        clickAt(f);
+        QTest::keyClicks(f, QString::fromUtf8(text));
+    }
+    return s;
+}
+
+// The axes typed on the principal-stress tab (rows σ1, σ3, σ2): σ1 030/10,
+// σ3 trend 120.
+void typeAxes30By10And120(TensorWindow* t)
+{
+    typeInto(t->TextField[12], QStringLiteral("30"));
+    typeInto(t->TextField[11], QStringLiteral("10"));
+    typeInto(t->TextField[15], QStringLiteral("120"));
+}
+
 }  // namespace
 
 class TestTypedValues : public QObject, ChainFixture {
@@ -909,16 +935,8 @@ void TestTypedValues::tensorTabReadsTheLocale()
 // on the way, and OK applies nothing while it is so.
 void TestTypedValues::otherWindowsKeepTheValueOfAnUnreadField()
 {
-    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
-    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
     QVERIFY(s);
-    s->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s));
-    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
-                                   {s->TextField3, "10"}, {s->TextField4, "10"}}) {
-        clickAt(f);
-        QTest::keyClicks(f, text);
-    }
     // (30, 20) and (10, 10): centre 27.5, radius √(2.5² + 20²).
     const double sigma1 = 27.5 + std::hypot(2.5, 20.0);
     QVERIFY(near(numberFieldValue(s->TextField7), sigma1, 1e-12));
@@ -1060,9 +1078,7 @@ void TestTypedValues::axesThroughTheOtherSystemAndBack()
     TensorWindow* t = ctrlT();
     QVERIFY(t);
     clickTab(t->TabPanel1, 1);
-    typeInto(t->TextField[12], QStringLiteral("30"));
-    typeInto(t->TextField[11], QStringLiteral("10"));
-    typeInto(t->TextField[15], QStringLiteral("120"));
+    typeAxes30By10And120(t);
     calculate(t);
     QCOMPARE(fake().messages, QStringList());
     const QByteArray typed = saved(QStringLiteral("typed.txt"));
@@ -1110,9 +1126,7 @@ void TestTypedValues::calculateInTheOtherTabChangesNothing()
         const char* entries[10] = {nullptr, "60", "12", "-7", "12", "35", "9", "-7", "9", "18"};
         for (int n : {1, 2, 3, 5, 6, 9}) typeInto(t->TextField[n], QString::fromLatin1(entries[n]));
     } else {
-        typeInto(t->TextField[12], QStringLiteral("30"));
-        typeInto(t->TextField[11], QStringLiteral("10"));
-        typeInto(t->TextField[15], QStringLiteral("120"));
+        typeAxes30By10And120(t);
     }
     calculate(t);
     QCOMPARE(fake().messages, QStringList());
@@ -1168,16 +1182,8 @@ void TestTypedValues::verticalAxisKeepsItsTrend()
 // off).
 void TestTypedValues::twoPlanesSheetPlanesSitOnTheTypedPoints()
 {
-    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
-    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
     QVERIFY(s);
-    s->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s));
-    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
-                                   {s->TextField3, "10"}, {s->TextField4, "10"}}) {
-        clickAt(f);
-        QTest::keyClicks(f, text);
-    }
     clickAt(s->PushButton1);
     QTRY_VERIFY(!existingPrinStress2PlanesWindow());
     QCOMPARE(nPlanes, std::int64_t(2));
@@ -1218,16 +1224,8 @@ void TestTypedValues::principalStressFieldsShowTheirStart()
     QVERIFY(t);
     QVERIFY(tensorCalculated);
     mainInFront();
-    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
-    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("60", "20", "40", "15");
     QVERIFY(s);
-    s->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s));
-    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "60"}, {s->TextField2, "20"},
-                                   {s->TextField3, "40"}, {s->TextField4, "15"}}) {
-        clickAt(f);
-        QTest::keyClicks(f, text);
-    }
     clickAt(s->PushButton1);
     QTRY_VERIFY(!existingPrinStress2PlanesWindow());
     // Rows σ1, σ3, σ2.
@@ -1298,16 +1296,8 @@ void TestTypedValues::twoPlanesSheetKeepsTheOrder()
     typeInto(w->TextField3, QStringLiteral("20"));
     typeInto(w->TextField2, QStringLiteral("50"));
     clickInto(w->TextField8);
-    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
-    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
     QVERIFY(s);
-    s->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s));
-    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
-                                   {s->TextField3, "10"}, {s->TextField4, "10"}}) {
-        f->setFocus();
-        QTest::keyClicks(f, text);
-    }
     QTest::mouseClick(s->PushButton1, Qt::LeftButton, Qt::NoModifier, s->PushButton1->rect().center());
     QTRY_VERIFY(!existingPrinStress2PlanesWindow());
     // Centre c = (30² + 20² − 10² − 10²)/(2·20) = 27.5, radius √(2.5² + 20²)
