@@ -15,9 +15,6 @@ class QTableWidgetItem;
 
 namespace TensorWindowCells {
 
-double round12(double x);
-QString localText(double x);
-void writeField(QLineEdit* f, const QString& text);
 void setColumnShares(QTableWidget* t, const std::vector<double>& shares);
 // The same for any table, given the pixels the widest text of each column
 // needs (its heading aside).
