@@ -4,6 +4,7 @@
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
+#include "ui/failurereport.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -307,7 +308,8 @@ bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, i
     Held typed;
     typed.strike = cellText(row, Strike);
     typed.dip = cellText(row, Dip);
-    if (edited) edited(row, column);
+    // Called from the item view's editor: what it throws is reported here.
+    if (edited) runReporting([&] { edited(row, column); });
     pendingRow_ = pendingColumn_ = -1;
     pendingText_.clear();
 
