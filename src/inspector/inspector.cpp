@@ -1,6 +1,7 @@
 #include "inspector/inspector.h"
 
 #include "inspector/colorswatch.h"
+#include "ui/failurereport.h"
 #include "ui/controls.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
@@ -362,7 +363,8 @@ void Inspector::buildControls()
     for (const auto& n : names)
         n.first->setObjectName(QString::fromLatin1(n.second));
 
-    // ---- handlers
+    // ---- handlers (what they throw, out of memory, is reported here)
+    using Corvale::reporting;
     // Marked while its text is no number, and named on the Mohr Circle
     // window's status line.
     const std::pair<QLineEdit*, const char*> named[] = {
@@ -378,28 +380,28 @@ void Inspector::buildControls()
         Corvale::watchNumberField(f, QString::fromUtf8(name));
         Corvale::mainWindow().nameOnStatusLine(f);
     }
-    connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1_Change(); });
-    connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { ComboBox2_Change(); });
-    connect(CheckBoxFixedAxis, &QCheckBox::toggled, this, [this] { CheckBoxFixedAxis_Action(); });
-    connect(TextFieldFixedAxis, &QLineEdit::textChanged, this, [this] { TextFieldFixedAxis_TextChange(); });
-    connect(TextField2, &QLineEdit::textChanged, this, [this] { TextField2_TextChange(); });
-    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1_Action(); });
-    connect(Slider1, &QSlider::valueChanged, this, [this] { Slider1_ValueChanged(); });
-    connect(Slider2, &QSlider::valueChanged, this, [this] { Slider2_ValueChanged(); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2_Action(); });
-    connect(TextField4, &QLineEdit::textChanged, this, [this] { TextField4_TextChange(); });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this] { CheckBox3_Action(); });
-    connect(Slider3, &QSlider::valueChanged, this, [this] { Slider3_ValueChanged(); });
-    connect(TextField7, &QLineEdit::textChanged, this, [this] { TextField7_TextChange(); });
-    connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4_Action(); });
-    connect(CheckBox5, &QCheckBox::toggled, this, [this] { CheckBox5_Action(); });
-    connect(CheckBox6, &QCheckBox::toggled, this, [this] { CheckBox6_Action(); });
-    connect(CheckBox7, &QCheckBox::toggled, this, [this] { CheckBox7_Action(); });
-    connect(TextField5, &QLineEdit::textChanged, this, [this] { TextField5_TextChange(); });
-    connect(TextField6, &QLineEdit::textChanged, this, [this] { TextField6_TextChange(); });
-    connect(CheckBox8, &QCheckBox::toggled, this, [this] { CheckBox8_Action(); });
+    connect(TextField1, &QLineEdit::textChanged, this, reporting([this] { TextField1_TextChange(); }));
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, reporting([this] { ComboBox1_Change(); }));
+    connect(ComboBox2, &QComboBox::currentTextChanged, this, reporting([this] { ComboBox2_Change(); }));
+    connect(CheckBoxFixedAxis, &QCheckBox::toggled, this, reporting([this] { CheckBoxFixedAxis_Action(); }));
+    connect(TextFieldFixedAxis, &QLineEdit::textChanged, this, reporting([this] { TextFieldFixedAxis_TextChange(); }));
+    connect(TextField2, &QLineEdit::textChanged, this, reporting([this] { TextField2_TextChange(); }));
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, reporting([this] { PopupMenu1_Change(); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, reporting([this] { CheckBox1_Action(); }));
+    connect(Slider1, &QSlider::valueChanged, this, reporting([this] { Slider1_ValueChanged(); }));
+    connect(Slider2, &QSlider::valueChanged, this, reporting([this] { Slider2_ValueChanged(); }));
+    connect(CheckBox2, &QCheckBox::toggled, this, reporting([this] { CheckBox2_Action(); }));
+    connect(TextField4, &QLineEdit::textChanged, this, reporting([this] { TextField4_TextChange(); }));
+    connect(CheckBox3, &QCheckBox::toggled, this, reporting([this] { CheckBox3_Action(); }));
+    connect(Slider3, &QSlider::valueChanged, this, reporting([this] { Slider3_ValueChanged(); }));
+    connect(TextField7, &QLineEdit::textChanged, this, reporting([this] { TextField7_TextChange(); }));
+    connect(CheckBox4, &QCheckBox::toggled, this, reporting([this] { CheckBox4_Action(); }));
+    connect(CheckBox5, &QCheckBox::toggled, this, reporting([this] { CheckBox5_Action(); }));
+    connect(CheckBox6, &QCheckBox::toggled, this, reporting([this] { CheckBox6_Action(); }));
+    connect(CheckBox7, &QCheckBox::toggled, this, reporting([this] { CheckBox7_Action(); }));
+    connect(TextField5, &QLineEdit::textChanged, this, reporting([this] { TextField5_TextChange(); }));
+    connect(TextField6, &QLineEdit::textChanged, this, reporting([this] { TextField6_TextChange(); }));
+    connect(CheckBox8, &QCheckBox::toggled, this, reporting([this] { CheckBox8_Action(); }));
 
     const QList<QPair<ColorSwatch*, void (Inspector::*)()>> swatches = {
         {Rectangle1, &Inspector::Rectangle1_MouseUp}, {Rectangle2, &Inspector::Rectangle2_MouseUp},
@@ -408,7 +410,7 @@ void Inspector::buildControls()
     for (const auto& s : swatches) {
         ColorSwatch* swatch = s.first;
         connect(swatch, &ColorSwatch::mouseDown, this, [this, swatch] { Rectangle1_MouseDown(swatch); });
-        connect(swatch, &ColorSwatch::mouseUp, this, s.second);
+        connect(swatch, &ColorSwatch::mouseUp, this, reporting([this, up = s.second] { (this->*up)(); }));
         Rectangle1_Open(swatch);
     }
     // In the keyboard order each swatch follows the control left of it.

@@ -18,9 +18,14 @@ DiagramCanvas::DiagramCanvas(QWidget* parent) : QWidget(parent)
 
 void DiagramCanvas::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    if (!onPaint || !paintFailures_.run([&] { onPaint(p); }))
-        p.fillRect(rect(), Qt::white);
+    {
+        QPainter p(this);
+        if (onPaint && paintFailures_.run([&] { onPaint(p); }))
+            return;
+    }
+    // No diagram, or a paint that failed part way (whatever it left set on
+    // its painter): the canvas is plain white.
+    QPainter(this).fillRect(rect(), Qt::white);
 }
 
 void DiagramCanvas::mousePressEvent(QMouseEvent* e)

@@ -10,6 +10,7 @@
 // before the edit while the text is no number.
 #include "mainwindow/window1.h"
 
+#include "ui/failurereport.h"
 #include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
@@ -118,6 +119,8 @@ void Window1::fitConstructionLinesTo(std::int64_t planes)
 
 void Window1::connectStressInputs()
 {
+    // What a handler throws (out of memory) is reported where it runs.
+    using Corvale::reporting;
     // Every numeric field shows when its text is not read, and the status
     // line names it.
     const std::pair<QLineEdit*, const char*> named[] = {
@@ -135,29 +138,29 @@ void Window1::connectStressInputs()
         Corvale::watchNumberField(f, QString::fromUtf8(name));
         connect(f, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
     }
-    connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
-    connect(TextField2, &QLineEdit::textChanged, this, [this] { TextField2_TextChange(); });
-    connect(TextField3, &QLineEdit::textChanged, this, [this] { TextField3_TextChange(); });
-    connect(TextField9, &QLineEdit::textChanged, this, [this] { TextField9_TextChange(); });
+    connect(TextField1, &QLineEdit::textChanged, this, reporting([this] { TextField1_TextChange(); }));
+    connect(TextField2, &QLineEdit::textChanged, this, reporting([this] { TextField2_TextChange(); }));
+    connect(TextField3, &QLineEdit::textChanged, this, reporting([this] { TextField3_TextChange(); }));
+    connect(TextField9, &QLineEdit::textChanged, this, reporting([this] { TextField9_TextChange(); }));
     onLostFocus(TextField1, [this] { TextField1_LostFocus(); });
     onLostFocus(TextField2, [this] { TextField2_LostFocus(); });
     onLostFocus(TextField3, [this] { TextField3_LostFocus(); });
-    connect(UpDownArrows1, &Corvale::UpDownArrows::up, this, [this] { UpDownArrows1_Up(); });
-    connect(UpDownArrows1, &Corvale::UpDownArrows::down, this, [this] { UpDownArrows1_Down(); });
-    connect(UpDownArrows2, &Corvale::UpDownArrows::up, this, [this] { UpDownArrows2_Up(); });
-    connect(UpDownArrows2, &Corvale::UpDownArrows::down, this, [this] { UpDownArrows2_Down(); });
+    connect(UpDownArrows1, &Corvale::UpDownArrows::up, this, reporting([this] { UpDownArrows1_Up(); }));
+    connect(UpDownArrows1, &Corvale::UpDownArrows::down, this, reporting([this] { UpDownArrows1_Down(); }));
+    connect(UpDownArrows2, &Corvale::UpDownArrows::up, this, reporting([this] { UpDownArrows2_Up(); }));
+    connect(UpDownArrows2, &Corvale::UpDownArrows::down, this, reporting([this] { UpDownArrows2_Down(); }));
 
-    connect(TextField4, &QLineEdit::textChanged, this, [this] { TextField4_TextChange(); });
-    connect(TextField5, &QLineEdit::textChanged, this, [this] { TextField5_TextChange(); });
+    connect(TextField4, &QLineEdit::textChanged, this, reporting([this] { TextField4_TextChange(); }));
+    connect(TextField5, &QLineEdit::textChanged, this, reporting([this] { TextField5_TextChange(); }));
     onLostFocus(TextField4, [this] { TextField4_LostFocus(); });
     onLostFocus(TextField5, [this] { TextField5_LostFocus(); });
-    connect(TextField6, &QLineEdit::textChanged, this, [this] { TextField6_TextChange(); });
-    connect(TextField7, &QLineEdit::textChanged, this, [this] { TextField7_TextChange(); });
-    connect(TextField14, &QLineEdit::textChanged, this, [this] { TextField14_TextChange(); });
+    connect(TextField6, &QLineEdit::textChanged, this, reporting([this] { TextField6_TextChange(); }));
+    connect(TextField7, &QLineEdit::textChanged, this, reporting([this] { TextField7_TextChange(); }));
+    connect(TextField14, &QLineEdit::textChanged, this, reporting([this] { TextField14_TextChange(); }));
     frictionRow1_ = PopupMenu1->currentIndex();
     frictionRow2_ = PopupMenu2->currentIndex();
-    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
-    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, reporting([this] { PopupMenu1_Change(); }));
+    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, reporting([this] { PopupMenu2_Change(); }));
 }
 
 // ---------------------------------------------------------------- σ and pore pressure

@@ -10,6 +10,7 @@
 // the one selected plane and loads its angles into the fields.
 #include "mainwindow/window1.h"
 
+#include "ui/failurereport.h"
 #include "ui/controls.h"
 #include "ui/menubar.h"
 #include "ui/planelistmodel.h"
@@ -66,11 +67,11 @@ void Window1::connectPlaneInputs()
     // The diagram marks the selected planes: it follows every change of the
     // selection, whichever command made it.
     connect(&list, &Corvale::PlaneListModel::selectionChanged, this,
-            [] { Corvale::requestRedraw(Corvale::Canvas::Mohr); });
+            Corvale::reporting([] { Corvale::requestRedraw(Corvale::Canvas::Mohr); }));
 
     // textChanged also follows setText, so code that writes the σ(1) angle
     // marks it as edited just as typing does.
-    connect(TextField10, &QLineEdit::textChanged, this, [this] { TextField10_TextChange(); });
+    connect(TextField10, &QLineEdit::textChanged, this, Corvale::reporting([this] { TextField10_TextChange(); }));
     // Only the user's own edits (typing, pasting, undo) count as typed.
     const std::pair<QLineEdit*, const char*> named[] = {
         {TextField10, "The pole angle to σ1"}, {TextField11, "The pole angle to σ2"}, {TextField12, "The pole angle to σ3"}};
@@ -85,22 +86,22 @@ void Window1::connectPlaneInputs()
 
     // A change of the chosen row, by the user or by code, runs the handler
     // before the setter returns.
-    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this](int) {
+    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, Corvale::reporting([this] {
         selectorRowJustChanged_ = true;
         // Cleared once control is back in the event loop: a later choice of
         // the row already shown is a choice of its own.
         QTimer::singleShot(0, this, [this] { selectorRowJustChanged_ = false; });
         PopupMenu3_Change();
-    });
+    }));
     // Choosing the row that is already shown changes no index, so Qt
     // reports it only as an activation; "Add plane" chosen again must still
     // add a plane.
-    connect(PopupMenu3, &QComboBox::activated, this, [this](int) {
+    connect(PopupMenu3, &QComboBox::activated, this, Corvale::reporting([this] {
         const bool changed = selectorRowJustChanged_;
         selectorRowJustChanged_ = false;
         if (!changed)
             PopupMenu3_Change();
-    });
+    }));
 }
 
 void Window1::fillPlaneSelector(int chosenRow)

@@ -5,6 +5,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "mohr/stressonplane.h"
+#include "ui/failurereport.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -276,7 +277,9 @@ bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, i
     Held typed;
     typed.strike = cellText(row, Strike);
     typed.dip = cellText(row, Dip);
-    const bool taken = !edited || edited(row, column);
+    // Called from the item view's editor: what it throws is reported here.
+    bool taken = !edited;
+    if (edited) runReporting([&] { taken = edited(row, column); });
     pendingRow_ = pendingColumn_ = -1;
     pendingText_.clear();
 
