@@ -110,11 +110,16 @@ constexpr std::size_t kMaxRowBytes = kRowFields * 25 + 1;
 
 char* appendRow(char* out, const Corvale::aPlane& p)
 {
+    const bool stresses = Corvale::hasStresses(p);
     double row[kRowFields] = {
         p.strike, p.dip,      p.traction, p.tractionTrd, p.tractionPlg, p.normal,    p.poleTrd,
         p.polePlg, p.shear,   p.shearTrd, p.shearPlg,    p.sig1Angle,   p.sig2Angle, p.sig3Angle,
-        Module1_GenStructure::slipTendency(p),
+        stresses ? Module1_GenStructure::slipTendency(p) : 0.0,
     };
+    // What the resolution gave no value (a plane without stresses, a
+    // traction or shear without direction) is written 0.
+    for (const int c : {2, 3, 4, 5, 8, 9, 10})
+        if (std::isnan(row[c])) row[c] = 0;
     // Without friction (or with the normal stress at the pore pressure) the
     // slip tendency is a division by zero: written INF whether rounding
     // left a trace of shear (x/0) or none (0/0), so the same plane is

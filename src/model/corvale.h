@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct aPlane {
     double traction = 0;
     double tractionTrd = 0, tractionPlg = 0;
 };
+
+// Whether the last resolution gave the plane stresses: a plane whose angles
+// to the principal axes give no direction has none, and every computed
+// field of it (normal, shear, traction and their directions) holds NaN.
+inline bool hasStresses(const aPlane& p) { return std::isfinite(p.normal) && std::isfinite(p.shear); }
 
 // Stresses at start: four records, every field 0; sig[1..3] are σ1..σ3.
 extern std::array<stress, 4> sig;

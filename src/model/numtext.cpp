@@ -104,14 +104,14 @@ QString display(double x, const QLocale& locale) { return localDigits(x, locale,
 
 double zeroStressNoise(double x, double largest)
 {
-    return std::isfinite(x) && std::fabs(x) < std::fabs(largest) * 1e-9 ? 0.0 : x;
+    return std::isfinite(x) && std::fabs(x) < std::fabs(largest) * kStressNoise ? 0.0 : x;
 }
 
 double withoutStressNoise(double x, double largest)
 {
     largest = std::fabs(largest);
     if (!std::isfinite(x) || !std::isfinite(largest) || largest == 0) return x;
-    const double noise = largest * 1e-9;
+    const double noise = largest * kStressNoise;
     if (std::fabs(x) < noise) return 0;
     // The step 10^e just above the noise; x rounded to it through its
     // decimal text, so a typed 12.5 stays exactly 12.5.

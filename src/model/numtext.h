@@ -57,6 +57,10 @@ QString computedAngle(double x, const QLocale& locale = QLocale());
 // 90.6417777248 "90.64178".
 QString display(double x, const QLocale& locale = QLocale());
 
+// Rounding noise of a value computed from stresses: what lies below this
+// share of the largest stress (in size) is noise.
+constexpr double kStressNoise = 1e-9;
+
 // A value computed from stresses without its rounding noise: 0 when it lies
 // below 1e-9 of the largest stress, else rounded to the decimal step just
 // above that noise, so 9.99999999998 beside a largest stress of 50 is 10.

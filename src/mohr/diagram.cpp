@@ -650,11 +650,9 @@ QString writeStatus(const DiagramInputs& in)
             // A stale number (planes removed since) names no plane: no plane part.
             if (p >= 1 && p <= nPlanes && p <= upper) {
                 const aPlane& pl = plane[static_cast<std::size_t>(p)];
-                // Angles that give no direction (a new plane's 0, 90, 0) have
-                // no stresses to report, however the resolution read them.
-                if (std::isfinite(pl.normal) && std::isfinite(pl.shear) &&
-                    anglesGiveDirection(pl.sig1Angle, pl.sig2Angle, pl.sig3Angle))
-                {
+                // A plane without stresses (angles that give no direction,
+                // such as a new plane's 0, 90, 0) has none to report.
+                if (hasStresses(pl)) {
                     // Rounding noise of the stress scale shows as 0.
                     const double largest = std::fmax(
                         std::fmax(std::fabs(sig[1].magnitude), std::fabs(sig[2].magnitude)), std::fabs(sig[3].magnitude));

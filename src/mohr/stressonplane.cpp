@@ -2,6 +2,7 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/numtext.h"
 #include "model/parallel.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,7 +51,12 @@ constexpr std::int64_t kDigestPlanesPerThread = 262144;
 struct Frame {
     double s1, s2, s3;
     double m[4][4];  // TransMatGeo
+    double noise;    // a stress below it is rounding noise
 };
+
+// The one rule of whether a pole's angles to the principal axes describe a
+// direction, on the length of the vector of their cosines.
+inline bool cosinesGiveDirection(double length) { return std::fabs(length - 1) < 0.00001; }
 
 struct Block {
     // In: each plane's pole cosines in the principal frame and the sign
@@ -79,15 +86,21 @@ inline double larger(double a, double b) { return a > b ? a : b; }
 
 // The stresses and the two direction vectors of count planes of a block.
 // Every step is a select rather than a branch, so the loop runs on vectors.
+// What has no value is NaN: every result of a plane whose angles give no
+// direction, the direction of a traction or shear that is rounding noise
+// (stored as 0) or that the axes turn into nothing (no axes known).
 #define CORVALE_STRESS_LOOP(PRAGMA)                                                                     \
     const double s1 = f.s1, s2 = f.s2, s3 = f.s3;                                                      \
+    const double noise = f.noise;                                                                      \
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();                                  \
     const double(&m)[4][4] = f.m;                                                                      \
     PRAGMA for (int i = 0; i < count; ++i)                                                             \
     {                                                                                                  \
         const double n0 = b.n1[i], n1 = b.n2[i], n2 = b.n3[i];                                         \
         const double nn = n0 * n0 + n1 * n1 + n2 * n2;                                                 \
-        /* |n| held at 1 at most (and a zero length taken as 1) */                                     \
         const double rootN = std::sqrt(nn);                                                            \
+        const bool direction = cosinesGiveDirection(rootN);                                            \
+        /* |n| held at 1 at most (and a zero length taken as 1) */                                     \
         const double L = ((nn >= 1) | (nn == 0)) ? 1.0 : rootN;                                        \
         /* the traction divided by its largest component: squares neither */                          \
         /* overflow nor underflow near the limits of a double */                                       \
@@ -102,45 +115,39 @@ inline double larger(double a, double b) { return a > b ? a : b; }
         const double c0 = n1 * b2 - n2 * b1, c1 = n2 * b0 - n0 * b2, c2 = n0 * b1 - n1 * b0;           \
         const double bb = b0 * b0 + b1 * b1 + b2 * b2;                                                 \
         const double cc = c0 * c0 + c1 * c1 + c2 * c2;                                                 \
-        b.normal[i] = (n0 * t0 + n1 * t1 + n2 * t2) / L * scale;                                       \
+        const double normal = (n0 * t0 + n1 * t1 + n2 * t2) / L * scale;                               \
         /* traction parallel to the pole (or none): no shear; the tolerance */                        \
         /* is relative, so rounding of a hydrostatic state counts too */                               \
         const bool parallel = !(bb > 1e-26 * nn * tt) | !(cc > 0);                                    \
         const double r3 = (c0 * t0 + c1 * t1 + c2 * t2) / std::sqrt(parallel ? 1.0 : cc);              \
         /* 0 when parallel, as a product so that vector loops take it */                             \
         const double shear = r3 * b.sign[i] * (parallel ? 0.0 : 1.0) + 0.0;                            \
-        b.shear[i] = shear * scale;                                                                    \
-        b.traction[i] = traction;                                                                      \
+        /* a traction or shear below the noise of the largest stress is 0 */                          \
+        /* and has no direction */                                                                     \
+        const double shearSize = std::fabs(shear) * scale;                                             \
+        const bool noTraction = !(std::fabs(traction) > noise) | !finiteNumber(traction);             \
+        const bool noShear = !(shearSize > noise) | !finiteNumber(shearSize);                         \
+        const bool zeroTraction = noTraction & finiteNumber(traction);                                 \
+        const bool zeroShear = noShear & finiteNumber(shearSize);                                      \
+        b.normal[i] = direction ? normal : none;                                                       \
+        b.shear[i] = direction ? (zeroShear ? 0.0 : shear * scale) : none;                             \
+        b.traction[i] = direction ? (zeroTraction ? 0.0 : traction) : none;                            \
         /* geographic directions: g = TransMatGeo^T t and s = TransMatGeo^T c, */                      \
-        /* divided by the signed traction and shear; a zero traction or */                             \
-        /* shear takes the pole's direction */                                                         \
-        double g0 = m[1][1] * t0 + m[2][1] * t1 + m[3][1] * t2;                                        \
-        double g1 = m[1][2] * t0 + m[2][2] * t1 + m[3][2] * t2;                                        \
-        double g2 = m[1][3] * t0 + m[2][3] * t1 + m[3][3] * t2;                                        \
-        double v0 = m[1][1] * c0 + m[2][1] * c1 + m[3][1] * c2;                                        \
-        double v1 = m[1][2] * c0 + m[2][2] * c1 + m[3][2] * c2;                                        \
-        double v2 = m[1][3] * c0 + m[2][3] * c1 + m[3][3] * c2;                                        \
-        const bool noTraction = !(std::fabs(traction) > 0) | !finiteNumber(traction);                 \
-        const bool noShear = !(std::fabs(shear) > 0) | !finiteNumber(shear); /* parallel: shear 0 */              \
-        double p0 = m[1][1] * n0 + m[2][1] * n1 + m[3][1] * n2;                                        \
-        double p1 = m[1][2] * n0 + m[2][2] * n1 + m[3][2] * n2;                                        \
-        double p2 = m[1][3] * n0 + m[2][3] * n1 + m[3][3] * n2;                                        \
-        const double pLen = std::sqrt(p0 * p0 + p1 * p1 + p2 * p2);                                    \
-        const double pDiv = pLen > 0 ? pLen : 1.0;                                                     \
-        p0 /= pDiv;                                                                                    \
-        p1 /= pDiv;                                                                                    \
-        p2 /= pDiv;                                                                                    \
-        g0 = noTraction ? p0 : g0;                                                                     \
-        g1 = noTraction ? p1 : g1;                                                                     \
-        g2 = noTraction ? p2 : g2;                                                                     \
-        v0 = noShear ? p0 : v0;                                                                        \
-        v1 = noShear ? p1 : v1;                                                                        \
-        v2 = noShear ? p2 : v2;                                                                        \
+        /* divided by the signed traction and shear; none where the axes */                            \
+        /* turn the vector into nothing */                                                             \
+        const double g0 = m[1][1] * t0 + m[2][1] * t1 + m[3][1] * t2;                                  \
+        const double g1 = m[1][2] * t0 + m[2][2] * t1 + m[3][2] * t2;                                  \
+        const double g2 = m[1][3] * t0 + m[2][3] * t1 + m[3][3] * t2;                                  \
+        const double v0 = m[1][1] * c0 + m[2][1] * c1 + m[3][1] * c2;                                  \
+        const double v1 = m[1][2] * c0 + m[2][2] * c1 + m[3][2] * c2;                                  \
+        const double v2 = m[1][3] * c0 + m[2][3] * c1 + m[3][3] * c2;                                  \
+        const bool tractionDirection =                                                                 \
+            direction & !noTraction & (g0 * g0 + g1 * g1 + g2 * g2 > 1e-18 * tt);                       \
+        const bool shearDirection = direction & !noShear & (v0 * v0 + v1 * v1 + v2 * v2 > 1e-18 * cc); \
         /* g and s are of the scaled traction: divided by the scaled */                                \
         /* traction and shear */                                                                       \
-        const double tracScaled = traction / scale;                                                    \
-        const double gInv = 1 / (noTraction ? 1.0 : tracScaled);                                       \
-        const double sInv = 1 / (noShear ? 1.0 : shear);                                               \
+        const double gInv = tractionDirection ? 1 / (traction / scale) : none;                         \
+        const double sInv = shearDirection ? 1 / shear : none;                                         \
         b.north[i] = g0 * gInv;                                                                        \
         b.east[i] = g1 * gInv;                                                                         \
         b.down[i] = g2 * gInv;                                                                         \
@@ -271,7 +278,9 @@ inline void trendPlunge(double north, double east, double atanOf, double asinOf,
     else
         t = atanOf < -kHalfPiExact ? atanOf + kTwoPi : atanOf;
     const double deg = t * kDeg;  // -90..270: one step of Zero360 at most
-    trd = deg + (deg < 0 ? 360.0 : 0.0);
+    // A hair west of north (rounding of the cosines of 90°) is north: 0,
+    // not 359.9999999999.
+    trd = deg < -1e-9 ? deg + 360 : (deg < 0 ? 0.0 : deg);
     if (trd >= 360) trd -= 360;
     plg = asinOf * kDeg;
 }
@@ -417,8 +426,9 @@ private:
 void resolvePlanes()
 {
     ResolvedFrom from = currentScalars();
-    Frame f{from.s[0], from.s[1], from.s[2], {}};
+    Frame f{from.s[0], from.s[1], from.s[2], {}, 0};
     std::copy(&TransMatGeo[0][0], &TransMatGeo[0][0] + 16, &f.m[0][0]);
+    f.noise = NumText::kStressNoise * std::fmax(std::fabs(f.s1), std::fmax(std::fabs(f.s2), std::fabs(f.s3)));
     const bool signConv = from.signConv;
     const std::int64_t count = from.count;
     DigestSum digest;
@@ -468,14 +478,14 @@ bool anglesGiveDirection(double a1, double a2, double a3)
 {
     using namespace Module1_GenStructure;
     const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg), c3 = std::cos(a3 / kDeg);
-    return std::fabs(c1 * c1 + c2 * c2 + c3 * c3 - 1) < 0.00001;
+    return cosinesGiveDirection(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3));
 }
 
 void CalcOrthoAngle(double a1, double& a2, double& a3)
 {
     using namespace Module1_GenStructure;
-    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg), c3 = std::cos(a3 / kDeg);
-    if (std::fabs(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3) - 1) < 0.00001) return;
+    if (anglesGiveDirection(a1, a2, a3)) return;
+    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg);
 
     double c2n = c2;
     if (c1 * c1 + c2 * c2 > 1.00001) {

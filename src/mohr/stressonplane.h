@@ -9,10 +9,16 @@ namespace Corvale {
 // For every plane 1..nPlanes: normal and shear stress, traction and the
 // geographic directions of traction and shear, from sig(1..3), the plane's
 // angles to the principal axes, TransMatGeo and tensorSignConv. The
-// stresses stored are total stresses. For finite inputs every result is
-// finite: a plane whose traction is parallel to its pole (hydrostatic
-// stress, or all stresses 0) gets shear 0, and a zero shear or traction
-// takes the pole's direction.
+// stresses stored are total stresses. What has no value is stored as NaN,
+// which every reader shows as a blank, draws not at all and saves as 0:
+// - a plane whose angles give no direction (anglesGiveDirection) has no
+//   stresses: all seven results are NaN;
+// - a traction or shear below the rounding noise of the largest stress
+//   (NumText::kStressNoise) is stored as 0 and has no direction (a plane
+//   whose traction is parallel to its pole, under hydrostatic stress or
+//   all stresses 0, has shear 0);
+// - without axes (TransMatGeo 0) no traction or shear has a direction.
+// For finite inputs every other result is finite.
 void CalcStressOnPlane();
 // How many times CalcStressOnPlane has run: a view that keeps a picture of
 // the planes' stresses sees from it that they may have changed.
@@ -48,8 +54,10 @@ void setResolutionOptions(const ResolutionOptions& options);
 // cosines form a unit vector; a1 is the angle just typed and never changes.
 void CalcOrthoAngle(double a1, double& a2, double& a3);
 // True when three angles to the principal axes (degrees) describe a
-// direction: their squared cosines sum to 1 within 0.00001. Placeholders
-// such as 0/90/0 (a plane just added) or 0/0/0 are no angles.
+// direction: the vector of their cosines has length 1 within 0.00001. The
+// one rule of it: CalcOrthoAngle leaves such angles alone, the resolution
+// gives stresses to such planes only. Placeholders such as 0/90/0 (a plane
+// just added) or 0/0/0 are no angles.
 bool anglesGiveDirection(double a1, double a2, double a3);
 
 }  // namespace Corvale

@@ -22,6 +22,7 @@
 #include <QTableWidget>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace Corvale {
@@ -81,7 +82,11 @@ std::vector<PlaneDetailRow> planeDetailRows()
         const aPlane& p = plane[static_cast<std::size_t>(i)];
         if (!p.selected) continue;
         rows.push_back(makeRow(i, "Traction", p.traction, p.tractionTrd, p.tractionPlg));
-        rows.push_back(makeRow(i, "Effec. Normal Stress", p.normal - fluidPress.magnitude, p.poleTrd, p.polePlg));
+        // A plane without stresses shows none, nor the direction of one.
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        const bool stresses = hasStresses(p);
+        rows.push_back(makeRow(i, "Effec. Normal Stress", p.normal - fluidPress.magnitude,
+                               stresses ? p.poleTrd : none, stresses ? p.polePlg : none));
         rows.push_back(makeRow(i, "Shear Stress", p.shear, p.shearTrd, p.shearPlg));
     }
     return rows;

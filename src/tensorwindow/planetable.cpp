@@ -4,6 +4,7 @@
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
+#include "mohr/stressonplane.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -170,10 +171,8 @@ void PlaneTableModel::noteAngles(double strike, double dip)
 bool PlaneTableModel::hasDirection(std::int64_t i)
 {
     if (i < 1 || i >= static_cast<std::int64_t>(plane.size())) return false;
-    using Module1_GenStructure::kDeg;
     const aPlane& p = plane[static_cast<std::size_t>(i)];
-    const double n = std::cos(p.alpha / kDeg), e = std::cos(p.beta / kDeg), d = std::cos(p.gamma / kDeg);
-    return std::fabs(n * n + e * e + d * d - 1) < 0.00001;
+    return anglesGiveDirection(p.alpha, p.beta, p.gamma);
 }
 
 QString PlaneTableModel::cellText(int row, int column) const

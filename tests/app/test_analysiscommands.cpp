@@ -83,6 +83,7 @@ private slots:
     void roundTripRestoresEveryValue_data();
     void roundTripRestoresEveryValue();
     void saveWritesTheStressesOfNow();
+    void newPlaneIsSavedWithoutStresses();
     void saveCancelledOrNotWritten();
     void saveReplacesAnOldFile();
     void slipTendencyWithoutFriction_data();
@@ -329,6 +330,32 @@ void TestAnalysisCommands::saveWritesTheStressesOfNow()
     QVERIFY2(near(std::fabs(row[8].toDouble()), 34.6410161514, 1e-6), row[8].constData());
 }
 
+// σ 100/50/20 typed, Add Plane (Ctrl+Shift+A) and nothing typed: the new
+// plane's angles 0, 90, 0 describe no direction (their squared cosines sum
+// to 2), so it has no stresses. The status line reports none, and Save
+// writes 0 in every computed field and the angles as they stand. (Read as
+// cosines they would give σn = σ1 + σ3 = 120, above σ1.)
+void TestAnalysisCommands::newPlaneIsSavedWithoutStresses()
+{
+    typeStressesAndAddPlane(w, {QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("20")});
+    QCOMPARE(nPlanes, std::int64_t(1));
+    // R = (σ1 − σ2) / (σ1 − σ3) = 50 / 80, and no plane part.
+    QCOMPARE(w->TextField13->text(), QStringLiteral("R = 0.625; "));
+
+    const QString path = dir->filePath(QStringLiteral("new plane.txt"));
+    QVERIFY(save(path));
+    const QList<QByteArray> lines = readBytes(path).split('\n');
+    QCOMPARE(lines.size(), 7);
+    const QList<QByteArray> row = lines[5].split('\t');
+    QCOMPARE(row.size(), 15);
+    // Traction, its trend and plunge, normal stress, shear with its trend
+    // and plunge, slip tendency: 0; the angles to σ1, σ2, σ3 as they stand.
+    for (int c : {2, 3, 4, 5, 8, 9, 10, 14}) QCOMPARE(row[c], QByteArray("0"));
+    QCOMPARE(row[11], QByteArray("0"));
+    QCOMPARE(row[12], QByteArray("90"));
+    QCOMPARE(row[13], QByteArray("0"));
+}
+
 void TestAnalysisCommands::saveCancelledOrNotWritten()
 {
     QVERIFY(!save(QString()));  // cancelled
@@ -362,7 +389,7 @@ void TestAnalysisCommands::saveReplacesAFileInAReadOnlyFolder()
 // was and tells the real cause.
 void TestAnalysisCommands::saveFailsOnAFullDiskKeepsTheEarlierFile()
 {
-    addPlanes(3);
+    addPlanes(12);  // rows of 0 (no stresses yet) and their angles
     const QString path = dir->filePath(QStringLiteral("analysis.txt"));
     QVERIFY(save(path));
     const QByteArray earlier = readBytes(path);

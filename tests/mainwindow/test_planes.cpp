@@ -915,10 +915,11 @@ void TestPlanes::statusLeavesOutAPoleWithoutDirection_data()
     using L = QList<double>;
     QTest::newRow("a new plane's 0, 90, 0") << L{0, 90, 0} << "";
     QTest::newRow("0, 0, 0") << L{0, 0, 0} << "";
-    // Σcos² − 1 = −sin 120° · Δ (Δ in radians): −1.5e-5 for Δ = 0.001°,
-    // −7.6e-6 for Δ = 0.0005°.
-    QTest::newRow("30, 90, 60.001: off by 1.5e-5") << L{30, 90, 60.001} << "";
-    QTest::newRow("30, 90, 60.0005: within 0.00001") << L{30, 90, 60.0005} << "stress on Plane: σ(n) = ";
+    // Σcos² − 1 = −sin 120° · Δ (Δ in radians), so the cosines' vector is
+    // off unit length by half that: 1.5e-5 for Δ = 0.002°, 7.6e-6 for Δ =
+    // 0.001° (angles the completion of typed angles leaves as they are).
+    QTest::newRow("30, 90, 60.002: off by 1.5e-5") << L{30, 90, 60.002} << "";
+    QTest::newRow("30, 90, 60.001: within 0.00001") << L{30, 90, 60.001} << "stress on Plane: σ(n) = ";
     QTest::newRow("30, 90, 60") << L{30, 90, 60} << "stress on Plane: σ(n) = 80; τ = ";
 }
 

@@ -197,6 +197,20 @@ inline void tearDown()
 // Lets the deferred focus-loss handlers run.
 inline void settle() { QCoreApplication::processEvents(); }
 
+// The user types σ1, σ2 and σ3 key by key into their fields, then adds a
+// plane with Ctrl+Shift+A: the new plane's σ(1) angle field has the focus.
+inline void typeStressesAndAddPlane(Window1* w, const QStringList& sigma)
+{
+    QLineEdit* fields[] = {w->TextField1, w->TextField2, w->TextField3};
+    for (int i = 0; i < 3; ++i) {
+        fields[i]->setFocus();
+        QTest::keyClicks(fields[i], sigma.value(i));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->TextField10));
+}
+
 // The offscreen platform does not hand the activation back to the window
 // when a pop-up list closes; a desktop does.
 inline void reactivateAfterPopup(QWidget* window)

@@ -105,7 +105,7 @@ private slots:
         addPlane(in, 90, 0, 90);    // σn = 50
         addPlane(in, 0, 90, 90);    // σn = σ1 exactly: drawn
         addPlane(in, 90, 90, 0);    // σn = σ3 exactly: drawn
-        addPlane(in, 0, 0, 0);      // not a unit pole: σn = 160, outside
+        addPlane(in, 0, 0, 0);      // no direction: no stresses
         const auto fills = pointFills(draw());
         QCOMPARE(fills.size(), std::size_t(3));
         QVERIFY(near(circleOf(fills[0].path).x, 70 + 40, 1e-9));
@@ -117,6 +117,23 @@ private slots:
         draw(&out);
         // The status line shows the total normal stress.
         QVERIFY2(out.statusText.contains("stress on Plane: σ(n) = 50; τ = "), qPrintable(out.statusText));
+    }
+
+    // A plane whose angles give no direction (a plane just added: 0, 90, 0)
+    // has no stresses: no point, and the status line reports none, also
+    // where its cosines would put a point inside σ3 … σ1 (σ1 + σ3 = 40 with
+    // σ 100/50/−60).
+    void planeWithoutDirectionIsNotDrawn()
+    {
+        setStress(100, 50, -60, 0);
+        w.fmt.showConstructionLines = true;
+        w.fmt.showPlaneNumber = true;
+        addPlane(in, 0, 90, 0);
+        in.angle1Filled = in.angle2Filled = in.angle3Filled = true;
+        selectedPlanes = {1};
+        DiagramOutput out;
+        QVERIFY(draw(&out).empty());
+        QCOMPARE(out.statusText, QStringLiteral("R = 0.3125; "));  // 50 / 160
     }
 
     void uncheckedPlaneIsNotDrawn()

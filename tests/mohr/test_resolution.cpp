@@ -38,14 +38,17 @@ std::vector<Result> resolve(const ResolutionOptions& o)
     return out;
 }
 
+// Both without a value (NaN) agree too.
 bool closeStress(double a, double b, double size)
 {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
     return std::fabs(a - b) <= 1e-12 * std::fmax(size, std::fmax(std::fabs(a), std::fabs(b)));
 }
 
 // Degrees; trends 359.99… and 0 are the same direction.
 bool closeAngle(double a, double b)
 {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
     double d = std::fabs(a - b);
     if (d > 180) d = 360 - d;
     return d <= 1e-9;
@@ -131,7 +134,13 @@ private slots:
                 const Result& a = plain[i];
                 const Result& b = (*other)[i];
                 const QByteArray where = QByteArray("plane ") + QByteArray::number(qulonglong(i + 1));
-                QVERIFY2(std::isfinite(b.normal) && std::isfinite(b.shear) && std::isfinite(b.traction), where);
+                // 90/90/90 and 0/0/0 give no direction, hence no stresses.
+                const aPlane& p = plane[i + 1];
+                const bool direction = anglesGiveDirection(p.sig1Angle, p.sig2Angle, p.sig3Angle);
+                const std::size_t special1 = kRandom + 5, special2 = kRandom + 12;
+                if (i + 1 > std::size_t(kRandom)) QCOMPARE(direction, i + 1 != special1 && i + 1 != special2);
+                QVERIFY2(direction == (std::isfinite(b.normal) && std::isfinite(b.shear) && std::isfinite(b.traction)),
+                         where);
                 QVERIFY2(closeStress(a.normal, b.normal, size), where);
                 QVERIFY2(closeStress(a.shear, b.shear, size), where);
                 QVERIFY2(closeStress(a.traction, b.traction, size), where);

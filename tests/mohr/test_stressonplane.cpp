@@ -110,8 +110,9 @@ private slots:
         QTest::newRow("30 90 120 tensor") << 30.0 << 90.0 << 120.0 << true << 80.0 << tau << tr;
         QTest::newRow("30 90 60 tensor") << 30.0 << 90.0 << 60.0 << true << 80.0 << -tau << tr;
         QTest::newRow("150 90 120") << 150.0 << 90.0 << 120.0 << false << 80.0 << tau << -tr;
-        QTest::newRow("0 0 0 not unit") << 0.0 << 0.0 << 0.0 << false << 170.0 << std::nan("")
-                                        << std::sqrt(100.0 * 100 + 50 * 50 + 20 * 20);
+        // The last digits of an angle typed by hand: within 0.00001 of a
+        // unit pole, resolved as it stands.
+        QTest::newRow("30 90 60.0001") << 30.0 << 90.0 << 60.0001 << false << 80.0 << tau << tr;
     }
     void workedPlanes()
     {
@@ -123,15 +124,51 @@ private slots:
         QFETCH(double, shear);
         QFETCH(double, traction);
         setStress(100, 50, 20);
+        identityAxes();
         tensorSignConv = tensorConv;
         addPlane(a1, a2, a3);
         CalcStressOnPlane();
-        QVERIFY2(near(plane[1].normal, normal, 1e-9), qPrintable(QString::number(plane[1].normal)));
-        if (!std::isnan(shear))
-            QVERIFY2(near(plane[1].shear, shear, 1e-9), qPrintable(QString::number(plane[1].shear)));
-        QVERIFY2(near(plane[1].traction, traction, 1e-9),
-                 qPrintable(QString::number(plane[1].traction)));
+        // 60.0001 moves the values by about 1e-4.
+        const double tol = a3 == 60.0001 ? 1e-3 : 1e-9;
+        QVERIFY2(near(plane[1].normal, normal, tol), qPrintable(QString::number(plane[1].normal)));
+        QVERIFY2(near(plane[1].shear, shear, tol), qPrintable(QString::number(plane[1].shear)));
+        QVERIFY2(near(plane[1].traction, traction, tol), qPrintable(QString::number(plane[1].traction)));
         QVERIFY(allFinite(plane[1]));
+    }
+
+    // Angles whose cosines form no unit vector describe no direction: such
+    // a plane has no stresses at all (each result NaN, no value), however
+    // its cosines would combine. 0/90/0 is a plane just added, before its
+    // angles are typed: read as cosines it would give σ1 + σ3 = 120 > σ1.
+    void anglesWithoutDirectionHaveNoStresses_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a2");
+        QTest::addColumn<double>("a3");
+        QTest::newRow("new plane 0 90 0") << 0.0 << 90.0 << 0.0;
+        QTest::newRow("0 0 0") << 0.0 << 0.0 << 0.0;
+        QTest::newRow("0 60 60, σ3 in") << 0.0 << 60.0 << 60.0;
+        QTest::newRow("0 60 120, σ3 out") << 0.0 << 60.0 << 120.0;
+        QTest::newRow("90 90 90") << 90.0 << 90.0 << 90.0;
+        QTest::newRow("30 90 61") << 30.0 << 90.0 << 61.0;
+    }
+    void anglesWithoutDirectionHaveNoStresses()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a2);
+        QFETCH(double, a3);
+        setStress(100, 50, 20);
+        identityAxes();
+        addPlane(a1, a2, a3);
+        addPlane(30, 90, 60);  // a plane beside it keeps its stresses
+        CalcStressOnPlane();
+        const aPlane& p = plane[1];
+        for (double x : {p.normal, p.shear, p.traction, p.tractionTrd, p.tractionPlg, p.shearTrd, p.shearPlg})
+            QVERIFY(std::isnan(x));
+        QVERIFY(!hasStresses(p));
+        QVERIFY(!anglesGiveDirection(a1, a2, a3));
+        QVERIFY(near(plane[2].normal, 80));
+        QVERIFY(hasStresses(plane[2]) && allFinite(plane[2]));
     }
 
     // Unit poles spread over the sphere: compare with the closed forms.
@@ -150,6 +187,7 @@ private slots:
         QFETCH(double, s2);
         QFETCH(double, s3);
         setStress(s1, s2, s3);
+        identityAxes();
         struct Pole { double l1, l2, l3; };
         QList<Pole> poles;
         for (int i = 1; i < 9; ++i)
@@ -212,10 +250,6 @@ private slots:
         QTest::newRow("σ1 angle exactly 90, σ3 in") << 90.0 << 30.0 << 60.0 << 1;
         QTest::newRow("σ1 angle exactly 90, σ3 out") << 90.0 << 30.0 << 120.0 << -1;
         QTest::newRow("σ3 angle just past 90") << 30.0 << 60.0 << 90.000001 << -1;
-        // Typed angles need not form a unit pole: σ1 angle exactly 0.
-        QTest::newRow("σ1 angle exactly 0, σ3 in") << 0.0 << 60.0 << 60.0 << 1;
-        QTest::newRow("σ1 angle exactly 0, σ3 out") << 0.0 << 60.0 << 120.0 << -1;
-        QTest::newRow("σ1 angle just below 0") << -0.000001 << 60.0 << 60.0 << -1;
     }
     void shearSignAtClassBoundaries()
     {
@@ -229,8 +263,7 @@ private slots:
             tensorSignConv = tensorConv;
             addPlane(a1, a2, a3);
             CalcStressOnPlane();
-            // τ of the pole (cos a1, cos a2, cos a3), whose length may exceed 1
-            // (the normal stress is then not divided by it).
+            // τ of the pole (cos a1, cos a2, cos a3).
             const double l[3] = {std::cos(a1 / kDeg), std::cos(a2 / kDeg), std::cos(a3 / kDeg)};
             const double s[3] = {100, 50, 20};
             const double nn = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
@@ -337,26 +370,32 @@ private slots:
         QVERIFY(near(sv[1], 0, 1e-9));
     }
 
-    void zeroMatrixGivesTrend90()
+    // Without axes (none calculated or opened) the stresses stand, but no
+    // vector has a geographic direction.
+    void noAxesGiveNoDirections()
     {
         setStress(100, 50, 20);
         addPlane(30, 90, 60);
         CalcStressOnPlane();
-        QVERIFY(near(plane[1].tractionTrd, 90, 1e-9));
-        QCOMPARE(plane[1].tractionPlg, 0.0);
-        QVERIFY(near(plane[1].shearTrd, 90, 1e-9));
+        QVERIFY(near(plane[1].normal, 80));
+        QVERIFY(hasStresses(plane[1]));
+        for (double x : {plane[1].tractionTrd, plane[1].tractionPlg, plane[1].shearTrd, plane[1].shearPlg})
+            QVERIFY(std::isnan(x));
     }
 
-    void parallelTractionIsFinite_data()
+    // A traction parallel to the pole leaves no shear: 0, without a
+    // direction. The traction keeps the pole's line (30, 90, 60 with σ1
+    // north and σ3 down: plunge 30), and has none when it is 0.
+    void parallelTractionHasNoShear_data()
     {
         QTest::addColumn<double>("s");
         QTest::addColumn<bool>("axes");
-        QTest::newRow("start state, all zero") << 0.0 << false;
+        QTest::newRow("start state, all zero") << 0.0 << true;
         QTest::newRow("hydrostatic") << 50.0 << false;
         QTest::newRow("hydrostatic with axes") << 50.0 << true;
         QTest::newRow("hydrostatic tensile with axes") << -7.0 << true;
     }
-    void parallelTractionIsFinite()
+    void parallelTractionHasNoShear()
     {
         QFETCH(double, s);
         QFETCH(bool, axes);
@@ -367,15 +406,90 @@ private slots:
         addPlane(0, 90, 90);
         CalcStressOnPlane();
         for (int i = 1; i <= 3; ++i) {
-            QVERIFY(allFinite(plane[i]));
             QCOMPARE(plane[i].shear, 0.0);
+            QVERIFY(std::isnan(plane[i].shearTrd) && std::isnan(plane[i].shearPlg));
             QVERIFY(near(plane[i].normal, s, 1e-9));
+            QVERIFY(near(plane[i].traction, s, 1e-9));
         }
-        if (axes) {
-            // No shear: its direction is the pole's (30, 90, 60 → trend 0, plunge 30).
-            QVERIFY(near(plane[1].shearPlg, 30, 1e-9));
-            QVERIFY(near(plane[1].tractionPlg, s > 0 ? 30 : 30, 1e-9));
-        }
+        QCOMPARE(std::isnan(plane[1].tractionPlg), s == 0 || !axes);
+        if (s != 0 && axes) QVERIFY(near(plane[1].tractionPlg, 30, 1e-9));
+    }
+
+    // σ 50/30/10 with σ1 north, σ2 east, σ3 down. A pole along an axis takes
+    // only that axis's stress: no shear, and no direction for it, although
+    // the degree constant leaves cosines of 90° about 5e-13 (noise that
+    // would point a shear of 2e-11 at 270/63.4). A shear just above the
+    // noise keeps its direction: a pole 0.01° off σ3 towards σ1 has
+    // τ = 40·sin 0.01°·cos 0.01° ≈ 0.00698, stored along c = (n·t)n − t =
+    // 40·sin 0.01°·(−cos² 0.01°, 0, sin 0.01°·cos 0.01°), since the shear is
+    // positive: south, 0.01° down.
+    void noiseHasNoDirection_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a2");
+        QTest::addColumn<double>("a3");
+        QTest::addColumn<double>("normal");
+        QTest::addColumn<double>("tractionPlunge");
+        QTest::newRow("pole along σ3, down") << 90.0 << 90.0 << 0.0 << 10.0 << 90.0;
+        QTest::newRow("pole along σ2, east") << 90.0 << 0.0 << 90.0 << 30.0 << 0.0;
+        QTest::newRow("pole along σ1, north") << 0.0 << 90.0 << 90.0 << 50.0 << 0.0;
+    }
+    void noiseHasNoDirection()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a2);
+        QFETCH(double, a3);
+        QFETCH(double, normal);
+        QFETCH(double, tractionPlunge);
+        setStress(50, 30, 10);
+        identityAxes();
+        addPlane(a1, a2, a3);
+        addPlane(89.99, 90, 0.01);
+        CalcStressOnPlane();
+        const aPlane& p = plane[1];
+        QVERIFY(near(p.normal, normal));
+        QVERIFY(near(p.traction, normal));
+        QCOMPARE(p.shear, 0.0);
+        QVERIFY(std::isnan(p.shearTrd) && std::isnan(p.shearPlg));
+        QVERIFY(near(p.tractionPlg, tractionPlunge));
+        const double tau = 40 * std::sin(0.01 / kDeg) * std::cos(0.01 / kDeg);
+        QVERIFY(near(plane[2].shear, tau, 1e-9));
+        QVERIFY(near(plane[2].shearTrd, 180, 1e-6));
+        QVERIFY(near(plane[2].shearPlg, 0.01, 1e-6));
+    }
+
+    // A traction along σ1 (north) under a tensile σ2 (east): the cosine of
+    // 90° that the degree constant leaves (about 5e-13) gives it an east
+    // part of −1.5e-11, a hair west of north. Its trend is 0, not 359.99….
+    void tractionAHairWestOfNorthIsNorth()
+    {
+        setStress(50, -30, 10);
+        identityAxes();
+        addPlane(0, 90, 90);
+        CalcStressOnPlane();
+        QVERIFY(near(plane[1].traction, 50));
+        QCOMPARE(plane[1].tractionTrd, 0.0);
+        QVERIFY(near(plane[1].tractionPlg, 0));
+    }
+
+    // A traction that is only rounding noise beside the largest stress is
+    // 0 with no direction: σ 100/0/0 on a pole along σ2 (σ1's share is
+    // 100·cos 90°, about 5e-11), and every traction of the zero tensor.
+    void noiseTractionIsZero()
+    {
+        identityAxes();
+        setStress(100, 0, 0);
+        addPlane(90, 0, 90);
+        CalcStressOnPlane();
+        QCOMPARE(plane[1].traction, 0.0);
+        QVERIFY(std::fabs(plane[1].normal) < 1e-9);
+        QVERIFY(std::isnan(plane[1].tractionTrd) && std::isnan(plane[1].tractionPlg));
+        setStress(0, 0, 0);
+        plane[1].sig1Angle = 90, plane[1].sig2Angle = 52.85, plane[1].sig3Angle = 37.15;
+        CalcStressOnPlane();
+        QCOMPARE(plane[1].traction, 0.0);
+        QCOMPARE(plane[1].shear, 0.0);
+        QVERIFY(std::isnan(plane[1].tractionTrd) && std::isnan(plane[1].shearTrd));
     }
     void principalPlaneHasNoShear()
     {
@@ -384,9 +498,9 @@ private slots:
         identityAxes();
         addPlane(0, 90, 90);
         CalcStressOnPlane();
-        QVERIFY(allFinite(plane[1]));
         QVERIFY(near(plane[1].normal, 100, 1e-9));
-        QVERIFY(near(plane[1].shear, 0, 1e-9));
+        QCOMPARE(plane[1].shear, 0.0);
+        QVERIFY(std::isnan(plane[1].shearTrd) && std::isnan(plane[1].shearPlg));
     }
 
     void noPlanesAndCount()

@@ -343,6 +343,7 @@ private slots:
         addPlane(in, 90, 0, 90);          // σn = σ2 = 50, τ 0
         addPlane(in, 90, 90, 0, false);   // unchecked
         addPlane(in, 45, 90, 45);         // σn 50, τ 50
+        addPlane(in, 0, 90, 0);           // no direction (a new plane): no stresses, no point
         const auto l = layers(exportDoc());
         QCOMPARE(l.size(), std::size_t(3));
         QVERIFY(nearPt(at(l[0], "cx", "cy"), {490, 272}, 1e-6));

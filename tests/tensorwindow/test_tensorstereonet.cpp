@@ -10,6 +10,8 @@
 #include "app/planecommands.h"
 #include "mainwindow/diagramcanvas.h"
 #include "tensorwindow/stereonetview.h"
+#include "tensorwindow/planesdetail.h"
+#include "ui/mainwindowlink.h"
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/tensorwindow.h"
 
@@ -87,10 +89,12 @@ private slots:
     void saveSvgFollowsTheFrontWindow();
     void planeChosenInTheMainWindowIsHighlighted();
     void rowsSelectedInTheTableRedrawTheNet();
+    void zeroShearHasNoDirection();
 
 private:
-    // σ1 = 100 north, σ2 = 50 east, σ3 = 20 down, typed and calculated.
-    void calculate();
+    // σ1 = 100 north, σ2 = 50 east, σ3 = 20 down (or the diagonal given),
+    // typed and calculated.
+    void calculate(const QStringList& diagonal = {QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("20")});
     // Adds a plane in the main window and turns it to strike/dip in the table.
     void addPlane(const QString& strike, const QString& dip);
     void bringToFront(QWidget* w);
@@ -131,10 +135,9 @@ void TestTensorStereonet::moveOnCanvas(QPointF p, Qt::MouseButtons buttons)
     QApplication::sendEvent(t->Canvas1, &e);
 }
 
-void TestTensorStereonet::calculate()
+void TestTensorStereonet::calculate(const QStringList& diagonal)
 {
-    const char* nine[] = {"100", "0", "0", "0", "50", "0", "0", "0", "20"};
-    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
+    for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(i % 4 == 0 ? diagonal[i / 4] : QStringLiteral("0"));
     QTest::mouseClick(t->PushButton1, Qt::LeftButton);
     QVERIFY(tensorCalculated);
 }
@@ -343,6 +346,51 @@ void TestTensorStereonet::rowsSelectedInTheTableRedrawTheNet()
     const QImage img = paintedCanvas(t);
     QVERIFY(near(img, at(300, 30), 5, yellowish));
     QVERIFY(!near(img, at(110, 50), 5, yellowish));
+}
+
+// σ 50/30/10 on north, east and down. A plane typed at 90° to σ1 and σ2
+// (0° to σ3) has its pole on σ3: traction 10 straight down and no shear, so
+// no direction and no dot for it (the degree constant leaves its cosines of
+// 90° at about 5e-13, a shear of 2e-11 with a direction of noise). Plane 2 (strike 0, dip 45, pole (0, −1, 1)/√2)
+// has the traction (0, −30, 10)/√2 and, stored along c = (n·t)n − t = (0, 10,
+// 10)/√2 for its positive shear of 10, the shear direction 90/45: its blue
+// dot is the only one, on the net and in the SVG, and Plane Detail leaves
+// plane 1's shear direction blank.
+void TestTensorStereonet::zeroShearHasNoDirection()
+{
+    calculate({QStringLiteral("50"), QStringLiteral("30"), QStringLiteral("10")});
+    QCOMPARE(mainWindow().addPlane(90, 90, 0), std::int64_t(1));
+    addPlane(QStringLiteral("0"), QStringLiteral("45"));
+    const auto bluish = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 90 && qGreen(c) < 90; };
+    const QImage img = paintedCanvas(t);
+    QVERIFY(near(img, at(90, 45), 2, bluish));
+    int blue = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) blue += bluish(img.pixel(x, y)) ? 1 : 0;
+    // One dot: a 5-pixel disc.
+    QVERIFY2(blue > 0 && blue <= 25, QByteArray::number(blue));
+
+    QTemporaryDir dir;
+    const QString net = dir.filePath(QStringLiteral("net.svg"));
+    fake().saveAnswers = {net};
+    QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileSaveSVG")));
+    QFile f(net);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QCOMPARE(text.count("fill:#0000ff"), qsizetype(1));
+
+    WindowTest::clickTableRow(t->Listbox2, 0);
+    QCOMPARE(WindowTest::planeSelection(), QStringLiteral("10"));
+    QVERIFY(MainMenuBar::instance().route(QStringLiteral("WindowPlaneDetail")));
+    PlanesDetailWindow* sheet = planesDetailWindow();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->Listbox1->rowCount(), 3);
+    QCOMPARE(sheet->Listbox1->item(0, 2)->text(), QStringLiteral("10"));
+    QCOMPARE(sheet->Listbox1->item(0, 4)->text(), QStringLiteral("90"));  // straight down
+    QCOMPARE(sheet->Listbox1->item(2, 1)->text(), QStringLiteral("Shear Stress"));
+    QCOMPARE(sheet->Listbox1->item(2, 2)->text(), QStringLiteral("0"));
+    for (int c = 3; c < 8; ++c) QCOMPARE(sheet->Listbox1->item(2, c)->text(), QString());
+    sheet->close();
 }
 
 QTEST_MAIN(TestTensorStereonet)
