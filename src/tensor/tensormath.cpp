@@ -180,13 +180,22 @@ void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::
     for (int k = 1; k <= 3; ++k) writeAxis(k, a[k - 1]);
 }
 
+Invariants invariants(const Mat3& a)
+{
+    const double a11 = a[0][0], a22 = a[1][1], a33 = a[2][2], a12 = a[0][1], a13 = a[0][2], a23 = a[1][2];
+    Invariants out;
+    out.I1 = a11 + a22 + a33;
+    out.I2 = -((a11 * a22 - a12 * a12) + (a22 * a33 - a23 * a23) + (a11 * a33 - a13 * a13));
+    out.I3 = a11 * (a22 * a33 - a23 * a23) - a12 * (a12 * a33 - a23 * a13) + a13 * (a12 * a23 - a22 * a13);
+    return out;
+}
+
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
 {
     EigenSolution out;
     Matrix m = makeMatrix(3);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) m[i][j] = a[i - 1][j - 1];
-    out.I1 = a[0][0] + a[1][1] + a[2][2];
 
     Vector d(4, 0.0);
     Matrix v = makeMatrix(3);
@@ -232,9 +241,6 @@ EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
     }
 
     for (int i = 0; i < 3; ++i) trendPlunge(out.axes[i], out.trend[i], out.plunge[i]);
-    const auto& l = out.lambda;
-    out.I2 = -(l[0] * l[1] + l[1] * l[2] + l[0] * l[2]);
-    out.I3 = l[0] * l[1] * l[2];
     return out;
 }
 

@@ -54,12 +54,21 @@ double determinant(const Mat3& m);
 
 // ---- solution of an entered tensor
 
+struct Invariants {
+    double I1 = 0, I2 = 0, I3 = 0;
+};
+// The invariants of the symmetric tensor a (its diagonal and upper triangle
+// are read), from its entries: I1 = λ1 + λ2 + λ3 as the trace, I2 =
+// −(λ1λ2 + λ2λ3 + λ1λ3) as minus the sum of the principal minors, I3 =
+// λ1λ2λ3 as the determinant. Exact for entries a double holds exactly,
+// where products of computed eigenvalues carry their rounding.
+Invariants invariants(const Mat3& a);
+
 struct EigenSolution {
     std::array<double, 3> lambda{};  // σ1 ≥ σ2 ≥ σ3
     Mat3 axes{};                     // row i: unit axis of σ(i+1), north, east, down
     std::array<double, 3> trend{};   // radians, 0..2π
     std::array<double, 3> plunge{};  // radians, negative upwards
-    double I1 = 0, I2 = 0, I3 = 0;   // invariants
 };
 
 // Solves the symmetric tensor a (its diagonal and upper triangle are read),

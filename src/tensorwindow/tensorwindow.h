@@ -159,10 +159,9 @@ private:
     // Writes the north-east-down tensor s into the nine entries, in the
     // system the radio buttons show.
     void writeTensorFields(const std::array<std::array<double, 3>, 3>& s);
-    // The report: the nine entries as they stand and the three invariants.
-    void writeReport(double I1, double I2, double I3);
-    // The same with the invariants of the principal stresses in sig.
-    void writeReportFromSigma();
+    // The report: the nine entries as they stand and the three invariants
+    // of the tensor they hold.
+    void writeReport();
     // Shows the chosen plane's angles in the main window's angle fields.
     void writeMainAngleFields();
     // Shows the angles of plane n to the three axes in those fields.

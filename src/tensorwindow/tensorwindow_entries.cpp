@@ -227,7 +227,7 @@ void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
         for (int j = 0; j < 3; ++j) writeField(TextField[i * 3 + j + 1], stressText(typed[i][j], largest));
 }
 
-void TensorWindow::writeReport(double I1, double I2, double I3)
+void TensorWindow::writeReport()
 {
     const QString tab = QStringLiteral("\t");
     const QString eol = QStringLiteral("\n");
@@ -236,18 +236,19 @@ void TensorWindow::writeReport(double I1, double I2, double I3)
         report += tab + TextField[i * 3 + 1]->text() + tab + TextField[i * 3 + 2]->text() + tab +
                   TextField[i * 3 + 3]->text() + eol;
     report += eol;
-    report += QStringLiteral("1st invariant = ") + tab + NumText::computed(I1) + eol;
-    report += QStringLiteral("2nd invariant = ") + tab + NumText::computed(I2) + eol;
-    report += QStringLiteral("3rd invariant = ") + tab + NumText::computed(I3) + eol;
+    // The invariants of the tensor the fields show, from its entries, and
+    // without their rounding noise as the fields show the stresses: the
+    // 2nd and 3rd invariants are of the largest stress squared and cubed.
+    Mat3 shown{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) shown[i][j] = NumText::fromLocal(TextField[i * 3 + j + 1]->text());
+    const TensorMath::Invariants inv = TensorMath::invariants(shown);
+    const double largest = largestStress();
+    report += QStringLiteral("1st invariant = ") + tab + stressText(inv.I1, largest) + eol;
+    report += QStringLiteral("2nd invariant = ") + tab + stressText(inv.I2, largest * largest) + eol;
+    report += QStringLiteral("3rd invariant = ") + tab + stressText(inv.I3, largest * largest * largest) + eol;
     report += QStringLiteral("(to normalize the eigenvalues to 1, divide each by the 1st invariant)") + eol;
     TextArea1->setPlainText(report);
-}
-
-void TensorWindow::writeReportFromSigma()
-{
-    using Corvale::sig;
-    const double l1 = sig[1].magnitude, l2 = sig[2].magnitude, l3 = sig[3].magnitude;
-    writeReport(l1 + l2 + l3, -(l1 * l2 + l2 * l3 + l1 * l3), l1 * l2 * l3);
 }
 
 void TensorWindow::writeMainAngleFields()
@@ -313,7 +314,7 @@ void TensorWindow::CalcEigens()
     TensorMath::storeAxes(s.axes, s.trend, s.plunge);
 
     fillEigenTable();
-    writeReport(s.I1, s.I2, s.I3);
+    writeReport();
 
     writePrincipalStressFields();
     writeMainSigmaFields();
@@ -366,7 +367,7 @@ void TensorWindow::CalcStressTensor(bool planesComplete)
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
     writeTensorFields(s);
-    writeReportFromSigma();
+    writeReport();
     writePrincipalStressFields();
     // Planes that lack their geography or their angles get them from the
     // frame; the others stay as they are. Each plane from its own record
@@ -474,7 +475,7 @@ void TensorWindow::ConvertPrinStresses()
     fillEigenTable();
     writeTensorFields(s);
     // The report describes the tensor the fields now hold.
-    writeReportFromSigma();
+    writeReport();
     writeMainSigmaFields();
     writeMainAngleFields();
     FillPlanesListbox();

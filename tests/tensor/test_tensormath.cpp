@@ -37,6 +37,7 @@ const Mat3 kFresh{{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}};
 }  // namespace
 
 Q_DECLARE_METATYPE(Vec3)
+Q_DECLARE_METATYPE(Mat3)
 
 class TestTensorMath : public QObject {
     Q_OBJECT
@@ -116,12 +117,37 @@ private slots:
         QVERIFY(sameLine(s.axes[1], {r2, r2, 0}));
         QVERIFY(sameLine(s.axes[2], {r2, -r2, 0}));
         QVERIFY(near(determinant(s.axes), 1));
-        QVERIFY(near(s.I1, 9));
-        QVERIFY(near(s.I2, -(15 + 3 + 5), 1e-9));
-        QVERIFY(near(s.I3, 15, 1e-9));
+    }
 
-        const EigenSolution r = solveTensor(Mat3{{{1.5, 0, 0}, {0, 2, 0}, {0, 0, 3}}}, true, kFresh);
-        QVERIFY(near(r.I1, 6.5) && near(r.I2, -13.5) && near(r.I3, 9));
+    // The invariants from the entries, exact where the entries are: the
+    // trace, minus the sum of the principal minors and the determinant,
+    // worked out by hand (the eigenvalues' products would carry their
+    // rounding).
+    void invariantsFromTheEntries_data()
+    {
+        QTest::addColumn<Mat3>("a");
+        QTest::addColumn<double>("I1");
+        QTest::addColumn<double>("I2");
+        QTest::addColumn<double>("I3");
+        // Eigenvalues 5, 3, 1: −(15 + 3 + 5), 15.
+        QTest::newRow("textbook") << Mat3{{{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}} << 9.0 << -23.0 << 15.0;
+        QTest::newRow("diagonal") << Mat3{{{1.5, 0, 0}, {0, 2, 0}, {0, 0, 3}}} << 6.5 << -13.5 << 9.0;
+        // Minors 1400 + 975 + 536; det = 30·975 − 10·240 + 8·(−450).
+        QTest::newRow("full") << Mat3{{{30, 10, 8}, {10, 50, -5}, {8, -5, 20}}} << 100.0 << -2911.0 << 23250.0;
+        // Only the diagonal and the upper triangle count, as in the solution.
+        QTest::newRow("lower triangle unread") << Mat3{{{30, 10, 8}, {99, 50, -5}, {99, 99, 20}}} << 100.0
+                                               << -2911.0 << 23250.0;
+    }
+    void invariantsFromTheEntries()
+    {
+        QFETCH(Mat3, a);
+        QFETCH(double, I1);
+        QFETCH(double, I2);
+        QFETCH(double, I3);
+        const Invariants inv = invariants(a);
+        QCOMPARE(inv.I1, I1);
+        QCOMPARE(inv.I2, I2);
+        QCOMPARE(inv.I3, I3);
     }
 
     void fromSigma1Sigma3_data()

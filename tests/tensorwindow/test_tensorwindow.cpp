@@ -398,6 +398,9 @@ private slots:
         TensorWindow* t = openTensorWindow();
         QVERIFY(t);
         const QStringList typed{"30", "10", "8", "10", "50", "-5", "8", "-5", "20"};
+        // Three invariants of the typed tensor: trace 100; the principal
+        // minors 1400 + 536 + 975; det = 30·975 − 10·240 + 8·(−450).
+        const QString invariants = QStringLiteral("1st invariant = \t100\n2nd invariant = \t-2911\n3rd invariant = \t23250\n");
         enterTensor(t, typed);
         clickAt(enu ? t->RadioButton2 : t->RadioButton1, QPoint(5, t->RadioButton1->height() / 2));
         QTRY_COMPARE(t->NED, !enu);
@@ -419,6 +422,8 @@ private slots:
             for (int i = 0; i < 9; ++i) QCOMPARE(t->TextField[i + 1]->text(), typed[i]);
             QVERIFY(t->TextArea1->toPlainText().startsWith(
                 QStringLiteral("Matrix as entered:\n\n\t30\t10\t8\n\t10\t50\t-5\n\t8\t-5\t20\n\n")));
+            // The invariants of that tensor, not of the rounded magnitudes.
+            QVERIFY2(t->TextArea1->toPlainText().contains(invariants), qPrintable(t->TextArea1->toPlainText()));
             clickAt(t->TabPanel1->tabBar(), t->TabPanel1->tabBar()->tabRect(0).center());
             QTRY_COMPARE(t->TabPanel1->currentIndex(), 0);
             clickAt(t->PushButton1, t->PushButton1->rect().center());
@@ -428,10 +433,36 @@ private slots:
             QCOMPARE(again, first);
             QVERIFY(near(sig[1].axisTrd, s1, 1e-9) && near(sig[1].axisPlg, p1, 1e-9));
         }
-        // Three invariants of the typed tensor: trace 100; the principal
-        // minors 1400 + 536 + 975; det = 30·975 − 10·240 + 8·(−450).
-        QVERIFY(t->TextArea1->toPlainText().contains(
-            QStringLiteral("1st invariant = \t100\n2nd invariant = \t-2911\n3rd invariant = \t23250\n")));
+        QVERIFY(t->TextArea1->toPlainText().contains(invariants));
+    }
+
+    // The report's invariants of a typed tensor with no rounding noise, in
+    // the desktop's number format: 33.5, 13, 10 / 13, 33.5, −13 / 10, −13,
+    // 13 has trace 80, principal minors 953.25 + 266.5 + 335.5 = 1555.25
+    // and det = 33.5·266.5 − 13·299 + 10·(−504) = 0.75, which the product of
+    // its eigenvalues gives as 0.749999999999.
+    void reportInvariantsWithoutNoise_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<QString>("invariants");
+        QTest::newRow("C") << "C" << "33.5" << "1st invariant = \t80\n2nd invariant = \t-1555.25\n3rd invariant = \t0.75\n";
+        QTest::newRow("German") << "de_DE" << "33,5"
+                                << "1st invariant = \t80\n2nd invariant = \t-1555,25\n3rd invariant = \t0,75\n";
+    }
+    void reportInvariantsWithoutNoise()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, half);
+        QFETCH(QString, invariants);
+        QLocale::setDefault(QLocale(locale));
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {half, "13", "10", "13", half, "-13", "10", "-13", "13"});
+        clickAt(t->PushButton1, t->PushButton1->rect().center());
+        const QString report = t->TextArea1->toPlainText();
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(report.contains(invariants), qPrintable(report));
     }
 
     // A principal-stress Calculate rewrites the report for the tensor the
