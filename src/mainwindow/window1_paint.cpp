@@ -95,9 +95,10 @@ void Window1::requestOverlayRedraw()
 
 void Window1::diagramInputsChanged()
 {
-    // With planes, the status line reports the chosen plane's stresses as
-    // just resolved (a field whose text is no number is still named first).
-    if (nPlanes >= 1) writeStatus();
+    // The status line reports the chosen plane's stresses as just resolved
+    // (a field whose text is no number is still named first); with the
+    // last plane gone, the stress ratio alone.
+    writeStatus();
     // Reactivation angles need the static friction: asked for when the
     // inputs change, not by the paint.
     const DiagramInputs in = diagramInputs();

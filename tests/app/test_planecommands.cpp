@@ -32,6 +32,7 @@ private slots:
     void deleteSelectedPlanes();
     void deleteWithNothingSelected();
     void deleteEveryPlane();
+    void deletingTheLastPlaneLeavesTheRatio();
     void deselectPlanes();
     void plotAllAndNone();
     void planeItemTogglesItsPlaneOnce();
@@ -386,6 +387,25 @@ void TestPlaneCommands::deleteEveryPlane()
     QCOMPARE(link->shows, 0);
     QVERIFY(link->rows.empty());
     QCOMPARE(planeListViolation(*w, link), QString());
+}
+
+// σ 100/50/20 typed, a plane added and its σ(1) angle typed: the status
+// line reports it (σn = 100·cos² 30° + 20·cos² 60° = 80, τ = 40·sin 60° =
+// 34.64102). Once Delete Plane has taken the last plane, the line holds the
+// stress ratio alone, (σ1 − σ2) / (σ1 − σ3) = 0.625, as after Clear Planes.
+void TestPlaneCommands::deletingTheLastPlaneLeavesTheRatio()
+{
+    typeStressesAndAddPlane(w, {QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("20")});
+    QTest::keyClicks(w->TextField10, QStringLiteral("30"));
+    QTest::keyClick(w->TextField10, Qt::Key_Tab);
+    settle();
+    QCOMPARE(w->TextField13->text(), QStringLiteral("R = 0.625; stress on Plane: σ(n) = 80; τ = 34.64102"));
+
+    QVERIFY(choose("EditDeletePlane"));
+    settle();
+    QCOMPARE(nPlanes, std::int64_t(0));
+    QCOMPARE(w->TextField13->text(), QStringLiteral("R = 0.625; "));
+    QVERIFY(selectedPlanes.empty());
 }
 
 // ---------------------------------------------------------------- selection and drawing

@@ -953,6 +953,29 @@ private slots:
         QVERIFY(WindowTest::planeListViolation(*w, nullptr).isEmpty());
     }
 
+    // Every row of the plane table selected and deleted with the tensor
+    // window in front: the main window's status line, which reported plane
+    // 1 (σ 30/20/10, 60° to σ1 and 30° to σ3: σn = 30/4 + 10·3/4 = 15),
+    // holds the stress ratio alone, (30 − 20) / (30 − 10) = 0.5.
+    void deletingEveryRowLeavesTheRatio()
+    {
+        Window1* w = existingWindow1();
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        enterTensor(t, {"30", "0", "0", "0", "10", "0", "0", "0", "20"});
+        QTest::mouseClick(t->PushButton1, Qt::LeftButton);
+        QCOMPARE(mainWindow().addPlane(60, 90, 30), std::int64_t(1));
+        QCOMPARE(mainWindow().addPlane(30, 90, 60), std::int64_t(2));
+        clickTableRow(t->Listbox2, 0);
+        clickTableRow(t->Listbox2, 1, Qt::ShiftModifier);
+        QCOMPARE(selectedPlanes.size(), std::size_t(2));
+        QTRY_VERIFY2(w->TextField13->text().startsWith(QStringLiteral("R = 0.5; stress on Plane: σ(n) = 15; τ = ")),
+                     qPrintable(w->TextField13->text()));
+        QVERIFY(MainMenuBar::instance().route(QStringLiteral("EditDeletePlane")));
+        QCOMPARE(nPlanes, std::int64_t(0));
+        QCOMPARE(w->TextField13->text(), QStringLiteral("R = 0.5; "));
+    }
+
     // Deselect Planes clears the rows' highlight, raising no selection of
     // its own; a click on a row selects its plane again.
     void deselectClearsTheRows()
