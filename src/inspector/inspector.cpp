@@ -30,12 +30,11 @@ namespace {
 
 // A pen width or point radius typed into a weight field, read whole as
 // every numeric field is; a negative width draws nothing sensible, so it is
-// 0. A text that is no number leaves the width as it was.
+// 0. A text that is no number stands for the width from before the edit.
 void weightFrom(const QLineEdit* field, double& width)
 {
-    double v = 0;
-    if (Corvale::readNumberField(field, v))
-        width = v > 0 ? v : 0.0;
+    const double v = Corvale::numberFieldValue(field);
+    width = v > 0 ? v : 0.0;
 }
 
 // A font size typed or chosen: the whole part of the number. False when the
@@ -364,8 +363,21 @@ void Inspector::buildControls()
         n.first->setObjectName(QString::fromLatin1(n.second));
 
     // ---- handlers
-    for (QLineEdit* f : {TextField1, TextFieldFixedAxis, TextField2, TextField4, TextField7, TextField5, TextField6})
-        Corvale::watchNumberField(f);  // marked while its text is no number
+    // Marked while its text is no number, and named on the Mohr Circle
+    // window's status line.
+    const std::pair<QLineEdit*, const char*> named[] = {
+        {TextField1, "The weight of the axes"},
+        {TextFieldFixedAxis, "The fixed axes' Max σ"},
+        {TextField2, "The weight of the circle"},
+        {TextField4, "The weight of the plane points"},
+        {TextField7, "The weight of the construction lines"},
+        {TextField5, "The weight of the failure envelope"},
+        {TextField6, "The weight of the fracture envelope"},
+    };
+    for (const auto& [f, name] : named) {
+        Corvale::watchNumberField(f, QString::fromUtf8(name));
+        Corvale::mainWindow().nameOnStatusLine(f);
+    }
     connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1_Change(); });
     connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { ComboBox2_Change(); });
@@ -415,17 +427,17 @@ void Inspector::Event_Open()
     const Corvale::myPlot f = s ? s->fmt : Corvale::myPlot::defaults();
     const bool wasLoading = loading_;
     loading_ = true;
-    // Numbers are written in the form their handler reads back exactly, so
-    // filling the controls stores every value unchanged.
-    TextField1->setText(NumText::plain(f.axesWeight));
+    // Numbers are written as the fields' values, so filling the controls
+    // stores every value unchanged.
+    Corvale::writeExactNumber(TextField1, f.axesWeight);
     Rectangle1->setFillColor(qcolorOf(f.axesColor));
-    TextField5->setText(NumText::plain(f.envelopeWeight));
+    Corvale::writeExactNumber(TextField5, f.envelopeWeight);
     Rectangle6->setFillColor(qcolorOf(f.envelopeColor));
-    TextField6->setText(NumText::plain(f.fractureWeight));
+    Corvale::writeExactNumber(TextField6, f.fractureWeight);
     Rectangle7->setFillColor(qcolorOf(f.fractureColor));
-    TextField4->setText(NumText::plain(f.planeWeight));
+    Corvale::writeExactNumber(TextField4, f.planeWeight);
     Rectangle4->setFillColor(qcolorOf(f.planeColor));
-    TextField7->setText(NumText::plain(f.constructionWeight));
+    Corvale::writeExactNumber(TextField7, f.constructionWeight);
     CheckBox3->setChecked(Corvale::tensorSignConv);
     CheckBox4->setChecked(f.highlightPlane);
     Slider3->setValue(sliderValueOf(f.constructionOpacity));
@@ -443,7 +455,7 @@ void Inspector::Event_Open()
     const bool fixed = s && s->fixedAxes;
     CheckBoxFixedAxis->setChecked(fixed);
     if (fixed)
-        TextFieldFixedAxis->setText(NumText::local(s->fixedAxisMaxSig));
+        Corvale::writeExactNumber(TextFieldFixedAxis, s->fixedAxisMaxSig);
     loading_ = wasLoading;
 }
 
@@ -472,7 +484,7 @@ void Inspector::PopupMenu1_Change()
     if (Corvale::stress* r = selectedCircle()) {
         const bool wasLoading = loading_;
         loading_ = true;
-        TextField2->setText(NumText::plain(r->circleWeight));
+        Corvale::writeExactNumber(TextField2, r->circleWeight);
         Rectangle2->setFillColor(qcolorOf(r->circleColor));
         Rectangle3->setFillColor(qcolorOf(r->circleFillColor));
         Slider1->setValue(sliderValueOf(r->circleFillOpacity));
@@ -532,7 +544,7 @@ void Inspector::TextFieldFixedAxis_TextChange()
 {
     // Read in the locale the field was written in.
     if (Corvale::MohrDiagramState* s = w())
-        Corvale::readNumberField(TextFieldFixedAxis, s->fixedAxisMaxSig);  // no number: stays
+        Corvale::readNumberField(TextFieldFixedAxis, s->fixedAxisMaxSig);  // no number: the value before the edit
     redrawMain();
 }
 

@@ -115,6 +115,7 @@ public:
         }
     }
     void checkSigma2Order() override { w_.TextField2_LostFocus(); }
+    void nameOnStatusLine(QLineEdit* field) override { w_.nameOnStatusLine(field); }
     std::int64_t addPlane(double sig1Angle, double sig2Angle, double sig3Angle) override
     {
         using namespace Corvale;

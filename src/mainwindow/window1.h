@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -103,12 +104,15 @@ public:
     QAction* MohrCirclesAllThree() const;
 
     // ---- shared by the handlers
-    // Rewrites the status line under the diagram from the model; while a
-    // numeric field's text is no number, the line names that field instead.
+    // Rewrites the status line under the diagram from the model; while
+    // numeric fields' texts are no numbers, the line names those fields
+    // instead.
     void writeStatus();
-    // The first numeric field whose text is not read (its name for the
-    // status line in name), or nullptr.
-    QLineEdit* firstFieldNotRead(QString* name) const;
+    // The numeric fields the status line names while they are not read:
+    // this window's and those other windows name here.
+    QList<const QLineEdit*> statusFields() const;
+    // The status line names this field of another window too.
+    void nameOnStatusLine(QLineEdit* field);
     // Refreshes the status line when a field's text became, or stopped
     // being, no number.
     void noteFieldsNotRead();
@@ -288,20 +292,14 @@ private:
     void applyCircleCheckRule();
     void applyIntactRockCheckRule();
     void applyFractureCheckRule();
-    // What a friction unit selector remembers: the row it showed last (the
-    // unit of the number in its field), and the text the user had before
-    // the last conversion with the text that conversion wrote, so that
-    // switching straight back shows the user's own number again.
-    struct FrictionUnit {
-        int shownRow = 0;
-        QString before;
-        QString written;
-    };
-    void switchFrictionUnit(QComboBox* selector, QLineEdit* field, FrictionUnit& unit);
+    // A friction field's unit selector changed: the field shows the
+    // coefficient in the new unit; shownRow is the row it showed last (the
+    // unit of the number in the field).
+    void switchFrictionUnit(QComboBox* selector, QLineEdit* field, int& shownRow, double& coefficient);
     bool toggleLayer(const QString& name);
     bool toggleCircle(const QString& name);
-    FrictionUnit frictionUnit1_;
-    FrictionUnit frictionUnit2_;
+    int frictionRow1_ = 0;
+    int frictionRow2_ = 0;
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -356,6 +354,8 @@ private:
     bool selectorRowJustChanged_ = false;
     // What the other windows reach of this one (installed while it lives).
     std::unique_ptr<Corvale::MainWindowLink> link_;
+    // Fields of other windows that the status line names.
+    QList<QPointer<QLineEdit>> otherStatusFields_;
 };
 
 // The one main window, made (and opened) on first use.

@@ -4,10 +4,10 @@
 // the residual cohesion of fractures; and the Plot menu's switches of the
 // diagram's layers and circles.
 //
-// Every field keeps its model value equal to what it shows: the text is read
-// with the locale-aware conversion, and every number this code writes into a
-// field is written with the same locale, so the field's own handler reads
-// back the value written.
+// Every field keeps its model value equal to the value it stands for
+// (Corvale::readNumberField): a number that code wrote, bit for bit, the
+// number its text reads as once the user edits it, and the value from
+// before the edit while the text is no number.
 #include "mainwindow/window1.h"
 
 #include "ui/controls.h"
@@ -24,21 +24,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using Corvale::MainMenuBar;
 
 namespace {
 
-// Reads the field's whole text into value; a text that is no number leaves
-// value as it was (the field shows it is not read) and gives false.
+// Reads the field's value into value; false when its text is no number (the
+// field shows it is not read), value then the one from before the edit.
 bool readInto(const QLineEdit* field, double& value) { return Corvale::readNumberField(field, value); }
 
-// The field's number, or fallback when its text is no number.
-double valueOr(const QLineEdit* field, double fallback)
-{
-    readInto(field, fallback);
-    return fallback;
-}
+double valueOf(const QLineEdit* field) { return Corvale::numberFieldValue(field); }
 
 bool filled(const QLineEdit* field) { return !field->text().isEmpty(); }
 
@@ -72,23 +68,16 @@ double frictionCoefficient(const QComboBox* selector, double value)
     return selector->currentIndex() == kAngleRow ? std::tan(value / Module1_GenStructure::kDeg) : value;
 }
 
-// A friction coefficient as its field shows it: the angle (a computed
-// number, so at most 12 significant digits) or the coefficient itself.
-QString frictionText(const QComboBox* unit, double coefficient)
+// A friction coefficient in the unit its field shows.
+double frictionShown(const QComboBox* unit, double coefficient)
 {
-    if (unit->currentIndex() != kAngleRow) return NumText::local(coefficient);
-    const double angle = std::atan(coefficient) * Module1_GenStructure::kDeg;
-    return NumText::local(QString::number(angle, 'g', 12).toDouble());
+    return unit->currentIndex() == kAngleRow ? std::atan(coefficient) * Module1_GenStructure::kDeg : coefficient;
 }
 
 QString textUnlessZero(double x) { return x != 0 ? NumText::local(x) : QString(); }
 
 // A field written by code shows the beginning of its text.
-void showFromStart(QLineEdit* field, const QString& text)
-{
-    field->setText(text);
-    field->setCursorPosition(0);
-}
+void showFromStart(QLineEdit* field, const QString& text) { Corvale::writeFieldText(field, text); }
 
 }  // namespace
 
@@ -107,8 +96,17 @@ void Window1::showStoredInputs()
     showFromStart(TextField9, textUnlessZero(fluidPress.magnitude));
     showFromStart(TextField4, cohesion > 0 ? NumText::local(cohesion) : QString());
     showFromStart(TextField5, Tensile < 0 ? NumText::local(Tensile) : QString());
-    showFromStart(TextField6, intFriction != 0 ? frictionText(PopupMenu1, intFriction) : QString());
-    showFromStart(TextField7, slideFriction != 0 ? frictionText(PopupMenu2, slideFriction) : QString());
+    // A friction in the angle form shows at most 12 digits; the caller keeps
+    // the coefficient itself.
+    for (const auto& [field, unit, friction] : {std::tuple{TextField6, PopupMenu1, intFriction},
+                                                std::tuple{TextField7, PopupMenu2, slideFriction}}) {
+        if (friction == 0)
+            showFromStart(field, QString());
+        else if (unit->currentIndex() == kAngleRow)
+            Corvale::writeShortNumber(field, frictionShown(unit, friction));
+        else
+            Corvale::writeExactNumber(field, friction);
+    }
     showFromStart(TextField14, NumText::local(residCohesion));
 }
 
@@ -122,9 +120,19 @@ void Window1::connectStressInputs()
 {
     // Every numeric field shows when its text is not read, and the status
     // line names it.
-    for (QLineEdit* f : {TextField1, TextField2, TextField3, TextField9, TextField4, TextField5, TextField6,
-                         TextField7, TextField14}) {
-        Corvale::watchNumberField(f);
+    const std::pair<QLineEdit*, const char*> named[] = {
+        {TextField1, "σ1"},
+        {TextField2, "σ2"},
+        {TextField3, "σ3"},
+        {TextField9, "The pore fluid pressure"},
+        {TextField4, "The cohesion"},
+        {TextField5, "The tensile strength"},
+        {TextField6, "The internal friction"},
+        {TextField7, "The static friction"},
+        {TextField14, "The residual cohesion"},
+    };
+    for (const auto& [f, name] : named) {
+        Corvale::watchNumberField(f, QString::fromUtf8(name));
         connect(f, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
     }
     connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
@@ -146,8 +154,8 @@ void Window1::connectStressInputs()
     connect(TextField6, &QLineEdit::textChanged, this, [this] { TextField6_TextChange(); });
     connect(TextField7, &QLineEdit::textChanged, this, [this] { TextField7_TextChange(); });
     connect(TextField14, &QLineEdit::textChanged, this, [this] { TextField14_TextChange(); });
-    frictionUnit1_.shownRow = PopupMenu1->currentIndex();
-    frictionUnit2_.shownRow = PopupMenu2->currentIndex();
+    frictionRow1_ = PopupMenu1->currentIndex();
+    frictionRow2_ = PopupMenu2->currentIndex();
     connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
     connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
 }
@@ -173,11 +181,11 @@ void Window1::sigmaTextChanged(int k, QLineEdit* field, bool circleRule, bool st
     // The value is stored, the status refreshed and the diagram redrawn
     // whatever the gates say; only the copy into the tensor window waits
     // for the user's own edits.
-    // A text that is no number leaves the value as it was.
+    // A text that is no number stands for the value from before the edit.
     const bool read = readInto(field, Corvale::sig[static_cast<std::size_t>(k)].magnitude);
     if (circleRule) applyCircleCheckRule();
     if (read && Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
-        Corvale::tensorWindow().copySigmaText(k, field->text());
+        Corvale::tensorWindow().copySigma(k, field);
         if (stereonet) Corvale::tensorWindow().redrawStereonet();
     }
     writeStatus();
@@ -272,26 +280,26 @@ void Window1::TextField3_LostFocus()
 void Window1::UpDownArrows1_Up()
 {
     const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
-    setFieldNumber(TextField9, valueOr(TextField9, Corvale::fluidPress.magnitude) + step);
+    setFieldNumber(TextField9, valueOf(TextField9) + step);
 }
 
 void Window1::UpDownArrows1_Down()
 {
     // The pore pressure may become negative.
     const double step = Corvale::shiftKey() ? 0.1 : Corvale::altKey() ? 0.01 : 0.5;
-    setFieldNumber(TextField9, valueOr(TextField9, Corvale::fluidPress.magnitude) - step);
+    setFieldNumber(TextField9, valueOf(TextField9) - step);
 }
 
 void Window1::UpDownArrows2_Up()
 {
-    setFieldNumber(TextField1, valueOr(TextField1, Corvale::sig[1].magnitude) + 0.5);
+    setFieldNumber(TextField1, valueOf(TextField1) + 0.5);
 }
 
 void Window1::UpDownArrows2_Down()
 {
     // σ1 never steps below the σ3 field's value; σ2 is not looked at.
-    const double next = NumText::fromLocal(NumText::computed(valueOr(TextField1, Corvale::sig[1].magnitude) - 0.5));
-    if (next >= valueOr(TextField3, Corvale::sig[3].magnitude))
+    const double next = NumText::fromLocal(NumText::computed(valueOf(TextField1) - 0.5));
+    if (next >= valueOf(TextField3))
         setFieldNumber(TextField1, next);
 }
 
@@ -314,8 +322,8 @@ void Window1::TextField4_TextChange()
     // Code that fills the fields (opening an analysis) sets both values itself.
     if (!Corvale::interactiveUpdate)
         return;
-    if (!readInto(TextField4, Corvale::cohesion))
-        return;  // not a number: both strengths stay
+    // Not a number: both strengths from the value before the edit.
+    readInto(TextField4, Corvale::cohesion);
     Corvale::Tensile = -0.5 * Corvale::cohesion;
     applyIntactRockCheckRule();
     redrawDiagram();
@@ -329,8 +337,7 @@ void Window1::TextField5_TextChange()
     // is usually quoted) is the same strength as "-5". The field keeps what
     // was typed.
     double typed = 0;
-    if (!readInto(TextField5, typed))
-        return;  // not a number: both strengths stay
+    readInto(TextField5, typed);  // not a number: the value before the edit
     const double magnitude = std::fabs(typed);
     Corvale::Tensile = -magnitude;
     Corvale::cohesion = 2 * magnitude;
@@ -357,8 +364,7 @@ void Window1::TextField5_LostFocus()
 void Window1::TextField6_TextChange()
 {
     double v = 0;
-    if (!readInto(TextField6, v))
-        return;  // not a number: the friction stays
+    readInto(TextField6, v);  // not a number: the value before the edit
     Corvale::intFriction = frictionCoefficient(PopupMenu1, v);
     applyIntactRockCheckRule();
     redrawDiagram();
@@ -367,8 +373,7 @@ void Window1::TextField6_TextChange()
 void Window1::TextField7_TextChange()
 {
     double v = 0;
-    if (!readInto(TextField7, v))
-        return;  // not a number: the friction stays
+    readInto(TextField7, v);  // not a number: the value before the edit
     Corvale::slideFriction = frictionCoefficient(PopupMenu2, v);
     applyFractureCheckRule();
     redrawDiagram();
@@ -377,51 +382,36 @@ void Window1::TextField7_TextChange()
 
 void Window1::TextField14_TextChange()
 {
-    if (!readInto(TextField14, Corvale::residCohesion))
-        return;  // not a number: the value stays
+    readInto(TextField14, Corvale::residCohesion);  // not a number: the value before the edit
     applyFractureCheckRule();
     redrawDiagram();
     redrawStereonetIfOpen();
 }
 
-void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, FrictionUnit& unit)
+void Window1::switchFrictionUnit(QComboBox* selector, QLineEdit* field, int& shownRow, double& coefficient)
 {
     // Each selector remembers the row it showed, so the number is converted
     // whenever the unit really changes, by mouse or by keyboard.
     const int row = selector->currentIndex();
     if (row < 0)
         return;
-    const bool changed = row != unit.shownRow;
-    unit.shownRow = row;
-    if (changed && !filled(field)) {
-        unit.before.clear();
-        unit.written.clear();
-    } else if (changed) {
-        if (!unit.written.isNull() && field->text() == unit.written) {
-            // Switched straight back, the converted number untouched: the
-            // user's own number again, not one that went through tan and
-            // atan with rounding on the way.
-            const QString original = unit.before;
-            unit.before.clear();
-            unit.written.clear();
-            Corvale::writeFieldText(field, original, Corvale::RaiseChange::Always);
-        } else if (double value = 0; readInto(field, value)) {
-            const double converted = row == kAngleRow ? std::atan(value) * Module1_GenStructure::kDeg
-                                                      : std::tan(value / Module1_GenStructure::kDeg);
-            unit.before = field->text();
-            // The field's own handler stores the coefficient again in the
-            // new unit.
-            Corvale::writeComputedNumber(field, converted, Corvale::RaiseChange::Always);
-            unit.written = field->text();
-        }
+    const bool changed = row != shownRow;
+    shownRow = row;
+    if (changed && filled(field)) {
+        // The unit changes what the field shows, not the friction: the field
+        // holds the very coefficient in its new unit (its own handler stores
+        // it back through the tangent, which is not exact), so switching
+        // there and back changes no bit.
+        const double kept = coefficient;
+        Corvale::writeShortNumber(field, frictionShown(selector, kept), Corvale::RaiseChange::Always);
+        coefficient = kept;
     }
     focusAndSelect(field);
 }
 
-void Window1::PopupMenu1_Change() { switchFrictionUnit(PopupMenu1, TextField6, frictionUnit1_); }
+void Window1::PopupMenu1_Change() { switchFrictionUnit(PopupMenu1, TextField6, frictionRow1_, Corvale::intFriction); }
 
-void Window1::PopupMenu2_Change() { switchFrictionUnit(PopupMenu2, TextField7, frictionUnit2_); }
-
+void Window1::PopupMenu2_Change() { switchFrictionUnit(PopupMenu2, TextField7, frictionRow2_, Corvale::slideFriction); }
 // ---------------------------------------------------------------- Plot menu switches
 
 bool Window1::toggleLayer(const QString& name)

@@ -123,48 +123,33 @@ void Window1::askForStaticFriction(bool missing)
     }
 }
 
-QLineEdit* Window1::firstFieldNotRead(QString* name) const
+QList<const QLineEdit*> Window1::statusFields() const
 {
-    const std::pair<QLineEdit*, const char*> fields[] = {
-        {TextField1, "σ1"},
-        {TextField2, "σ2"},
-        {TextField3, "σ3"},
-        {TextField9, "The pore fluid pressure"},
-        {TextField4, "The cohesion"},
-        {TextField5, "The tensile strength"},
-        {TextField6, "The internal friction"},
-        {TextField7, "The static friction"},
-        {TextField14, "The residual cohesion"},
-        {TextField10, "The pole angle to σ1"},
-        {TextField11, "The pole angle to σ2"},
-        {TextField12, "The pole angle to σ3"},
-    };
-    for (const auto& [field, text] : fields)
-        if (field && Corvale::numberNotRead(field)) {
-            if (name) *name = QString::fromUtf8(text);
-            return field;
-        }
-    return nullptr;
+    QList<const QLineEdit*> fields{TextField1, TextField2, TextField3, TextField9,  TextField4,  TextField5,
+                                   TextField6, TextField7, TextField14, TextField10, TextField11, TextField12};
+    for (const QPointer<QLineEdit>& f : otherStatusFields_)
+        if (f) fields.append(f.data());
+    return fields;
+}
+
+void Window1::nameOnStatusLine(QLineEdit* field)
+{
+    otherStatusFields_.append(field);
+    connect(field, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
 }
 
 void Window1::writeStatus()
 {
-    // A field whose text is no number is named first: its value stays what
-    // it was until the text reads again.
-    QString name;
-    if (const QLineEdit* f = firstFieldNotRead(&name)) {
-        notReadShown_ = true;
-        showStatus(QStringLiteral("%1 is not read: \u201C%2\u201D is not a number, so the value it had stays.")
-                       .arg(name, f->text().simplified()));
-        return;
-    }
-    notReadShown_ = false;
-    showStatus(Corvale::writeStatus(diagramInputs()));
+    // Fields whose texts are no numbers are named first: each stands for
+    // its value from before the edit until its text reads again.
+    const QString note = Corvale::notReadNote(statusFields());
+    notReadShown_ = !note.isEmpty();
+    showStatus(notReadShown_ ? note : Corvale::writeStatus(diagramInputs()));
 }
 
 void Window1::noteFieldsNotRead()
 {
-    if (notReadShown_ || firstFieldNotRead(nullptr))
+    if (notReadShown_ || !Corvale::notReadNote(statusFields()).isEmpty())
         writeStatus();
 }
 

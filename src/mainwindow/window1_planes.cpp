@@ -72,9 +72,11 @@ void Window1::connectPlaneInputs()
     // marks it as edited just as typing does.
     connect(TextField10, &QLineEdit::textChanged, this, [this] { TextField10_TextChange(); });
     // Only the user's own edits (typing, pasting, undo) count as typed.
-    for (QLineEdit* f : {TextField10, TextField11, TextField12}) {
-        connect(f, &QLineEdit::textEdited, this, [this, f] { angleTyped(f) = true; });
-        Corvale::watchNumberField(f);
+    const std::pair<QLineEdit*, const char*> named[] = {
+        {TextField10, "The pole angle to σ1"}, {TextField11, "The pole angle to σ2"}, {TextField12, "The pole angle to σ3"}};
+    for (const auto& [f, name] : named) {
+        connect(f, &QLineEdit::textEdited, this, [this, f = f] { angleTyped(f) = true; });
+        Corvale::watchNumberField(f, QString::fromUtf8(name));
         connect(f, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
     }
     onLostFocus(TextField10, [this] { TextField10_LostFocus(); });

@@ -256,6 +256,10 @@ bool readField(const QString& text, double& x, const QLocale& locale)
     }
     const QChar point = locale.decimalPoint().size() == 1 ? locale.decimalPoint()[0] : QChar('.');
     if (readStrict(t, locale, x)) return true;
+    // A text that the locale reads as a grouped number is no number here:
+    // German "1.000" is a thousand there and 1 in the "." form, and is
+    // taken as neither.
+    if (locale.groupSeparator().size() == 1 && couldBeGrouped(t, locale.groupSeparator()[0])) return false;
     if (point != '.' && readStrict(t, QLocale::c(), x)) return true;
     // The other decimal sign, in a plain decimal number only, and never
     // where it could be a group separator: "100,5" under English is 100.5,

@@ -31,9 +31,11 @@ QString local(double x, const QLocale& locale = QLocale());
 // decimal sign (a comma under a locale with a decimal point, a point under
 // a decimal-comma locale) when it is a plain decimal number so written.
 // Group separators are never read: a text that could be a number grouped
-// with that other sign ("1,000" under English) is not read rather than read
-// as another number. False when the text is no finite number (letters, two
-// numbers, a trailing unit, a grouped number): x is then left as it was.
+// with the locale's group separator or with that other sign ("1,000" under
+// English, "1.000" under German: a thousand in the locale, 1 in the "."
+// form) reads as two numbers and is not read rather than read as either.
+// False when the text is no finite number (letters, two numbers, a
+// trailing unit, a grouped number): x is then left as it was.
 bool readField(const QString& text, double& x, const QLocale& locale = QLocale());
 // readField's value for a text that code wrote (which always reads); 0 for
 // a text that is no number.

@@ -62,17 +62,6 @@ QGroupBox* group(QWidget* parent, const QPoint& at, int wd, int h, const QString
     return g;
 }
 
-// Results are written in the fields' own locale, so that the main window
-// reads σ1 and σ3 back as shown, with at most 12 significant digits (no
-// noise digits from the degree constant: "45", not "45.0000000000139").
-QString fieldText(double x)
-{
-    if (x == 0) return QStringLiteral("0");
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(x, 'g', 12);
-}
-
 }  // namespace
 
 PrinStress2PlanesWindow::PrinStress2PlanesWindow(QWidget* parent) : QDialog(parent)
@@ -95,8 +84,13 @@ PrinStress2PlanesWindow::PrinStress2PlanesWindow(QWidget* parent) : QDialog(pare
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     // textChanged also follows setText, so a text set by code recomputes as
     // typing does.
-    for (QLineEdit* f : {TextField1, TextField2, TextField3, TextField4})
-        Corvale::watchNumberField(f);  // marked while its text is no number
+    // Marked while its text is no number, and named by the note.
+    const std::pair<QLineEdit*, const char*> named[] = {{TextField1, "σn on plane 1"},
+                                                        {TextField2, "τ on plane 1"},
+                                                        {TextField3, "σn on plane 2"},
+                                                        {TextField4, "τ on plane 2"}};
+    for (const auto& [f, name] : named)
+        Corvale::watchNumberField(f, QString::fromUtf8(name));
     connect(TextField1, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
     connect(TextField2, &QLineEdit::textChanged, this, [this] { TextField2_TextChange(); });
     connect(TextField3, &QLineEdit::textChanged, this, [this] { TextField3_TextChange(); });
@@ -213,9 +207,9 @@ QString PrinStress2PlanesWindow::missingInputNote()
     return QStringLiteral("Enter the normal and shear stress on both planes.");
 }
 
-QString PrinStress2PlanesWindow::notANumberNote()
+QString PrinStress2PlanesWindow::notANumberNote() const
 {
-    return QStringLiteral("A stress marked in red is not a number.");
+    return Corvale::notReadNote({TextField1, TextField2, TextField3, TextField4});
 }
 
 QString PrinStress2PlanesWindow::equalNormalStressNote()
@@ -241,15 +235,14 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     for (const QLineEdit* f : {TextField1, TextField2, TextField3, TextField4})
         if (f->text().isEmpty())
             return false;
-    // A text that is no number is never taken as another number: the field
-    // shows its mark, the note says so, and the earlier results stay.
+    // A text that is no number is never taken as another number (nor as the
+    // prefix of it that read): the field stands for its value from before
+    // the edit, shows its mark and is named in the note.
     double read[4] = {};
     const QLineEdit* const inputs[4] = {TextField1, TextField2, TextField3, TextField4};
+    bool allRead = true;
     for (int i = 0; i < 4; ++i)
-        if (!Corvale::readNumberField(inputs[i], read[i])) {
-            showNote(notANumberNote());
-            return false;
-        }
+        allRead = Corvale::readNumberField(inputs[i], read[i]) && allRead;
 
     Label6->show();
     Label7->show();
@@ -270,14 +263,18 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
         // No numbers rather than non-finite ones.
         for (QLineEdit* f : {TextField5, TextField6, TextField7, TextField8})
             Corvale::writeFieldText(f, QString());
-        showNote(sn1 == sn2 ? equalNormalStressNote() : tooLargeNote());
+        showNote(!allRead ? notANumberNote() : sn1 == sn2 ? equalNormalStressNote() : tooLargeNote());
         return false;
     }
-    showNote(QString());
-    Corvale::writeFieldText(TextField5, fieldText(r.theta1));
-    Corvale::writeFieldText(TextField6, fieldText(r.theta2));
-    Corvale::writeFieldText(TextField7, fieldText(r.sigma1));
-    Corvale::writeFieldText(TextField8, fieldText(r.sigma3));
+    showNote(allRead ? QString() : notANumberNote());
+    // At most 12 significant digits show (no noise digits from the degree
+    // constant: "45", not "45.0000000000139"); σ1 and σ3 go on into the main
+    // window bit for bit.
+    Corvale::writeShortNumber(TextField5, r.theta1);
+    Corvale::writeShortNumber(TextField6, r.theta2);
+    Corvale::writeShortNumber(TextField7, r.sigma1);
+    Corvale::writeShortNumber(TextField8, r.sigma3);
+    if (!allRead) return false;
     result_ = r;
     return true;
 }
@@ -300,11 +297,11 @@ void PrinStress2PlanesWindow::PushButton1_Action()
     }
     const TwoPlanesResult r = result_;
 
-    // The main window's σ fields take the texts as shown; their handlers
-    // store the values and redraw.
+    // The main window's σ fields take the texts as shown, standing for the
+    // results themselves; their handlers store the values and redraw.
     MainWindowLink& main = mainWindow();
-    if (QLineEdit* f = main.sigmaField(1)) Corvale::writeFieldText(f, TextField7->text());
-    if (QLineEdit* f = main.sigmaField(3)) Corvale::writeFieldText(f, TextField8->text());
+    if (QLineEdit* f = main.sigmaField(1)) Corvale::copyNumberField(TextField7, f);
+    if (QLineEdit* f = main.sigmaField(3)) Corvale::copyNumberField(TextField8, f);
 
     // Plane 1 first; each lands on its own (σn, τ) point of the new circle.
     const std::pair<QCheckBox*, double> planes[] = {{CheckBox1, r.theta1}, {CheckBox2, r.theta2}};

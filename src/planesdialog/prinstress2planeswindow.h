@@ -59,6 +59,9 @@ public:
     // Recomputes the results from the four inputs. Returns true when they
     // hold a circle for the inputs as typed now. With an input empty it
     // changes nothing; without a circle it empties the results and says why.
+    // An input whose text is no number stands for the value it had before
+    // the edit: the results are computed from it, the note names it, and
+    // the sheet is not complete (false).
     bool CalcPrinStressFromPlanes();
 
     // ---- handlers
@@ -76,8 +79,9 @@ public:
 
     // The notes under the results.
     static QString missingInputNote();
-    // The note shown while a stress field's text is not a number.
-    static QString notANumberNote();
+    // The note shown while stress fields' texts are no numbers: it names
+    // them (see Corvale::notReadNote).
+    QString notANumberNote() const;
     static QString equalNormalStressNote();
     static QString tooLargeNote();
 

@@ -180,6 +180,83 @@ void storeAxes(const Mat3& axes, const std::array<double, 3>& trend, const std::
     for (int k = 1; k <= 3; ++k) writeAxis(k, a[k - 1]);
 }
 
+bool PrincipalState::operator==(const PrincipalState& o) const
+{
+    const auto same = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i]))) return false;
+        return true;
+    };
+    return same(magnitude, o.magnitude) && same(trend, o.trend) && same(plunge, o.plunge) && same(alpha, o.alpha) &&
+           same(beta, o.beta) && same(gamma, o.gamma) && same(axes[0], o.axes[0]) && same(axes[1], o.axes[1]) &&
+           same(axes[2], o.axes[2]);
+}
+
+PrincipalState principalState()
+{
+    using Corvale::sig;
+    PrincipalState s;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Corvale::stress& k = sig[i + 1];
+        s.magnitude[i] = k.magnitude;
+        s.trend[i] = k.axisTrd;
+        s.plunge[i] = k.axisPlg;
+        s.alpha[i] = k.axisAlpha;
+        s.beta[i] = k.axisBeta;
+        s.gamma[i] = k.axisGamma;
+        for (std::size_t j = 0; j < 3; ++j) s.axes[i][j] = Corvale::TransMatGeo[i + 1][j + 1];
+    }
+    return s;
+}
+
+void setPrincipalState(const PrincipalState& s)
+{
+    using Corvale::sig;
+    for (std::size_t i = 0; i < 3; ++i) {
+        Corvale::stress& k = sig[i + 1];
+        k.magnitude = s.magnitude[i];
+        k.axisTrd = s.trend[i];
+        k.axisPlg = s.plunge[i];
+        k.axisAlpha = s.alpha[i];
+        k.axisBeta = s.beta[i];
+        k.axisGamma = s.gamma[i];
+        for (std::size_t j = 0; j < 3; ++j) Corvale::TransMatGeo[i + 1][j + 1] = s.axes[i][j];
+    }
+}
+
+PrincipalState inOtherSystem(const PrincipalState& s)
+{
+    PrincipalState o = s;
+    const auto turn = [&o](std::size_t i) {
+        for (double& c : o.axes[i]) c = 0.0 - c;
+        o.trend[i] = o.trend[i] < 180 ? o.trend[i] + 180 : o.trend[i] - 180;
+        o.plunge[i] = 0.0 - o.plunge[i];
+    };
+    int turned = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        o.axes[i] = {s.axes[i][1], s.axes[i][0], 0.0 - s.axes[i][2]};
+        o.trend[i] = 90 - s.trend[i];
+        if (o.trend[i] < 0) o.trend[i] += 360;
+        o.plunge[i] = 0.0 - s.plunge[i];
+        if (o.axes[i][2] < 0) {
+            turn(i);
+            ++turned;
+        }
+    }
+    if (turned % 2 == 1) {
+        std::size_t shallowest = 0;
+        for (std::size_t i = 1; i < 3; ++i)
+            if (std::fabs(o.axes[i][2]) <= std::fabs(o.axes[shallowest][2])) shallowest = i;
+        turn(shallowest);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        o.alpha[i] = safeAcos(o.axes[i][0]) * kDeg;
+        o.beta[i] = safeAcos(o.axes[i][1]) * kDeg;
+        o.gamma[i] = safeAcos(o.axes[i][2]) * kDeg;
+    }
+    return o;
+}
+
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
 {
     EigenSolution out;
@@ -280,6 +357,13 @@ QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2
     axes[static_cast<std::size_t>(i2 - 1)] = frame[1];
     axes[static_cast<std::size_t>(i3 - 1)] = {s * frame[2][0], s * frame[2][1], s * frame[2][2]};
     return QString();
+}
+
+bool storedFrame(Mat3& axes)
+{
+    for (std::size_t k = 0; k < 3; ++k)
+        axes[k] = {Corvale::TransMatGeo[k + 1][1], Corvale::TransMatGeo[k + 1][2], Corvale::TransMatGeo[k + 1][3]};
+    return std::fabs(determinant(axes) - 1) < 1e-9;
 }
 
 QString axesFromSigma1Sigma3(double trd1, double plg1, double trd3, double plg3, Mat3& axes)

@@ -52,6 +52,28 @@ Vec3 cross(const Vec3& a, const Vec3& b);
 double length(const Vec3& v);
 double determinant(const Mat3& m);
 
+// ---- the principal stresses and axes of the model as one value
+
+struct PrincipalState {
+    std::array<double, 3> magnitude{}, trend{}, plunge{};  // of σ1, σ2, σ3; degrees
+    std::array<double, 3> alpha{}, beta{}, gamma{};        // axisAlpha/Beta/Gamma
+    Mat3 axes{};                                           // rows 1..3 of TransMatGeo
+    // The very same doubles.
+    bool operator==(const PrincipalState& o) const;
+};
+// sig(1..3) (magnitudes and axes) and TransMatGeo as they are now.
+PrincipalState principalState();
+// Puts them back exactly.
+void setPrincipalState(const PrincipalState& s);
+// The same stresses after the tensor's components are taken in the other
+// coordinate system (north, east, down ↔ east, north, up), without a
+// trigonometric round trip: each axis (n, e, d) becomes (e, n, −d), its
+// trend t becomes 90° − t and its plunge −p. Axes that then point up are
+// turned down in pairs, so the frame stays right-handed (with an odd number
+// of them, the shallowest axis of all is turned too, the last of equally
+// shallow ones: a horizontal one when there is one).
+PrincipalState inOtherSystem(const PrincipalState& s);
+
 // ---- solution of an entered tensor
 
 struct EigenSolution {
@@ -86,6 +108,10 @@ Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes);
 // to change then).
 QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
                          Mat3& axes);
+
+// The frame stored in TransMatGeo (row k − 1 the axis of σk); false when
+// it is no right-handed frame (none was stored).
+bool storedFrame(Mat3& axes);
 
 // Axes of σ1 and σ3 as stored (degrees), σ2 = σ3 × σ1 normalised. Returns
 // an empty string on success, else the message to show.

@@ -195,17 +195,15 @@ namespace {
 class TensorLinkImpl : public Corvale::TensorWindowLink {
 public:
     explicit TensorLinkImpl(TensorWindow& w) : w_(w) {}
-    void copySigmaText(int k, const QString& localText) override
+    void copySigma(int k, const QLineEdit* field) override
     {
         // The tab speaks the user's locale, as the main window's fields do:
-        // the text arrives as typed.
-        const QString& text = localText;
-        if (w_.PopupMenu1->currentIndex() == k - 1)
-            w_.TextField[10]->setText(text);
-        else if (w_.PopupMenu2->currentIndex() == k - 1)
-            w_.TextField[13]->setText(text);
-        else if (w_.PopupMenu3->currentIndex() == k - 1)
-            w_.TextField[18]->setText(text);
+        // the text arrives as typed, with the value it stands for.
+        QLineEdit* to = w_.PopupMenu1->currentIndex() == k - 1   ? w_.TextField[10]
+                        : w_.PopupMenu2->currentIndex() == k - 1 ? w_.TextField[13]
+                        : w_.PopupMenu3->currentIndex() == k - 1 ? w_.TextField[18]
+                                                                 : nullptr;
+        if (to) Corvale::copyNumberField(field, to);
     }
     void redrawStereonet() override { Corvale::requestRedraw(Corvale::Canvas::Stereonet); }
     void redrawStereonetSelection() override { Corvale::requestSelectionRedraw(Corvale::Canvas::Stereonet); }
@@ -538,11 +536,11 @@ void TensorWindow::connectHandlers()
     for (const auto& [a, b] : mirrors) {
         QLineEdit* fa = TextField[a];
         QLineEdit* fb = TextField[b];
-        connect(fa, &QLineEdit::textChanged, this, [fb](const QString& t) {
-            if (fb->text() != t) fb->setText(t);
+        connect(fa, &QLineEdit::textChanged, this, [fa, fb](const QString& t) {
+            if (fb->text() != t) Corvale::copyNumberField(fa, fb);
         });
-        connect(fb, &QLineEdit::textChanged, this, [fa](const QString& t) {
-            if (fa->text() != t) fa->setText(t);
+        connect(fb, &QLineEdit::textChanged, this, [fa, fb](const QString& t) {
+            if (fa->text() != t) Corvale::copyNumberField(fb, fa);
         });
     }
     onLostFocus(TextField[3], [] {}, 5);
@@ -697,19 +695,20 @@ void TensorWindow::Event_Open()
     const auto textOf = [](QLineEdit* f) { return f ? f->text() : QString(); };
     const QString s1 = textOf(m1), s2 = textOf(m2), s3 = textOf(m3);
     const QString zero = QStringLiteral("0");
-    const auto prefill = [&](const QString& d1, const QString& d2, const QString& d3) {
-        TextField[1]->setText(d1);
-        for (int n : {2, 3, 4}) TextField[n]->setText(zero);
-        TextField[5]->setText(d2);
-        if (m2 && m2->text().isEmpty()) m2->setText(TextField[5]->text());
-        for (int n : {6, 7, 8}) TextField[n]->setText(zero);
-        TextField[9]->setText(d3);
+    // The diagonal takes the σ fields with the values they stand for.
+    const auto prefill = [&] {
+        copyNumberField(m1, TextField[1]);
+        for (int n : {2, 3, 4}) writeFieldText(TextField[n], zero);
+        if (m2->text().isEmpty()) copyNumberField(TextField[5], m2);
+        copyNumberField(m2, TextField[5]);
+        for (int n : {6, 7, 8}) writeFieldText(TextField[n], zero);
+        copyNumberField(m3, TextField[9]);
     };
     if (!tensorCalculated && !s1.isEmpty() && !s2.isEmpty() && !s3.isEmpty()) {
-        prefill(s1, s2, s3);
+        prefill();
     } else if (!tensorCalculated && !s1.isEmpty() && s2.isEmpty() && !s3.isEmpty()) {
-        const double mid = (NumText::fromLocal(s1) + NumText::fromLocal(s3)) * 0.5;
-        prefill(s1, localText(mid), s3);
+        writeShortNumber(TextField[5], (numberFieldValue(m1) + numberFieldValue(m3)) * 0.5);
+        prefill();
         prompter().message(
             QStringLiteral("The Tensor window requires a 3D stress state. σ2 has been arbitrarily assigned a value "
                            "half way between σ1 and σ3."));

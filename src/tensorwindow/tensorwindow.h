@@ -4,6 +4,8 @@
 // stereonet canvas and the table of planes with their strike, dip and pole.
 #pragma once
 
+#include "tensor/tensormath.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -175,6 +177,26 @@ private:
     // TextField[focusTo] (0: nowhere) with its text selected.
     void onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo);
     bool mouseOnForm(QEvent* event);
+
+    // The nine entries' values as the fields stand for them.
+    TensorMath::Mat3 entries() const;
+    // What the principal stresses and axes are for tensor entries in each
+    // of the two systems (index 1 north-east-down, 0 east-north-up): the
+    // last solution of those entries, or the tensor those entries were
+    // written as. A Calculate on the same entries gives it again bit for
+    // bit; in the other system, its axes exchanged.
+    struct Solved {
+        bool valid = false;
+        TensorMath::Mat3 entries{};
+        TensorMath::PrincipalState state;
+    };
+    Solved solved_[2];
+    // The model's stresses and axes now are those of the entries now, in
+    // the system the radio buttons show.
+    void noteSolved();
+    // Gives the model the stresses and axes noted for entries a (in this
+    // system or, exchanged, in the other); false when none are noted.
+    bool takeSolved(const TensorMath::Mat3& a);
 
     Corvale::FocusLossWatcher* focusLoss_ = nullptr;
     bool opened_ = false;

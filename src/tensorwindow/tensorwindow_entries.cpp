@@ -179,12 +179,15 @@ void TensorWindow::writePrincipalMagnitudes()
     const int k2 = PopupMenu2->currentIndex() + 1;
     const int k3 = PopupMenu3->currentIndex() + 1;
     const double largest = largestStress();
-    const auto magnitude = [largest](int k) {
-        return stressText(k >= 1 && k <= 3 ? sig[k].magnitude : 0.0, largest);
+    // Each field holds its stress bit for bit; its text leaves the rounding
+    // noise out.
+    const auto write = [largest](QLineEdit* f, int k) {
+        const double x = k >= 1 && k <= 3 ? sig[k].magnitude : 0.0;
+        writeNumber(f, x, stressText(x, largest));
     };
-    writeField(TextField[10], magnitude(k1));
-    writeField(TextField[13], magnitude(k2));
-    writeField(TextField[18], magnitude(k3));
+    write(TextField[10], k1);
+    write(TextField[13], k2);
+    write(TextField[18], k3);
 }
 
 void TensorWindow::writePrincipalStressFields()
@@ -193,18 +196,21 @@ void TensorWindow::writePrincipalStressFields()
     writePrincipalMagnitudes();
     const int k1 = PopupMenu1->currentIndex() + 1;
     const int k2 = PopupMenu2->currentIndex() + 1;
+    const auto writeAngle = [](QLineEdit* f, double degrees) {
+        writeNumber(f, degrees, NumText::computedAngle(degrees));
+    };
     if (k1 >= 1 && k1 <= 3) {
-        writeField(TextField[12], NumText::computedAngle(sig[k1].axisTrd));
-        writeField(TextField[11], NumText::computedAngle(sig[k1].axisPlg));
+        writeAngle(TextField[12], sig[k1].axisTrd);
+        writeAngle(TextField[11], sig[k1].axisPlg);
     }
-    if (k2 >= 1 && k2 <= 3) writeField(TextField[15], NumText::computedAngle(sig[k2].axisTrd));
+    if (k2 >= 1 && k2 <= 3) writeAngle(TextField[15], sig[k2].axisTrd);
 }
 
 void TensorWindow::writeMainSigmaFields()
 {
     using namespace Corvale;
     for (int k = 1; k <= 3; ++k)
-        if (QLineEdit* f = mainWindow().sigmaField(k)) writeField(f, localText(sig[k].magnitude));
+        if (QLineEdit* f = mainWindow().sigmaField(k)) writeShortNumber(f, sig[k].magnitude);
 }
 
 void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
@@ -224,7 +230,8 @@ void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) largest = qMax(largest, std::fabs(typed[i][j]));
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) writeField(TextField[i * 3 + j + 1], stressText(typed[i][j], largest));
+        for (int j = 0; j < 3; ++j)
+            Corvale::writeNumber(TextField[i * 3 + j + 1], typed[i][j], stressText(typed[i][j], largest));
 }
 
 void TensorWindow::writeReport(double I1, double I2, double I3)
@@ -262,6 +269,35 @@ void TensorWindow::writeMainAngleFields()
 
 // ---------------------------------------------------------------- calculations
 
+TensorMath::Mat3 TensorWindow::entries() const
+{
+    Mat3 a{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[i][j] = Corvale::numberFieldValue(TextField[i * 3 + j + 1]);
+    return a;
+}
+
+bool TensorWindow::takeSolved(const TensorMath::Mat3& a)
+{
+    const Solved& same = solved_[NED ? 1 : 0];
+    const Solved& other = solved_[NED ? 0 : 1];
+    if (same.valid && same.entries == a)
+        // The very entries solved or written before: their solution again,
+        // bit for bit, not a second solution with its own rounding.
+        TensorMath::setPrincipalState(same.state);
+    else if (other.valid && other.entries == a)
+        // The same entries taken in the other system: the axes exchanged.
+        TensorMath::setPrincipalState(TensorMath::inOtherSystem(other.state));
+    else
+        return false;
+    return true;
+}
+
+void TensorWindow::noteSolved()
+{
+    solved_[NED ? 1 : 0] = {true, entries(), TensorMath::principalState()};
+}
+
 void TensorWindow::CalcEigens()
 {
     using namespace Corvale;
@@ -285,35 +321,49 @@ void TensorWindow::CalcEigens()
         prompter().message(
             QStringLiteral("Assuming a 2x2 matrix is being entered because entries are missing for a 3x3 matrix"));
 
-    Mat3 a{};
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) a[i - 1][j - 1] = NumText::fromLocal(text(i, j));
-    Mat3 stored{};
-    for (int i = 1; i <= 3; ++i)
-        stored[i - 1] = {std::cos(sig[i].axisAlpha / kDeg), std::cos(sig[i].axisBeta / kDeg),
-                         std::cos(sig[i].axisGamma / kDeg)};
-    const TensorMath::EigenSolution s = TensorMath::solveTensor(a, NED, stored);
-    // Only a solution that is not finite is refused; an invariant that
-    // overflows is reported as it stands.
-    bool finite = true;
-    for (int i = 0; i < 3; ++i) {
-        finite = finite && std::isfinite(s.lambda[i]);
-        for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(s.axes[i][k]);
-    }
-    if (!finite) {
-        prompter().message(QStringLiteral("The tensor entries are too large to be solved. Nothing was changed"));
-        return;
-    }
+    const Mat3 a = entries();
+    // The invariants: the trace of the entries, and those of the eigenvalues.
+    double I2 = 0, I3 = 0;
+    if (takeSolved(a)) {
+        const double l1 = sig[1].magnitude, l2 = sig[2].magnitude, l3 = sig[3].magnitude;
+        I2 = -(l1 * l2 + l2 * l3 + l1 * l3);
+        I3 = l1 * l2 * l3;
+    } else {
+        Mat3 stored{};
+        for (int i = 1; i <= 3; ++i)
+            stored[i - 1] = {std::cos(sig[i].axisAlpha / kDeg), std::cos(sig[i].axisBeta / kDeg),
+                             std::cos(sig[i].axisGamma / kDeg)};
+        TensorMath::EigenSolution s = TensorMath::solveTensor(a, NED, stored);
+        // Only a solution that is not finite is refused; an invariant that
+        // overflows is reported as it stands.
+        bool finite = true;
+        for (int i = 0; i < 3; ++i) {
+            finite = finite && std::isfinite(s.lambda[i]);
+            for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(s.axes[i][k]);
+        }
+        if (!finite) {
+            prompter().message(QStringLiteral("The tensor entries are too large to be solved. Nothing was changed"));
+            return;
+        }
 
-    const double largest = qMax(qMax(std::fabs(s.lambda[0]), std::fabs(s.lambda[1])), std::fabs(s.lambda[2]));
-    for (int i = 1; i <= 3; ++i) {
-        // An eigenvalue that is rounding noise beside the largest is 0.
-        sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
+        const double largest = qMax(qMax(std::fabs(s.lambda[0]), std::fabs(s.lambda[1])), std::fabs(s.lambda[2]));
+        for (int i = 1; i <= 3; ++i) {
+            // An eigenvalue that is rounding noise beside the largest is 0.
+            sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
+            // A vertical axis has no trend of its own: one that was vertical
+            // before keeps the trend it had.
+            if (tensorCalculated && std::fabs(sig[i].axisPlg) == 90 &&
+                std::hypot(s.axes[i - 1][0], s.axes[i - 1][1]) < 1e-12)
+                s.trend[i - 1] = sig[i].axisTrd / kDeg;
+        }
+        TensorMath::storeAxes(s.axes, s.trend, s.plunge);
+        I2 = s.I2;
+        I3 = s.I3;
     }
-    TensorMath::storeAxes(s.axes, s.trend, s.plunge);
+    noteSolved();
 
     fillEigenTable();
-    writeReport(s.I1, s.I2, s.I3);
+    writeReport(a[0][0] + a[1][1] + a[2][2], I2, I3);
 
     writePrincipalStressFields();
     writeMainSigmaFields();
@@ -341,9 +391,7 @@ void TensorWindow::CalcStressTensor(bool planesComplete)
     // the last Calculate made, and the planes keep their angles), so showing
     // the window changes no value that Save writes.
     Mat3 axes{};
-    for (int k = 1; k <= 3; ++k)
-        axes[static_cast<std::size_t>(k - 1)] = {TransMatGeo[k][1], TransMatGeo[k][2], TransMatGeo[k][3]};
-    const bool stored = std::fabs(TensorMath::determinant(axes) - 1) < 1e-9;
+    const bool stored = TensorMath::storedFrame(axes);
     if (!stored) {
         // No frame stored with the axes: it is built from σ1 and σ3 (σ2 =
         // σ3 × σ1), and the planes take their angles from their poles.
@@ -366,6 +414,7 @@ void TensorWindow::CalcStressTensor(bool planesComplete)
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
     writeTensorFields(s);
+    noteSolved();
     writeReportFromSigma();
     writePrincipalStressFields();
     // Planes that lack their geography or their angles get them from the
@@ -399,7 +448,7 @@ void TensorWindow::showOpenedAnalysis()
         {
             const NonInteractive quiet;
             for (QLineEdit* f : TextField)
-                if (f) f->clear();
+                if (f) writeFieldText(f, QString());
             // No axes to show, but the stresses are the opened ones: a Calculate
             // on the principal-stress tab reads its magnitudes from these fields.
             writePrincipalMagnitudes();
@@ -423,48 +472,56 @@ void TensorWindow::ConvertPrinStresses()
     const int i3 = PopupMenu3->currentIndex() + 1;
     if (i1 < 1 || i2 < 1 || i3 < 1 || i1 == i2 || i2 == i3 || i1 == i3)
         return;
-    double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
-    bool p2Given = false;
-    if (orientationChanged) {
-        // Typed trends are brought into 0..360 in degrees, where it is
-        // exact: 370 is stored as 10, not as 9.99999999989.
-        double typed1 = NumText::fromLocal(TextField[12]->text());
-        double typed2 = NumText::fromLocal(TextField[15]->text());
-        settleTrend(typed1);
-        settleTrend(typed2);
-        t1 = typed1 / kDeg;
-        p1 = NumText::fromLocal(TextField[11]->text()) / kDeg;
-        t2 = typed2 / kDeg;
-        p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
-        if (p2Given) p2 = NumText::fromLocal(TextField[19]->text()) / kDeg;
-    } else {
-        t1 = sig[i1].axisTrd / kDeg;
-        p1 = sig[i1].axisPlg / kDeg;
-        t2 = sig[i2].axisTrd / kDeg;
-        p2Given = true;
-        p2 = sig[i2].axisPlg / kDeg;
-    }
-    Mat3 axes{};
-    const QString problem = TensorMath::axesFromTwoLines(i1, i2, i3, t1, p1, t2, p2Given, p2, axes);
-    if (!problem.isEmpty()) {
-        prompter().message(problem);
-        return;
-    }
     std::array<double, 3> lambda{};
-    lambda[i1 - 1] = NumText::fromLocal(TextField[10]->text());
-    lambda[i2 - 1] = NumText::fromLocal(TextField[13]->text());
-    lambda[i3 - 1] = NumText::fromLocal(TextField[18]->text());
-    std::array<double, 3> trend{}, plunge{};
-    trend[i1 - 1] = t1;
-    plunge[i1 - 1] = p1;
-    // A typed second plunge stands as typed while it describes the stored
-    // row (storeAxis takes the row's own trend and plunge otherwise).
-    trend[i2 - 1] = t2;
-    plunge[i2 - 1] = p2Given ? p2 : safeAsin(axes[i2 - 1][2]);
-    cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
+    lambda[i1 - 1] = numberFieldValue(TextField[10]);
+    lambda[i2 - 1] = numberFieldValue(TextField[13]);
+    lambda[i3 - 1] = numberFieldValue(TextField[18]);
+    Mat3 axes{};
+    // No trend or plunge typed since the axes were last set: they stay as
+    // they are, bit for bit, and only the magnitudes are taken.
+    const bool keepAxes = !orientationChanged && tensorCalculated && TensorMath::storedFrame(axes);
+    if (!keepAxes) {
+        double t1 = 0, p1 = 0, t2 = 0, p2 = 0;
+        bool p2Given = false;
+        if (orientationChanged) {
+            // Typed trends are brought into 0..360 in degrees, where it is
+            // exact: 370 is stored as 10, not as 9.99999999989.
+            double typed1 = numberFieldValue(TextField[12]);
+            double typed2 = numberFieldValue(TextField[15]);
+            settleTrend(typed1);
+            settleTrend(typed2);
+            t1 = typed1 / kDeg;
+            p1 = numberFieldValue(TextField[11]) / kDeg;
+            t2 = typed2 / kDeg;
+            p2Given = !TextField[19]->isHidden() && TextField[11]->text() == QLatin1String("0");
+            if (p2Given) p2 = numberFieldValue(TextField[19]) / kDeg;
+        } else {
+            t1 = sig[i1].axisTrd / kDeg;
+            p1 = sig[i1].axisPlg / kDeg;
+            t2 = sig[i2].axisTrd / kDeg;
+            p2Given = true;
+            p2 = sig[i2].axisPlg / kDeg;
+        }
+        const QString problem = TensorMath::axesFromTwoLines(i1, i2, i3, t1, p1, t2, p2Given, p2, axes);
+        if (!problem.isEmpty()) {
+            prompter().message(problem);
+            return;
+        }
+        std::array<double, 3> trend{}, plunge{};
+        trend[i1 - 1] = t1;
+        plunge[i1 - 1] = p1;
+        // A typed second plunge stands as typed while it describes the stored
+        // row (storeAxis takes the row's own trend and plunge otherwise).
+        trend[i2 - 1] = t2;
+        plunge[i2 - 1] = p2Given ? p2 : safeAsin(axes[i2 - 1][2]);
+        cartTOpolar(axes[i3 - 1][0], axes[i3 - 1][1], axes[i3 - 1][2], trend[i3 - 1], plunge[i3 - 1]);
+        TensorMath::storeAxes(axes, trend, plunge);
+    }
     for (int k = 1; k <= 3; ++k) sig[k].magnitude = lambda[k - 1];
-    TensorMath::storeAxes(axes, trend, plunge);
-    const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
+    // The entries stay as they are while they still stand for these very
+    // stresses and axes (nothing was changed since they were solved).
+    const Solved& noted = solved_[NED ? 1 : 0];
+    const bool entriesStand = noted.valid && noted.state == TensorMath::principalState() && noted.entries == entries();
 
     TensorMath::planesKeepGeography();
     // Unchanged σ texts run no handler: the planes are resolved here.
@@ -472,7 +529,10 @@ void TensorWindow::ConvertPrinStresses()
     Listbox1->setColumnHidden(5, false);
     Listbox1->setColumnHidden(6, false);
     fillEigenTable();
-    writeTensorFields(s);
+    if (!entriesStand) {
+        writeTensorFields(TensorMath::tensorFromAxes(lambda, axes));
+        noteSolved();
+    }
     // The report describes the tensor the fields now hold.
     writeReportFromSigma();
     writeMainSigmaFields();

@@ -3,7 +3,6 @@
 #include "ui/busycursor.h"
 #include "ui/controls.h"
 #include "model/corvale.h"
-#include "model/numtext.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -16,28 +15,6 @@
 #include <cstdint>
 
 namespace TensorWindowCells {
-
-// A computed number rounded to 12 significant digits, so binary noise never
-// reaches a field ("90", not "90.0000000000139").
-double round12(double x)
-{
-    if (!std::isfinite(x) || x == 0) return x;
-    return QString::number(x, 'g', 12).toDouble();
-}
-// Text for fields that are read back locale-aware (tensor entries, the main
-// window's fields).
-QString localText(double x) { return NumText::local(round12(x)); }
-// Text for fields and cells read back locale-free (the principal-stress
-// rows, the tables, the report).
-QString plainText(double x) { return NumText::plain(round12(x)); }
-QString plainAngleText(double degrees) { return NumText::computedAngle(degrees, QLocale::c()); }
-QString angleCell(double degrees, const QString& mask)
-{
-    return NumText::format(NumText::computedAngleValue(degrees), mask);
-}
-
-// A field written by code shows the beginning of its text.
-void writeField(QLineEdit* f, const QString& text) { Corvale::writeFieldText(f, text); }
 
 int cellTextMargins(const QTableView* t)
 {

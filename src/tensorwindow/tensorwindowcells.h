@@ -15,15 +15,6 @@ class QTableWidgetItem;
 
 namespace TensorWindowCells {
 
-double round12(double x);
-QString localText(double x);
-QString plainText(double x);
-// An angle in degrees that code computed, for a field read back locale-free:
-// at most 10 significant digits, rounding noise as 0.
-QString plainAngleText(double degrees);
-// The same angle through a format mask such as "-000.0".
-QString angleCell(double degrees, const QString& mask);
-void writeField(QLineEdit* f, const QString& text);
 void setColumnShares(QTableWidget* t, const std::vector<double>& shares);
 // The same for any table, given the pixels the widest text of each column
 // needs (its heading aside).

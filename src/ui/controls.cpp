@@ -401,6 +401,7 @@ void PopupMenu::paintEvent(QPaintEvent*)
 #include "model/numtext.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
@@ -408,6 +409,139 @@ void PopupMenu::paintEvent(QPaintEvent*)
 namespace Corvale {
 
 namespace {
+
+// What a numeric field stands for, kept beside it as its child.
+class NumberField : public QObject {
+public:
+    NumberField(QLineEdit* field, const QString& name) : QObject(field), field_(field), name_(name)
+    {
+        setObjectName(QString::fromLatin1(kObjectName));
+        double v = 0;
+        kept_ = NumText::readField(field->text(), v) ? v : 0.0;
+        field->installEventFilter(this);
+        QObject::connect(field, &QLineEdit::textChanged, this, [this] { textChanged(); });
+        QObject::connect(field, &QLineEdit::textEdited, this, [this] { edited(); });
+        showTint();
+    }
+    static constexpr const char* kObjectName = "corvaleNumberField";
+
+    static NumberField* of(const QLineEdit* field)
+    {
+        return field ? field->findChild<NumberField*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly)
+                     : nullptr;
+    }
+
+    // The field's value; false when its text is no number.
+    bool value(double& x) const
+    {
+        if (written_ && !field_->isModified() && field_->text() == writtenText_) {
+            x = writtenValue_;
+            return true;
+        }
+        if (NumText::readField(field_->text(), x)) return true;
+        x = kept_;
+        return false;
+    }
+
+    // Code is about to write `text` standing for x (or, with no value, for
+    // what the text reads as, else for what the field stood for).
+    void aboutToWrite(const QString& text, const double* x)
+    {
+        double before = 0;
+        value(before);
+        written_ = x != nullptr;
+        writtenText_ = text;
+        if (x) {
+            writtenValue_ = *x;
+            kept_ = *x;
+        } else if (double read = 0; NumText::readField(text, read)) {
+            kept_ = read;
+        } else {
+            kept_ = before;
+        }
+        field_->setModified(false);
+    }
+
+    const QString& name() const { return name_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != field_) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // An edit begins: the value from before it is the one the field
+            // has as it gets the focus.
+            value(kept_);
+            break;
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+            // What the field is just before the user's next edit, which
+            // may replace the whole text.
+            replacesAll_ = !field_->text().isEmpty() && field_->selectedText() == field_->text();
+            value(before_);
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void edited()
+    {
+        // An edit that replaces the whole text (typed or pasted over it all)
+        // begins anew from the value shown before it; one that changes a
+        // part of the text goes on from where the edit began.
+        if (replacesAll_) kept_ = before_;
+        replacesAll_ = false;
+    }
+
+    void textChanged()
+    {
+        // A text set by code other than the writers below (setText) is the
+        // field's value from now on, as far as it reads.
+        if (!field_->isModified()) {
+            double x = 0;
+            if (value(x)) kept_ = x;
+        }
+        showTint();
+    }
+
+    void showTint()
+    {
+        double unused = 0;
+        const bool notRead = !NumText::readField(field_->text(), unused);
+        if (notRead == tinted_) return;
+        tinted_ = notRead;
+        QPalette pal = field_->palette();
+        if (notRead) {
+            readBase_ = pal.color(QPalette::Base);
+            pal.setColor(QPalette::Base, notReadTint());
+        } else {
+            pal.setColor(QPalette::Base, readBase_);
+        }
+        field_->setPalette(pal);
+    }
+
+    QLineEdit* field_;
+    QString name_;
+    bool written_ = false;  // writtenValue_ stands for writtenText_
+    QString writtenText_;
+    double writtenValue_ = 0;
+    double kept_ = 0;  // the value while the text is no number
+    bool replacesAll_ = false;  // the whole text is selected before an edit
+    double before_ = 0;         // the value before that edit
+    bool tinted_ = false;
+    QColor readBase_;
+};
+
+NumberField* numberField(QLineEdit* field)
+{
+    NumberField* n = NumberField::of(field);
+    return n ? n : new NumberField(field, QString());
+}
 
 // The whole text selected from its end back to its start: the cursor, and
 // so the view, stays at the start.
@@ -417,10 +551,9 @@ void selectFromStart(QLineEdit* field)
     field->setSelection(n, -n);
 }
 
-}  // namespace
-
-void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise)
+void writeText(QLineEdit* field, const QString& text, const double* x, RaiseChange raise)
 {
+    numberField(field)->aboutToWrite(text, x);
     if (raise == RaiseChange::Always && field->text() == text)
         emit field->textChanged(text);  // what setText leaves out for the same text
     else
@@ -433,23 +566,47 @@ void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise)
         field->setCursorPosition(0);
 }
 
+}  // namespace
+
+void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise) { writeText(field, text, nullptr, raise); }
+
+void writeNumber(QLineEdit* field, double x, const QString& shown, RaiseChange raise)
+{
+    writeText(field, shown, &x, raise);
+}
+
+void writeShortNumber(QLineEdit* field, double x, RaiseChange raise)
+{
+    writeNumber(field, x, NumText::computed(x), raise);
+}
+
 double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise)
 {
     const QString text = NumText::computed(x);
-    writeFieldText(field, text, raise);
-    return NumText::fromLocal(text);
+    const double value = NumText::fromLocal(text);
+    writeNumber(field, value, text, raise);
+    return value;
 }
 
 double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise)
 {
-    const QString text = NumText::computedAngle(degrees);
-    writeFieldText(field, text, raise);
-    return NumText::fromLocal(text);
+    const double value = NumText::computedAngleValue(degrees);
+    writeNumber(field, value, NumText::computedAngle(degrees), raise);
+    return value;
 }
 
 void writeExactNumber(QLineEdit* field, double x, RaiseChange raise)
 {
-    writeFieldText(field, NumText::local(x), raise);
+    writeNumber(field, x, NumText::local(x), raise);
+}
+
+void copyNumberField(const QLineEdit* from, QLineEdit* to, RaiseChange raise)
+{
+    double x = 0;
+    if (readNumberField(from, x))
+        writeNumber(to, x, from->text(), raise);
+    else
+        writeFieldText(to, from->text(), raise);
 }
 
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)
@@ -458,41 +615,58 @@ void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)
     selectFromStart(field);
 }
 
-namespace {
-const char kNotRead[] = "corvaleNumberNotRead";
-const char kReadBase[] = "corvaleReadBase";
-
-void showNotRead(QLineEdit* field, bool notRead)
-{
-    if (field->property(kNotRead).toBool() == notRead)
-        return;
-    field->setProperty(kNotRead, notRead);
-    QPalette pal = field->palette();
-    if (notRead) {
-        field->setProperty(kReadBase, pal.color(QPalette::Base));
-        pal.setColor(QPalette::Base, notReadTint());
-    } else {
-        pal.setColor(QPalette::Base, field->property(kReadBase).value<QColor>());
-    }
-    field->setPalette(pal);
-}
-}  // namespace
-
 QColor notReadTint() { return QColor(255, 200, 200); }
 
-void watchNumberField(QLineEdit* field)
+void watchNumberField(QLineEdit* field, const QString& name)
 {
-    const auto update = [field] {
-        double unused = 0;
-        showNotRead(field, !NumText::readField(field->text(), unused));
-    };
-    QObject::connect(field, &QLineEdit::textChanged, field, update);
-    update();
+    if (!NumberField::of(field)) new NumberField(field, name);
 }
 
-bool readNumberField(const QLineEdit* field, double& value) { return NumText::readField(field->text(), value); }
+bool readNumberField(const QLineEdit* field, double& value)
+{
+    if (const NumberField* n = NumberField::of(field)) return n->value(value);
+    return NumText::readField(field->text(), value);
+}
 
-bool numberNotRead(const QLineEdit* field) { return field->property(kNotRead).toBool(); }
+double numberFieldValue(const QLineEdit* field)
+{
+    double x = 0;
+    readNumberField(field, x);
+    return x;
+}
+
+bool numberNotRead(const QLineEdit* field)
+{
+    double unused = 0;
+    return !NumText::readField(field->text(), unused);
+}
+
+QString numberFieldName(const QLineEdit* field)
+{
+    const NumberField* n = NumberField::of(field);
+    return n ? n->name() : QString();
+}
+
+QString notReadNote(const QList<const QLineEdit*>& fields)
+{
+    QStringList named;
+    const QLineEdit* only = nullptr;
+    for (const QLineEdit* f : fields) {
+        if (!f || !numberNotRead(f)) continue;
+        QString name = numberFieldName(f);
+        // "The cohesion" starts a note; further on it is "the cohesion".
+        if (!named.isEmpty() && name.startsWith(QLatin1String("The "))) name[0] = QLatin1Char('t');
+        named << QStringLiteral("%1 (\u201C%2\u201D)").arg(name, f->text().simplified());
+        only = named.size() == 1 ? f : nullptr;
+    }
+    if (named.isEmpty()) return QString();
+    if (only)
+        return QStringLiteral("%1 is not read: \u201C%2\u201D is not a number, so the value it had stays.")
+            .arg(numberFieldName(only), only->text().simplified());
+    const QString last = named.takeLast();
+    return QStringLiteral("%1 and %2 are not read: they are no numbers, so the values they had stay.")
+        .arg(named.join(QStringLiteral(", ")), last);
+}
 
 }  // namespace Corvale
 

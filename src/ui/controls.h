@@ -159,11 +159,50 @@ class QKeyEvent;
 class QLineEdit;
 
 namespace Corvale {
-// Writing into a text field from code: the field shows the beginning of
-// what was written (a long number shows its sign and integer part, not its
-// tail), and a number that code computed shows at most 12 significant
-// digits, read back by the field exactly as shown.
+// Numeric fields, in every window. A field stands for one number, its
+// value:
+//  - the very value that code wrote into it (bit for bit, whatever digits
+//    the text shows) for as long as the user has not edited the text, so a
+//    value that goes through a field and back never changes;
+//  - else the number its whole text reads as (NumText::readField: the
+//    user's locale, else the "." form; blanks around it fine; empty is 0);
+//  - while its text is no number (or reads as two numbers), the value it
+//    stood for before the edit began: when it got the keyboard focus, when
+//    the user typed or pasted over its whole text, or when code last wrote
+//    it. A text that is no number is never used as another number, nor is
+//    the last prefix of it that read ("7a5" typed over 75 stands for 75,
+//    not 7). The field shows a red tint for as long as its text is not
+//    read, and keeps that text when it loses the focus; no message box
+//    interrupts the typing.
 
+// Makes the field a numeric field: it keeps its value and shows the tint
+// (whoever writes the text). `name` names it in a status line ("σ1", "The
+// cohesion").
+void watchNumberField(QLineEdit* field, const QString& name = QString());
+// True and value set to the field's value when its text reads as a number
+// (or is the one code wrote); false when it is no number, value then set to
+// the value the field stands for (see above). For a field that is not
+// watched, value is left as it was then.
+bool readNumberField(const QLineEdit* field, double& value);
+// The field's value (readNumberField's, 0 for a field not watched whose
+// text is no number).
+double numberFieldValue(const QLineEdit* field);
+// True while the field's text is not read.
+bool numberNotRead(const QLineEdit* field);
+// The base colour of a field whose text is not read.
+QColor notReadTint();
+// The name given to watchNumberField.
+QString numberFieldName(const QLineEdit* field);
+// The note that names every field of the list whose text is not read, with
+// its text ("σ1 is not read: “7a5” is not a number, so the value it had
+// stays."); empty when they all read.
+QString notReadNote(const QList<const QLineEdit*>& fields);
+
+// Writing into a field from code: the field shows the beginning of what was
+// written (a long number shows its sign and integer part, not its tail),
+// and a number that code wrote is the field's value, bit for bit, until the
+// user edits the text.
+//
 // When the field has the keyboard focus (reached by Tab just before the
 // write, say), its whole text is selected, so that typing replaces it.
 //
@@ -173,12 +212,23 @@ namespace Corvale {
 // even when the text is already the same.
 enum class RaiseChange { WhenChanged, Always };
 
-// Sets the field's text with the cursor at the start.
+// Sets the field's text with the cursor at the start. A text that reads is
+// the value; a text that is no number leaves the value the field stood for.
 void writeFieldText(QLineEdit* field, const QString& text, RaiseChange raise = RaiseChange::WhenChanged);
 
-// Writes a computed number (NumText::computed, in the current locale) with
-// the cursor at the start, and returns the value the field now holds: the
-// number read back from the text, which is what the model must store.
+// Writes the value x shown as `shown` (a shortened text of it): the field's
+// value is x itself, not the number the text reads as.
+void writeNumber(QLineEdit* field, double x, const QString& shown, RaiseChange raise = RaiseChange::WhenChanged);
+
+// Writes x with at most 12 significant digits (NumText::computed, in the
+// current locale), so the noise of a computation never shows ("45", not
+// "45.0000000000139"); the field's value stays x itself.
+void writeShortNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
+
+// Writes a computed number whose decimal rounding is the value meant (a
+// stepped stress, a critical value of Failure by): the value of its
+// 12-digit text (NumText::computed), which it returns; that is what the
+// model must store.
 double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
 // The same for an angle in degrees that code computed
@@ -191,27 +241,13 @@ double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise = 
 // same double (NumText::local), cursor at the start.
 void writeExactNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
+// Copies the text of one numeric field into another, with the value it
+// stands for: a number written by code is copied bit for bit.
+void copyNumberField(const QLineEdit* from, QLineEdit* to, RaiseChange raise = RaiseChange::WhenChanged);
+
 // Gives the field the focus and selects all its text, keeping the cursor
 // (and so the view) at the start.
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason = Qt::OtherFocusReason);
-
-// Numeric fields, in every window. A field's whole text is read
-// (NumText::readField: the user's locale, else the "." form; blanks around
-// it fine; empty is 0). A text that is no number is never used as another
-// number: the value it feeds stays what it last was, and the field shows
-// that it is not read with a red tint for as long as its text stays so;
-// no message box interrupts the typing.
-
-// Makes the field show the mark whenever its text is no number (the field
-// keeps it up to date itself, whoever writes the text).
-void watchNumberField(QLineEdit* field);
-// True and value set when the field's text reads as a number; false, and
-// value left as it was, when it does not.
-bool readNumberField(const QLineEdit* field, double& value);
-// True while the field shows the mark.
-bool numberNotRead(const QLineEdit* field);
-// The base colour of a field whose text is not read.
-QColor notReadTint();
 }  // namespace Corvale
 
 namespace Corvale {

@@ -47,6 +47,9 @@ public:
     // Checks σ1 ≥ σ2 ≥ σ3 for the σ2 field as its loss of focus does: a σ2
     // outside the stored [σ3, σ1] gets the same message and correction.
     virtual void checkSigma2Order() {}
+    // The status line also names this numeric field of another window (the
+    // Inspector's) while its text is not read (see watchNumberField).
+    virtual void nameOnStatusLine(QLineEdit* /*field*/) {}
 };
 
 // The link in use; a do-nothing link until the main window installs one.

@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <functional>
 
+class QLineEdit;
+
 namespace Corvale {
 
 class TensorWindowLink {
 public:
     virtual ~TensorWindowLink() = default;
-    // Puts text into the magnitude field of the principal-stress row whose
-    // selector shows σk (k = 1..3); no row shows it: nothing changes.
-    virtual void copySigmaText(int /*k*/, const QString& /*text*/) {}
+    // Copies the σk field (k = 1..3), its text and the value it stands for,
+    // into the magnitude field of the principal-stress row whose selector
+    // shows σk; no row shows it: nothing changes.
+    virtual void copySigma(int /*k*/, const QLineEdit* /*field*/) {}
     // Asks the stereonet canvas to redraw.
     virtual void redrawStereonet() {}
     // Asks the stereonet canvas to redraw for a change of the planes'
