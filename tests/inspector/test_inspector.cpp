@@ -82,6 +82,7 @@ private slots:
     void typedTextStores_data();
     void typedTextStores();
     void eachKeystrokeStores();
+    void statusLineNamesEveryFieldNotRead();
     void fontSizeRowChosen();
     void fillCheckAndOpacitySliders();
     void checkBoxesSetFlagsAndRedraw_data();
@@ -321,9 +322,10 @@ void TestInspector::typedTextStores_data()
     row("axes decimal comma", "TextField1", "2,5", "axesWeight", 2.5);
     row("axes letter keeps the weight", "TextField1", "x", "axesWeight", 1);
     row("axes empty", "TextField1", "", "axesWeight", 0);
-    // Typed key by key: "3" is read, "3p" and "3px" are no number and keep it.
-    row("axes trailing text keeps the number", "TextField1", "3px", "axesWeight", 3);
-    row("axes two numbers keep the first", "TextField1", "3 4", "axesWeight", 3);
+    // Typed key by key: "3" is read, "3p" and "3px" are no number and stand
+    // for the weight from before the edit, not for the "3" on the way.
+    row("axes trailing text keeps the weight", "TextField1", "3px", "axesWeight", 1);
+    row("axes two numbers keep the weight", "TextField1", "3 4", "axesWeight", 1);
     row("axes negative is 0", "TextField1", "-3", "axesWeight", 0);
     row("circle weight", "TextField2", "2.25", "circleWeight", 2.25);
     row("circle negative is 0", "TextField2", "-1", "circleWeight", 0);
@@ -341,7 +343,8 @@ void TestInspector::typedTextStores_data()
     row("number size 0.5 kept", "ComboBox2", "0.5", "numberFontSize", 14);
     row("fixed max 250", "TextFieldFixedAxis", "250", "fixedAxisMaxSig", 250);
     row("fixed max 12.5", "TextFieldFixedAxis", "12.5", "fixedAxisMaxSig", 12.5);
-    row("fixed max letters keep the value", "TextFieldFixedAxis", "abc", "fixedAxisMaxSig", 100);
+    // The field was empty (0) before the edit.
+    row("fixed max letters keep the value", "TextFieldFixedAxis", "abc", "fixedAxisMaxSig", 0);
 }
 
 void TestInspector::typedTextStores()
@@ -373,6 +376,27 @@ void TestInspector::eachKeystrokeStores()
     QObject::connect(i->TextField1, &QLineEdit::textChanged, i, [&] { seen << w->fmt.axesWeight; });
     typeInto(i->TextField1, QStringLiteral("12"));
     QCOMPARE(seen, (QList<double>{1, 12}));
+}
+
+// The Mohr Circle window's status line names every field whose text is not
+// read, the Inspector's with its own; each keeps its value meanwhile.
+void TestInspector::statusLineNamesEveryFieldNotRead()
+{
+    Inspector* i = open();
+    QVERIFY(i);
+    typeInto(i->TextField1, QStringLiteral("2x"));
+    QCOMPARE(w->fmt.axesWeight, 1.0);
+    QCOMPARE(w->TextField13->text(),
+             QStringLiteral("The weight of the axes is not read: \u201C2x\u201D is not a number, so the value it had stays."));
+    typeInto(w->TextField1, QStringLiteral("7a"));
+    typeInto(i->TextField6, QStringLiteral("--1"));
+    QCOMPARE(w->TextField13->text(),
+             QStringLiteral("σ1 (\u201C7a\u201D), the weight of the axes (\u201C2x\u201D) and the weight of the fracture "
+                            "envelope (\u201C--1\u201D) are not read: they are no numbers, so the values they had stay."));
+    QCOMPARE(w->fmt.fractureWeight, 1.0);
+    for (QLineEdit* f : {w->TextField1, i->TextField1, i->TextField6}) typeInto(f, QStringLiteral("2"));
+    QVERIFY(!w->TextField13->text().contains(QLatin1String("not read")));
+    QCOMPARE(w->fmt.axesWeight, 2.0);
 }
 
 void TestInspector::fontSizeRowChosen()

@@ -40,7 +40,7 @@ class RecordingLink : public TensorWindowLink {
 public:
     QList<QPair<int, QString>> copies;
     int stereonetRedraws = 0;
-    void copySigmaText(int k, const QString& text) override { copies.append({k, text}); }
+    void copySigma(int k, const QLineEdit* field) override { copies.append({k, field->text()}); }
     void redrawStereonet() override { ++stereonetRedraws; }
 };
 

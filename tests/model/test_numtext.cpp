@@ -187,6 +187,11 @@ private slots:
         QTest::newRow("de point form") << de << "100.5" << true << 100.5;
         QTest::newRow("de 0.125") << de << "0.125" << true << 0.125;
         QTest::newRow("de comma thousands are decimals") << de << "1,000" << true << 1.0;
+        // A thousand in the locale's grouping, 1 in the "." form: neither.
+        QTest::newRow("de point thousands") << de << "1.000" << false << 0.0;
+        QTest::newRow("de point thousands, negative") << de << "-12.500" << false << 0.0;
+        QTest::newRow("de grouped with decimals") << de << "1.000,5" << false << 0.0;
+        QTest::newRow("de point, exponent") << de << "1.5e3" << true << 1500.0;
         QTest::newRow("blanks around") << en << " \t42 " << true << 42.0;
         QTest::newRow("empty is 0") << de << "" << true << 0.0;
         QTest::newRow("blank is 0") << en << "   " << true << 0.0;

@@ -337,7 +337,7 @@ void TestPlanesDialog::fieldsReadTheirWholeText()
         // Nothing is computed from a text that is no number (what the last
         // readable texts gave stays on show): the note says why, and the
         // field is marked.
-        QCOMPARE(s->NoteLabel->text(), PrinStress2PlanesWindow::notANumberNote());
+        QCOMPARE(s->NoteLabel->text(), s->notANumberNote());
         bool someMarked = false;
         for (const QLineEdit* f : {s->TextField1, s->TextField2, s->TextField3, s->TextField4})
             someMarked = someMarked || Corvale::numberNotRead(f);

@@ -93,6 +93,53 @@ bool marked(const QLineEdit* f)
     return numberNotRead(f) && f->palette().color(QPalette::Base) == notReadTint();
 }
 
+// The user clicks a tab of the window's tab panel.
+void clickTab(QTabWidget* tabs, int index)
+{
+    clickAt(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+    settle();
+}
+
+// The user clicks a radio button on its circle.
+void clickRadio(QRadioButton* b)
+{
+    clickAt(b, QPoint(5, b->height() / 2));
+    settle();
+}
+
+// The user clicks Calculate.
+void calculate(TensorWindow* t)
+{
+    clickAt(t->PushButton1);
+    settle();
+}
+
+// Calculate > Principal Stresses from Planes, the normal and shear stresses
+// of both planes typed into the sheet key by key; nullptr when no sheet.
+PrinStress2PlanesWindow* typeTwoPlanes(const char* sn1, const char* tau1, const char* sn2, const char* tau2)
+{
+    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
+    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    if (!s) return nullptr;
+    s->activateWindow();
+    if (!QTest::qWaitForWindowActive(s)) return nullptr;
+    for (const auto& [f, text] : {std::pair<QLineEdit*, const char*>{s->TextField1, sn1}, {s->TextField2, tau1},
+                                   {s->TextField3, sn2}, {s->TextField4, tau2}}) {
+        clickAt(f);
+        QTest::keyClicks(f, QString::fromUtf8(text));
+    }
+    return s;
+}
+
+// The axes typed on the principal-stress tab (rows σ1, σ3, σ2): σ1 030/10,
+// σ3 trend 120.
+void typeAxes30By10And120(TensorWindow* t)
+{
+    typeInto(t->TextField[12], QStringLiteral("30"));
+    typeInto(t->TextField[11], QStringLiteral("10"));
+    typeInto(t->TextField[15], QStringLiteral("120"));
+}
+
 }  // namespace
 
 class TestTypedValues : public QObject, ChainFixture {
@@ -128,6 +175,18 @@ private slots:
     void textThatIsNoNumberKeepsTheValue();
     void tensorTabReadsTheLocale();
     void otherWindowsKeepTheValueOfAnUnreadField();
+
+    void unreadTextStandsForTheValueBeforeTheEdit_data();
+    void unreadTextStandsForTheValueBeforeTheEdit();
+    void frictionUnitThereAndBackKeepsTheBits_data();
+    void frictionUnitThereAndBackKeepsTheBits();
+    void axesThroughTheOtherSystemAndBack();
+    void calculateInTheOtherTabChangesNothing_data();
+    void calculateInTheOtherTabChangesNothing();
+    void verticalAxisKeepsItsTrend();
+    void twoPlanesSheetPlanesSitOnTheTypedPoints();
+    void principalStressFieldsShowTheirStart_data();
+    void principalStressFieldsShowTheirStart();
 
     void openedTensileStrengthIsNegative();
     void sigma1BelowTheOthersIsRefused_data();
@@ -183,16 +242,28 @@ void TestTypedValues::clickThroughEverything()
 void TestTypedValues::clickingThroughAnOpenedFileChangesNoByte_data()
 {
     QTest::addColumn<bool>("tensorWindow");
-    QTest::newRow("main window alone") << false;
-    QTest::newRow("tensor window open") << true;
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("stresses");
+    // Numbers with all their digits, fields that show fewer (the internal
+    // friction as an angle), a pore pressure of binary noise.
+    const QByteArray digits = "65.05310231563001\t0\t90\t36.53611931234568\t0\t0\t11.410778312345679\t90\t0\t"
+                              "0.30000000000000004\t10\t0.5890450164203298\t2.5\t0.6000000000004017";
+    QTest::newRow("main window alone") << false << "C" << kUpright;
+    QTest::newRow("tensor window open") << true << "C" << kUpright;
+    QTest::newRow("all digits") << false << "C" << digits;
+    QTest::newRow("all digits, German") << false << "de_DE" << digits;
+    QTest::newRow("all digits, German, tensor window open") << true << "de_DE" << digits;
 }
 
 void TestTypedValues::clickingThroughAnOpenedFileChangesNoByte()
 {
     QFETCH(bool, tensorWindow);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, stresses);
+    QLocale::setDefault(QLocale(locale));
     // A file as Corvale writes it: the hand-made one opened and saved.
     QVERIFY(open(file(QStringLiteral("hand.txt"),
-                      analysis(kUpright, strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
+                      analysis(stresses, strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
     const QByteArray first = saved(QStringLiteral("first.txt"));
     QVERIFY(!first.isEmpty());
 
@@ -859,22 +930,311 @@ void TestTypedValues::tensorTabReadsTheLocale()
     QCOMPARE(sig[2].magnitude, 50.0);
 }
 
-// The two-planes sheet reads whole texts too: a stress with a unit is no
-// number, the sheet says so and computes nothing from it.
+// The two-planes sheet reads whole texts too: "1x" typed over τ = 10 is no
+// number; the sheet names it and shows the circle of τ = 10, not of the "1"
+// on the way, and OK applies nothing while it is so.
 void TestTypedValues::otherWindowsKeepTheValueOfAnUnreadField()
 {
-    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
-    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
     QVERIFY(s);
-    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
-                                   {s->TextField3, "10"}, {s->TextField4, "10 MPa"}})
-        f->setText(text);
+    // (30, 20) and (10, 10): centre 27.5, radius √(2.5² + 20²).
+    const double sigma1 = 27.5 + std::hypot(2.5, 20.0);
+    QVERIFY(near(numberFieldValue(s->TextField7), sigma1, 1e-12));
+    const QString shown = s->TextField7->text();
+    s->TextField4->selectAll();
+    QTest::keyClicks(s->TextField4, QStringLiteral("1x"));
     QVERIFY(marked(s->TextField4));
-    QVERIFY(s->TextField7->text().isEmpty());
-    QCOMPARE(s->NoteLabel->text(), PrinStress2PlanesWindow::notANumberNote());
-    s->TextField4->setText(QStringLiteral("10"));
+    QCOMPARE(s->TextField7->text(), shown);
+    QVERIFY(near(numberFieldValue(s->TextField7), sigma1, 1e-12));
+    QVERIFY2(s->NoteLabel->text().startsWith(QStringLiteral("τ on plane 2 is not read: “1x”")),
+             qPrintable(s->NoteLabel->text()));
+    clickAt(s->PushButton1);
+    settle();
+    QVERIFY(existingPrinStress2PlanesWindow());
+    QCOMPARE(sig[1].magnitude, 0.0);
+    QTest::keyClick(s->TextField4, Qt::Key_Backspace);
     QVERIFY(!marked(s->TextField4));
-    QVERIFY(!s->TextField7->text().isEmpty());
+    QVERIFY(s->NoteLabel->text().isEmpty());
+    QVERIFY(s->TextField7->text() != shown);
+}
+
+// ---------------------------------------------------------------- the value a field stands for
+
+void TestTypedValues::unreadTextStandsForTheValueBeforeTheEdit_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("sigma");  // the σ field typed over
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");  // else typed key by key
+    const QString c = QStringLiteral("C"), en = QStringLiteral("en_US"), de = QStringLiteral("de_DE");
+    QTest::newRow("7a5 over σ1") << c << 1 << "7a5" << false;
+    QTest::newRow("7a5 over σ1, German") << de << 1 << "7a5" << false;
+    QTest::newRow("7a5 pasted over σ1") << c << 1 << "7a5" << true;
+    QTest::newRow("100 MPa over σ1") << c << 1 << "100 MPa" << false;
+    QTest::newRow("12.5.3 over σ1") << c << 1 << "12.5.3" << false;
+    QTest::newRow("1e400 over σ3") << c << 3 << "1e400" << false;
+    // Texts that read as two numbers: grouped in the locale, a decimal in
+    // the other form.
+    QTest::newRow("20,125 over σ3, English") << en << 3 << "20,125" << false;
+    QTest::newRow("1,000 over σ1, English") << en << 1 << "1,000" << false;
+    QTest::newRow("1.000 over σ2, German") << de << 2 << "1.000" << false;
+    QTest::newRow("1.000,5 over σ1, German") << de << 1 << "1.000,5" << false;
+}
+
+// σ 75 / 55 / 40; a text that is no number typed over one of them and left
+// with Tab: the field stays red and is named on the status line, and it
+// stands for its value from before the edit, not for the prefix that read
+// on the way (7, 20.12, 1, 12.5, 1e40): no order check corrects another σ
+// against that prefix, and Save writes 75 / 55 / 40.
+void TestTypedValues::unreadTextStandsForTheValueBeforeTheEdit()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, sigma);
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QLocale::setDefault(QLocale(locale));
+    typeInto(w->TextField1, QStringLiteral("75"));
+    typeInto(w->TextField2, QStringLiteral("55"));
+    typeInto(w->TextField3, QStringLiteral("40"));
+    clickInto(w->TextField9);
+    QLineEdit* f = sigma == 1 ? w->TextField1 : sigma == 2 ? w->TextField2 : w->TextField3;
+    clickInto(f);
+    f->selectAll();
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(f, typed);
+    }
+    QTest::keyClick(f, Qt::Key_Tab);
+    settle();
+    settle();
+    QVERIFY(!f->hasFocus());
+    QCOMPARE(f->text(), typed);  // the red text stays
+    QVERIFY(marked(f));
+    QVERIFY2(w->TextField13->text().startsWith(QStringLiteral("σ%1 is not read").arg(sigma)),
+             qPrintable(w->TextField13->text()));
+    QCOMPARE(fake().messages, QStringList());
+    QVERIFY(exactly(sig[1].magnitude, 75));
+    QVERIFY(exactly(sig[2].magnitude, 55));
+    QVERIFY(exactly(sig[3].magnitude, 40));
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
+    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+}
+
+void TestTypedValues::frictionUnitThereAndBackKeepsTheBits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("internal");   // the internal friction, else the static one
+    QTest::addColumn<QByteArray>("value");  // the coefficient in the file
+    QTest::addColumn<QString>("shown");     // the field in its other unit
+    const QString c = QStringLiteral("C"), de = QStringLiteral("de_DE");
+    // atan 0.6 = 30.96375653207…°; tan 30.5° = 0.58904501642033…
+    QTest::newRow("μs 0.6 as an angle") << c << false << QByteArray("0.6") << "30.9637565321";
+    QTest::newRow("μs 0.6 as an angle, German") << de << false << QByteArray("0.6") << "30,9637565321";
+    // tan(atan 0.8) is 0.8000000000000002: the angle shown is no way back.
+    QTest::newRow("μs 0.8 as an angle") << c << false << QByteArray("0.8") << "38.6598082541";
+    QTest::newRow("30.5° as a coefficient") << c << true << QByteArray("0.5890450164203298") << "0.58904501642";
+    QTest::newRow("30.5° as a coefficient, German") << de << true << QByteArray("0.5890450164203298")
+                                                   << "0,58904501642";
+}
+
+// A friction opened from a file, its unit switched: the field shows it in
+// the other unit (at most 12 digits), Save writes the very coefficient of
+// the file, and switching back saves the file byte for byte.
+void TestTypedValues::frictionUnitThereAndBackKeepsTheBits()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, internal);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(locale));
+    const QByteArray stresses = "100\t0\t0\t50\t0\t0\t20\t0\t0\t0\t10\t" + (internal ? value : "0.6") + "\t0\t" +
+                                (internal ? "0.6" : value);
+    QVERIFY(open(file(QStringLiteral("f.txt"), analysis(stresses))));
+    const QByteArray first = saved(QStringLiteral("first.txt"));
+    const int column = internal ? 11 : 13;
+    QCOMPARE(stressLine(first).value(column), value);
+    QComboBox* unit = internal ? w->PopupMenu1 : w->PopupMenu2;
+    QLineEdit* field = internal ? w->TextField6 : w->TextField7;
+    const int row = unit->currentIndex();
+    clickRow(unit, 1 - row);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->cursorPosition(), 0);
+    QCOMPARE(stressLine(saved(QStringLiteral("switched.txt"))).value(column), value);
+    clickRow(unit, row);
+    QCOMPARE(saved(QStringLiteral("back.txt")), first);
+}
+
+// σ 100 / 50 / 20 opened with its axes; σ1 030/10 and σ3 120 typed on the
+// principal-stress tab and calculated; the same entries taken as E-N-U and
+// then as N-E-D again. In E-N-U the axes are the fixed exchange of the
+// typed ones: σ1 (n, e, d) becomes (e, n, −d), which points up and is
+// turned down: 240/10. Back in N-E-D the file is the one saved before, byte
+// for byte, and the tab still shows what was typed.
+void TestTypedValues::axesThroughTheOtherSystemAndBack()
+{
+    QVERIFY(open(file(QStringLiteral("axes.txt"), analysis(kUpright, strikeDipRow(123.456789, 37.654321), 1))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    clickTab(t->TabPanel1, 1);
+    typeAxes30By10And120(t);
+    calculate(t);
+    QCOMPARE(fake().messages, QStringList());
+    const QByteArray typed = saved(QStringLiteral("typed.txt"));
+    const QList<QByteArray> v = stressLine(typed);
+    QCOMPARE(v.mid(0, 9), (QList<QByteArray>{"100", "30", "10", "50", v.value(4), v.value(5), "20", "120", "0"}));
+
+    clickRadio(t->RadioButton2);
+    QVERIFY(!t->NED);
+    QVERIFY(exactly(sig[1].axisTrd, 240));
+    QVERIFY(exactly(sig[1].axisPlg, 10));
+    // σ3 stays horizontal: 90° − 120° = 330°, or the other end of the line.
+    QVERIFY(exactly(sig[3].axisPlg, 0));
+    QVERIFY(exactly(std::fmod(sig[3].axisTrd, 180), 150));
+    QVERIFY(exactly(sig[1].magnitude, 100) && exactly(sig[2].magnitude, 50) && exactly(sig[3].magnitude, 20));
+
+    clickRadio(t->RadioButton1);
+    QVERIFY(t->NED);
+    QCOMPARE(saved(QStringLiteral("back.txt")), typed);
+    QCOMPARE(t->TextField[12]->text(), QStringLiteral("30"));
+    QCOMPARE(t->TextField[11]->text(), QStringLiteral("10"));
+    QCOMPARE(t->TextField[15]->text(), QStringLiteral("120"));
+}
+
+void TestTypedValues::calculateInTheOtherTabChangesNothing_data()
+{
+    QTest::addColumn<int>("typedTab");
+    QTest::newRow("tensor typed") << 0;
+    QTest::newRow("principal stresses typed") << 1;
+}
+
+// What one tab calculated, the other tab's Calculate without typing keeps
+// bit for bit (the stresses, the axes, the planes), and so does the first
+// tab's Calculate again: the fields hold the very values written into them,
+// whatever digits they show.
+void TestTypedValues::calculateInTheOtherTabChangesNothing()
+{
+    QFETCH(int, typedTab);
+    QVERIFY(open(file(QStringLiteral("planes.txt"),
+                      analysis(kUpright, strikeDipRow(123.456789, 37.654321) + strikeDipRow(10, 80), 2))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    clickTab(t->TabPanel1, typedTab);
+    if (typedTab == 0) {
+        // The tensor 60/12/−7/35/9/18, typed above the diagonal and on it.
+        const char* entries[10] = {nullptr, "60", "12", "-7", "12", "35", "9", "-7", "9", "18"};
+        for (int n : {1, 2, 3, 5, 6, 9}) typeInto(t->TextField[n], QString::fromLatin1(entries[n]));
+    } else {
+        typeAxes30By10And120(t);
+    }
+    calculate(t);
+    QCOMPARE(fake().messages, QStringList());
+    if (typedTab == 0) {
+        // The eigenvalues sum to the trace, 113.
+        QVERIFY(near(sig[1].magnitude + sig[2].magnitude + sig[3].magnitude, 113, 1e-9));
+    } else {
+        QVERIFY(exactly(sig[1].magnitude, 100) && exactly(sig[2].magnitude, 50) && exactly(sig[3].magnitude, 20));
+        QVERIFY(exactly(sig[1].axisTrd, 30) && exactly(sig[1].axisPlg, 10) && exactly(sig[3].axisTrd, 120));
+    }
+    const TensorMath::PrincipalState first = TensorMath::principalState();
+    const QByteArray f1 = saved(QStringLiteral("f1.txt"));
+
+    for (int tab : {1 - typedTab, typedTab, 1 - typedTab}) {
+        clickTab(t->TabPanel1, tab);
+        calculate(t);
+        QVERIFY2(TensorMath::principalState() == first, qPrintable(QStringLiteral("tab %1").arg(tab)));
+        QCOMPARE(saved(QStringLiteral("again.txt")), f1);
+    }
+    QCOMPARE(fake().messages, QStringList());
+}
+
+// A vertical axis has no trend of its own: σ1 typed 045/90 keeps 45 through
+// the tensor tab's Calculate, and through the solution of a tensor typed
+// anew whose σ1 is vertical too.
+void TestTypedValues::verticalAxisKeepsItsTrend()
+{
+    QVERIFY(open(file(QStringLiteral("up.txt"), analysis(kUpright))));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    clickTab(t->TabPanel1, 1);
+    typeInto(t->TextField[12], QStringLiteral("45"));
+    typeInto(t->TextField[11], QStringLiteral("90"));
+    typeInto(t->TextField[15], QStringLiteral("90"));
+    calculate(t);
+    QVERIFY(exactly(sig[1].axisTrd, 45) && exactly(sig[1].axisPlg, 90));
+    clickTab(t->TabPanel1, 0);
+    calculate(t);
+    QVERIFY(exactly(sig[1].axisTrd, 45) && exactly(sig[1].axisPlg, 90));
+    // σ2 north, σ3 east: the tensor is diag(50, 20, 100); a larger σ1.
+    QCOMPARE(t->TextField[9]->text(), QStringLiteral("100"));
+    typeInto(t->TextField[9], QStringLiteral("101"));
+    calculate(t);
+    QVERIFY(exactly(sig[1].magnitude, 101));
+    QVERIFY(exactly(sig[1].axisTrd, 45) && exactly(sig[1].axisPlg, 90));
+    QCOMPARE(stressLine(saved(QStringLiteral("v.txt"))).mid(0, 3), (QList<QByteArray>{"101", "45", "90"}));
+}
+
+// Planes (30, 20) and (10, 10) on the two-planes sheet: σ1 and σ3 go into
+// the main window as computed, not through their 12-digit texts, so the
+// planes added sit at the points typed (to the 3e-13 by which the degree
+// constant of the planes' angles is off; the 12-digit σ1 put them 2.4e-11
+// off).
+void TestTypedValues::twoPlanesSheetPlanesSitOnTheTypedPoints()
+{
+    PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
+    QVERIFY(s);
+    clickAt(s->PushButton1);
+    QTRY_VERIFY(!existingPrinStress2PlanesWindow());
+    QCOMPARE(nPlanes, std::int64_t(2));
+    // Centre 27.5, radius √(2.5² + 20²).
+    QVERIFY(near(sig[1].magnitude, 27.5 + std::hypot(2.5, 20.0), 1e-12));
+    QVERIFY(sig[1].magnitude != NumText::fromLocal(w->TextField1->text()));  // more digits than shown
+    const QList<QByteArray> rows = saved(QStringLiteral("two.txt")).split('\n');
+    const QList<QByteArray> p1 = rows.value(5).split('\t'), p2 = rows.value(6).split('\t');
+    const auto at = [](const QList<QByteArray>& row, double sn, double tau) {
+        return near(row.value(5).toDouble(), sn, 1e-11) && near(std::fabs(row.value(8).toDouble()), tau, 1e-11);
+    };
+    QVERIFY2(at(p1, 30, 20), rows.value(5).constData());
+    QVERIFY2(at(p2, 10, 10), rows.value(6).constData());
+}
+
+void TestTypedValues::principalStressFieldsShowTheirStart_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("sigma1");
+    QTest::addColumn<QString>("sigma3");
+    // Planes (60, 20) and (40, 15): centre 54.375, radius √(5.625² + 20²).
+    QTest::newRow("C") << "C" << "75.1509626732" << "33.5990373268";
+    QTest::newRow("German") << "de_DE" << "75,1509626732" << "33,5990373268";
+}
+
+// σ1 and σ3 of the two-planes sheet reach the tensor window's principal
+// stress rows with their values; the rows show the start of the numbers.
+void TestTypedValues::principalStressFieldsShowTheirStart()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, sigma1);
+    QFETCH(QString, sigma3);
+    QLocale::setDefault(QLocale(locale));
+    typeInto(w->TextField1, QStringLiteral("100"));
+    typeInto(w->TextField3, QStringLiteral("20"));
+    typeInto(w->TextField2, QStringLiteral("50"));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QVERIFY(tensorCalculated);
+    mainInFront();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("60", "20", "40", "15");
+    QVERIFY(s);
+    clickAt(s->PushButton1);
+    QTRY_VERIFY(!existingPrinStress2PlanesWindow());
+    // Rows σ1, σ3, σ2.
+    QCOMPARE(t->TextField[10]->text(), sigma1);
+    QCOMPARE(t->TextField[13]->text(), sigma3);
+    for (QLineEdit* f : {t->TextField[10], t->TextField[13], w->TextField1, w->TextField3})
+        QCOMPARE(f->cursorPosition(), 0);
+    QVERIFY(exactly(numberFieldValue(t->TextField[10]), sig[1].magnitude));
+    QVERIFY(exactly(numberFieldValue(t->TextField[13]), sig[3].magnitude));
 }
 
 // ---------------------------------------------------------------- strengths and order
@@ -936,16 +1296,8 @@ void TestTypedValues::twoPlanesSheetKeepsTheOrder()
     typeInto(w->TextField3, QStringLiteral("20"));
     typeInto(w->TextField2, QStringLiteral("50"));
     clickInto(w->TextField8);
-    MainMenuBar::instance().choose(QStringLiteral("CalculatePrincipalStressesfromPlanes"));
-    PrinStress2PlanesWindow* s = existingPrinStress2PlanesWindow();
+    PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
     QVERIFY(s);
-    s->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s));
-    for (const auto& [f, text] : {std::pair<QLineEdit*, QString>{s->TextField1, "30"}, {s->TextField2, "20"},
-                                   {s->TextField3, "10"}, {s->TextField4, "10"}}) {
-        f->setFocus();
-        QTest::keyClicks(f, text);
-    }
     QTest::mouseClick(s->PushButton1, Qt::LeftButton, Qt::NoModifier, s->PushButton1->rect().center());
     QTRY_VERIFY(!existingPrinStress2PlanesWindow());
     // Centre c = (30² + 20² − 10² − 10²)/(2·20) = 27.5, radius √(2.5² + 20²)

@@ -1,9 +1,11 @@
 // The small controls of our own: step arrows, disclosure triangle, picture
-// well and the pop-up menu that shortens its shown row.
+// well, the pop-up menu that shortens its shown row, and the value a
+// numeric field stands for.
 #include "ui/controls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QSignalSpy>
@@ -25,6 +27,8 @@ private slots:
     void popupMenuOpensOnItsKeys_data();
     void popupMenuOpensOnItsKeys();
     void popupMenuArrowsPickWhileOpen();
+    void numberFieldStandsForItsValue_data();
+    void numberFieldStandsForItsValue();
 };
 
 namespace {
@@ -221,6 +225,63 @@ void TestControls::popupMenuArrowsPickWhileOpen()
     QTest::keyClick(popup->view(), Qt::Key_Return);
     QTRY_VERIFY(!popup->view()->isVisible());
     QCOMPARE(popup->currentIndex(), 2);
+}
+
+void TestControls::numberFieldStandsForItsValue_data()
+{
+    QTest::addColumn<QString>("keys");  // typed after the cursor went to the end; '^' selects all first
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("read");
+    // Written 2/3, shown as 0.666666666667.
+    QTest::newRow("untouched") << "" << "0.666666666667" << 2.0 / 3 << true;
+    // Edited: the text itself, even when it ends as it was.
+    QTest::newRow("a digit typed") << "1" << "0.6666666666671" << 0.6666666666671 << true;
+    QTest::newRow("typed and taken back") << "1\b" << "0.666666666667" << 0.666666666667 << true;
+    // No number: the value from before the edit, not a prefix that read.
+    QTest::newRow("a letter typed") << "x" << "0.666666666667x" << 2.0 / 3 << false;
+    QTest::newRow("digits, then a letter") << "12x" << "0.66666666666712x" << 2.0 / 3 << false;
+    QTest::newRow("typed over") << "^7a5" << "7a5" << 2.0 / 3 << false;
+    // A whole text typed over begins an edit anew: 40 is the value before it.
+    QTest::newRow("typed over twice") << "^40^7a" << "7a" << 40.0 << false;
+}
+
+void TestControls::numberFieldStandsForItsValue()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, read);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    watchNumberField(field);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    writeShortNumber(field, 2.0 / 3);
+    QCOMPARE(field->cursorPosition(), 0);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    for (QChar c : keys) {
+        if (c == '^')
+            field->selectAll();
+        else if (c == '\b')
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, QString(c));
+    }
+    other->setFocus();  // the field is left as it is
+    QCOMPARE(field->text(), text);
+    double v = -1;
+    QCOMPARE(readNumberField(field, v), read);
+    // The very double (QCOMPARE would take 0.666666666667 for 2/3).
+    QVERIFY2(v == value, qPrintable(QString::number(v, 'g', 17)));
+    QCOMPARE(numberNotRead(field), !read);
+    QCOMPARE(field->palette().color(QPalette::Base) == notReadTint(), !read);
+    // Entered again with the text no number: still the same value.
+    field->setFocus();
+    QVERIFY(numberFieldValue(field) == value);
 }
 
 QTEST_MAIN(TestControls)
