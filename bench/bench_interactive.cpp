@@ -6,8 +6,7 @@
 //   drag_frame_ms PLANES MS   one frame of an angle drag in the main window
 //   pdf_ms PLANES MS          Save PDF of the diagram (the document written)
 //   pdf_bytes PLANES BYTES    the size of that PDF
-//   print_ms PLANES MS        Print of the diagram to a PDF printer, once
-//                             (only with the argument "print")
+//   mohr_print_ms PLANES MS   Print of the diagram to a PDF printer, once
 // Medians of several runs, for 10^5 and 10^6 planes.
 #include "app/app.h"
 #include "mainwindow/diagramcanvas.h"
@@ -123,7 +122,7 @@ int main(int argc, char** argv)
             std::printf("pdf_ms %d %.2f\n", planes, pdf);
             std::printf("pdf_bytes %d %lld\n", planes, static_cast<long long>(QFile(path).size()));
         }
-        if (argc > 1 && QByteArray(argv[1]) == "print") {
+        {
             // File > Print to a PDF printer: the printed page's drawing.
             QTemporaryDir dir;
             QPrinter printer;
@@ -131,7 +130,7 @@ int main(int argc, char** argv)
             printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
             const auto t0 = std::chrono::steady_clock::now();
             printPage(printer, [&](QPainter& p, const QSizeF& page) { drawPrintedDiagram(p, page, w, in); });
-            std::printf("print_ms %d %.2f\n", planes, msSince(t0));
+            std::printf("mohr_print_ms %d %.2f\n", planes, msSince(t0));
         }
     }
 

@@ -1,20 +1,27 @@
 // One full paint of the stereonet (net, great circles of 31 points, shear,
 // traction and pole dots, axes) into a 600 × 600 image, for 10^3 to 10^6
 // planes, every Stereonet item on, one plane in a hundred selected. Prints
-// "stereonet_ms PLANES MILLISECONDS", the median of several paints.
+// "stereonet_ms PLANES MILLISECONDS", the median of several paints, for
+// planes of random orientation, and "stereonet_sets_ms" for 10^5 and 10^6
+// planes in two tight sets as fracture data come (benchsets.h), their shear
+// and traction directions resolved from the file benchmarks' stresses.
 // CORVALE_CANVAS=n paints an n × n image instead (the tensor window's
 // canvas is about 270 px), the exports stay at 600.
 // Then the stereonet's Save SVG and Save PDF, each in a process of its own
 // (this program started again with "export svg|pdf PLANES"):
 // "stereonet_svg_ms", "stereonet_svg_peak_mb", "stereonet_pdf_ms" and
 // "stereonet_pdf_peak_mb" (the process's peak resident memory, the
-// analysis included). With a second argument "all" (as in "1000000 all")
-// also Copy (the PDF in memory) and Print (to a PDF printer):
-// "stereonet_copy_ms", "stereonet_copy_peak_mb", "stereonet_print_ms",
-// "stereonet_print_peak_mb".
+// analysis included), and Print of 10^6 planes to a PDF printer,
+// "stereonet_print_ms" and "stereonet_print_peak_mb". With a second
+// argument "all" (as in "1000000 all") also Copy (the PDF in memory),
+// "stereonet_copy_ms" and "stereonet_copy_peak_mb", and Print of 10^5
+// planes. An export child started as "export KIND PLANES sets" draws the
+// planes in sets.
+#include "benchanalysis.h"
 #include "benchmemory.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
+#include "mohr/stressonplane.h"
 #include "mohr/surface.h"
 #include "ui/pdfdocument.h"
 #include "tensor/stereonetgeometry.h"
@@ -34,7 +41,9 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace Corvale;
@@ -46,8 +55,36 @@ int selectEvery = 100;
 // The canvas's side in pixels: CORVALE_CANVAS=n (the tensor window's is about 270).
 int canvasSide = 600;
 
-StereonetInputs setUp(int planes)
+// Every Stereonet item on, one plane in `selectEvery` selected, the plane
+// table's rows as the tensor window shows them.
+StereonetInputs inputsOfPlanes(int planes)
 {
+    StereonetInputs in;
+    in.canvasWidth = canvasSide;
+    in.canvasHeight = canvasSide;
+    in.principalStresses = in.planes = in.poles = in.tmaxOnPlane = in.tractions = true;
+    in.planeRows.reserve(static_cast<std::size_t>(planes));
+    for (int i = 1; i <= planes; ++i) {
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        p.selected = selectEvery > 0 && i % selectEvery == 1;
+        in.planeRows.push_back({NumText::format(p.strike, QStringLiteral("-000.0")),
+                                NumText::format(p.dip, QStringLiteral("-00.0"))});
+    }
+    return in;
+}
+
+// Planes in two tight sets with the file benchmarks' stresses resolved on them.
+StereonetInputs setUpSets(int planes)
+{
+    resetModel();
+    benchanalysis::setUp(planes, true);
+    CalcStressOnPlane();
+    return inputsOfPlanes(planes);
+}
+
+StereonetInputs setUp(int planes, bool sets = false)
+{
+    if (sets) return setUpSets(planes);
     resetModel();
     tensorCalculated = true;
     sig[1].axisTrd = 20;
@@ -57,14 +94,9 @@ StereonetInputs setUp(int planes)
     sig[3].axisTrd = 140;
     sig[3].axisPlg = 78;
 
-    StereonetInputs in;
-    in.canvasWidth = canvasSide;
-    in.canvasHeight = canvasSide;
-    in.principalStresses = in.planes = in.poles = in.tmaxOnPlane = in.tractions = true;
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> strike(0, 360), dip(0, 90), plunge(-90, 90);
     setPlaneCount(planes);
-    in.planeRows.reserve(static_cast<std::size_t>(planes));
     for (int i = 1; i <= planes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
         p.strike = strike(rng);
@@ -73,11 +105,8 @@ StereonetInputs setUp(int planes)
         p.shearPlg = plunge(rng);
         p.tractionTrd = strike(rng);
         p.tractionPlg = plunge(rng);
-        p.selected = selectEvery > 0 && i % selectEvery == 1;
-        in.planeRows.push_back({NumText::format(p.strike, QStringLiteral("-000.0")),
-                                NumText::format(p.dip, QStringLiteral("-00.0"))});
     }
-    return in;
+    return inputsOfPlanes(planes);
 }
 
 // The most this process held: its own pages, not those of the program
@@ -85,9 +114,9 @@ StereonetInputs setUp(int planes)
 double peakMb() { return statusMb("VmHWM:"); }
 
 // One export in this process: prints its time and the peak memory.
-int exportOnce(const QString& kind, int planes)
+int exportOnce(const QString& kind, int planes, bool sets)
 {
-    const StereonetInputs in = setUp(planes);
+    const StereonetInputs in = setUp(planes, sets);
     QTemporaryDir dir;
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
@@ -113,8 +142,9 @@ int exportOnce(const QString& kind, int planes)
         std::fprintf(stderr, "stereonet %s export failed\n", qPrintable(kind));
         return 1;
     }
-    std::printf("stereonet_%s_ms %d %.2f\n", qPrintable(kind), planes, ms);
-    std::printf("stereonet_%s_peak_mb %d %.1f\n", qPrintable(kind), planes, peakMb());
+    const char* of = sets ? "_sets" : "";
+    std::printf("stereonet_%s%s_ms %d %.2f\n", qPrintable(kind), of, planes, ms);
+    std::printf("stereonet_%s%s_peak_mb %d %.1f\n", qPrintable(kind), of, planes, peakMb());
     return 0;
 }
 
@@ -125,16 +155,18 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     // CORVALE_SELECT_EVERY=n selects one plane in n (0: none) instead of one in 100.
     if (const char* every = std::getenv("CORVALE_SELECT_EVERY")) selectEvery = std::atoi(every);
-    if (argc == 4 && QByteArray(argv[1]) == "export") return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "export")
+        return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]), argc == 5 && QByteArray(argv[4]) == "sets");
     // CORVALE_BANDS=n draws with at most n bands of rows (1: one thread).
     if (const char* bands = std::getenv("CORVALE_BANDS")) PainterSurface::limitBands(std::atoi(bands));
     if (const char* side = std::getenv("CORVALE_CANVAS")) canvasSide = std::max(50, std::atoi(side));
     QImage image(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);
     const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
-    const int largest = argc == 2 ? std::atoi(argv[1]) : 1000000;
-    for (int planes : {1000, 10000, 100000, 1000000}) {
-        if (planes > largest) break;
-        const StereonetInputs in = setUp(planes);
+    const int largest = argc >= 2 ? std::atoi(argv[1]) : 1000000;
+    for (auto [planes, sets] : std::initializer_list<std::pair<int, bool>>{
+             {1000, false}, {10000, false}, {100000, false}, {1000000, false}, {100000, true}, {1000000, true}}) {
+        if (planes > largest) continue;
+        const StereonetInputs in = setUp(planes, sets);
         const int runs = planes >= 1000000 ? 3 : planes >= 100000 ? 5 : 7;
         std::vector<double> ms;
         for (int r = 0; r < runs + 1; ++r) {
@@ -150,16 +182,15 @@ int main(int argc, char** argv)
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("stereonet_ms %d %.2f\n", planes, ms[ms.size() / 2]);
+        std::printf("%s %d %.2f\n", sets ? "stereonet_sets_ms" : "stereonet_ms", planes, ms[ms.size() / 2]);
         std::fflush(stdout);
     }
     if (argc == 2) return 0;  // the paint alone
-    // Copy and Print of 10^6 planes take their time and memory: with the
-    // argument "all" only.
+    // Copy takes its time and memory: with the argument "all" only.
     std::vector<std::pair<const char*, int>> exports = {
-        {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}};
+        {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}, {"print", 1000000}};
     if (argc == 3 && QByteArray(argv[2]) == "all")
-        exports.insert(exports.end(), {{"copy", 100000}, {"copy", 1000000}, {"print", 100000}, {"print", 1000000}});
+        exports.insert(exports.end(), {{"copy", 100000}, {"copy", 1000000}, {"print", 100000}});
     for (const auto& [kind, planes] : exports) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

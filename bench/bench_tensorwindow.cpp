@@ -25,8 +25,10 @@
 // With CORVALE_BENCH_NO_NET set, the stereonet canvas is not painted: the
 // figures are then what the steps cost besides the net's paint.
 // For 10^5 and 10^6 planes, each in a fresh process of its own (only
-// CORVALE_BENCH_PLANES planes when set). A step run several times
-// (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
+// CORVALE_BENCH_PLANES planes when set), of random orientation and then in
+// two tight sets as fracture data come (benchsets.h), whose lines carry
+// "_sets" before the unit (tensor_window_open_sets_ms, …). A step run
+// several times (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
 #include "app/app.h"
 #include "benchanalysis.h"
 #include "benchprogram.h"
@@ -91,6 +93,13 @@ void waitUntil(const std::function<bool()>& done)
     settle();
 }
 
+// The line's name: with planes in sets, "_sets" before the unit.
+bool inSets = false;
+std::string named(const char* step, const char* unit)
+{
+    return std::string(step) + (inSets ? "_sets_" : "_") + unit;
+}
+
 int measure(int planes, const QString& path, int argc, char** argv)
 {
     resetModel();
@@ -123,8 +132,8 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t->Canvas1->installEventFilter(&netPaints);
     table->viewport()->installEventFilter(&tablePaints);
     waitUntil([&] { return netPaints.count > 0 && tablePaints.count > 0; });
-    std::printf("tensor_window_open_ms %d %.1f\n", planes, msSince(t0));
-    std::printf("tensor_resident_mb %d %.0f\n", planes, statusMb("VmRSS:"));
+    std::printf("%s %d %.1f\n", named("tensor_window_open", "ms").c_str(), planes, msSince(t0));
+    std::printf("%s %d %.0f\n", named("tensor_resident", "mb").c_str(), planes, statusMb("VmRSS:"));
     std::fflush(stdout);
 
     // Idle with a text field focused: what the main thread works per
@@ -142,9 +151,9 @@ int measure(int planes, const QString& path, int argc, char** argv)
         QTimer::singleShot(3000, &idle, &QEventLoop::quit);
         idle.exec();
         const double seconds = msSince(i0) / 1000;
-        std::printf("tensor_idle_ms_per_s %d %.2f\n", planes, (threadCpuMs() - cpu0) / seconds);
-        std::printf("tensor_idle_net_paints %d %d\n", planes, netPaints.count - netBefore);
-        std::printf("tensor_idle_table_paints %d %d\n", planes, tablePaints.count - tableBefore);
+        std::printf("%s %d %.2f\n", named("tensor_idle", "ms_per_s").c_str(), planes, (threadCpuMs() - cpu0) / seconds);
+        std::printf("%s %d %d\n", named("tensor_idle_net", "paints").c_str(), planes, netPaints.count - netBefore);
+        std::printf("%s %d %d\n", named("tensor_idle_table", "paints").c_str(), planes, tablePaints.count - tableBefore);
         std::fflush(stdout);
     }
 
@@ -161,7 +170,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
             ms.push_back(msSince(t0));
         }
     }
-    std::printf("tensor_calculate_ms %d %.1f\n", planes, slowest(ms));
+    std::printf("%s %d %.1f\n", named("tensor_calculate", "ms").c_str(), planes, slowest(ms));
     std::fflush(stdout);
 
     // A row click: the row's plane selected, the net and the table painted.
@@ -175,7 +184,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
         waitUntil([&] { return tablePaints.count > painted; });
         ms.push_back(msSince(t0));
     }
-    std::printf("plane_table_select_ms %d %.1f\n", planes, slowest(ms));
+    std::printf("%s %d %.1f\n", named("plane_table_select", "ms").c_str(), planes, slowest(ms));
     std::fflush(stdout);
 
     // Add Plane with the tensor window in front; then Delete Plane of that
@@ -184,14 +193,14 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("CalculateAddPlane")) || nPlanes != planes + 1) return 1;
     settle();
-    std::printf("tensor_add_plane_ms %d %.1f\n", planes, msSince(t0));
+    std::printf("%s %d %.1f\n", named("tensor_add_plane", "ms").c_str(), planes, msSince(t0));
     std::fflush(stdout);
     for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == nPlanes;
     selectedPlanes = {nPlanes};
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("EditDeletePlane")) || nPlanes != planes) return 1;
     settle();
-    std::printf("tensor_delete_plane_ms %d %.1f\n", planes, msSince(t0));
+    std::printf("%s %d %.1f\n", named("tensor_delete_plane", "ms").c_str(), planes, msSince(t0));
     std::fflush(stdout);
 
     // Open Analysis while the window exists.
@@ -200,8 +209,8 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) return 1;
     waitUntil([&] { return netPaints.count > painted; });
-    std::printf("tensor_open_analysis_ms %d %.1f\n", planes, msSince(t0));
-    std::printf("tensor_peak_mb %d %.0f\n", planes, statusMb("VmHWM:"));
+    std::printf("%s %d %.1f\n", named("tensor_open_analysis", "ms").c_str(), planes, msSince(t0));
+    std::printf("%s %d %.0f\n", named("tensor_peak", "mb").c_str(), planes, statusMb("VmHWM:"));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -210,8 +219,12 @@ int measure(int planes, const QString& path, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3) return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
+    if (argc == 3 || argc == 4) {
+        inSets = argc == 4 && std::string(argv[3]) == "sets";
+        return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
+    }
     std::vector<int> sizes{100000, 1000000};
     if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
-    return benchprogram::measureEachInAChild(argv, sizes);
+    if (const int failed = benchprogram::measureEachInAChild(argv, sizes)) return failed;
+    return benchprogram::measureEachInAChild(argv, sizes, true);
 }

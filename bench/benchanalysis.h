@@ -1,7 +1,10 @@
 // The analysis the file benchmarks open and save: σ 100/50/20 along fixed
 // axes, Pf 10, C 10, μ 0.6, μs 0.6 and `planes` random planes (fixed seed)
-// with their geography.
+// with their geography; with `sets`, planes in two tight sets (benchsets.h).
 #pragma once
+
+#include "benchsets.h"
+#include "tensor/tensormath.h"
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
@@ -12,7 +15,7 @@
 
 namespace benchanalysis {
 
-inline void setUp(int planes)
+inline void setUp(int planes, bool sets = false)
 {
     using namespace Corvale;
     using Module1_GenStructure::kDeg;
@@ -31,6 +34,17 @@ inline void setUp(int planes)
     std::mt19937 rng(12345);
     std::normal_distribution<double> nd(0, 1);
     setPlaneCount(planes);
+    if (sets) {
+        benchsets::TwoSets source;
+        TensorMath::Vec3 cosines{};
+        for (int i = 1; i <= planes; ++i) {
+            double strike = 0, dip = 0;
+            source.next(strike, dip);
+            TensorMath::applyStrikeDip(i, strike, dip, cosines);
+            planeToGeo(i);
+        }
+        return;
+    }
     for (int i = 1; i <= planes; ++i) {
         const double v[3] = {nd(rng), nd(rng), nd(rng)};
         const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

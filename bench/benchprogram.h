@@ -72,11 +72,12 @@ inline void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const 
         std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
 }
 
-// An analysis of `planes` random planes, written as the program saves it.
-inline bool writeAnalysis(int planes, const QString& path)
+// An analysis of `planes` random planes (with `sets`, planes in two tight
+// sets), written as the program saves it.
+inline bool writeAnalysis(int planes, const QString& path, bool sets = false)
 {
     Corvale::resetModel();
-    benchanalysis::setUp(planes);
+    benchanalysis::setUp(planes, sets);
     QFile f(path);
     const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
     Corvale::resetModel();
@@ -98,19 +99,21 @@ inline void sendClick(QWidget* w, QPoint at)
 // Each plane count is measured in a process of its own, so that no figure
 // carries the memory or the caches of the one before: an analysis of that
 // many planes is written, and the program runs itself on it as
-// `program PLANES PATH` (its measuring half). 1 when a run failed.
-inline int measureEachInAChild(char** argv, const std::vector<int>& sizes)
+// `program PLANES PATH` (its measuring half), with `sets` (planes in two
+// tight sets) as `program PLANES PATH sets`. 1 when a run failed.
+inline int measureEachInAChild(char** argv, const std::vector<int>& sizes, bool sets = false)
 {
     QTemporaryDir dir;
     for (int planes : sizes) {
         const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
-        if (!writeAnalysis(planes, path)) return 1;
+        if (!writeAnalysis(planes, path, sets)) return 1;
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {
             const std::string n = std::to_string(planes);
             const QByteArray p = path.toLocal8Bit();
-            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), static_cast<char*>(nullptr));
+            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), sets ? "sets" : static_cast<char*>(nullptr),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
