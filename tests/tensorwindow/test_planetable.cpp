@@ -365,7 +365,9 @@ private slots:
     // (selector, halos, status line), and the window's Delete Plane removes
     // that plane. An analysis of five planes, σ1 = 100 down, σ2 = 50 north,
     // σ3 = 20 east; plane 2 (strike 90, dip 60, pole 000/30) at 60°, 30°
-    // and 90° to them: σn = 100·cos²60 + 50·cos²30 = 62.5, whatever σ3.
+    // and 90° to them: σn = 100·cos²60 + 50·cos²30 = 62.5, whatever σ3. A
+    // cohesion of 20 keeps the circle inside the envelope, so Ctrl+3 adds a
+    // failure plane.
     void rowClickedBehindTheMainWindow()
     {
         QTemporaryDir dir;
@@ -377,7 +379,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("five.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(WindowTest::analysis("100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0.5", rows, 5));
+        f.write(WindowTest::analysis("100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t20\t0.6\t0\t0.5", rows, 5));
         f.close();
         Window1* w = existingWindow1();
         fake().openAnswers << path;
