@@ -127,9 +127,6 @@ void focusAndSelect(QLineEdit* field)
     field->selectAll();
 }
 
-void busyWithPlanes()
-{
-    if (Corvale::nPlanes >= kBusyPlanes) Corvale::busyUntilIdle();
-}
+void busyWithPlanes() { Corvale::busyWithManyPlanes(); }
 
 }  // namespace TensorWindowCells
