@@ -265,6 +265,8 @@ bool FileSaveAnalysis_Action()
 {
     const QString path = Corvale::prompter().saveFile(FileTypes1::Text().filter(), QString());
     if (path.isEmpty()) return false;
+    // Many planes take a moment to resolve and write.
+    Corvale::busyWithManyPlanes();
 
     // The rows hold the stresses of the model as it is now, also when no
     // redraw has followed the last change.
@@ -294,6 +296,9 @@ bool FileOpenAnalysis_Action()
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
     if (path.isEmpty()) return false;
     busyForLargeFile(path);
+    // The file and what is read from it take the room of the buffers the
+    // last paints kept.
+    releaseKeptMemory();
     QByteArray data;
     // A file that is not an analysis file is refused at its first line,
     // before the rest of it is read.
@@ -353,6 +358,7 @@ bool FileImportPlanes_Action()
     const QString path = prompter().openFile(FileTypes1::Text().openFilter());
     if (path.isEmpty()) return false;
     busyForLargeFile(path);
+    releaseKeptMemory();
     QByteArray data;
     // A plane list is text: a file with a NUL byte among its first bytes
     // is refused before the rest of it is read.

@@ -3,6 +3,7 @@
 // two read-only lines under the diagram.
 #pragma once
 
+#include "model/bigmemory.h"
 #include "mohr/diagramstate.h"
 #include "mohr/diagram.h"
 
@@ -325,6 +326,12 @@ private:
     // The buffers the points of the diagram are blended through, kept
     // from one paint to the next.
     Corvale::PainterSurface::PointBuffers pointBuffers_;
+    // Lets those and the plane layer's buffers go when a step needs the
+    // memory.
+    Corvale::KeptMemory keptBuffers_{[this] {
+        pointBuffers_ = {};
+        planeBuffers.reset();
+    }};
 
     bool failureBy(int command);
     void registerFailureCommands();

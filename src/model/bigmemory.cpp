@@ -1,8 +1,14 @@
 #include "model/bigmemory.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <mutex>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -30,6 +36,58 @@ void adviseHugePages(void* p, std::size_t bytes)
 
 namespace {
 std::uint64_t g_testLimit = 0;
+
+std::mutex& keptLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<KeptMemory*>& keptMemory()
+{
+    static std::vector<KeptMemory*> kept;
+    return kept;
+}
+}  // namespace
+
+KeptMemory::KeptMemory(std::function<void()> release) : release_(std::move(release))
+{
+    std::lock_guard<std::mutex> lock(keptLock());
+    keptMemory().push_back(this);
+}
+
+KeptMemory::~KeptMemory()
+{
+    std::lock_guard<std::mutex> lock(keptLock());
+    std::vector<KeptMemory*>& kept = keptMemory();
+    kept.erase(std::remove(kept.begin(), kept.end(), this), kept.end());
+}
+
+void releaseKeptMemory()
+{
+    // A release may make or end a KeptMemory of its own: each is called
+    // from a list taken first, and only while it is still registered.
+    std::vector<KeptMemory*> all;
+    {
+        std::lock_guard<std::mutex> lock(keptLock());
+        all = keptMemory();
+    }
+    for (KeptMemory* k : all) {
+        std::function<void()> release;
+        {
+            std::lock_guard<std::mutex> lock(keptLock());
+            const std::vector<KeptMemory*>& now = keptMemory();
+            if (std::find(now.begin(), now.end(), k) == now.end()) continue;
+            release = k->release_;
+        }
+        if (release) release();
+    }
+}
+
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void setMemoryLimitForTesting(std::uint64_t bytes) { g_testLimit = bytes; }

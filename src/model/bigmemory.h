@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +42,38 @@ void fitCapacity(std::vector<T, A>& v, std::size_t n, std::size_t room = 0)
     std::vector<T, A>().swap(v);
     reserveLarge(v, room > n ? room : n);
 }
+
+// Buffers kept from one step to the next to spare making them again (the
+// last paint's buffers): a step that needs much memory (reading a large
+// file) lets them go first with releaseKeptMemory, and they are made again
+// when next needed. A KeptMemory offers its owner's release while it
+// lives; both are used on the thread that made them (the GUI thread).
+class KeptMemory {
+public:
+    explicit KeptMemory(std::function<void()> release);
+    ~KeptMemory();
+    KeptMemory(const KeptMemory&) = delete;
+    KeptMemory& operator=(const KeptMemory&) = delete;
+
+private:
+    std::function<void()> release_;
+    friend void releaseKeptMemory();
+};
+// Runs the release of every KeptMemory.
+void releaseKeptMemory();
+
+// Gives the memory that was freed, but that the allocator keeps for later
+// use, back to the system: after a step that took much memory.
+void giveBackFreedMemory();
+// Calls giveBackFreedMemory when it goes: made first in a step, it runs
+// once the step has freed what it took, whichever way the step ends.
+class FreedMemoryGivenBack {
+public:
+    FreedMemoryGivenBack() = default;
+    ~FreedMemoryGivenBack() { giveBackFreedMemory(); }
+    FreedMemoryGivenBack(const FreedMemoryGivenBack&) = delete;
+    FreedMemoryGivenBack& operator=(const FreedMemoryGivenBack&) = delete;
+};
 
 // The bytes of memory the program may fill: the machine's physical memory,
 // or less where the process is limited (an address-space limit). Files

@@ -42,7 +42,9 @@ struct Coverage {
 
 std::vector<std::uint8_t> coverage(int kind, double radius, double pen, int phaseX, int phaseY, int pad)
 {
-    static std::vector<Coverage> known;  // a handful: one per shape and phase
+    // A handful: one per shape and phase. Each thread keeps its own, so
+    // drawings on different threads never share one.
+    thread_local std::vector<Coverage> known;
     for (const Coverage& c : known)
         if (c.kind == kind && c.radius == radius && c.pen == pen && c.phaseX == phaseX && c.phaseY == phaseY &&
             c.pad == pad)
@@ -197,22 +199,32 @@ private:
     std::deque<Sprite> sprites_;
 };
 
+// The pictures a thread takes for a drawing of its own (spriteFor): each
+// thread has its own, so a drawing on one thread never moves or drops a
+// picture that a drawing on another uses.
 SpriteCache& spriteCache()
+{
+    thread_local SpriteCache cache;
+    return cache;
+}
+
+// The pictures of drawings shared out over many threads (spriteForShared),
+// under sharedSpritesLock. Never emptied: a picture handed out keeps its
+// place until the end of the run, whichever drawing, on whichever thread,
+// still blends it. When full it hands out no more (the caller draws those
+// circles itself).
+SpriteCache& sharedSpriteCache()
 {
     static SpriteCache cache;
     return cache;
 }
+std::mutex sharedSpritesLock;
 
 }  // namespace
 
 const Sprite& spriteFor(const SpriteKey& key) { return spriteCache().get(key); }
 
 void reserveSprites(std::size_t n) { spriteCache().reserve(n); }
-
-namespace {
-std::mutex sharedSpritesLock;
-std::atomic<std::uint64_t> clearedAt{0};  // the generation of the last emptying seen by spriteForShared
-}  // namespace
 
 const Sprite* spriteForShared(const SpriteKey& key)
 {
@@ -221,26 +233,22 @@ const Sprite* spriteForShared(const SpriteKey& key)
     struct Entry {
         SpriteKey key{};
         const Sprite* sprite = nullptr;
-        std::uint64_t epoch = 0;
     };
     constexpr std::size_t kEntries = 512;
     thread_local std::vector<Entry> local(kEntries);
     const std::size_t h = SpriteKeyHash()(key) & (kEntries - 1);
     Entry& e = local[h];
-    const std::uint64_t epoch = clearedAt.load(std::memory_order_acquire);
-    if (e.sprite && e.epoch == epoch && e.key == key) return e.sprite;
+    if (e.sprite && e.key == key) return e.sprite;
     std::lock_guard<std::mutex> lock(sharedSpritesLock);
-    const Sprite* s = spriteCache().getShared(key);
-    e = {key, s, epoch};
+    const Sprite* s = sharedSpriteCache().getShared(key);
+    e = {key, s};
     return s;
 }
 
-void beginSharedSprites(std::size_t n)
+void beginSharedSprites(std::size_t)
 {
-    std::lock_guard<std::mutex> lock(sharedSpritesLock);
-    spriteCache().reserve(n);
-    // Pictures remembered by threads from before an emptying are forgotten.
-    clearedAt.store(clearedAt.load() + 1, std::memory_order_release);
+    // The shared pictures are never emptied (see sharedSpriteCache): there
+    // is no room to make.
 }
 
 // Premultiplied source over destination for n pixels, with no test per

@@ -1,7 +1,8 @@
 // Pictures of small circles (plane points, halos, dots), rendered once per
-// shape, colour and quarter-pixel position and shared by every surface of
-// the run, and the blending of such pictures into an image's pixels with
-// the raster engine's own arithmetic.
+// shape, colour and quarter-pixel position and kept for the run (a cache
+// per drawing thread, and one for drawings shared out over many threads),
+// and the blending of such pictures into an image's pixels with the raster
+// engine's own arithmetic.
 #pragma once
 
 #include "model/corvale.h"
@@ -56,17 +57,19 @@ struct Sprite {
     int inkStride = 0;
 };
 
-// The picture of a circle, from the cache of the run (rendered on first use).
-// A picture keeps its place until the cache is emptied: reserve first.
+// The picture of a circle, from the calling thread's cache (rendered on
+// first use): drawings on different threads never share one. A picture
+// keeps its place until that cache is emptied: reserve first.
 const Sprite& spriteFor(const SpriteKey& key);
-// Makes room for n more pictures, so that none of those taken from now on
-// moves while n or fewer are added.
+// Makes room for n more pictures in the calling thread's cache, so that
+// none of those taken from now on moves while n or fewer are added.
 void reserveSprites(std::size_t n);
 
-// For many threads drawing at once: call beginSharedSprites(n) first (on one
-// thread, while no other draws), then spriteForShared from any thread. The
-// pictures taken keep their place until the next spriteFor or
-// beginSharedSprites. Null when the cache cannot take another picture.
+// For many threads drawing at once, from any thread: the pictures of one
+// cache of the run, which is never emptied, so a picture taken keeps its
+// place whatever other drawings run meanwhile. Null when the cache cannot
+// take another picture. beginSharedSprites is called before such a
+// drawing (it has nothing to prepare).
 void beginSharedSprites(std::size_t n);
 const Sprite* spriteForShared(const SpriteKey& key);
 

@@ -1,5 +1,6 @@
 #include "tensorwindow/stereonet.h"
 
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/hashing.h"
@@ -227,6 +228,11 @@ std::unique_ptr<BandBatches> takeBandBatches()
     if (keptBandBatches) return std::move(keptBandBatches);
     return std::make_unique<BandBatches>();
 }
+// Let go when a step needs the memory.
+const KeptMemory keptBandBatchesRelease([] {
+    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
+    keptBandBatches.reset();
+});
 void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
 {
     for (BandBatches::Batch& b : batches->batch)

@@ -104,9 +104,6 @@ void focusAndSelect(QLineEdit* field)
     field->selectAll();
 }
 
-void busyWithPlanes()
-{
-    if (Corvale::nPlanes >= kBusyPlanes) Corvale::busyUntilIdle();
-}
+void busyWithPlanes() { Corvale::busyWithManyPlanes(); }
 
 }  // namespace TensorWindowCells

@@ -26,10 +26,7 @@ QTableWidgetItem* cell(QTableWidget* t, int row, int column);
 void setCell(QTableWidget* t, int row, int column, const QString& text);
 void focusAndSelect(QLineEdit* field);
 
-// From this many planes on, a step of the tensor window shows the wait
-// cursor.
-constexpr std::int64_t kBusyPlanes = 100000;
-// With that many planes or more: shows the wait cursor from now until the
-// event loop has handled what the step left queued (its paints).
+// The wait cursor for a step of the tensor window over many planes
+// (Corvale::busyWithManyPlanes).
 void busyWithPlanes();
 }  // namespace TensorWindowCells

@@ -3,10 +3,14 @@
 // without a GUI application.
 #pragma once
 
+#include "model/corvale.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <cstdint>
 
 namespace Corvale {
 
@@ -46,6 +50,17 @@ inline void busyUntilIdle()
             shown = false;
         });
     });
+}
+
+// From this many planes on, a step over the planes (a calculation, a
+// paint of the stereonet, a Save) may take half a second or more.
+constexpr std::int64_t kBusyPlanes = 100000;
+
+// With that many planes or more: the wait cursor from now until the event
+// loop has handled what the step left queued (its paints).
+inline void busyWithManyPlanes()
+{
+    if (nPlanes >= kBusyPlanes) busyUntilIdle();
 }
 
 }  // namespace Corvale

@@ -4,6 +4,7 @@
 #include "ui/planelistmodel.h"
 
 #include "ui/services.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 
 #include <QAction>
@@ -323,6 +324,9 @@ bool MainMenuBar::hasHandler(const QWidget* window, const QString& name) const
 
 bool MainMenuBar::route(const QString& name)
 {
+    // The memory a command took (a file read, an export of many planes)
+    // goes back to the system once it is over.
+    const FreedMemoryGivenBack givenBack;
     QWidget* front = frontmostWindow();
     if (front) {
         auto it = windowHandlers_.find(front);

@@ -2,6 +2,7 @@
 
 #include "mohr/stressonplane.h"
 
+#include "ui/clipboardfile.h"
 #include "ui/pagesetupdialog.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ void installProduction(AppServices& s)
     s.keyboardModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     s.setClipboard = [](QMimeData* data) {
         if (QClipboard* cb = QGuiApplication::clipboard())
-            cb->setMimeData(data);
+            cb->setMimeData(clipboardContentsInFile(data));
         else
             delete data;
     };

@@ -11,6 +11,7 @@
 #include "files/modelsnapshot.h"
 #include "ui/filetypes.h"
 #include "model/bigmemory.h"
+#include "ui/busycursor.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
@@ -18,6 +19,7 @@
 #include "model/savefile.h"
 #include "mohr/stressonplane.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,6 +97,8 @@ private slots:
     void saveInAReadOnlyFolderWithAFullTemporaryFolder();
     void outOfMemoryStopsTheCommand_data();
     void outOfMemoryStopsTheCommand();
+    void saveShowsTheWaitCursorForManyPlanes_data();
+    void saveShowsTheWaitCursorForManyPlanes();
 
     void damagedFilesChangeNothing_data();
     void damagedFilesChangeNothing();
@@ -361,6 +365,26 @@ void TestAnalysisCommands::newPlaneIsSavedWithoutStresses()
     QCOMPARE(row[11], QByteArray("0"));
     QCOMPARE(row[12], QByteArray("90"));
     QCOMPARE(row[13], QByteArray("0"));
+}
+
+// Save resolves and writes every plane: with many the wait cursor shows
+// until the event loop has run again; with few it does not.
+void TestAnalysisCommands::saveShowsTheWaitCursorForManyPlanes_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("few") << 10 << false;
+    QTest::newRow("many") << int(kBusyPlanes) << true;
+}
+void TestAnalysisCommands::saveShowsTheWaitCursorForManyPlanes()
+{
+    QFETCH(int, planes);
+    QFETCH(bool, waits);
+    setPlaneCount(planes);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(save(dir->filePath(QStringLiteral("planes.txt"))));
+    QCOMPARE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor, waits);
+    QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
 void TestAnalysisCommands::saveCancelledOrNotWritten()
@@ -1066,13 +1090,17 @@ void TestAnalysisCommands::fileLargerThanTheProgramCanHold()
 }
 
 // A small analysis opened or imported after a large one does not keep the
-// large one's room for planes.
+// large one's room for planes, and Open and Import let go of the buffers
+// the last paints kept before they read their file.
 void TestAnalysisCommands::memoryGivenBackAfterALargeAnalysis()
 {
+    int kept = 0;
+    const KeptMemory probe([&kept] { ++kept; });
     const int large = 200000;  // 200 000 plane records, far more than 16 MiB
     QVERIFY(open(file(QStringLiteral("large.txt"), stressLines(kVerticalSigma1, "200000") + planeRows(large))));
     QCOMPARE(nPlanes, std::int64_t(large));
     QVERIFY(plane.capacity() >= std::size_t(large + 1));
+    QCOMPARE(kept, 1);
     QVERIFY(open(file(QStringLiteral("small.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
     QCOMPARE(nPlanes, std::int64_t(3));
     QVERIFY2(plane.capacity() < 1000, qPrintable(QString::number(plane.capacity())));
@@ -1081,6 +1109,9 @@ void TestAnalysisCommands::memoryGivenBackAfterALargeAnalysis()
     QVERIFY(importList(file(QStringLiteral("list.txt"), "Strike\tDip\n30\t60\n")));
     QCOMPARE(nPlanes, std::int64_t(1));
     QVERIFY2(plane.capacity() < 1000, qPrintable(QString::number(plane.capacity())));
+    QCOMPARE(kept, 4);
+    QVERIFY(!save(QString()));  // a Save keeps them
+    QCOMPARE(kept, 4);
 }
 
 // A file of some 40 MB is read in pieces over the cores, each into its own

@@ -7,3 +7,4 @@ corvale_add_test(test_planepoints GUI mohr/test_planepoints.cpp mohr/diagramfixt
 corvale_add_test(test_diagramrender GUI mohr/test_diagramrender.cpp mohr/diagramfixture.h)
 corvale_add_test(test_construction CORE mohr/test_construction.cpp)
 corvale_add_test(test_resolution CORE mohr/test_resolution.cpp)
+corvale_add_test(test_pointpictures GUI mohr/test_pointpictures.cpp)

@@ -11,7 +11,7 @@
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindow.h"
-#include "tensorwindow/tensorwindowcells.h"
+#include "ui/busycursor.h"
 #include "ui/services.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
@@ -454,7 +454,7 @@ private slots:
         QTest::addColumn<int>("planes");
         QTest::addColumn<bool>("waits");
         QTest::newRow("few") << 10 << false;
-        QTest::newRow("many") << int(TensorWindowCells::kBusyPlanes) << true;
+        QTest::newRow("many") << int(Corvale::kBusyPlanes) << true;
     }
     void waitCursorForManyPlanes()
     {
