@@ -946,19 +946,28 @@ private:
 
 void setPrintPictureAbove(std::int64_t planes) { printPictureAbove = planes < 0 ? kPrintPictureAbove : planes; }
 
-void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in)
+void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in, const QSizeF& area)
 {
     const StereonetGeometry geo = printPageGeometry();
+    // The net's canvas is a square of twice its centre's offset; a printable
+    // area smaller than that (wide margins, a small page) takes it scaled
+    // down to its own width or height, so nothing is printed in the margins.
+    const double side = 2 * geo.cx();
+    double fit = 1;
+    if (area.width() > 0 && area.height() > 0) fit = std::min({1.0, area.width() / side, area.height() / side});
+    p.save();
+    if (fit < 1) p.scale(fit, fit);
     PrintPageSurface g(p, geo);
     drawStereonet(g, geo, in, StereonetTarget::Screen);
     g.flush();
+    p.restore();
 }
 
 bool printStereonet(const StereonetInputs& in)
 {
-    return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF&) {
+    return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF& area) {
         BusyCursor busy;
-        drawStereonetPrintPage(p, in);
+        drawStereonetPrintPage(p, in, area);
     });
 }
 

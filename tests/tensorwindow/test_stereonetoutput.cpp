@@ -142,6 +142,8 @@ private slots:
     void copy();
     void print();
     void printManyPlanesAsOnePicture();
+    void printFitsThePrintableArea_data();
+    void printFitsThePrintableArea();
     void printPictureMatchesQtStroking_data();
     void printPictureMatchesQtStroking();
     void printPictureDotsAndRings();
@@ -869,6 +871,55 @@ double inkOf(const QImage& img)
 }
 
 }  // namespace
+
+void TestStereonetOutput::printFitsThePrintableArea_data()
+{
+    QTest::addColumn<QPageLayout>("layout");
+    QTest::addColumn<bool>("picture");
+    const QPageLayout inch(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(72, 72, 72, 72),
+                           QPageLayout::Point);
+    QTest::newRow("A4, one-inch margins") << inch << false;
+    QTest::newRow("A4, one-inch margins, planes as one picture") << inch << true;
+    QTest::newRow("A5") << QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                                       QPageLayout::Point)
+                        << false;
+}
+
+// On a printable area narrower than the net's canvas (564 points square) the
+// whole net is printed inside it, scaled to the area's width: nothing lands
+// in the margins, and the net and ticks, 478 points across on a large page,
+// span 478 · width / 564.
+void TestStereonetOutput::printFitsThePrintableArea()
+{
+    QFETCH(QPageLayout, layout);
+    QFETCH(bool, picture);
+    StereonetInputs in = planesState();
+    if (picture) {
+        for (int k = 0; k < 60; ++k) addPlane(in, 6.0 * k, 10 + 1.3 * k);
+        setPrintPictureAbove(20);
+    }
+    fake->pageSetupAnswers << true;
+    fake->pageSetupResult = layout;
+    pageSetupCommand();
+    fake->printAnswers << true;
+    fake->printToPdf = dir.filePath(QStringLiteral("fitted.pdf"));
+    QVERIFY(printStereonet(in));
+    setPrintPictureAbove(-1);
+    QVERIFY(fake->messages.isEmpty());
+    const QImage img = pdfcheck::render(fake->printToPdf);
+    QVERIFY(!img.isNull());
+    const QRectF area = layout.paintRect(QPageLayout::Point);
+    QVERIFY(area.width() < 564);
+    const QRect inside = area.toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!inside.contains(x, y) && qGray(img.pixel(x, y)) < 200)
+                QFAIL(qPrintable(QStringLiteral("ink at %1, %2 outside the printable area").arg(x).arg(y)));
+    const double expected = 478 * area.width() / 564;
+    const QRect box = darkBox(img);
+    QVERIFY2(std::abs(box.width() - expected) <= 3,
+             qPrintable(QStringLiteral("%1, expected %2").arg(box.width()).arg(expected)));
+}
 
 void TestStereonetOutput::printPictureMatchesQtStroking_data()
 {
