@@ -334,11 +334,12 @@ void Window1::Event_Activate()
 void Window1::Event_EnableMenuItems()
 {
     MainMenuBar& bar = MainMenuBar::instance();
-    const bool fractures = !TextField7->text().isEmpty();
+    const bool fractures = Corvale::numberFieldFilled(TextField7);
     bar.setEnabled(QStringLiteral("PlotPreexistingFractures"), fractures);
     bar.setEnabled(QStringLiteral("CalculateReactivationAngles"), fractures);
     const bool strength =
-        !TextField4->text().isEmpty() && !TextField5->text().isEmpty() && !TextField6->text().isEmpty();
+        Corvale::numberFieldFilled(TextField4) && Corvale::numberFieldFilled(TextField5) &&
+        Corvale::numberFieldFilled(TextField6);
     for (const char* name : {"PlotGriffithCoulombFailure", "FailurebyIncrSigma1", "FailurebyIncrfluidPress",
                              "FailurebyDecreasesig3"})
         bar.setEnabled(QString::fromLatin1(name), strength);

@@ -37,9 +37,12 @@ bool readInto(const QLineEdit* field, double& value) { return Corvale::readNumbe
 
 double valueOf(const QLineEdit* field) { return Corvale::numberFieldValue(field); }
 
-bool filled(const QLineEdit* field) { return !field->text().isEmpty(); }
+bool filled(const QLineEdit* field) { return Corvale::numberFieldFilled(field); }
 
-bool filledTrimmed(const QLineEdit* field) { return !field->text().trimmed().isEmpty(); }
+bool filledTrimmed(const QLineEdit* field)
+{
+    return Corvale::numberFieldFilled(field) && !field->text().trimmed().isEmpty();
+}
 
 // A computed value (a stepped stress, a converted friction) goes into its
 // field with at most 12 significant digits, so that

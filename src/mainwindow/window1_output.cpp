@@ -1,6 +1,7 @@
 // The diagram sent out of the program: Save PDF, Copy and Print, and the
 // reactivation report of Calculate > Reactivation Angles.
 #include "ui/busycursor.h"
+#include "ui/controls.h"
 #include "ui/diagramprint.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
@@ -95,7 +96,7 @@ bool Window1::FilePrint_Action()
 bool Window1::CalculateReactivationAngles_Action()
 {
     const ReactivationReport r =
-        CalcReactivationAngles(!TextField7->text().isEmpty(), !TextField2->text().isEmpty());
+        CalcReactivationAngles(Corvale::numberFieldFilled(TextField7), Corvale::numberFieldFilled(TextField2));
     prompter().message(r.text);
     if (r.needsStaticFriction) focusAndSelect(TextField7);
     return true;

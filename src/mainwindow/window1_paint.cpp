@@ -21,7 +21,7 @@ DiagramInputs Window1::diagramInputs() const
     DiagramInputs in;
     in.canvasWidth = Canvas1->width();
     in.canvasHeight = Canvas1->height();
-    auto filled = [](const QLineEdit* f) { return !f->text().isEmpty(); };
+    auto filled = [](const QLineEdit* f) { return Corvale::numberFieldFilled(f); };
     in.sig1Filled = filled(TextField1);
     in.sig2Filled = filled(TextField2);
     in.sig3Filled = filled(TextField3);

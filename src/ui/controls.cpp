@@ -443,21 +443,35 @@ public:
         return false;
     }
 
+    // Whether the field holds a value: a text that reads (or that code
+    // wrote) with something in it; while the text is no number, whether the
+    // field held one before the edit (an empty field typed into stays
+    // empty as far as the value goes).
+    bool filled() const
+    {
+        double unused = 0;
+        return value(unused) ? !field_->text().isEmpty() : keptFilled_;
+    }
+
     // Code is about to write `text` standing for x (or, with no value, for
     // what the text reads as, else for what the field stood for).
     void aboutToWrite(const QString& text, const double* x)
     {
         double before = 0;
         value(before);
+        const bool beforeFilled = filled();
         written_ = x != nullptr;
         writtenText_ = text;
         if (x) {
             writtenValue_ = *x;
             kept_ = *x;
+            keptFilled_ = !text.isEmpty();
         } else if (double read = 0; NumText::readField(text, read)) {
             kept_ = read;
+            keptFilled_ = !text.isEmpty();
         } else {
             kept_ = before;
+            keptFilled_ = beforeFilled;
         }
         field_->setModified(false);
     }
@@ -472,6 +486,7 @@ protected:
         case QEvent::FocusIn:
             // An edit begins: the value from before it is the one the field
             // has as it gets the focus.
+            keptFilled_ = filled();
             value(kept_);
             break;
         case QEvent::KeyPress:
@@ -481,6 +496,7 @@ protected:
             // What the field is just before the user's next edit, which
             // may replace the whole text.
             replacesAll_ = !field_->text().isEmpty() && field_->selectedText() == field_->text();
+            beforeFilled_ = filled();
             value(before_);
             break;
         default: break;
@@ -494,7 +510,10 @@ private:
         // An edit that replaces the whole text (typed or pasted over it all)
         // begins anew from the value shown before it; one that changes a
         // part of the text goes on from where the edit began.
-        if (replacesAll_) kept_ = before_;
+        if (replacesAll_) {
+            kept_ = before_;
+            keptFilled_ = beforeFilled_;
+        }
         replacesAll_ = false;
     }
 
@@ -504,7 +523,10 @@ private:
         // field's value from now on, as far as it reads.
         if (!field_->isModified()) {
             double x = 0;
-            if (value(x)) kept_ = x;
+            if (value(x)) {
+                kept_ = x;
+                keptFilled_ = !field_->text().isEmpty();
+            }
         }
         showTint();
     }
@@ -533,6 +555,8 @@ private:
     double kept_ = 0;  // the value while the text is no number
     bool replacesAll_ = false;  // the whole text is selected before an edit
     double before_ = 0;         // the value before that edit
+    bool keptFilled_ = false;   // kept_ came from a text with something in it
+    bool beforeFilled_ = false; // before_ did
     bool tinted_ = false;
     QColor readBase_;
 };
@@ -626,6 +650,12 @@ bool readNumberField(const QLineEdit* field, double& value)
 {
     if (const NumberField* n = NumberField::of(field)) return n->value(value);
     return NumText::readField(field->text(), value);
+}
+
+bool numberFieldFilled(const QLineEdit* field)
+{
+    if (const NumberField* n = NumberField::of(field)) return n->filled();
+    return !field->text().isEmpty();
 }
 
 double numberFieldValue(const QLineEdit* field)

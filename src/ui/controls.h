@@ -184,6 +184,10 @@ void watchNumberField(QLineEdit* field, const QString& name = QString());
 // the value the field stands for (see above). For a field that is not
 // watched, value is left as it was then.
 bool readNumberField(const QLineEdit* field, double& value);
+// Whether the field holds a value: its text has something in it and reads,
+// or, while the text is no number, the field held one before the edit (a
+// typo typed into an empty field leaves it empty as far as the value goes).
+bool numberFieldFilled(const QLineEdit* field);
 // The field's value (readNumberField's, 0 for a field not watched whose
 // text is no number).
 double numberFieldValue(const QLineEdit* field);

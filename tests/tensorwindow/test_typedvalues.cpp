@@ -12,6 +12,7 @@
 #include "tensor/tensormath.h"
 #include "tensorwindow/tensorwindow.h"
 #include "ui/controls.h"
+#include "ui/menubar.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
 
@@ -178,6 +179,7 @@ private slots:
 
     void unreadTextStandsForTheValueBeforeTheEdit_data();
     void unreadTextStandsForTheValueBeforeTheEdit();
+    void typoInAnEmptyFieldLeavesItEmpty();
     void frictionUnitThereAndBackKeepsTheBits_data();
     void frictionUnitThereAndBackKeepsTheBits();
     void axesThroughTheOtherSystemAndBack();
@@ -1020,6 +1022,32 @@ void TestTypedValues::unreadTextStandsForTheValueBeforeTheEdit()
     QVERIFY(exactly(sig[3].magnitude, 40));
     const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
     QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+}
+
+// σ1 100 and σ3 40 with σ2 left empty (a two-dimensional analysis); a typo
+// typed into the empty σ2 leaves σ2 as it was, not filled: σ3 typed again
+// is not checked against a σ2 of 0, the σ1–σ2 circle is not ticked, and
+// Save writes σ2 as 0 as before.
+void TestTypedValues::typoInAnEmptyFieldLeavesItEmpty()
+{
+    typeInto(w->TextField1, QStringLiteral("100"));
+    typeInto(w->TextField3, QStringLiteral("40"));
+    clickInto(w->TextField9);
+    QVERIFY(!MainMenuBar::instance().checked(QStringLiteral("MohrCirclesSig12")));
+    clickInto(w->TextField2);
+    QTest::keyClicks(w->TextField2, QStringLiteral("7a5"));
+    QTest::keyClick(w->TextField2, Qt::Key_Tab);
+    settle();
+    QVERIFY(marked(w->TextField2));
+    typeInto(w->TextField3, QStringLiteral("40"));
+    clickInto(w->TextField9);
+    settle();
+    settle();
+    QCOMPARE(fake().messages, QStringList());
+    QVERIFY(!MainMenuBar::instance().checked(QStringLiteral("MohrCirclesSig12")));
+    QVERIFY(exactly(sig[3].magnitude, 40));
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
+    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("100 0 40"));
 }
 
 void TestTypedValues::frictionUnitThereAndBackKeepsTheBits_data()
