@@ -298,8 +298,14 @@ void TestInputs::sigma2OrderCheck()
         QVERIFY(prompt->messages.isEmpty());
         QVERIFY(w->TextField3->hasFocus());
     }
-    // Refused or not, all circles are checked once all three are filled.
-    QVERIFY(checked("MohrCirclesAllThree") && checked("MohrCirclesSig12") && checked("MohrCirclesSig23"));
+    // Refused or not, all circles are checked once all three are filled; a
+    // text that is no number typed into the empty σ2 leaves it empty, and
+    // no σ2 circle is checked.
+    double unused = 0;
+    if (NumText::readField(s2, unused))
+        QVERIFY(checked("MohrCirclesAllThree") && checked("MohrCirclesSig12") && checked("MohrCirclesSig23"));
+    else
+        QVERIFY(!checked("MohrCirclesSig12") && !checked("MohrCirclesSig23") && checked("MohrCirclesSig13"));
 }
 
 void TestInputs::sigma3OrderCheck_data()
