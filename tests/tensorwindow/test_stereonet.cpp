@@ -469,8 +469,52 @@ private slots:
         compareWithOneThread(side, bands, shift, selectEvery, planes, true);
     }
 
+    // The ways many planes and many selected planes are drawn from the last
+    // ones apply to an image the painter writes as it is; through a painter
+    // moved by whole pixels every plane is drawn one after another (by
+    // bands), and the picture is the same, moved.
+    void lastPlanesFirstMatchPlaneAfterPlane_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("selectEvery");
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<bool>("sets");
+        QTest::newRow("planes of every orientation, many halos") << 150 << 7 << 24000 << false;
+        QTest::newRow("planes in sets, many halos") << 170 << 7 << 30000 << true;
+        QTest::newRow("planes in sets, two selected") << 160 << 15000 << 30000 << true;
+    }
+    void lastPlanesFirstMatchPlaneAfterPlane()
+    {
+        QFETCH(int, side);
+        QFETCH(int, selectEvery);
+        QFETCH(int, planes);
+        QFETCH(bool, sets);
+        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto paint = [&](int moved) {
+            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.translate(moved, moved);
+                PainterSurface g(p);
+                drawStereonet(g, geo, in);
+                g.flush();
+            }
+            return image.copy(moved, moved, side, side);
+        };
+        const QImage fast = paint(0), plain = paint(9);
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) differ += fast.pixel(x, y) != plain.pixel(x, y);
+        QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+    }
+
 private:
-    void compareWithOneThread(int side, int bands, int shift, int selectEvery, int planes, bool sets)
+    // `planes` planes in two tight sets or of every orientation, with shear
+    // and traction directions and slip-tendency colours, every 11th
+    // unchecked, one in `selectEvery` selected.
+    StereonetInputs manyPlanes(int side, int selectEvery, int planes, bool sets)
     {
         setAxes();
         plotSlipTendancy = true;
@@ -481,9 +525,9 @@ private:
         std::normal_distribution<double> near(0, 4);
         benchsets::TwoSets twoSets;
         for (int k = 0; k < planes; ++k) {
-            double strike = angle(rng), dipOf = dip(rng);
+            double strike = 0, dipOf = 0;
             if (sets) twoSets.next(strike, dipOf);
-            const auto i = addPlane(in, strike, dipOf, k % 11 != 3);
+            const auto i = sets ? addPlane(in, strike, dipOf, k % 11 != 3) : addPlane(in, angle(rng), dip(rng), k % 11 != 3);
             aPlane& p = plane[std::size_t(i)];
             p.shearTrd = angle(rng);
             p.shearPlg = plunge(rng);
@@ -500,6 +544,12 @@ private:
             p.shear = stress(rng) * 0.8;
             p.selected = k % selectEvery == 5;
         }
+        return in;
+    }
+
+    void compareWithOneThread(int side, int bands, int shift, int selectEvery, int planes, bool sets)
+    {
+        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto paint = [&](int limit) {
             PainterSurface::limitBands(limit);
