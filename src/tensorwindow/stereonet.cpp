@@ -177,6 +177,22 @@ void drawPoleDot(Surface& g, double x, double y, Color colour, bool halo)
 // great circle's halo, wholly outside leaves the band's pixels as they are.
 // A halo whose pixels were worked out already (haloPixels) is blended from
 // them.
+// The great circle's halo, stroked by the surface, and the great circle.
+void strokeHalo(Surface& g, const PlaneShapes& d)
+{
+    double shifted[62];
+    haloChain(d, shifted);
+    g.setColor(Halo);
+    g.setPenWidth(kHaloWidth);
+    g.strokePolyline(shifted, 31);
+}
+void strokeCircle(Surface& g, const PlaneShapes& d)
+{
+    g.setPenWidth(1);
+    g.setColor(d.colour);
+    g.strokePolyline(d.pts, 31);
+}
+
 void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::numeric_limits<double>::infinity(),
                double bottom = std::numeric_limits<double>::infinity(), const StrokePixels* haloPixels = nullptr)
 {
@@ -184,17 +200,9 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::nu
     if (d.circle) {
         if (d.halo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
             auto* painter = haloPixels ? dynamic_cast<PainterSurface*>(&g) : nullptr;
-            if (!painter || !painter->drawStrokePixels(*haloPixels)) {
-                double shifted[62];
-                haloChain(d, shifted);
-                g.setColor(Halo);
-                g.setPenWidth(kHaloWidth);
-                g.strokePolyline(shifted, 31);
-            }
+            if (!painter || !painter->drawStrokePixels(*haloPixels)) strokeHalo(g, d);
         }
-        g.setPenWidth(1);
-        g.setColor(d.colour);
-        g.strokePolyline(d.pts, 31);
+        strokeCircle(g, d);
     }
     if (d.shear && reaches(d.sy, 8)) drawShearDot(g, d.sx, d.sy, pdf);
     if (d.traction && reaches(d.ty, 8)) drawTractionDot(g, d.tx, d.ty);
@@ -594,6 +602,19 @@ private:
     std::vector<int> rowCount_;
     std::int64_t total_ = 0;
 };
+
+// The marked pixels (DirtyPixels finished) of `from` onto `to`, an image of
+// the same size and format.
+void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels)
+{
+    for (int y = 0; y < pixels.height(); ++y) {
+        if (pixels.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+        const auto* a = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y));
+        auto* b = reinterpret_cast<std::uint32_t*>(to.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (pixels.at(x, y)) b[x] = a[x];
+    }
+}
 
 // The square a dot drawn at about (x, y) may colour (its ink, outline and
 // antialiased edge, from a circle of at most 5.5 px radius), with a pixel
@@ -1279,13 +1300,7 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
             // picture (its other pixels in those rows are drawn over too).
             std::memcpy(low.bits(), picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
             if (!redrawDirtyPixels({&low}, geo, in, dirty, layer, 1, count, bins)) return false;
-            for (int y = 0; y < height; ++y) {
-                if (dirty.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
-                const auto* from = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
-                auto* to = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-                for (int x = 0; x < width; ++x)
-                    if (dirty.at(x, y)) to[x] = from[x];
-            }
+            copyPixels(low, picture, dirty);
             return true;
         }
         low.fill(0x00000000u);
@@ -1611,17 +1626,9 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
         if (d.circle) {
             bool drawn = k->ready;
             for (const StrokePixels& h : k->pixels) drawn = drawn && g.drawStrokePixels(h);
-            if (!drawn && (k->whole || !k->pieces.empty())) {
-                // Qt strokes a halo that lies far off the image itself.
-                double c[62];
-                haloChain(d, c);
-                g.setColor(Halo);
-                g.setPenWidth(kHaloWidth);
-                g.strokePolyline(c, 31);
-            }
-            g.setPenWidth(1);
-            g.setColor(d.colour);
-            g.strokePolyline(d.pts, 31);
+            // Qt strokes a halo that lies far off the image itself.
+            if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(g, d);
+            strokeCircle(g, d);
         }
         if (d.pole) drawPoleDot(g, d.px, d.py, d.colour, true);
     }
@@ -1891,13 +1898,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         g.flush();
     }
     // Only those pixels go onto the net.
-    for (int y = 0; y < height; ++y) {
-        if (changedPixels.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
-        const auto* from = reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y));
-        auto* to = reinterpret_cast<std::uint32_t*>(net.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (changedPixels.at(x, y)) to[x] = from[x];
-    }
+    copyPixels(scratch, net, changedPixels);
     return true;
 }
 

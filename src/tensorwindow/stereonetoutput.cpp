@@ -774,41 +774,38 @@ private:
                 runs.resize(kept + 1);
             }
             float* a = acc_.data() + r * static_cast<std::size_t>(stride_);
-            if (covers_) {
-                std::uint64_t* mask = covers_ + r * coverWords_;
+            // Each pixel's coverage, 0..255 (255 and more: whole), the
+            // cells emptied on the way.
+            auto coverages = [&](auto&& pixel) {
                 for (const Span& run : runs) {
                     float sum = 0;
                     const int visible = std::min(run.hi, width_ - 1);
                     for (int x = run.lo; x <= visible; ++x) {
                         sum += a[x];
                         a[x] = 0;
-                        if (opaque && static_cast<int>(sum * 256 + 0.5f) >= 255)
-                            mask[std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
+                        pixel(x, static_cast<int>(sum * 256 + 0.5f));
                     }
                     for (int x = std::max(run.lo, visible + 1); x <= run.hi; ++x) a[x] = 0;
                 }
                 runs.clear();
+            };
+            if (covers_) {
+                std::uint64_t* mask = covers_ + r * coverWords_;
+                coverages([&](int x, int coverage) {
+                    if (opaque && coverage >= 255) mask[std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
+                });
                 continue;
             }
             auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * bytesPerLine_);
-            for (const Span& run : runs) {
-                float sum = 0;
-                const int visible = std::min(run.hi, width_ - 1);
-                for (int x = run.lo; x <= visible; ++x) {
-                    sum += a[x];
-                    a[x] = 0;
-                    const int coverage = static_cast<int>(sum * 256 + 0.5f);  // 0..255, 255 and more: whole
-                    if (coverage <= 0) continue;
-                    if (coverage >= 255) {
-                        row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
-                    } else {
-                        const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
-                        row[x] = src + byteMul(row[x], 255u - qAlpha(src));
-                    }
+            coverages([&](int x, int coverage) {
+                if (coverage <= 0) return;
+                if (coverage >= 255) {
+                    row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
+                } else {
+                    const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
+                    row[x] = src + byteMul(row[x], 255u - qAlpha(src));
                 }
-                for (int x = std::max(run.lo, visible + 1); x <= run.hi; ++x) a[x] = 0;
-            }
-            runs.clear();
+            });
         }
         shapeRowMin_ = std::numeric_limits<int>::max();
         shapeRowMax_ = -1;

@@ -424,16 +424,23 @@ private slots:
         QTest::addColumn<int>("shift");        // the painter's translation, pixels
         QTest::addColumn<int>("selectEvery");  // one plane in this many selected, with halos
         QTest::addColumn<int>("planes");
-        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500 << 3000;
-        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500 << 3000;
-        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500 << 3000;
-        QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000;
-        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000;
-        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000;
+        QTest::addColumn<bool>("sets");        // in two tight sets, else of every orientation
+        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500 << 3000 << false;
+        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500 << 3000 << false;
+        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500 << 3000 << false;
+        QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000 << false;
+        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000 << false;
+        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000 << false;
         // So many planes for the canvas that the last ones are drawn first
         // and only the pixels they leave open are drawn with every plane.
-        QTest::newRow("the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000;
-        QTest::newRow("the last planes first, 3 bands, many halos") << 170 << 3 << 0 << 37 << 30000;
+        QTest::newRow("the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000 << false;
+        QTest::newRow("the last planes first, 3 bands, many halos") << 170 << 3 << 0 << 37 << 30000 << false;
+        // Planes in two tight sets, as fracture data come: great circles
+        // piled on the same pixels, much of the net left empty.
+        QTest::newRow("sets, 3 bands") << 300 << 3 << 0 << 97 << 5000 << true;
+        QTest::newRow("sets, the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000 << true;
+        QTest::newRow("sets, the last planes first, 5 bands, one selected") << 160 << 5 << 0 << 1000000 << 30000 << true;
+        QTest::newRow("sets, shifted, many halos") << 170 << 0 << -20 << 7 << 30000 << true;
     }
     void bandsDrawThePictureOfOneThread()
     {
@@ -442,31 +449,8 @@ private slots:
         QFETCH(int, shift);
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
-        compareWithOneThread(side, bands, shift, selectEvery, planes, false);
-    }
-
-    // The same for planes in two tight sets, as fracture data come: great
-    // circles piled on the same pixels, much of the net left empty.
-    void setsDrawThePictureOfOneThread_data()
-    {
-        QTest::addColumn<int>("side");
-        QTest::addColumn<int>("bands");
-        QTest::addColumn<int>("shift");
-        QTest::addColumn<int>("selectEvery");
-        QTest::addColumn<int>("planes");
-        QTest::newRow("by bands, 3 bands") << 300 << 3 << 0 << 97 << 5000;
-        QTest::newRow("the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000;
-        QTest::newRow("the last planes first, 5 bands, one selected") << 160 << 5 << 0 << 1000000 << 30000;
-        QTest::newRow("the last planes first, shifted, many halos") << 170 << 0 << -20 << 7 << 30000;
-    }
-    void setsDrawThePictureOfOneThread()
-    {
-        QFETCH(int, side);
-        QFETCH(int, bands);
-        QFETCH(int, shift);
-        QFETCH(int, selectEvery);
-        QFETCH(int, planes);
-        compareWithOneThread(side, bands, shift, selectEvery, planes, true);
+        QFETCH(bool, sets);
+        compareWithOneThread(side, bands, shift, selectEvery, planes, sets);
     }
 
     // The ways many planes and many selected planes are drawn from the last

@@ -64,6 +64,15 @@ QString firstDifference(const QImage& a, const QImage& b)
 // through σ3's dot and label at the centre and σ1's at the north end, its
 // pole on the primitive), shear and traction directions of their own,
 // stresses that give every slip-tendency colour, every 13th plane unchecked.
+// Selects the planes of a step ("3,7") the other way.
+void toggleSelection(const QString& step)
+{
+    for (const QString& n : step.split(QLatin1Char(','))) {
+        aPlane& p = plane[static_cast<std::size_t>(n.toInt())];
+        p.selected = !p.selected;
+    }
+}
+
 void fillPlanes(StereonetInputs& in, int n)
 {
     for (int k = 1; k <= n; ++k) {
@@ -204,10 +213,7 @@ void TestStereonetPatch::selectionDrawsOnlyItsHalos()
 
     for (const QString& step : steps.split(QLatin1Char('|'))) {
         const int paints = view->netPaintCount(), patches = view->netPatchCount();
-        for (const QString& n : step.split(QLatin1Char(','))) {
-            aPlane& p = plane[static_cast<std::size_t>(n.toInt())];
-            p.selected = !p.selected;
-        }
+        toggleSelection(step);
         requestRedraw(Canvas::Stereonet);
         const QImage after = shownBy(view);
         QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
@@ -252,10 +258,7 @@ void TestStereonetPatch::selectionAfterAnotherNet()
             drawStereonet(g, canvasGeometry(150, 150), small);
         }
         const int paints = view->netPaintCount(), patches = view->netPatchCount();
-        for (const QString& n : step.split(QLatin1Char(','))) {
-            aPlane& p = plane[static_cast<std::size_t>(n.toInt())];
-            p.selected = !p.selected;
-        }
+        toggleSelection(step);
         requestRedraw(Canvas::Stereonet);
         const QImage after = shownBy(view);
         QCOMPARE(view->netPaintCount(), paints + 1);
