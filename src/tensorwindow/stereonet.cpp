@@ -822,8 +822,26 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
     shear_ = ownDots && in.tmaxOnPlane;
     traction_ = ownDots && in.tractions;
     bins_.clear();
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     constexpr std::size_t kWords = (kCells + 63) / 64;
+    // Planes of every orientation fill the bins: a few thousand of them,
+    // spread over the list, tell so before every plane is read.
+    if (in.planes && layer.count > std::int64_t(4 * kMostCircles)) {
+        std::vector<std::uint64_t> sample(kWords, 0);
+        std::size_t distinct = 0;
+        for (std::int64_t n = 0; n < std::int64_t(kMostCircles); ++n) {
+            const std::int64_t i = layer.plane(1 + n * (layer.count - 1) / std::int64_t(kMostCircles - 1));
+            double strike = 0, dip = 0;
+            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip) || !std::isfinite(strike) ||
+                !std::isfinite(dip))
+                continue;
+            lowerPolePlane(strike, dip);
+            if (!(std::fabs(strike) < 1e6)) return false;
+            const std::size_t k = cell(strike, dip);
+            if (!has(sample, k)) set(sample, k), ++distinct;
+        }
+        if (distinct > kMostCircles / 2) return false;
+    }
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     // Each thread's bins, by kind.
     std::vector<std::vector<std::uint64_t>> found(std::size_t(threads) * 3, std::vector<std::uint64_t>(kWords, 0));
     std::atomic<bool> unbounded{false};
@@ -1295,7 +1313,7 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
         std::int64_t next = std::max(firstTail(width, height), 4 * (count - from + 1));
         if (before >= 0 && 4 * (before - dirty.total()) < before) next = count;
         before = dirty.total();
-        if (2 * next >= count) {
+        if (4 * next >= count) {
             // Every item over the pixels left, drawn on a copy of the
             // picture (its other pixels in those rows are drawn over too).
             std::memcpy(low.bits(), picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
