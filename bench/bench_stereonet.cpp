@@ -16,7 +16,7 @@
 // argument "all" (as in "1000000 all") also Copy (the PDF in memory),
 // "stereonet_copy_ms" and "stereonet_copy_peak_mb", and Print of 10^5
 // planes. An export child started as "export KIND PLANES sets" draws the
-// planes in sets.
+// planes in sets; "PLANES sets" paints only the planes in sets.
 #include "benchanalysis.h"
 #include "benchmemory.h"
 #include "model/corvale.h"
@@ -163,9 +163,11 @@ int main(int argc, char** argv)
     QImage image(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);
     const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
     const int largest = argc >= 2 ? std::atoi(argv[1]) : 1000000;
+    // "PLANES sets": the paints of planes in sets alone.
+    const bool setsOnly = argc == 3 && QByteArray(argv[2]) == "sets";
     for (auto [planes, sets] : std::initializer_list<std::pair<int, bool>>{
              {1000, false}, {10000, false}, {100000, false}, {1000000, false}, {100000, true}, {1000000, true}}) {
-        if (planes > largest) continue;
+        if (planes > largest || (setsOnly && !sets)) continue;
         const StereonetInputs in = setUp(planes, sets);
         const int runs = planes >= 1000000 ? 3 : planes >= 100000 ? 5 : 7;
         std::vector<double> ms;
@@ -185,7 +187,7 @@ int main(int argc, char** argv)
         std::printf("%s %d %.2f\n", sets ? "stereonet_sets_ms" : "stereonet_ms", planes, ms[ms.size() / 2]);
         std::fflush(stdout);
     }
-    if (argc == 2) return 0;  // the paint alone
+    if (argc == 2 || setsOnly) return 0;  // the paints alone
     // Copy takes its time and memory: with the argument "all" only.
     std::vector<std::pair<const char*, int>> exports = {
         {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}, {"print", 1000000}};

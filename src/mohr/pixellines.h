@@ -9,7 +9,10 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace Corvale {
 
@@ -29,5 +32,63 @@ struct PixelGrid {
 // and a pen 1 pixel wide, as Qt strokes it. The coordinates must be finite.
 void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count, double dx, double dy,
                         quint32 colour);
+
+// Calls run(y, x0, x1) for each row, of the rows [top, bottom), of the
+// pixels (of an image `width` wide) with their centres within w of the
+// segment from (ax, ay) to (bx, by), across or down: those of columns
+// x0..x1.
+template <typename Run>
+inline void eachRunNear(double ax, double ay, double bx, double by, double w, int width, int top, int bottom, Run&& run)
+{
+    const double lowY = std::min(ay, by) - w, highY = std::max(ay, by) + w;
+    const int y0 = static_cast<int>(std::clamp(std::ceil(lowY - 0.5), double(top), double(bottom)));
+    const int y1 = static_cast<int>(std::clamp(std::floor(highY - 0.5), double(top) - 1, double(bottom) - 1));
+    for (int y = y0; y <= y1; ++y) {
+        // The part of the segment within w of the row's centre line, and
+        // the pixels within w of it.
+        const double yc = y + 0.5;
+        double t0 = 0, t1 = 1;
+        if (by != ay) {
+            const double ta = (yc - w - ay) / (by - ay), tb = (yc + w - ay) / (by - ay);
+            t0 = std::max(0.0, std::min(ta, tb));
+            t1 = std::min(1.0, std::max(ta, tb));
+            if (t0 > t1) continue;
+        }
+        const double xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
+        const double left = std::min(xa, xb) - w, right = std::max(xa, xb) + w;
+        const int x0 = static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, double(width)));
+        const int x1 = static_cast<int>(std::clamp(std::floor(right - 0.5), -1.0, double(width) - 1));
+        if (x0 <= x1) run(y, x0, x1);
+    }
+}
+
+// Calls run(y, x0, x1) for each row, of the rows [top, bottom), of the
+// pixels (of an image `width` wide) with their centres inside the convex
+// quadrilateral q (four corners, x, y pairs, in order round it): those of
+// columns x0..x1.
+template <typename Run>
+inline void eachRunInside(const double* q, int width, int top, int bottom, Run&& run)
+{
+    double lowY = q[1], highY = q[1];
+    for (int k = 1; k < 4; ++k) lowY = std::min(lowY, q[2 * k + 1]), highY = std::max(highY, q[2 * k + 1]);
+    const int y0 = static_cast<int>(std::clamp(std::ceil(lowY - 0.5), double(top), double(bottom)));
+    const int y1 = static_cast<int>(std::clamp(std::floor(highY - 0.5), double(top) - 1, double(bottom) - 1));
+    for (int y = y0; y <= y1; ++y) {
+        const double yc = y + 0.5;
+        double left = std::numeric_limits<double>::infinity(), right = -left;
+        for (int k = 0; k < 4; ++k) {
+            const double ax = q[2 * k], ay = q[2 * k + 1], bx = q[(2 * k + 2) % 8], by = q[(2 * k + 3) % 8];
+            if ((ay <= yc) == (by <= yc) && ay != yc) continue;  // the edge does not cross the row
+            const double x = ay == by ? std::min(ax, bx) : ax + (bx - ax) * (yc - ay) / (by - ay);
+            const double x2 = ay == by ? std::max(ax, bx) : x;
+            left = std::min(left, x);
+            right = std::max(right, x2);
+        }
+        if (!(left <= right)) continue;
+        const int x0 = static_cast<int>(std::clamp(std::ceil(left - 0.5), 0.0, double(width)));
+        const int x1 = static_cast<int>(std::clamp(std::floor(right - 0.5), -1.0, double(width) - 1));
+        if (x0 <= x1) run(y, x0, x1);
+    }
+}
 
 }  // namespace Corvale

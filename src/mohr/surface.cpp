@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -574,7 +575,7 @@ PainterSurface::StrokeMaker::~StrokeMaker()
 }
 
 bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, double width, Color colour,
-                                         StrokePixels& out)
+                                         StrokePixels& out, const std::vector<QRect>* within)
 {
     out.clear();
     if (!painter_ || !xy || count < 2 || !(std::isfinite(width) && width > 1)) return false;
@@ -593,9 +594,22 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
     // join at most the miter limit (2) times the pen, and the antialiased
     // edge pixel.
     const double margin = 3 * width + 3;
-    const int top = std::max(0, static_cast<int>(std::floor(minY + dy_ - margin)));
-    const int bottom = std::min(h - 1, static_cast<int>(std::ceil(maxY + dy_ + margin)));
+    int top = std::max(0, static_cast<int>(std::floor(minY + dy_ - margin)));
+    int bottom = std::min(h - 1, static_cast<int>(std::ceil(maxY + dy_ + margin)));
     if (top > bottom || maxX + dx_ + margin < 0 || minX + dx_ - margin > w - 1) return true;  // off the image
+    // Qt clips a stroke span by span: inside the clip its pixels are those
+    // of the stroke drawn whole.
+    QRegion clip;
+    if (within) {
+        for (const QRect& r : *within) clip += r;
+        clip &= QRect(0, 0, w, h);
+        if (clip.isEmpty()) return true;
+        top = std::max(top, clip.boundingRect().top());
+        bottom = std::min(bottom, clip.boundingRect().bottom());
+        if (top > bottom) return true;
+        painter_->save();  // restore() ends the clip (setClipping(false) would keep a later clip from taking)
+        painter_->setClipRegion(clip);
+    }
 
     QPen pen(qcolor(colour));
     pen.setWidthF(width);
@@ -606,6 +620,7 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
     path.moveTo(xy[0], xy[1]);
     for (std::size_t k = 1; k < count; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
     painter_->drawPath(path);
+    if (within) painter_->restore();
 
     // How far the stroke reaches from each point of the chain: half the
     // pen at the flat ends; at a join turning through φ ≤ 90° the mitre's

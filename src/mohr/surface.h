@@ -15,6 +15,7 @@
 
 #include "model/corvale.h"
 
+#include <QRect>
 #include <QString>
 #include <QTransform>
 
@@ -278,8 +279,11 @@ public:
         StrokeMaker& operator=(const StrokeMaker&) = delete;
         bool ok() const { return painter_ != nullptr; }
         // False when the chain must be stroked the usual way (far off the
-        // image, or the maker not ok).
-        bool stroke(const double* xy, std::size_t count, double width, Color colour, StrokePixels& out);
+        // image, or the maker not ok). With `within` (rectangles of device
+        // pixels), only the stroke's pixels inside them, each as the whole
+        // stroke gives it.
+        bool stroke(const double* xy, std::size_t count, double width, Color colour, StrokePixels& out,
+                    const std::vector<QRect>* within = nullptr);
 
     private:
         std::unique_ptr<QImage> image_;  // clear wherever no stroke is being read

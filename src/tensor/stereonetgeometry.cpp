@@ -71,6 +71,11 @@ PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g)
 
 void LoadGCPoly(double strike, double dip, const StereonetGeometry& g, double* xy)
 {
+    greatCirclePoints(strike, dip, g, xy, kAllGreatCirclePoints);
+}
+
+void greatCirclePoints(double strike, double dip, const StereonetGeometry& g, double* xy, std::uint32_t points)
+{
     lowerPolePlane(strike, dip);
     // The line k·6° along the plane from its strike direction is the strike
     // direction turned about the downward pole by k·6°, that is
@@ -104,13 +109,14 @@ void LoadGCPoly(double strike, double dip, const StereonetGeometry& g, double* x
             y = g.center[2];
         }
     };
-    for (int k = 0; k <= 30; ++k) {
+    for (int k = 1; k < 30; ++k) {
+        if (!(points >> k & 1)) continue;
         const double c = table.c[k], s = table.s[k];
         project(c * sN + s * dN, c * sE + s * dE, s * dD, pt(2 * k + 1), pt(2 * k + 2));
     }
     // The ends lie on the primitive at the two strike directions.
-    TPtoXY(st, 0, pt(1), pt(2), g.eqa, g.radius, g.center);
-    TPtoXY(ZeroTwopi(st + kPi), 0, pt(n - 1), pt(n), g.eqa, g.radius, g.center);
+    if (points & 1) TPtoXY(st, 0, pt(1), pt(2), g.eqa, g.radius, g.center);
+    if (points >> 30 & 1) TPtoXY(ZeroTwopi(st + kPi), 0, pt(n - 1), pt(n), g.eqa, g.radius, g.center);
 }
 
 PointList LoadArcPoly(double trd1, double plg1, double trd2, double plg2, int type, bool arrowStart,

@@ -56,6 +56,11 @@ void lowerPolePlane(double& strike, double& dip);
 PointList LoadGCPoly(double strike, double dip, const StereonetGeometry& g);
 // The same 31 points into xy[0] .. xy[61] (x, y pairs), nothing allocated.
 void LoadGCPoly(double strike, double dip, const StereonetGeometry& g, double* xy);
+// Only the points whose bit is set in `points` (bit k: point k, 0 .. 30,
+// at xy[2k], xy[2k + 1]), each the same as LoadGCPoly gives; the others are
+// left as they are.
+constexpr std::uint32_t kAllGreatCirclePoints = (std::uint32_t(1) << 31) - 1;
+void greatCirclePoints(double strike, double dip, const StereonetGeometry& g, double* xy, std::uint32_t points);
 
 // The arc from line 1 to line 2 along the plane containing both, in 2°
 // steps. type 1 spans the acute angle, 2 the obtuse one, anything else the

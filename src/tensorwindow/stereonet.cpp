@@ -11,12 +11,14 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace Corvale {
 
@@ -61,6 +63,19 @@ void drawNet(Surface& g, const StereonetGeometry& geo)
     g.drawLine(mx, south, mx, south + 6);
 }
 
+// Which of its symbols a plane draws in a layer.
+enum class PlaneForm {
+    // Every symbol, a selected plane's halos under its great circle and its
+    // pole in the plane's own place: a printed page, a PDF page.
+    Whole,
+    // Every symbol, no halo: the screen's planes.
+    Plain,
+    // A selected plane's halos with its great circle and pole over them,
+    // nothing of a plane not selected: the screen's selection, drawn above
+    // every plane so that it shows however many planes lie over it.
+    Selected,
+};
+
 // What one plane draws, worked out before anything is drawn.
 struct PlaneShapes {
     Color colour = 0;
@@ -72,17 +87,32 @@ struct PlaneShapes {
     double top = 0, bottom = 0;  // the rows it may touch
 };
 
-// Without `circle`, its dots alone.
-bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneShapes& d,
-                  bool circle = true)
+// What of a plane to work out: the points of its great circle (bit k for
+// point k; none: its dots alone, the circle not drawn), and which dots.
+struct PlaneParts {
+    std::uint32_t points = kAllGreatCirclePoints;
+    bool shear = true, traction = true, pole = true;
+};
+
+// Plane i as the layer's form draws it, the parts asked for (of the strike
+// and dip given, when its row was read already). False when it draws
+// nothing.
+bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneForm form,
+                  PlaneShapes& d, const PlaneParts& parts = {}, const double* strikeDip = nullptr)
 {
-    if (!in.planeIsChecked(i)) return false;
     double strike = 0, dip = 0;
-    if (!in.planeStrikeDip(i, strike, dip)) return false;
+    if (strikeDip)
+        strike = strikeDip[0], dip = strikeDip[1];  // read from its row already
+    else if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip))
+        return false;
     const aPlane& p = plane[static_cast<std::size_t>(i)];
-    d.halo = p.selected && in.highlightPlane;
+    d.halo = form != PlaneForm::Plain && p.selected && in.highlightPlane;
+    if (form == PlaneForm::Selected && !d.halo) return false;
+    const bool ownDots = form != PlaneForm::Selected;  // the shear and traction directions
     d.colour = stereonetPlaneColor(p);
-    d.circle = in.planes && circle;
+    // A strike or dip that is not a number gives points that are not: no
+    // great circle, nor its halo.
+    d.circle = in.planes && parts.points && std::isfinite(strike) && std::isfinite(dip);
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     auto reach = [&](double y, double margin) {
         if (!std::isfinite(y)) return;
@@ -90,14 +120,16 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
         bottom = std::max(bottom, y + margin);
     };
     if (d.circle) {
-        LoadGCPoly(strike, dip, geo, d.pts);
-        for (int k = 1; k < 62; k += 2) reach(d.pts[k], 8);
+        greatCirclePoints(strike, dip, geo, d.pts, parts.points);
+        for (int k = 0; k < 31; ++k)
+            if (parts.points >> k & 1) reach(d.pts[2 * k + 1], 8);
     }
-    d.shear = in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
+    d.shear = ownDots && parts.shear && in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
     if (d.shear) reach(d.sy, 8);
-    d.traction = in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, d.tx, d.ty);
+    d.traction = ownDots && parts.traction && in.tractions &&
+                 projectDirection(p.tractionTrd, p.tractionPlg, geo, d.tx, d.ty);
     if (d.traction) reach(d.ty, 8);
-    d.pole = in.poles && projectPole(strike, dip, geo, d.px, d.py);
+    d.pole = parts.pole && in.poles && projectPole(strike, dip, geo, d.px, d.py);
     if (d.pole) reach(d.py, 10);
     d.top = top;
     d.bottom = bottom;
@@ -146,6 +178,22 @@ void drawPoleDot(Surface& g, double x, double y, Color colour, bool halo)
 // great circle's halo, wholly outside leaves the band's pixels as they are.
 // A halo whose pixels were worked out already (haloPixels) is blended from
 // them.
+// The great circle's halo, stroked by the surface, and the great circle.
+void strokeHalo(Surface& g, const PlaneShapes& d)
+{
+    double shifted[62];
+    haloChain(d, shifted);
+    g.setColor(Halo);
+    g.setPenWidth(kHaloWidth);
+    g.strokePolyline(shifted, 31);
+}
+void strokeCircle(Surface& g, const PlaneShapes& d)
+{
+    g.setPenWidth(1);
+    g.setColor(d.colour);
+    g.strokePolyline(d.pts, 31);
+}
+
 void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::numeric_limits<double>::infinity(),
                double bottom = std::numeric_limits<double>::infinity(), const StrokePixels* haloPixels = nullptr)
 {
@@ -153,17 +201,9 @@ void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::nu
     if (d.circle) {
         if (d.halo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
             auto* painter = haloPixels ? dynamic_cast<PainterSurface*>(&g) : nullptr;
-            if (!painter || !painter->drawStrokePixels(*haloPixels)) {
-                double shifted[62];
-                haloChain(d, shifted);
-                g.setColor(Halo);
-                g.setPenWidth(kHaloWidth);
-                g.strokePolyline(shifted, 31);
-            }
+            if (!painter || !painter->drawStrokePixels(*haloPixels)) strokeHalo(g, d);
         }
-        g.setPenWidth(1);
-        g.setColor(d.colour);
-        g.strokePolyline(d.pts, 31);
+        strokeCircle(g, d);
     }
     if (d.shear && reaches(d.sy, 8)) drawShearDot(g, d.sx, d.sy, pdf);
     if (d.traction && reaches(d.ty, 8)) drawTractionDot(g, d.tx, d.ty);
@@ -242,23 +282,37 @@ void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
     if (!keptBandBatches) keptBandBatches = std::move(batches);
 }
 
-// Many planes on a surface drawn by bands of rows, on `threads` threads:
-// batch after batch, the planes are worked out over the threads (the
+// The planes a layer draws, in their order: items 1..count, item k being
+// plane k, or the k-th plane listed.
+struct LayerPlanes {
+    PlaneForm form = PlaneForm::Plain;
+    std::int64_t count = 0;
+    const std::vector<std::int64_t>* listed = nullptr;
+    std::int64_t plane(std::int64_t k) const { return listed ? (*listed)[static_cast<std::size_t>(k - 1)] : k; }
+};
+
+// Items first..last of a layer on a surface drawn by bands of rows, on
+// `threads` threads: batch after batch, the planes are worked out over the
+// threads (the
 // great circles and dots, the pixels of each halo: Qt would stroke a halo
 // again in every band it crosses), then each band of rows draws the
 // planes of the batch that reach it, in their order: the picture of the
 // planes drawn one after another. The bands are handed out one at a time,
 // each with about the same share of the batch's ink; a thread done with
 // the bands of one batch works out the next.
-void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, std::int64_t first, std::int64_t last,
-                       const StereonetGeometry& geo, const StereonetInputs& in, bool pdf)
+void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, const LayerPlanes& layer,
+                       std::int64_t first, std::int64_t last, const StereonetGeometry& geo, const StereonetInputs& in,
+                       bool pdf)
 {
     constexpr std::int64_t kChunk = 256;  // planes worked out at a time
     const std::int64_t count = last - first + 1;
     if (count < 1) return;
     // A few thousand planes are one batch; more, at least eight, so that
     // most of the working out is done while bands draw.
-    const std::int64_t batchSize = count <= 16384 ? count : std::clamp<std::int64_t>((count + 7) / 8, 4096, 32768);
+    std::int64_t batchSize = count <= 16384 ? count : std::clamp<std::int64_t>((count + 7) / 8, 4096, 32768);
+    // Every plane of the selection has halos: a batch holds the pixels of
+    // a few thousand.
+    if (layer.form == PlaneForm::Selected) batchSize = std::min<std::int64_t>(count, 2048);
     const std::int64_t batches = (count + batchSize - 1) / batchSize;
     std::unique_ptr<BandBatches> kept = takeBandBatches();
     BandBatches::Batch* batch = kept->batch;
@@ -311,7 +365,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
                     for (std::int64_t j = a; j < end; ++j) {
                         const auto k = static_cast<std::size_t>(j);
                         PlaneShapes& d = b.shapes[k];
-                        b.drawn[k] = preparePlane(b.first + j, geo, in, d);
+                        b.drawn[k] = preparePlane(layer.plane(b.first + j), geo, in, layer.form, d);
                         b.haloReady[k] = false;
                         // The halos' pixels a batch holds are bounded; past that
                         // the bands stroke the halos themselves. A place without
@@ -358,138 +412,8 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, s
     giveBackBandBatches(std::move(kept));
 }
 
-// Below this many planes one thread draws them.
-constexpr std::int64_t kBandedPlanes = 2000;
-
-bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
-                           const StereonetGeometry& geo, const StereonetInputs& in);
-
-void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
-{
-    g.beginLayer("planes");
-    const bool pdf = target == StereonetTarget::Pdf;
-    const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-    // A PDF page takes the planes in chunks over the cores.
-    if (g.drawInChunks(last, [&geo, &in, pdf](Surface& cg, std::int64_t a, std::int64_t b) {
-            PlaneShapes d;
-            for (std::int64_t i = a; i <= b; ++i)
-                if (preparePlane(i, geo, in, d)) drawPlane(cg, d, pdf);
-        }))
-        return;
-    // Many planes on an image are drawn by bands of rows, one per core.
-    auto* painter = dynamic_cast<PainterSurface*>(&g);
-    const std::vector<int> edges = painter && last >= kBandedPlanes ? painter->rowBands() : std::vector<int>{};
-    if (edges.size() < 3) {
-        PlaneShapes d;
-        for (std::int64_t i = 1; i <= last; ++i)
-            if (preparePlane(i, geo, in, d)) drawPlane(g, d, pdf);
-        return;
-    }
-    // The rows where the ink is counted: those of the net, with a margin.
-    const double netBottom = std::floor(geo.cy() + geo.radius + 16);
-    const auto rows =
-        static_cast<std::size_t>(std::isfinite(netBottom) ? std::clamp(netBottom + 1, 1.0, 65536.0) : 1.0);
-    const int threads = static_cast<int>(edges.size()) - 1;
-    if (!pdf && drawPlanesFromTheLast(*painter, threads, rows, last, geo, in)) return;
-    drawPlanesInBands(*painter, threads, rows, 1, last, geo, in, pdf);
-}
-
-void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
-{
-    g.beginLayer("axes");
-    g.setColor(Red);
-    g.setFont(QStringLiteral("Helvetica"), 14);
-    for (int k = 1; k <= 3; ++k) {
-        double x = 0, y = 0;
-        if (!projectDirection(sig[k].axisTrd, sig[k].axisPlg, geo, x, y)) continue;
-        if (sig[k].axisPlg >= 0)
-            g.fillOval(x - 3, y - 3, 6, 6);
-        else
-            g.strokeOval(x - 4, y - 4, 8, 8);
-        const double d = (x > in.windowWidth - 40 || y > in.windowHeight - 40) ? -10 : 5;
-        const QString label = QStringLiteral("σ") + QString::number(k);
-        g.drawText(label, stereonetLabelX(x, d, g.textWidth(label), geo), y + d);
-    }
-    g.setColor(Black);
-}
-
-}  // namespace
-
-double stereonetLabelX(double x, double d, double textWidth, const StereonetGeometry& geo)
-{
-    // The square of the net with its 10-pixel margin is the canvas on the
-    // screen (and lies inside every page): a label that would run past its
-    // east edge goes to the west of its axis.
-    const double east = geo.cx() + geo.radius + 10;
-    if (x + d + textWidth > east) return x - 5 - textWidth;
-    return x + d;
-}
-
-void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
-{
-    if (target == StereonetTarget::Screen) {
-        g.beginLayer("background");
-        g.setColor(White);
-        g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
-    }
-    drawNet(g, geo);
-    if (tensorCalculated && in.hasPlaneRows()) drawPlanes(g, geo, in, target);
-    g.setColor(Black);
-    g.setPenWidth(1);
-    if (tensorCalculated && in.principalStresses) drawAxes(g, geo, in);
-}
-
-void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
-{
-    g.beginLayer("background");
-    g.setColor(White);
-    g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
-    drawNet(g, geo);
-    g.setColor(Black);
-    g.setPenWidth(1);
-}
-
-namespace {
-
-// The last plane the planes layer draws.
-std::int64_t lastDrawnPlane()
-{
-    return std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-}
-
-}  // namespace
-
-std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected)
-{
-    const std::int64_t last = std::max<std::int64_t>(0, lastDrawnPlane());
-    if (selected) selected->assign(static_cast<std::size_t>(last), 0);
-    std::atomic<std::uint64_t> sum{mix64(static_cast<std::uint64_t>(last) ^ 0x5851f42d4c957f2dULL)};
-    parallelChunks(last, 16384, 0, [&](std::int64_t a, std::int64_t b) {
-        // A sum of a hash of each plane with its number: the same however
-        // the planes are split over the threads, and a plane's values count
-        // only at its own place.
-        std::uint64_t part = 0;
-        for (std::int64_t i = a; i <= b; ++i) {
-            const aPlane& p = plane[static_cast<std::size_t>(i)];
-            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = p.selected ? 1 : 0;
-            std::uint64_t h = mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
-            double strike = 0, dip = 0;
-            const bool shown = in.planeIsChecked(i) && in.planeStrikeDip(i, strike, dip);
-            if (shown) {
-                for (const double v : {strike, dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
-                    h = mix64(h ^ bitsOf(v));
-                h = mix64(h ^ (std::uint64_t(stereonetPlaneColor(p)) << 1 | 1));
-            }
-            part += h;
-        }
-        sum += part;
-    });
-    return sum.load();
-}
-
-namespace {
-
-// The pixels a patch draws again, and which of them a shape may reach.
+// The pixels still to be drawn (the dirty pixels), and which of them a
+// shape may reach.
 class DirtyPixels {
 public:
     DirtyPixels(int width, int height)
@@ -500,35 +424,21 @@ public:
     int height() const { return h_; }
     bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
     // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the
-    // image, for plane i.
-    void mark(double x0, double y0, double x1, double y1, std::int64_t i)
+    // image.
+    void mark(double x0, double y0, double x1, double y1)
     {
         int a, b, c, d;
         if (!clip(x0, y0, x1, y1, a, b, c, d)) return;
-        if (planes_.empty()) planes_.assign(2 * mark_.size(), 0);
-        for (int y = b; y <= d; ++y)
-            for (int x = a; x <= c; ++x) {
-                const std::size_t k = index(x, y);
-                std::int64_t* range = &planes_[2 * k];
-                range[0] = mark_[k] ? std::min(range[0], i) : i;
-                range[1] = mark_[k] ? std::max(range[1], i) : i;
-                mark_[k] = 1;
-            }
+        for (int y = b; y <= d; ++y) std::memset(&mark_[index(a, y)], 1, static_cast<std::size_t>(c - a + 1));
     }
-    // Marks pixel (x, y) of the image, for no plane in particular (then
-    // firstPlane and lastPlane are not to be asked).
+    // Marks pixel (x, y) of the image.
     void mark(int x, int y) { mark_[index(x, y)] = 1; }
-    void mark(const StrokePixels& s, std::int64_t i)
+    void mark(const StrokePixels& s)
     {
-        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y, i);
+        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y);
     }
-    // The first and the last plane that marked pixel (x, y).
-    std::int64_t firstPlane(int x, int y) const { return planes_[2 * index(x, y)]; }
-    std::int64_t lastPlane(int x, int y) const { return planes_[2 * index(x, y) + 1]; }
     // Clears the mark of pixel (x, y) of the image; finish() again after.
     void unmark(int x, int y) { mark_[index(x, y)] = 0; }
-    // Marks pixel (x, y) again, its planes as they were; finish() again after.
-    void remark(int x, int y) { mark_[index(x, y)] = 1; }
     // Counts per row, the sums over rectangles and the distances to the
     // marks; call once all is marked.
     void finish()
@@ -695,18 +605,27 @@ private:
     double inner_ = 0, innerLine_ = 0;
     bool lineDistanceSame_ = true, ownLineDistances_ = false;
     std::int64_t lineTotal_ = 0;
-    std::vector<std::int64_t> planes_;    // see firstPlane, lastPlane
     std::vector<int> rowCount_;
     std::int64_t total_ = 0;
 };
+
+// The marked pixels (DirtyPixels finished) of `from` onto `to`, an image of
+// the same size and format.
+void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels)
+{
+    for (int y = 0; y < pixels.height(); ++y) {
+        if (pixels.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+        const auto* a = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y));
+        auto* b = reinterpret_cast<std::uint32_t*>(to.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (pixels.at(x, y)) b[x] = a[x];
+    }
+}
 
 // The square a dot drawn at about (x, y) may colour (its ink, outline and
 // antialiased edge, from a circle of at most 5.5 px radius), with a pixel
 // to spare.
 constexpr double kDotReach = 8;
-
-// How far a halo (a 5-px stroke with mitred joins) reaches past its chain.
-constexpr double kHaloReach = 3 * kHaloWidth + 3;
 
 // How far from a segment of a thin line the centre of a pixel it colours
 // may lie, along either axis, with half a pixel to spare: at each step
@@ -715,46 +634,40 @@ constexpr double kHaloReach = 3 * kHaloWidth + 3;
 // past them, and the ends are placed to 1/64 pixel.
 constexpr double kSegmentReach = 2;
 
-// The great circles lie within the primitive, and a thin line colours
-// pixels within 1.52 px of it, across or down (2.15 px in all): pixels
-// farther out than this only the dots and the halos can reach.
-constexpr double kCircleReach = 2.25;
+// The great circles' points lie within the primitive (the two ends on it),
+// and so do their segments. A thin line colours, at each step along its
+// longer axis, the two pixels across from where it passes the step's
+// centre: their centres lie within 1 px of the line (1/8 more where the
+// steps are taken in fixed point), and at an end step within half a pixel
+// along and 1.5 px across of the end (the line's place at the centre of
+// the end pixel lies up to half a pixel past the end); the ends are placed
+// to 1/64 px. So no pixel with its centre farther than √(0.5² + 1.5²) +
+// 0.03 < 1.61 px outside the primitive is coloured by a great circle:
+// farther out only the dots and the halos reach.
+constexpr double kCircleReach = 1.65;
 
-// The pixels a segment of a thin line may colour.
-inline void segmentBox(const double* s, double& x0, double& y0, double& x1, double& y1)
-{
-    x0 = std::min(s[0], s[2]) - kSegmentReach;
-    x1 = std::max(s[0], s[2]) + kSegmentReach;
-    y0 = std::min(s[1], s[3]) - kSegmentReach;
-    y1 = std::max(s[1], s[3]) + kSegmentReach;
-}
+// One thing a redraw draws in a band of rows: a segment of a plane's great
+// circle, or one of its dots.
+// Every segment of a great circle: bit k − 1 for the segment ending at
+// point k.
+constexpr std::uint32_t kAllSegments = (std::uint32_t(1) << 30) - 1;
 
-// One thing a patch draws in a band of rows: a plane's halo, a segment of
-// its great circle, or one of its dots.
 struct PatchItem {
-    enum Kind : std::uint8_t { Halo, Segment, Shear, Traction, Pole };
+    enum Kind : std::uint8_t { Segment, Shear, Traction, Pole };
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a segment's ends; a dot's point in x0, y0
     Color colour = 0;
-    std::uint32_t halo = 0;         // a halo: the plane's place in its batch
-    std::int16_t r0 = 0, r1 = -1;   // a segment: the rows it is written in
+    std::int16_t r0 = 0, r1 = -1;  // a segment: the rows it is written in
     Kind kind = Segment;
-    bool poleHalo = false;
-    std::uint8_t sides = 3;  // drawn in the picture of now (1), of before (2)
 };
 
 // Draws a band's items in their order with the calls drawPlane makes. A
 // segment is written into the pixels directly, only in its rows: a
 // segment alone gives its pixels as it does within the chain, and a row
 // alone as it does within the image.
-bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items,
-                    const std::vector<StrokePixels>& halos, bool& held, std::uint8_t side)
+void drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items, bool& held)
 {
     for (const PatchItem& it : items) {
-        if (!(it.sides & side)) continue;
         switch (it.kind) {
-        case PatchItem::Halo:
-            if (!g.drawStrokePixels(halos[it.halo])) return false;
-            break;
         case PatchItem::Segment: {
             if (held) {
                 g.flush();  // a dot held back goes first
@@ -776,12 +689,11 @@ bool drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vecto
             held = true;
             break;
         case PatchItem::Pole:
-            drawPoleDot(g, it.x0, it.y0, it.colour, it.poleHalo);
+            drawPoleDot(g, it.x0, it.y0, it.colour, false);
             held = true;
             break;
         }
     }
-    return true;
 }
 
 bool allFinite(const double* v, int n)
@@ -791,138 +703,357 @@ bool allFinite(const double* v, int n)
     return true;
 }
 
-// For each pixel of the image (by DirtyPixels::index), the last plane
-// before the last changed plane that marked it whose dots (drawn as a
-// patch draws them, in bands) leave it opaque: from that plane on the
-// pixel is what drawing every plane makes it, before the change and
-// after. 0 where no such plane was found among the planes looked at (at
-// most a quarter million), and off the dirty pixels.
-std::vector<std::int64_t> lastCovers(const DirtyPixels& dirty, const StereonetGeometry& geo,
-                                     const StereonetInputs& dots)  // of which the dots alone are drawn
-{
-    const int width = dirty.width(), height = dirty.height();
-    const auto at = [&dirty](int x, int y) { return dirty.index(x, y); };
-    std::vector<std::int64_t> cover(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    if (!(dots.poles || dots.tmaxOnPlane || dots.tractions)) return cover;
-    // The dirty pixels a dot may leave opaque, each open until covered: a
-    // dot's point lies within the primitive, its opaque pixels' centres
-    // within 2 px of the centre of its 5-px circle, half a pixel off the point.
-    std::vector<char> open(cover.size(), 0);
-    std::int64_t remaining = 0, from = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (dirty.at(x, y) && std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()) <= geo.radius + 3) {
-                open[at(x, y)] = 1;
-                ++remaining;
-                from = std::max(from, dirty.lastPlane(x, y));
-            }
-    // Planes [lo, hi] looked at from the last down, on a band of an image
-    // of their own that only learns which pixels the dots leave opaque:
-    // each open pixel's last plane among them, in `hits`.
-    using Hits = std::vector<std::pair<std::size_t, std::int64_t>>;
-    auto look = [&](std::int64_t lo, std::int64_t hi, Hits& hits) {
-        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) return;
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        PainterSurface g(painter);
-        if (g.rowBands().empty()) return;
-        std::vector<char> seen(cover.size(), 0);
-        g.beginBands();
-        g.drawBand(0, height, [&](Surface& bg, double, double) {
-            auto* band = dynamic_cast<PainterSurface*>(&bg);
-            if (!band) return;
-            std::int64_t current = 0;
-            band->reportOpaquePixels([&](int x, int y) {
-                const std::size_t k = at(x, y);
-                if (!open[k] || seen[k] || current >= dirty.lastPlane(x, y)) return;
-                seen[k] = 1;
-                hits.emplace_back(k, current);
-            });
-            PlaneShapes d;
-            for (std::int64_t i = hi; i >= lo; --i) {
-                if (!preparePlane(i, geo, dots, d, false)) continue;
-                const auto near = [&](bool shown, double x, double y) {
-                    return shown && dirty.distanceAt(x, y) <= kDotReach;
-                };
-                const bool shear = near(d.shear, d.sx, d.sy), traction = near(d.traction, d.tx, d.ty),
-                           pole = near(d.pole, d.px, d.py);
-                if (!(shear || traction || pole)) continue;
-                current = i;
-                // A pole's halo goes under its dot: the dot's opaque pixels are the same.
-                if (shear) drawShearDot(*band, d.sx, d.sy, false);
-                if (traction) drawTractionDot(*band, d.tx, d.ty);
-                if (pole) drawPoleDot(*band, d.px, d.py, d.colour, false);
-                band->flush();
-            }
-            band->reportOpaquePixels({});
-        });
+// Where the planes of a layer lie, gathered in bins of half a degree: by
+// the strike and dip their great circle and pole are drawn from (dip
+// 0..90), and by the trend and plunge of their shear and traction
+// directions (the downward form the net shows). Each bin stands for the
+// pixels any plane in it may colour (its reach), worked out from the bin's
+// centre rather than by drawing the planes: turning a plane's strike or dip
+// by an angle turns each line its great circle is drawn through, and its
+// pole, by at most that angle; turning a direction's trend or plunge moves
+// it by at most that angle; and the net moves a point by at most its radius
+// times the angle its line turns (the projection's largest scale, along the
+// primitive). So every plane of a bin draws the points of its circle within
+// ρ = radius · (half the bin's width + half its height, in radians) of
+// those of the circle of the bin's centre, its segments within ρ of that
+// circle's, and the pixels they colour within ρ and a thin line's reach
+// (kSegmentReach, across or down) of them; its dots within ρ and kDotReach
+// of the centre's. A pixel outside every bin's reach is left as it lies
+// under the layer; a plane whose bins reach no pixel still to be drawn
+// need not be worked out. Not built (nothing known) when the planes spread
+// over too many bins (planes of every orientation reach nearly every pixel
+// anyway) or an angle is too large to be gathered.
+class PlaneBins {
+public:
+    bool build(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in, int width,
+               int height);
+    // Leaves out of the dirty pixels those no bin reaches (finish() after).
+    void leaveUnreached(DirtyPixels& dirty) const;
+    // Notes which bins, and which of the segments of the circles of a bin,
+    // reach some dirty pixel (marked and finished).
+    void findLive(const DirtyPixels& dirty);
+    // What of plane i (of the strike and dip its row shows) may colour a
+    // dirty pixel, by the live bins it lies in: the segments of its great circle (bit k − 1 for the segment
+    // ending at point k), its pole, its shear and traction dots.
+    struct Reach {
+        std::uint32_t segments = 0;
+        bool pole = false, shear = false, traction = false;
+        bool any() const { return segments || pole || shear || traction; }
     };
-    // Rounds of a chunk of planes per core, the later chunks first in the
-    // merge, until every open pixel is covered.
-    constexpr std::int64_t kChunk = 8192, kMostPlanes = std::int64_t(1) << 18;
-    const int cores = std::min(coreCount(), 16);
-    for (std::int64_t top = from - 1; remaining > 0 && top >= 1 && from - 1 - top < kMostPlanes;) {
-        const std::int64_t chunks = std::min<std::int64_t>(cores, (top + kChunk - 1) / kChunk);
-        std::vector<Hits> hits(static_cast<std::size_t>(chunks));
-        parallelChunks(chunks, 1, cores, [&](std::int64_t a, std::int64_t b) {
-            for (std::int64_t c = a - 1; c < b; ++c)
-                look(std::max<std::int64_t>(1, top - (c + 1) * kChunk + 1), top - c * kChunk, hits[std::size_t(c)]);
-        });
-        for (const Hits& h : hits)
-            for (const auto& [k, i] : h)
-                if (open[k]) {
-                    open[k] = 0;
-                    cover[k] = i;
-                    --remaining;
-                }
-        top -= chunks * kChunk;
+    Reach reachOf(std::int64_t i, double strike, double dip) const;
+
+private:
+    static constexpr double kBin = 0.5;                // degrees
+    static constexpr int kAround = 720, kDown = 180;   // bins over 0..360° and over 0..90°
+    static constexpr std::size_t kCells = std::size_t(kAround) * kDown;
+    static constexpr std::size_t kMostCircles = 6000, kMostDots = 20000;
+    enum Kind { Circle, Pole, Dot };
+    // The bin of an angle of 0..360° (any, taken round the circle), of one
+    // of 0..90°, and the cell of both.
+    static int around(double a)
+    {
+        double t = std::fmod(a, 360.0);
+        if (t < 0) t += 360;
+        return std::clamp(static_cast<int>(t / kBin), 0, kAround - 1);
     }
-    return cover;
+    static int down(double a) { return std::clamp(static_cast<int>(a / kBin), 0, kDown - 1); }
+    static std::size_t cell(double a, double d) { return std::size_t(around(a)) * kDown + std::size_t(down(d)); }
+    static double centre(int bin) { return (bin + 0.5) * kBin; }
+    static void set(std::vector<std::uint64_t>& bits, std::size_t k) { bits[k / 64] |= std::uint64_t(1) << (k % 64); }
+    static bool has(const std::vector<std::uint64_t>& bits, std::size_t k) { return bits[k / 64] >> (k % 64) & 1; }
+    // Calls run(y, x0, x1) for each row of the pixels with their centres
+    // within w of the segment from (ax, ay) to (bx, by), across or down:
+    // those of columns x0..x1 (clipped to the image).
+    template <typename Run>
+    void eachRun(double ax, double ay, double bx, double by, double w, int top, int bottom, Run&& run) const;
+    // Calls run(y, x0, x1) for the reach of bin b, in the rows [top,
+    // bottom): of a circle's segment k alone when k is given.
+    template <typename Run>
+    void eachRunOf(std::size_t b, int top, int bottom, Run&& run, int k = 0) const;
+
+    const StereonetInputs* in_ = nullptr;
+    bool shear_ = false, traction_ = false;
+    int width_ = 0, height_ = 0;
+    double rho_ = 0;
+    double cx_ = 0, cy_ = 0, lineRadius_ = 0;  // the disk the great circles colour
+    // The bins found: kind, cell, and its centre's shapes (a circle's 31
+    // points, a dot's point).
+    struct Bin {
+        Kind kind;
+        std::size_t cell;
+        std::array<double, 62> xy;
+    };
+    std::vector<Bin> bins_;
+    std::vector<std::uint32_t> liveSegments_;  // per cell, of its circle
+    std::vector<std::uint64_t> liveDots_[2];   // poles, shear and traction dots: bit per cell
+};
+
+template <typename Run>
+void PlaneBins::eachRun(double ax, double ay, double bx, double by, double w, int top, int bottom, Run&& run) const
+{
+    eachRunNear(ax, ay, bx, by, w, width_, top, bottom, run);
 }
 
-// Draws the planes again over the dirty pixels only (marked and finished),
-// from `base` (the background and the net) on `scratch`, and puts those
-// pixels onto `net`, each as drawing every plane in order leaves it; the
-// axes over them when `axes` is set. `flipped` (in order) lists the planes
-// whose selection differs between the picture now and the one before; the
-// picture of before is drawn beside it (from each dirty pixel's first
-// marking plane on), so that a dirty pixel past its last marking plane
-// that has become the same in both is dropped. With none, one picture.
-bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
-                       const StereonetInputs& in, DirtyPixels& dirty, const std::vector<std::int64_t>& flipped,
-                       bool axes)
+template <typename Run>
+void PlaneBins::eachRunOf(std::size_t b, int top, int bottom, Run&& run, int k) const
 {
-    const int width = net.width(), height = net.height();
-    const std::int64_t last = lastDrawnPlane();
-    const bool twoPictures = !flipped.empty();
-    if (dirty.total() == 0) return true;
-    QPainter painter(&scratch);
-    PainterSurface g(painter);
-    if (g.rowBands().empty()) return false;  // not written pixel by pixel
+    const Bin& bin = bins_[b];
+    if (bin.kind == Circle) {
+        // A great circle colours only pixels with their centres within
+        // kCircleReach of the primitive.
+        const double reach = lineRadius_;
+        auto inDisk = [&](int y, int x0, int x1) {
+            const double dy = y + 0.5 - cy_, h2 = reach * reach - dy * dy;
+            if (!(h2 >= 0)) return;
+            const double h = std::sqrt(h2);
+            x0 = std::max(x0, static_cast<int>(std::ceil(cx_ - h - 0.5)));
+            x1 = std::min(x1, static_cast<int>(std::floor(cx_ + h - 0.5)));
+            if (x0 <= x1) run(y, x0, x1);
+        };
+        for (int j = k ? k : 1; j <= (k ? k : 30); ++j)
+            eachRun(bin.xy[std::size_t(2 * j - 2)], bin.xy[std::size_t(2 * j - 1)], bin.xy[std::size_t(2 * j)],
+                    bin.xy[std::size_t(2 * j + 1)], rho_ + kSegmentReach, top, bottom, inDisk);
+    } else {
+        eachRun(bin.xy[0], bin.xy[1], bin.xy[0], bin.xy[1], rho_ + kDotReach, top, bottom, run);
+    }
+}
 
-    // The rows touched start from the background and the net.
+bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in, int width,
+                      int height)
+{
+    in_ = &in;
+    width_ = width;
+    height_ = height;
+    const bool ownDots = layer.form != PlaneForm::Selected;
+    shear_ = ownDots && in.tmaxOnPlane;
+    traction_ = ownDots && in.tractions;
+    bins_.clear();
+    constexpr std::size_t kWords = (kCells + 63) / 64;
+    // Planes of every orientation fill the bins: a few thousand of them,
+    // spread over the list, tell so before every plane is read.
+    if (in.planes && layer.count > std::int64_t(4 * kMostCircles)) {
+        std::vector<std::uint64_t> sample(kWords, 0);
+        std::size_t distinct = 0;
+        for (std::int64_t n = 0; n < std::int64_t(kMostCircles); ++n) {
+            const std::int64_t i = layer.plane(1 + n * (layer.count - 1) / std::int64_t(kMostCircles - 1));
+            double strike = 0, dip = 0;
+            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip) || !std::isfinite(strike) ||
+                !std::isfinite(dip))
+                continue;
+            lowerPolePlane(strike, dip);
+            if (!(std::fabs(strike) < 1e6)) return false;
+            const std::size_t k = cell(strike, dip);
+            if (!has(sample, k)) set(sample, k), ++distinct;
+        }
+        if (distinct > kMostCircles / 2) return false;
+    }
+    const int threads = std::min(coreCount(), 16);
+    // Each thread's bins, by kind.
+    std::vector<std::vector<std::uint64_t>> found(std::size_t(threads) * 3, std::vector<std::uint64_t>(kWords, 0));
+    std::atomic<bool> unbounded{false};
+    runTogether(threads, [&](int t) {
+        std::vector<std::uint64_t>* mine = &found[std::size_t(t) * 3];
+        // A direction as the net shows it: pointing down.
+        auto direction = [&](double trend, double plunge) {
+            if (!std::isfinite(trend) || !std::isfinite(plunge)) return;  // not drawn
+            if (plunge < 0) trend += 180, plunge = -plunge;
+            if (!(plunge <= 90 && std::fabs(trend) < 1e6)) {
+                unbounded = true;
+                return;
+            }
+            set(mine[Dot], cell(trend, plunge));
+        };
+        const std::int64_t a = 1 + layer.count * t / threads, b = layer.count * (t + 1) / threads;
+        for (std::int64_t k = a; k <= b && !unbounded; ++k) {
+            const std::int64_t i = layer.plane(k);
+            double strike = 0, dip = 0;
+            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip)) continue;
+            if ((in.planes || in.poles) && std::isfinite(strike) && std::isfinite(dip)) {
+                lowerPolePlane(strike, dip);
+                if (!(std::fabs(strike) < 1e6)) {
+                    unbounded = true;
+                    break;
+                }
+                if (in.planes) set(mine[Circle], cell(strike, dip));
+                if (in.poles) set(mine[Pole], cell(strike, dip));
+            }
+            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            if (shear_) direction(p.shearTrd, p.shearPlg);
+            if (traction_) direction(p.tractionTrd, p.tractionPlg);
+        }
+    });
+    if (unbounded) return false;
+    // The bins found, each with its centre's shapes.
+    std::size_t circles = 0;
+    for (const Kind kind : {Circle, Pole, Dot})
+        for (std::size_t word = 0; word < kWords; ++word) {
+            std::uint64_t bits = 0;
+            for (int t = 0; t < threads; ++t) bits |= found[std::size_t(t) * 3 + std::size_t(kind)][word];
+            for (; bits; bits &= bits - 1) {
+                if (kind == Circle ? ++circles > kMostCircles : bins_.size() - circles >= kMostDots) return false;
+                Bin bin{kind, word * 64 + std::size_t(__builtin_ctzll(bits)), {}};
+                const double a = centre(static_cast<int>(bin.cell / kDown)), d = centre(static_cast<int>(bin.cell % kDown));
+                if (kind == Circle) {
+                    LoadGCPoly(a, d, geo, bin.xy.data());
+                    if (!allFinite(bin.xy.data(), 62)) return false;
+                } else if (!(kind == Pole ? projectPole(a, d, geo, bin.xy[0], bin.xy[1])
+                                          : projectDirection(a, d, geo, bin.xy[0], bin.xy[1]))) {
+                    return false;
+                }
+                bins_.push_back(bin);
+            }
+        }
+    // ρ, with a little to spare for the rounding of the points.
+    rho_ = geo.radius * kBin / Module1_GenStructure::kDeg * 1.001 + 0.01;
+    cx_ = geo.cx();
+    cy_ = geo.cy();
+    lineRadius_ = geo.radius + kCircleReach;
+    liveSegments_.assign(kCells, 0);
+    for (auto& live : liveDots_) live.assign(kWords, 0);
+    return true;
+}
+
+void PlaneBins::leaveUnreached(DirtyPixels& dirty) const
+{
+    const int width = dirty.width(), height = dirty.height();
+    if (width != width_ || height != height_) return;
+    std::vector<char> reached(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    // Each thread marks its own rows.
+    const int threads = std::min(coreCount(), 16);
+    runTogether(threads, [&](int t) {
+        const int top = height * t / threads, bottom = height * (t + 1) / threads;
+        for (std::size_t b = 0; b < bins_.size(); ++b)
+            eachRunOf(b, top, bottom, [&](int y, int x0, int x1) {
+                std::memset(&reached[dirty.index(x0, y)], 1, static_cast<std::size_t>(x1 - x0 + 1));
+            });
+        for (int y = top; y < bottom; ++y) {
+            if (dirty.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+            for (int x = 0; x < width; ++x)
+                if (!reached[dirty.index(x, y)] && dirty.at(x, y)) dirty.unmark(x, y);
+        }
+    });
+}
+
+void PlaneBins::findLive(const DirtyPixels& dirty)
+{
+    // Per bin, the parts of its reach that meet a dirty pixel: a circle's
+    // segments (bits), a dot's point (1).
+    std::vector<std::uint32_t> meets(bins_.size(), 0);
+    parallelChunks(static_cast<std::int64_t>(bins_.size()), 64, 0, [&](std::int64_t a, std::int64_t b) {
+        for (std::int64_t n = a - 1; n < b; ++n) {
+            std::uint32_t& m = meets[std::size_t(n)];
+            const int parts = bins_[std::size_t(n)].kind == Circle ? 30 : 1;
+            for (int k = 1; k <= parts; ++k) {
+                bool met = false;
+                eachRunOf(
+                    std::size_t(n), 0, height_,
+                    [&](int y, int x0, int x1) { met = met || dirty.meets(x0, y, x1, y); }, parts > 1 ? k : 0);
+                if (met) m |= std::uint32_t(1) << (k - 1);
+            }
+        }
+    });
+    std::fill(liveSegments_.begin(), liveSegments_.end(), 0);
+    for (auto& live : liveDots_) std::fill(live.begin(), live.end(), 0);
+    for (std::size_t b = 0; b < bins_.size(); ++b) {
+        if (!meets[b]) continue;
+        if (bins_[b].kind == Circle)
+            liveSegments_[bins_[b].cell] = meets[b];
+        else
+            set(liveDots_[bins_[b].kind == Pole ? 0 : 1], bins_[b].cell);
+    }
+}
+
+PlaneBins::Reach PlaneBins::reachOf(std::int64_t i, double strike, double dip) const
+{
+    Reach r;
+    if ((in_->planes || in_->poles) && std::isfinite(strike) && std::isfinite(dip)) {
+        lowerPolePlane(strike, dip);
+        const std::size_t k = cell(strike, dip);
+        if (in_->planes) r.segments = liveSegments_[k];
+        r.pole = in_->poles && has(liveDots_[0], k);
+    }
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    auto direction = [this](double trend, double plunge) {
+        if (!std::isfinite(trend) || !std::isfinite(plunge)) return false;
+        if (plunge < 0) trend += 180, plunge = -plunge;
+        return has(liveDots_[1], cell(trend, plunge));
+    };
+    r.shear = shear_ && direction(p.shearTrd, p.shearPlg);
+    r.traction = traction_ && direction(p.tractionTrd, p.tractionPlg);
+    return r;
+}
+
+// The segments of the great circle of a plane of this dip (as its row
+// shows it) with an end at least radius · √inside2 from the centre of the
+// net: a
+// segment with both ends nearer lies wholly nearer (the net's disk is
+// convex). Point k lies on the line k·6° along the plane from its strike,
+// whose downward part is sin(6k°)·sin(dip) (dip brought into 0..90°), at
+// radius · √(1 − that) from the centre; the two ends on the primitive. A
+// little is given away to the rounding of the points.
+std::uint32_t segmentsOutside(double dip, double inside2)
+{
+    if (!(inside2 > 0)) return kAllSegments;
+    double strike = 0;
+    lowerPolePlane(strike, dip);
+    if (!std::isfinite(dip)) return kAllSegments;
+    static const std::array<double, 31> along = [] {
+        std::array<double, 31> s{};
+        for (int k = 0; k <= 30; ++k) s[std::size_t(k)] = std::sin(6 * k / Module1_GenStructure::kDeg);
+        return s;
+    }();
+    const double down = std::sin(dip / Module1_GenStructure::kDeg);
+    std::uint32_t outside = 0;  // bit k: point k lies far enough out
+    for (int k = 0; k <= 30; ++k) {
+        const double d = k == 0 || k == 30 ? 0 : std::min(1.0, std::fabs(along[std::size_t(k)] * down));
+        if ((1 - d) * (1 + 1e-9) >= inside2) outside |= std::uint32_t(1) << k;
+    }
+    return (outside | outside >> 1) & kAllSegments;
+}
+
+// Draws items first..last of a layer without halos again over the dirty
+// pixels only (marked and finished), into each of `pictures` (images of the
+// dirty pixels' size that hold at the dirty pixels what lies under the
+// items; their other pixels are of no use afterwards): every dirty pixel
+// ends as drawing those items one after another over it leaves it. Each
+// item draws the shapes that may reach a dirty pixel, in the bands of rows
+// where they may (a dot whole; a segment of a great circle written into
+// the pixels of those rows alone). False when the pictures cannot be drawn
+// so (not written pixel by pixel, too many rows): they are then of no use.
+// With `bins` (their live bins found for these dirty pixels), a plane in
+// no live bin is passed over without being worked out.
+bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeometry& geo, const StereonetInputs& in,
+                       DirtyPixels& dirty, const LayerPlanes& layer, std::int64_t first, std::int64_t last,
+                       const PlaneBins* bins)
+{
+    if (dirty.total() == 0 || first > last) return true;
+    const int width = dirty.width(), height = dirty.height();
+    if (height > 32767) return false;  // rows kept in 16 bits
+    // A painter on each picture, for the dots' pictures; the segments go
+    // into the pixels.
+    std::vector<std::unique_ptr<QPainter>> painters;
+    std::vector<std::unique_ptr<PainterSurface>> surfaces;
+    std::vector<PixelGrid> grids;
+    for (QImage* picture : pictures) {
+        if (picture->width() != width || picture->height() != height) return false;
+        painters.push_back(std::make_unique<QPainter>(picture));
+        surfaces.push_back(std::make_unique<PainterSurface>(*painters.back()));
+        if (surfaces.back()->rowBands().empty()) return false;  // not written pixel by pixel
+        grids.push_back({picture->bits(), picture->bytesPerLine(), width, height});
+    }
     const std::vector<int>& rowCount = dirty.rowCount();
     int firstRow = 0, lastRow = height - 1;
     while (rowCount[static_cast<std::size_t>(firstRow)] == 0) ++firstRow;
     while (rowCount[static_cast<std::size_t>(lastRow)] == 0) --lastRow;
-    const qsizetype stride = net.bytesPerLine();
-    std::memcpy(scratch.bits() + firstRow * stride, base.constBits() + firstRow * stride,
-                static_cast<std::size_t>(stride) * static_cast<std::size_t>(lastRow - firstRow + 1));
 
     // Bands of rows with about the same share of the dirty pixels.
     std::vector<double> weight(rowCount.begin(), rowCount.end());
-    const std::vector<int> edges = g.rowBands(weight);
-    if (height > 32767) return false;  // rows kept in 16 bits
+    const std::vector<int> edges = surfaces.front()->rowBands(weight);
     const int bands = static_cast<int>(edges.size()) - 1;
     if (bands < 1 || bands > 64) return false;
     auto bandOf = [&edges](int row) {
         return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), row) - edges.begin()) - 1;
     };
-    std::vector<std::uint8_t> bandOfRow(static_cast<std::size_t>(height));
-    for (int b = 0; b < bands; ++b)
-        for (int y = edges[std::size_t(b)]; y < edges[std::size_t(b) + 1]; ++y)
-            bandOfRow[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(b);
     // The bands in which some pixel of the rectangle is dirty.
     auto bandsMet = [&](double x0, double y0, double x1, double y1) {
         std::uint64_t bits = 0;
@@ -935,14 +1066,13 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
         return bits;
     };
 
-    // The rows in which the segment e (x0, y0, x1, y1) may colour a dirty
-    // pixel, found by walking along it: per band they meet, out(band,
-    // first row, last row).
-    const int firstDirty = firstRow, lastDirty = lastRow;
     // How far, across or down, from the point (x, y) a segment of a thin
     // line colours no dirty pixel: the point lies within half a pixel of
     // its pixel's centre.
     auto clearAt = [&dirty](double x, double y) { return dirty.lineDistanceAt(x, y) - 0.5 - kSegmentReach; };
+    // The rows in which the segment e (x0, y0, x1, y1) may colour a dirty
+    // pixel, found by walking along it: per band they meet, out(band,
+    // first row, last row).
     const int mostSteps = 4 * (width + height) + 16;
     auto dirtyRows = [&](const double* e, auto&& out) {
         int steps = 0;
@@ -976,144 +1106,81 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
         }
         if (!(top <= bottom)) return;
         // The pixels with their centres within reach of those points.
-        int first = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstDirty, lastDirty + 1));
-        int last = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstDirty - 1, lastDirty));
-        while (first <= last && rowCount[static_cast<std::size_t>(first)] == 0) ++first;
-        while (last >= first && rowCount[static_cast<std::size_t>(last)] == 0) --last;
-        if (first > last) return;
-        for (int b = bandOf(first); b < bands && edges[std::size_t(b)] <= last; ++b) {
-            int from = std::max(first, edges[std::size_t(b)]), to = std::min(last, edges[std::size_t(b) + 1] - 1);
-            while (from <= to && rowCount[static_cast<std::size_t>(from)] == 0) ++from;
-            while (to >= from && rowCount[static_cast<std::size_t>(to)] == 0) --to;
-            if (from <= to) out(b, from, to);
+        int from = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstRow, lastRow + 1));
+        int to = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstRow - 1, lastRow));
+        while (from <= to && rowCount[static_cast<std::size_t>(from)] == 0) ++from;
+        while (to >= from && rowCount[static_cast<std::size_t>(to)] == 0) --to;
+        if (from > to) return;
+        for (int b = bandOf(from); b < bands && edges[std::size_t(b)] <= to; ++b) {
+            int a = std::max(from, edges[std::size_t(b)]), z = std::min(to, edges[std::size_t(b) + 1] - 1);
+            while (a <= z && rowCount[static_cast<std::size_t>(a)] == 0) ++a;
+            while (z >= a && rowCount[static_cast<std::size_t>(z)] == 0) --z;
+            if (a <= z) out(b, a, z);
         }
     };
-
-    // A batch of planes at a time, worked out over a team of threads in
-    // chunks of planes: what each plane draws over dirty pixels, listed per
-    // band; meanwhile the team draws the bands of the batch before, each
-    // band its lists chunk after chunk, each in plane order.
-    // With one picture nothing is dropped between batches: larger ones, so
-    // that the team waits for each other less often.
-    constexpr std::int64_t kChunk = 512;
-    const std::int64_t batchSize =
-        std::min(last, twoPictures ? std::int64_t(8192) : std::clamp<std::int64_t>((last + 7) / 8, 8192, 65536));
-    const std::int64_t batches = last < 1 ? 0 : (last + batchSize - 1) / batchSize;
-    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
-    struct Batch {
-        std::int64_t index = 0, first = 0, count = 0;
-        std::uint64_t twinBands = 0;  // the bands also drawn into the picture of before
-        bool idle = false;            // no dirty pixel to draw: nothing worked out or drawn
-        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
-        std::vector<StrokePixels> halos;            // by the plane's place in the batch
-        std::atomic<std::int64_t> nextChunk{0};
-        std::atomic<int> nextBand{0};
-    };
-    Batch batch[2];
-    for (Batch& b : batch) {
-        b.lists.resize(chunks * static_cast<std::size_t>(bands));
-        b.halos.resize(static_cast<std::size_t>(batchSize));
-    }
-    auto start = [&](std::int64_t k) {
-        Batch& b = batch[k % 2];
-        b.idle = dirty.total() == 0;
-        b.index = k;
-        b.first = 1 + k * batchSize;
-        b.count = std::min(batchSize, last - b.first + 1);
-        b.nextChunk = 0;
-        b.nextBand = 0;
-    };
-    const PixelGrid pixels{scratch.bits(), scratch.bytesPerLine(), width, height};
-    std::atomic<bool> failed{false};
-    // The planes whose selection changed, in order.
-    const std::int64_t firstFlipped = twoPictures ? flipped.front() : 0;
-    const std::int64_t lastFlipped = twoPictures ? flipped.back() : -1;
-    auto flippedPlane = [&](std::int64_t i) {
-        return i >= firstFlipped && i <= lastFlipped && std::binary_search(flipped.begin(), flipped.end(), i);
-    };
-    // Whether a great circle may still reach a dirty pixel; else only the
-    // dots are worked out.
-    std::atomic<bool> circlesReach{true};
-    // The picture as it was before the change, in the dirty rows.
-    QImage scratchBefore;
-    std::unique_ptr<QPainter> painterBefore;
-    std::unique_ptr<PainterSurface> gBefore;
-    if (twoPictures) {
-        scratchBefore = QImage(net.size(), net.format());
-        if (scratchBefore.isNull()) return false;
-        painterBefore = std::make_unique<QPainter>(&scratchBefore);
-        gBefore = std::make_unique<PainterSurface>(*painterBefore);
-        if (gBefore->rowBands().empty()) return false;
-    }
-    const PixelGrid pixelsBefore{twoPictures ? scratchBefore.bits() : nullptr, scratchBefore.bytesPerLine(), width,
-                                 height};
 
     // Within these radii about the centre (squared), a segment's points
     // (a dot's point) lie too far inside to colour a dirty pixel a line
     // (a dot) may reach: a line colours pixels with their centres within
-    // 2.2 px of it, a dot within kDotReach across or down. No more pixels
-    // are ever dirty than now (those left out until their batch included).
+    // 2.2 px of it, a dot within kDotReach across or down.
     auto inside2 = [](double r) { return r > 0 && std::isfinite(r) ? r * r : 0.0; };
     const double lineInside2 = inside2(dirty.innerLineRadius() - (kSegmentReach + 0.5) * std::sqrt(2.0) - 0.01);
     const double dotInside2 = inside2(dirty.innerRadius() - (kDotReach + 1) * std::sqrt(2.0) - 0.01);
-    // Works out the planes of chunk c of batch b.
-    auto prepareChunk = [&](Batch& b, std::int64_t c, std::unique_ptr<PainterSurface::StrokeMaker>& maker) {
+    // Where no great circle can reach a dirty pixel only the dots are
+    // worked out.
+    const bool circlesReach = dirty.lineTotal() > 0;
+
+    // A batch of items at a time, worked out over a team of threads in
+    // chunks: what each item draws over dirty pixels, listed per band;
+    // meanwhile the team draws the bands of the batch before, each band its
+    // lists chunk after chunk, each in the items' order.
+    constexpr std::int64_t kChunk = 512;
+    const std::int64_t count = last - first + 1;
+    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 65536));
+    const std::int64_t batches = (count + batchSize - 1) / batchSize;
+    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
+    struct Batch {
+        std::int64_t first = 0, count = 0;
+        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+    };
+    Batch batch[2];
+    for (Batch& b : batch) b.lists.resize(chunks * static_cast<std::size_t>(bands));
+    auto start = [&](std::int64_t k) {
+        Batch& b = batch[k % 2];
+        b.first = first + k * batchSize;
+        b.count = std::min(batchSize, last - b.first + 1);
+        b.nextChunk = 0;
+        b.nextBand = 0;
+    };
+    std::atomic<bool> failed{false};
+    // Works out the items of chunk c of batch b.
+    auto prepareChunk = [&](Batch& b, std::int64_t c) {
         std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands)];
         for (int k = 0; k < bands; ++k) list[k].clear();
         PlaneShapes d;
         const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
         for (std::int64_t j = c * kChunk; j < j1; ++j) {
-            // The dots alone where no great circle can reach a dirty pixel
-            // (the halos of selected planes aside).
-            const std::int64_t i = b.first + j;
-            const bool dotsOnly = !circlesReach && !plane[static_cast<std::size_t>(i)].selected && !flippedPlane(i);
-            if (!preparePlane(i, geo, in, d, !dotsOnly)) continue;
-            if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
+            const std::int64_t i = layer.plane(b.first + j);
+            double strikeDip[2];
+            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strikeDip[0], strikeDip[1])) continue;
+            // The parts that may reach a dirty pixel: by the plane's bins;
+            // of the great circle, none where no circle can, and only the
+            // segments with a point far enough out.
+            PlaneBins::Reach reach;
+            reach.segments = kAllSegments;
+            reach.pole = reach.shear = reach.traction = true;
+            if (bins && !(reach = bins->reachOf(i, strikeDip[0], strikeDip[1])).any()) continue;
+            if (!circlesReach) reach.segments = 0;
+            if (reach.segments) reach.segments &= segmentsOutside(strikeDip[1], lineInside2 / (geo.radius * geo.radius));
+            const PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
+            if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
+            if (!preparePlane(i, geo, in, layer.form, d, parts, strikeDip)) continue;
             PatchItem item;
             item.colour = d.colour;
-            // Selected now, and before: the other way for the planes whose
-            // selection changed.
-            const bool now = d.halo, before = flippedPlane(b.first + j) ? !now : now;
-            if (d.circle && (now || before)) {
-                double shifted[62];
-                haloChain(d, shifted);
-                double x0 = shifted[0], x1 = x0, y0 = shifted[1], y1 = y0;
-                for (int q = 0; q < 31; ++q) {
-                    x0 = std::min(x0, shifted[2 * q]), x1 = std::max(x1, shifted[2 * q]);
-                    y0 = std::min(y0, shifted[2 * q + 1]), y1 = std::max(y1, shifted[2 * q + 1]);
-                }
-                if (dirty.meets(x0 - kHaloReach, y0 - kHaloReach, x1 + kHaloReach, y1 + kHaloReach)) {
-                    StrokePixels& h = b.halos[static_cast<std::size_t>(j)];
-                    if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
-                    if (!maker->stroke(shifted, 31, kHaloWidth, Halo, h)) {
-                        failed = true;
-                        return;
-                    }
-                    // The bands where the halo covers a dirty pixel (each
-                    // band looked up until one of its runs does).
-                    std::uint64_t bits = 0;
-                    for (const StrokePixels::Run& r : h.runs) {
-                        if (r.y < 0 || r.y >= height || rowCount[static_cast<std::size_t>(r.y)] == 0) continue;
-                        const std::uint64_t band = std::uint64_t(1) << bandOfRow[static_cast<std::size_t>(r.y)];
-                        if (!(bits & band) && dirty.meets(r.x, r.y, r.x + r.n - 1, r.y)) bits |= band;
-                    }
-                    item.kind = PatchItem::Halo;
-                    item.halo = static_cast<std::uint32_t>(j);
-                    item.sides = static_cast<std::uint8_t>((now ? 1 : 0) | (before ? 2 : 0));
-                    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
-                    item.sides = 3;
-                }
-            }
             if (d.circle) {
                 item.kind = PatchItem::Segment;
-                // A segment whose ends lie well inside the nearest dirty
-                // pixel a line may reach (no point between them lies
-                // farther out) colours none of them: no looking up.
-                double radius2[31];
-                for (int k = 0; k < 31; ++k) {
-                    const double x = d.pts[2 * k] - geo.cx(), y = d.pts[2 * k + 1] - geo.cy();
-                    radius2[k] = x * x + y * y;
-                }
                 // How far, across or down, each point's surroundings are
                 // clear of what a segment there could colour among the
                 // dirty pixels (looked up when first needed).
@@ -1125,7 +1192,7 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
                     return clear[q];
                 };
                 for (int k = 1; k < 31; ++k) {
-                    if (std::max(radius2[k - 1], radius2[k]) < lineInside2) continue;
+                    if (!(reach.segments >> (k - 1) & 1)) continue;
                     const double* e = d.pts + 2 * (k - 1);
                     // Each point of the segment lies within the clear
                     // surroundings of one of its ends.
@@ -1144,40 +1211,25 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
                 const double rx = x - geo.cx(), ry = y - geo.cy();
                 if (rx * rx + ry * ry < dotInside2 || dirty.distanceAt(x, y) > kDotReach + 1) return;
                 const std::uint64_t bits = bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
-                if (!bits) return;
                 item.kind = kind;
                 item.x0 = x, item.y0 = y;
-                item.poleHalo = kind == PatchItem::Pole && now;
-                // A pole's halo differs between the two pictures: one item each.
-                item.sides = kind == PatchItem::Pole && now != before ? 1 : 3;
                 for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
-                if (item.sides == 1) {
-                    item.poleHalo = before;
-                    item.sides = 2;
-                    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
-                }
-                item.sides = 3;
             };
             dot(d.shear, PatchItem::Shear, d.sx, d.sy);
             dot(d.traction, PatchItem::Traction, d.tx, d.ty);
             dot(d.pole, PatchItem::Pole, d.px, d.py);
         }
     };
-    // Draws band k of batch b: its lists, chunk after chunk, into the
-    // picture of now and, where the band holds a dirty pixel that has met
-    // a changed plane, into that of before.
+    // Draws band k of batch b into every picture: its lists, chunk after
+    // chunk.
     auto drawBand = [&](Batch& b, int k) {
-        if (b.idle) return;
         const std::size_t batchChunks = static_cast<std::size_t>((b.count + kChunk - 1) / kChunk);
         bool any = false;
         for (std::size_t c = 0; c < batchChunks && !any; ++c)
             any = !b.lists[c * std::size_t(bands) + std::size_t(k)].empty();
         if (!any) return;
-        for (const std::uint8_t side : {std::uint8_t(1), std::uint8_t(2)}) {
-            if (side == 2 && !(b.twinBands >> k & 1)) break;
-            PainterSurface& target = side == 1 ? g : *gBefore;
-            const PixelGrid& grid = side == 1 ? pixels : pixelsBefore;
-            target.drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], [&](Surface& bg, double, double) {
+        for (std::size_t p = 0; p < surfaces.size(); ++p)
+            surfaces[p]->drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], [&](Surface& bg, double, double) {
                 auto* band = dynamic_cast<PainterSurface*>(&bg);
                 if (!band) {
                     failed = true;
@@ -1186,282 +1238,616 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
                 band->setPenWidth(1);
                 bool held = false;
                 for (std::size_t c = 0; c < batchChunks; ++c)
-                    if (!drawPatchItems(*band, grid, b.lists[c * std::size_t(bands) + std::size_t(k)], b.halos, held,
-                                        side))
-                        failed = true;
+                    drawPatchItems(*band, grids[p], b.lists[c * std::size_t(bands) + std::size_t(k)], held);
             });
-        }
     };
 
-    // A dirty pixel differs between the two pictures from the first plane
-    // that marked it on; before that, the picture of before is not drawn
-    // there (when batch k is next, it starts as the picture of now).
-    auto batchOf = [&](std::int64_t i) { return (i - 1) / batchSize; };
-    auto startTwins = [&](std::int64_t k) {
-        std::uint64_t twins = 0;
-        for (int y = firstRow; y <= lastRow; ++y) {
-            if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
-            const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
-            auto* before = reinterpret_cast<std::uint32_t*>(scratchBefore.bits() + y * stride);
-            for (int x = 0; x < width; ++x) {
-                if (!dirty.at(x, y)) continue;
-                const std::int64_t from = batchOf(dirty.firstPlane(x, y));
-                if (from == k) before[x] = now[x];
-                if (from <= k) twins |= std::uint64_t(1) << bandOf(y);
-            }
-        }
-        batch[k % 2].twinBands = twins;
-    };
-    // After batch k is drawn, a dirty pixel past its last marking plane
-    // that has become the same in both pictures stays so through every
-    // plane after: the net has it already. It is dropped from the dirty
-    // pixels (their distances worked out again once a good share is
-    // dropped); once none is left, no batch after needs drawing.
-    std::atomic<bool> settled{false};
-    std::int64_t dropped = 0;
-
-    // Where the dots of a plane before the last changed plane that marked
-    // a dirty pixel leave it opaque, the planes before that one do not show
-    // there, in either picture: such a pixel is drawn only from that plane's
-    // batch on (until then it is left out of the dirty pixels; the picture
-    // of before is drawn there from then on too). After Open the last plane
-    // is selected; taking its halo away so needs only the last few batches
-    // drawn under it, not every plane.
-    std::vector<std::vector<std::pair<int, int>>> wake(static_cast<std::size_t>(batches));
-    std::int64_t sleeping = 0;  // pixels left out until their batch
-    if (twoPictures) {
-        const std::vector<std::int64_t> cover = lastCovers(dirty, geo, in);
-        for (int y = firstRow; y <= lastRow; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::int64_t i = cover[dirty.index(x, y)];
-                if (i < 1 || (i - 1) / batchSize == 0) continue;
-                wake[static_cast<std::size_t>((i - 1) / batchSize)].emplace_back(x, y);
-                dirty.unmark(x, y);
-                ++sleeping;
-            }
-    }
-    // Whether a great circle may reach a dirty pixel.
-    auto reachOfCircles = [&] { circlesReach = dirty.lineTotal() > 0; };
-    // The dirty pixels' counts and distances worked out again.
-    auto refresh = [&] {
-        dirty.finish();
-        dropped = 0;
-        if (dirty.total() == 0 && sleeping == 0) settled = true;
-        reachOfCircles();
-    };
-    // The pixels drawn from batch k on join the dirty ones.
-    auto wakeFor = [&](std::int64_t k) {
-        std::vector<std::pair<int, int>>& w = wake[static_cast<std::size_t>(k)];
-        if (w.empty()) return;
-        for (const auto& [x, y] : w) dirty.remark(x, y);
-        sleeping -= static_cast<std::int64_t>(w.size());
-        w = {};
-        refresh();
-    };
-    if (sleeping > 0)
-        refresh();
-    else if (!twoPictures)
-        reachOfCircles();
-    auto settle = [&](std::int64_t k) {
-        for (int y = firstRow; y <= lastRow; ++y) {
-            if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
-            const auto* now = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
-            const auto* before = reinterpret_cast<const std::uint32_t*>(scratchBefore.constBits() + y * stride);
-            for (int x = 0; x < width; ++x)
-                if (now[x] == before[x] && dirty.at(x, y) && batchOf(dirty.lastPlane(x, y)) <= k) {
-                    dirty.unmark(x, y);
-                    ++dropped;
-                }
-        }
-        if (dropped * 4 >= dirty.total() || dropped == dirty.total()) refresh();
-    };
-
-    if (batches > 0) start(0);
-    g.beginBands();
-    if (gBefore) gBefore->beginBands();
+    start(0);
+    for (auto& s : surfaces) s->beginBands();
     StepBarrier barrier(bands);
     runTogether(bands, [&](int) {
-        std::unique_ptr<PainterSurface::StrokeMaker> maker;
         for (std::int64_t step = 0; step <= batches; ++step) {
-            if (step > 0 && !failed && !settled) {
+            if (step > 0 && !failed) {
                 Batch& b = batch[(step - 1) % 2];
                 for (int k; (k = b.nextBand.fetch_add(1)) < bands && !failed;) drawBand(b, k);
             }
-            if (step < batches && !failed && !settled && !batch[step % 2].idle) {
+            if (step < batches && !failed) {
                 Batch& b = batch[step % 2];
                 const std::int64_t batchChunks = (b.count + kChunk - 1) / kChunk;
-                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < batchChunks && !failed;)
-                    prepareChunk(b, c, maker);
+                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < batchChunks && !failed;) prepareChunk(b, c);
             }
+            // The batch drawn in this step is free for the next but one.
             barrier.arrive([&] {
-                if (failed || settled) return;
-                if (step > 0 && twoPictures) settle(step - 1);
-                if (step < batches && twoPictures) startTwins(step);
-                // The batch drawn in this step is free for the next but one.
-                if (step + 1 < batches) {
-                    wakeFor(step + 1);
-                    start(step + 1);
-                }
+                if (step + 1 < batches) start(step + 1);
             });
         }
     });
-    if (failed) return false;
-    g.setColor(Black);
-    g.setPenWidth(1);
-    if (axes && in.principalStresses) drawAxes(g, geo, in);
-    g.flush();
-    painter.end();
-
-    // Only the dirty pixels go onto the net.
-    for (int y = firstRow; y <= lastRow; ++y) {
-        if (rowCount[static_cast<std::size_t>(y)] == 0) continue;
-        const auto* from = reinterpret_cast<const std::uint32_t*>(scratch.constBits() + y * stride);
-        auto* to = reinterpret_cast<std::uint32_t*>(net.bits() + y * stride);
-        for (int x = 0; x < width; ++x)
-            if (dirty.at(x, y)) to[x] = from[x];
-    }
-    return true;
+    for (auto& s : surfaces) s->flush();
+    return !failed;
 }
 
-// When a paint found too many pixels left open, the next few paints of
-// the same planes (as far as a few of them and their number tell) on a
-// canvas of that size draw every plane at once; then one tries again.
-struct TooOpen {
-    bool found = false;
-    std::uint64_t key = 0;
-    int skipped = 0;
-};
-std::mutex tooOpenLock;
-TooOpen tooOpen;
+// How many of the last items the first try draws: enough that each pixel
+// they reach meets dozens of their lines (a great circle is about as long
+// as the canvas is wide).
+std::int64_t firstTail(int width, int height) { return 16 * std::int64_t(std::max(width, height)); }
 
-// What tells the planes and canvas of a paint apart: their number, the
-// canvas's size, the symbols drawn and the strike and dip of 64 planes
-// spread over them.
-std::uint64_t paintKey(std::int64_t last, int width, int height, const StereonetInputs& in)
+// Brings the dirty pixels of `picture` (marked and finished; holding what
+// lies under the layer) to what drawing every item of the layer over them
+// gives, from the last items on. Items from..count have been drawn over
+// clear black into `low` and over opaque white into `high` (from = count
+// + 1: none yet).
+//
+// Every blend of a colour over a pixel gives each channel as a
+// non-decreasing function of that channel under it: a thin line's step and
+// a dot's picture both give colour · a + pixel · (255 − a), rounded to a
+// whole level, for a coverage a that does not depend on the pixel. A
+// premultiplied pixel lies, channel by channel, between clear black (all
+// 0) and opaque white (all 255), so drawing the last items over whatever
+// the items before them left gives, channel by channel, at least what they
+// give over clear black and at most what they give over opaque white:
+// where the two agree, that is the pixel drawing every item gives. Those
+// pixels are written and leave the dirty ones; the others are tried again
+// with four times as many of the last items, until half of the items or
+// more would be drawn: then every item is drawn over the pixels left. With
+// `bins`, only the planes in bins that reach a pixel left are worked out.
+bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
+                          std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins)
 {
-    const unsigned symbols = (in.poles ? 1u : 0u) | (in.tmaxOnPlane ? 2u : 0u) | (in.tractions ? 4u : 0u) |
-                             (in.highlightPlane ? 8u : 0u);
-    std::uint64_t h = mix64(static_cast<std::uint64_t>(last) ^ (std::uint64_t(symbols) << 60));
-    h = mix64(h ^ (std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height)));
-    for (std::int64_t k = 0; k < 64; ++k) {
-        double strike = 0, dip = 0;
-        if (in.planeStrikeDip(1 + (last - 1) * k / 63, strike, dip))
-            h = mix64(mix64(h ^ bitsOf(strike)) ^ bitsOf(dip));
+    const std::int64_t count = layer.count;
+    const int width = picture.width(), height = picture.height();
+    // The dirty pixels before the last try: when it settles few of them,
+    // more of the last items are not likely to either.
+    std::int64_t before = -1;
+    for (;;) {
+        if (from <= count) {
+            for (int y = 0; y < height; ++y) {
+                if (dirty.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+                const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
+                const auto* hi = reinterpret_cast<const std::uint32_t*>(high.constScanLine(y));
+                auto* to = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    if (lo[x] == hi[x] && dirty.at(x, y)) {
+                        to[x] = lo[x];
+                        dirty.unmark(x, y);
+                    }
+                }
+            }
+            dirty.finish();
+        }
+        if (dirty.total() == 0) return true;
+        if (bins) bins->findLive(dirty);
+        std::int64_t next = std::max(firstTail(width, height), 4 * (count - from + 1));
+        if (before >= 0 && 4 * (before - dirty.total()) < before) next = count;
+        before = dirty.total();
+        if (4 * next >= count) {
+            // Every item over the pixels left, drawn on a copy of the
+            // picture (its other pixels in those rows are drawn over too).
+            std::memcpy(low.bits(), picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
+            if (!redrawDirtyPixels({&low}, geo, in, dirty, layer, 1, count, bins)) return false;
+            copyPixels(low, picture, dirty);
+            return true;
+        }
+        low.fill(0x00000000u);
+        high.fill(0xffffffffu);
+        from = count - next + 1;
+        if (!redrawDirtyPixels({&low, &high}, geo, in, dirty, layer, from, count, bins)) return false;
     }
-    return h;
 }
 
-// Many planes on an image, drawn from the last ones. Every blend of a
-// colour over a pixel gives each channel as a non-decreasing function of
-// the channel before; so the last planes drawn alone over clear black and
-// over opaque white give, wherever the two pictures agree, the pixel that
-// every plane drawn in order gives, whatever the planes before left there.
-// With enough planes that is nearly every pixel they reach. The others
-// that a plane may reach are drawn with every plane, as a selection
-// change draws its pixels; a pixel no plane reaches stays as it is. False,
-// with nothing drawn, when that is not worth it: the caller then draws
-// every plane.
-bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, std::int64_t last,
+// A layer of many planes on an image, drawn from the last ones: the last
+// few thousand drawn whole, by bands, over clear black and over opaque
+// white; where the two pictures agree the pixel is what drawing every plane
+// gives (see drawDirtyFromTheLast), and the other pixels within the planes'
+// reach are drawn with more of the last planes, and at the end with every
+// plane, as drawDirtyFromTheLast draws them. Great circles piled on the
+// same pixels (planes in sets, the way fracture data come) settle those
+// pixels with the first try; the empty net between the sets is left out
+// by where the planes lie (PlaneBins). False, with nothing drawn, when
+// there are too few planes for the canvas: the caller then draws every
+// plane.
+bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, const LayerPlanes& layer,
                            const StereonetGeometry& geo, const StereonetInputs& in)
 {
-    // The great circles' lines are what the last planes cover the net with.
-    if (!in.planes) return false;
     QImage* image = painter.bandImage();
     if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1)
         return false;
     const int width = image->width(), height = image->height();
-    const std::int64_t pixels = std::int64_t(width) * height;
-    // Enough of the last planes that each pixel they reach meets dozens of
-    // their lines (a plane's line is about as long as the canvas is wide),
-    // and far fewer than all.
-    const std::int64_t tail = std::max<std::int64_t>(last / 32, 16 * std::int64_t(std::max(width, height)));
-    if (tail * 8 > last || height > 32767) return false;
-    const std::int64_t first = last - tail + 1;
-    constexpr int kSkips = 7;
-    const std::uint64_t key = paintKey(last, width, height, in);
-    {
-        std::lock_guard<std::mutex> lock(tooOpenLock);
-        if (tooOpen.found && tooOpen.key == key && tooOpen.skipped++ < kSkips) return false;
-        tooOpen = TooOpen();
-    }
-    auto leftOpen = [&] {
-        std::lock_guard<std::mutex> lock(tooOpenLock);
-        tooOpen = {true, key, 0};
-        return false;
-    };
+    const std::int64_t count = layer.count, tail = firstTail(width, height);
+    if (tail * 4 > count || height > 32767) return false;
     painter.flush();
 
     QImage low(width, height, QImage::Format_ARGB32_Premultiplied);
     QImage high(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (low.isNull() || high.isNull()) return false;
+    QImage result = image->copy();
+    if (low.isNull() || high.isNull() || result.isNull()) return false;
     constexpr std::uint32_t kClear = 0x00000000u, kWhite = 0xffffffffu;
     low.fill(kClear);
     high.fill(kWhite);
-    // Pixels well inside the primitive left open make nearly every segment
-    // worth looking at: then drawing every plane costs less. Those the last
-    // planes do not reach at all are known after the first picture.
-    auto wellInside = [&](double r) { return r < geo.radius - kCircleReach; };
-    constexpr std::int64_t kMostInside = 32;
     for (QImage* probe : {&low, &high}) {
-        {
-            QPainter p(probe);
-            PainterSurface g(p);
-            g.setColor(painter.color());
-            g.setPenWidth(painter.penWidth());
-            g.setTransparency(painter.transparency());
-            if (g.rowBands().empty()) return false;
-            drawPlanesInBands(g, threads, rows, first, last, geo, in, false);
-            g.flush();
-        }
-        if (probe != &low) continue;
-        std::int64_t open = 0;
-        for (int y = 0; y < height && open <= kMostInside; ++y) {
-            const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                open += lo[x] == kClear && wellInside(std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()));
-        }
-        if (open > kMostInside) return leftOpen();
+        QPainter p(probe);
+        PainterSurface g(p);
+        g.setColor(painter.color());
+        g.setPenWidth(painter.penWidth());
+        g.setTransparency(painter.transparency());
+        if (g.rowBands().empty()) return false;
+        drawPlanesInBands(g, threads, rows, layer, count - tail + 1, count, geo, in, false);
+        g.flush();
     }
-
     // The pixels left to draw: where the two differ, within reach of the
     // planes (a plane's dots lie within the primitive and colour at most
-    // kDotReach from their point, across or down; a halo's chain lies a
-    // pixel up and left of the great circle, its pixels within its reach
-    // of the chain), and anywhere the last planes reached.
-    const double reach =
-        geo.radius + 1 + std::sqrt(2.0) * (in.highlightPlane ? std::max(1 + kHaloReach, kDotReach) : kDotReach);
+    // kDotReach from their point, across or down), and anywhere the last
+    // planes reached.
+    const double reach = geo.radius + 1 + std::sqrt(2.0) * kDotReach;
     DirtyPixels dirty(width, height);
     dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach, true);
-    std::int64_t inside = 0;  // of them, those well inside the primitive
     for (int y = 0; y < height; ++y) {
         const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
         const auto* hi = reinterpret_cast<const std::uint32_t*>(high.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (lo[x] != hi[x]) {
-                const double r = std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy());
-                if (r <= reach || lo[x] != kClear || hi[x] != kWhite) {
-                    dirty.mark(x, y);
-                    inside += wellInside(r);
-                }
-            }
+        auto* to = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (lo[x] == hi[x])
+                to[x] = lo[x];
+            else if (lo[x] != kClear || hi[x] != kWhite ||
+                     std::hypot(x + 0.5 - geo.cx(), y + 0.5 - geo.cy()) <= reach)
+                dirty.mark(x, y);
+        }
     }
-    if (inside > kMostInside) return leftOpen();
     dirty.finish();
-    // Past a quarter of the canvas every plane is drawn.
-    if (dirty.total() > pixels / 4) return leftOpen();
-    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (scratch.isNull() || !redrawDirtyPixels(*image, *image, scratch, geo, in, dirty, {}, false)) return false;
-    for (int y = 0; y < height; ++y) {
-        const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
-        const auto* hi = reinterpret_cast<const std::uint32_t*>(high.constScanLine(y));
-        auto* to = reinterpret_cast<std::uint32_t*>(image->scanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (lo[x] == hi[x]) to[x] = lo[x];
+    PlaneBins bins;
+    const bool binned = bins.build(layer, geo, in, width, height);
+    if (binned) {
+        bins.leaveUnreached(dirty);
+        dirty.finish();
+    }
+    if (!drawDirtyFromTheLast(result, low, high, dirty, layer, count - tail + 1, geo, in, binned ? &bins : nullptr))
+        return false;
+    std::memcpy(image->bits(), result.constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+    return true;
+}
+
+// Below this many planes one thread draws a layer.
+constexpr std::int64_t kBandedPlanes = 2000;
+
+void drawLayer(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, const LayerPlanes& layer, bool pdf)
+{
+    if (layer.count < 1) return;
+    // A PDF page takes the planes in chunks over the cores.
+    if (g.drawInChunks(layer.count, [&geo, &in, &layer, pdf](Surface& cg, std::int64_t a, std::int64_t b) {
+            PlaneShapes d;
+            for (std::int64_t k = a; k <= b; ++k)
+                if (preparePlane(layer.plane(k), geo, in, layer.form, d)) drawPlane(cg, d, pdf);
+        }))
+        return;
+    // Many planes on an image are drawn by bands of rows, one per core.
+    auto* painter = dynamic_cast<PainterSurface*>(&g);
+    const std::vector<int> edges =
+        painter && layer.count >= kBandedPlanes ? painter->rowBands() : std::vector<int>{};
+    if (edges.size() < 3) {
+        PlaneShapes d;
+        for (std::int64_t k = 1; k <= layer.count; ++k)
+            if (preparePlane(layer.plane(k), geo, in, layer.form, d)) drawPlane(g, d, pdf);
+        return;
+    }
+    // The rows where the ink is counted: those of the net, with a margin.
+    const double netBottom = std::floor(geo.cy() + geo.radius + 16);
+    const auto rows =
+        static_cast<std::size_t>(std::isfinite(netBottom) ? std::clamp(netBottom + 1, 1.0, 65536.0) : 1.0);
+    const int threads = static_cast<int>(edges.size()) - 1;
+    if (layer.form == PlaneForm::Plain && drawPlanesFromTheLast(*painter, threads, rows, layer, geo, in)) return;
+    drawPlanesInBands(*painter, threads, rows, layer, 1, layer.count, geo, in, pdf);
+}
+
+// The last plane the planes layer draws.
+std::int64_t lastDrawnPlane()
+{
+    return std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+}
+
+// The selected planes among 1..last, in order.
+std::vector<std::int64_t> selectionOrder(std::int64_t last)
+{
+    const int threads = last < 65536 ? 1 : std::min(coreCount(), 16);
+    std::vector<std::vector<std::int64_t>> parts(static_cast<std::size_t>(threads));
+    runTogether(threads, [&](int t) {
+        const std::int64_t a = 1 + last * t / threads, b = last * (t + 1) / threads;
+        for (std::int64_t i = a; i <= b; ++i)
+            if (plane[static_cast<std::size_t>(i)].selected) parts[static_cast<std::size_t>(t)].push_back(i);
+    });
+    std::vector<std::int64_t> chosen;
+    for (const auto& part : parts) chosen.insert(chosen.end(), part.begin(), part.end());
+    return chosen;
+}
+
+// Many selected planes on an image, from the last back. A halo covers
+// whole pixels along its middle, and a pixel that a halo's pixel covers
+// whole (opaque) shows that pixel whatever lay under it: anything drawn
+// before only on such pixels changes nothing. Looked at from the last
+// selected plane back, with the pixels the halos after it cover whole: a
+// plane whose halo, great circle and pole colour only such pixels is left
+// out; of a halo only the pieces that colour other pixels are drawn (where
+// its great circle and pole lie over a piece left out, the halos after it
+// cover them whole). A piece is stroked as a part of the chain reaching
+// far past it on both sides, clipped to the piece: inside it Qt gives the
+// pixels of the whole chain (the part differs from the whole chain only
+// near where it is cut), at a fraction of the cost of the whole chain.
+// The halos' pieces are worked out a batch of planes at a time over the
+// cores (a piece found hidden by the halos of its own batch after it is
+// drawn all the same: it changes nothing). The planes kept are then drawn
+// in their order. False, with nothing drawn, when the image cannot be
+// drawn so.
+bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, const StereonetInputs& in,
+                              const std::vector<std::int64_t>& chosen)
+{
+    QImage* image = g.bandImage();
+    if (!image) return false;
+    const int width = image->width(), height = image->height();
+    const std::size_t words = static_cast<std::size_t>(width + 63) / 64;
+    std::vector<std::uint64_t> hidden(words * static_cast<std::size_t>(height), 0);
+    // The pixels x0..x1 of row y are all covered whole.
+    auto covered = [&](int y, int x0, int x1) {
+        const std::uint64_t* row = &hidden[static_cast<std::size_t>(y) * words];
+        for (int x = x0; x <= x1;) {
+            const int bit = x % 64, n = std::min(64 - bit, x1 - x + 1);
+            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
+            if ((row[std::size_t(x / 64)] & want) != want) return false;
+            x += n;
+        }
+        return true;
+    };
+    // A piece of a halo still to be drawn: the segments first..last of its
+    // chain and a rectangle of device pixels holding what of them is not
+    // covered whole.
+    struct Piece {
+        int first, last;
+        QRect rect;
+    };
+    // The pieces of the halo of chain c not covered whole. A segment's
+    // pixels are those of its rectangle of the pen's width (flat at the
+    // chain's ends) and of the joins at its ends, within half the pen over
+    // the cosine of half the turn, and any pixel that meets them (its
+    // centre within 0.76 px); consecutive segments with such pixels make one
+    // piece, and pieces whose rectangles meet are one. False when the chain
+    // turns too sharply to tell: then the whole halo is drawn.
+    auto openPieces = [&](const double* c, std::vector<Piece>& pieces) {
+        pieces.clear();
+        constexpr double half = kHaloWidth / 2, edge = 0.76;
+        QRect open;
+        auto look = [&](int y, int x0, int x1) {
+            if (!covered(y, x0, x1)) open |= QRect(x0, y, x1 - x0 + 1, 1);
+        };
+        for (int k = 1; k <= 30; ++k) {
+            const double ax = c[2 * k - 2], ay = c[2 * k - 1], bx = c[2 * k], by = c[2 * k + 1];
+            const double length = std::hypot(bx - ax, by - ay);
+            if (!(length > 0.01)) return false;
+            const double ux = (bx - ax) / length, uy = (by - ay) / length;
+            const double nx = -uy * (half + edge), ny = ux * (half + edge);
+            const double ex = ux * edge, ey = uy * edge;
+            const double quad[8] = {ax - ex + nx, ay - ey + ny, bx + ex + nx, by + ey + ny,
+                                    bx + ex - nx, by + ey - ny, ax - ex - nx, ay - ey - ny};
+            open = QRect();
+            eachRunInside(quad, width, 0, height, look);
+            for (const int j : {k - 1, k}) {
+                if (j == 0 || j == 30) continue;  // the chain's flat ends
+                const double vx = c[2 * j + 2] - c[2 * j], vy = c[2 * j + 3] - c[2 * j + 1];
+                const double wx = c[2 * j] - c[2 * j - 2], wy = c[2 * j + 1] - c[2 * j - 1];
+                const double lv = std::hypot(vx, vy), lw = std::hypot(wx, wy);
+                if (!(lv > 0.01 && lw > 0.01)) return false;
+                const double cosTurn = (vx * wx + vy * wy) / (lv * lw);
+                if (!(cosTurn > 0)) return false;
+                eachRunNear(c[2 * j], c[2 * j + 1], c[2 * j], c[2 * j + 1], half / std::sqrt((1 + cosTurn) / 2) + edge,
+                            width, 0, height, look);
+            }
+            if (open.isNull()) continue;
+            if (!pieces.empty() && pieces.back().last == k - 1)
+                pieces.back().last = k, pieces.back().rect |= open;
+            else
+                pieces.push_back({k, k, open});
+        }
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i + 1 < pieces.size() && !merged; ++i)
+                for (std::size_t j = i + 1; j < pieces.size() && !merged; ++j)
+                    if (pieces[i].rect.intersects(pieces[j].rect)) {
+                        pieces[i] = {pieces[i].first, pieces[j].last, pieces[i].rect | pieces[j].rect};
+                        pieces.erase(pieces.begin() + std::ptrdiff_t(i) + 1, pieces.begin() + std::ptrdiff_t(j) + 1);
+                        merged = true;
+                    }
+        }
+        return true;
+    };
+    // How far from a cut in the chain the pixels of the part may differ
+    // from the whole chain's: the stroke's reach (StrokeMaker's margin).
+    constexpr double kCutReach = 3 * kHaloWidth + 3;
+    struct Kept {
+        PlaneShapes d;
+        bool whole = false;         // its halo drawn whole
+        std::vector<Piece> pieces;  // else the pieces of it drawn
+        std::vector<StrokePixels> pixels;  // of the whole halo or of each piece, when worked out
+        bool ready = false;
+        bool kept = false;          // it changes some pixel
+    };
+    std::vector<Kept> kept;  // from the last back
+    const int threads = std::min(coreCount(), 16);
+    std::vector<std::unique_ptr<PainterSurface::StrokeMaker>> makers(static_cast<std::size_t>(threads));
+    // Works out the pixels of k's halo, or of its pieces.
+    auto stroke = [&](Kept& k, PainterSurface::StrokeMaker& maker) {
+        double c[62];
+        haloChain(k.d, c);
+        if (k.whole) {
+            k.pixels.resize(1);
+            k.ready = maker.stroke(c, 31, kHaloWidth, Halo, k.pixels[0]);
+            return;
+        }
+        k.pixels.resize(k.pieces.size());
+        k.ready = true;
+        for (std::size_t n = 0; n < k.pieces.size() && k.ready; ++n) {
+            const Piece& piece = k.pieces[n];
+            const QRectF rect = QRectF(piece.rect).adjusted(-kCutReach, -kCutReach, kCutReach, kCutReach);
+            // From a point far enough before the piece to one far enough after it.
+            int a = piece.first - 1, b = piece.last;
+            while (a > 0 && rect.contains(c[2 * a], c[2 * a + 1])) --a;
+            while (b < 30 && rect.contains(c[2 * b], c[2 * b + 1])) ++b;
+            if (a > 0) --a;
+            if (b < 30) ++b;
+            const std::vector<QRect> within{piece.rect};
+            k.ready = maker.stroke(c + 2 * a, std::size_t(b - a + 1), kHaloWidth, Halo, k.pixels[n], &within);
+        }
+    };
+    constexpr std::size_t kBatch = 256;
+    std::vector<Kept> batch;
+    for (std::size_t end = chosen.size(); end > 0;) {
+        // A batch from the last back, over the cores: each plane looked at
+        // against the halos after the batch, its halo's pieces still needed
+        // worked out; then the planes kept, and what their halos cover
+        // whole, noted.
+        const std::size_t begin = end > kBatch ? end - kBatch : 0;
+        batch.assign(end - begin, Kept());
+        parallelChunks(static_cast<std::int64_t>(end - begin), 8, threads, [&](std::int64_t a, std::int64_t b) {
+            std::unique_ptr<PainterSurface::StrokeMaker>& maker =
+                makers[static_cast<std::size_t>((a - 1) * threads / static_cast<std::int64_t>(end - begin))];
+            for (std::int64_t n = a - 1; n < b; ++n) {
+                Kept& k = batch[std::size_t(n)];
+                PlaneShapes& d = k.d;
+                if (!preparePlane(chosen[begin + std::size_t(n)], geo, in, PlaneForm::Selected, d)) continue;
+                bool seen = false;
+                auto look = [&](int y, int x0, int x1) { seen = seen || !covered(y, x0, x1); };
+                if (d.circle) {
+                    double c[62];
+                    haloChain(d, c);
+                    k.whole = !openPieces(c, k.pieces);
+                    if (k.whole) k.pieces.clear();
+                    for (int q = 1; q <= 30 && !seen; ++q)
+                        eachRunNear(d.pts[2 * q - 2], d.pts[2 * q - 1], d.pts[2 * q], d.pts[2 * q + 1],
+                                    kSegmentReach, width, 0, height, look);
+                }
+                if (d.pole && !seen) eachRunNear(d.px, d.py, d.px, d.py, kDotReach, width, 0, height, look);
+                k.kept = k.whole || !k.pieces.empty() || seen;
+                if (!k.whole && k.pieces.empty()) continue;
+                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
+                stroke(k, *maker);
+            }
+        });
+        for (std::size_t n = batch.size(); n-- > 0;) {
+            Kept& k = batch[n];
+            if (!k.kept) continue;
+            for (const StrokePixels& h : k.pixels)
+                for (const StrokePixels::Run& r : h.runs) {
+                    if (r.y < 0 || r.y >= height) continue;
+                    std::uint64_t* row = &hidden[static_cast<std::size_t>(r.y) * words];
+                    for (int m = 0; m < r.n; ++m) {
+                        const int x = r.x + m;
+                        if (x >= 0 && x < width && h.px[r.at + std::uint32_t(m)] >> 24 == 0xff)
+                            row[std::size_t(x / 64)] |= std::uint64_t(1) << (x % 64);
+                    }
+                }
+            kept.push_back(std::move(k));
+        }
+        end = begin;
+    }
+    // As drawPlane draws them, of the great circle's halo the pieces needed.
+    for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+        const PlaneShapes& d = k->d;
+        if (d.circle) {
+            bool drawn = k->ready;
+            for (const StrokePixels& h : k->pixels) drawn = drawn && g.drawStrokePixels(h);
+            // Qt strokes a halo that lies far off the image itself.
+            if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(g, d);
+            strokeCircle(g, d);
+        }
+        if (d.pole) drawPoleDot(g, d.px, d.py, d.colour, true);
     }
     return true;
 }
 
+// The screen's selection above every plane: each selected plane's halos
+// with its great circle and pole over them, in the planes' order. Nothing
+// with the highlight off (a selected plane then looks as any other).
+void drawSelection(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    if (!in.highlightPlane) return;
+    const std::vector<std::int64_t> chosen = selectionOrder(lastDrawnPlane());
+    if (chosen.empty()) return;
+    g.beginLayer("selection");
+    auto* painter = dynamic_cast<PainterSurface*>(&g);
+    if (painter && chosen.size() > 1 && drawSelectionFromTheLast(*painter, geo, in, chosen)) return;
+    drawLayer(g, geo, in, {PlaneForm::Selected, static_cast<std::int64_t>(chosen.size()), &chosen}, false);
+}
+
+void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    g.beginLayer("axes");
+    g.setColor(Red);
+    g.setFont(QStringLiteral("Helvetica"), 14);
+    for (int k = 1; k <= 3; ++k) {
+        double x = 0, y = 0;
+        if (!projectDirection(sig[k].axisTrd, sig[k].axisPlg, geo, x, y)) continue;
+        if (sig[k].axisPlg >= 0)
+            g.fillOval(x - 3, y - 3, 6, 6);
+        else
+            g.strokeOval(x - 4, y - 4, 8, 8);
+        const double d = (x > in.windowWidth - 40 || y > in.windowHeight - 40) ? -10 : 5;
+        const QString label = QStringLiteral("σ") + QString::number(k);
+        g.drawText(label, stereonetLabelX(x, d, g.textWidth(label), geo), y + d);
+    }
+    g.setColor(Black);
+}
+
+// The axes over the planes and the selection, as drawStereonet draws them.
+void drawTop(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    g.setColor(Black);
+    g.setPenWidth(1);
+    if (tensorCalculated && in.principalStresses) drawAxes(g, geo, in);
+}
+
+// The screen's picture under its selection (background, net and planes) as
+// the last screen paint onto an image left it, with what it was drawn
+// from: a change of selection alone then draws only the selection and the
+// axes over it again. One picture, the last one: the stereonet canvas's.
+struct UnderPicture {
+    bool valid = false;
+    std::uint64_t key = 0;
+    QImage image;
+};
+std::mutex underPictureLock;
+UnderPicture underPicture;
+
+// What the picture under the selection is drawn from: the planes as the
+// planes layer reads them (stereonetPlaneFingerprint: orientation as the
+// rows show it, check mark, colour, shear and traction), the net, the
+// image and the canvas, and the symbols switched on.
+std::uint64_t underKey(const StereonetGeometry& geo, const StereonetInputs& in, int width, int height)
+{
+    std::uint64_t h = stereonetPlaneFingerprint(in);
+    for (const double v : {geo.radius, geo.cx(), geo.cy()}) h = mix64(h ^ bitsOf(v));
+    h = mix64(h ^ static_cast<std::uint64_t>(geo.eqa));
+    h = mix64(h ^ (std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height)));
+    h = mix64(h ^ (std::uint64_t(std::uint32_t(in.canvasWidth)) << 32 | std::uint32_t(in.canvasHeight)));
+    const unsigned switches = unsigned(in.planes) | unsigned(in.poles) << 1 | unsigned(in.tmaxOnPlane) << 2 |
+                              unsigned(in.tractions) << 3 | unsigned(tensorCalculated) << 4 |
+                              unsigned(in.hasPlaneRows()) << 5;
+    return mix64(h ^ switches);
+}
+
+// The image a screen paint draws, when what lies under its selection can be
+// kept: the surface's own pixels (no offset, no scale), every one painted
+// by the opaque background first.
+QImage* keepableImage(Surface& g, const StereonetInputs& in)
+{
+    auto* painter = dynamic_cast<PainterSurface*>(&g);
+    QImage* image = painter ? painter->bandImage() : nullptr;
+    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1)
+        return nullptr;
+    if (in.canvasWidth < image->width() || in.canvasHeight < image->height() || g.transparency() != 0) return nullptr;
+    return image;
+}
+
+void keepUnderPicture(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    QImage* image = keepableImage(g, in);
+    if (!image) return;
+    g.flush();
+    const std::uint64_t key = underKey(geo, in, image->width(), image->height());
+    std::lock_guard<std::mutex> lock(underPictureLock);
+    QImage& kept = underPicture.image;
+    if (kept.size() != image->size() || kept.format() != image->format()) kept = QImage(image->size(), image->format());
+    underPicture.valid = !kept.isNull() && kept.bytesPerLine() == image->bytesPerLine();
+    if (!underPicture.valid) return;
+    std::memcpy(kept.bits(), image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+    underPicture.key = key;
+}
+
+// `net` drawn again from the picture kept under the selection, when it was
+// drawn from these inputs: the picture, then the selection and the axes.
+bool drawOverUnderPicture(QImage& net, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    const std::uint64_t key = underKey(geo, in, net.width(), net.height());
+    {
+        std::lock_guard<std::mutex> lock(underPictureLock);
+        const QImage& kept = underPicture.image;
+        if (!underPicture.valid || underPicture.key != key || kept.size() != net.size() ||
+            kept.format() != net.format() || kept.bytesPerLine() != net.bytesPerLine())
+            return false;
+        std::memcpy(net.bits(), kept.constBits(), static_cast<std::size_t>(net.sizeInBytes()));
+    }
+    QPainter p(&net);
+    PainterSurface g(p);
+    drawSelection(g, geo, in);
+    drawTop(g, geo, in);
+    g.flush();
+    return true;
+}
+
 }  // namespace
+
+double stereonetLabelX(double x, double d, double textWidth, const StereonetGeometry& geo)
+{
+    // The square of the net with its 10-pixel margin is the canvas on the
+    // screen (and lies inside every page): a label that would run past its
+    // east edge goes to the west of its axis.
+    const double east = geo.cx() + geo.radius + 10;
+    if (x + d + textWidth > east) return x - 5 - textWidth;
+    return x + d;
+}
+
+void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in, StereonetTarget target)
+{
+    if (target != StereonetTarget::Pdf) {
+        g.beginLayer("background");
+        g.setColor(White);
+        g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
+    }
+    drawNet(g, geo);
+    const bool planes = tensorCalculated && in.hasPlaneRows();
+    if (planes) {
+        g.beginLayer("planes");
+        const PlaneForm form = target == StereonetTarget::Screen ? PlaneForm::Plain : PlaneForm::Whole;
+        drawLayer(g, geo, in, {form, lastDrawnPlane()}, target == StereonetTarget::Pdf);
+    }
+    if (target == StereonetTarget::Screen) {
+        keepUnderPicture(g, geo, in);
+        if (planes) drawSelection(g, geo, in);
+    }
+    drawTop(g, geo, in);
+}
+
+void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    g.beginLayer("background");
+    g.setColor(White);
+    g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
+    drawNet(g, geo);
+    g.setColor(Black);
+    g.setPenWidth(1);
+}
+
+std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected)
+{
+    const std::int64_t last = std::max<std::int64_t>(0, lastDrawnPlane());
+    if (selected) selected->assign(static_cast<std::size_t>(last), 0);
+    std::atomic<std::uint64_t> sum{mix64(static_cast<std::uint64_t>(last) ^ 0x5851f42d4c957f2dULL)};
+    parallelChunks(last, 16384, 0, [&](std::int64_t a, std::int64_t b) {
+        // A sum of a hash of each plane with its number: the same however
+        // the planes are split over the threads, and a plane's values count
+        // only at its own place.
+        std::uint64_t part = 0;
+        for (std::int64_t i = a; i <= b; ++i) {
+            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = p.selected ? 1 : 0;
+            std::uint64_t h = mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
+            double strike = 0, dip = 0;
+            const bool shown = in.planeIsChecked(i) && in.planeStrikeDip(i, strike, dip);
+            if (shown) {
+                for (const double v : {strike, dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
+                    h = mix64(h ^ bitsOf(v));
+                h = mix64(h ^ (std::uint64_t(stereonetPlaneColor(p)) << 1 | 1));
+            }
+            part += h;
+        }
+        sum += part;
+    });
+    return sum.load();
+}
 
 bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
                         const StereonetInputs& in, const std::vector<std::int64_t>& changed)
@@ -1472,14 +1858,17 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
     if (net.format() != QImage::Format_ARGB32_Premultiplied || net.devicePixelRatio() != 1 ||
         base.size() != net.size() || base.format() != net.format() || base.devicePixelRatio() != 1)
         return false;
+    // The picture under the selection kept from the last paint of these
+    // planes: the selection and the axes drawn over it.
+    if (drawOverUnderPicture(net, geo, in)) return true;
     if (scratch.size() != net.size() || scratch.format() != net.format())
         scratch = QImage(net.size(), net.format());
     scratch.setDevicePixelRatio(1);
     if (scratch.isNull()) return false;
     const std::int64_t last = lastDrawnPlane();
 
-    // The pixels that may change: the halos of the changed planes, drawn
-    // now or before, and their poles' halos.
+    // Else the pixels that may change: those the changed planes' halos,
+    // great circles and poles may colour.
     DirtyPixels dirty(width, height);
     dirty.setLineDisk(geo.cx(), geo.cy(), geo.radius + kCircleReach, false);
     {
@@ -1490,25 +1879,51 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         PlaneShapes d;
         StrokePixels halo;
         for (const std::int64_t i : changed) {
-            if (i < 1 || i > last) continue;
-            if (!preparePlane(i, geo, in, d)) continue;
+            if (i < 1 || i > last || !preparePlane(i, geo, in, PlaneForm::Whole, d)) continue;
             if (d.circle && allFinite(d.pts, 62)) {
                 double shifted[62];
                 haloChain(d, shifted);
                 if (!maker.stroke(shifted, 31, kHaloWidth, Halo, halo)) return false;
-                dirty.mark(halo, i);
+                dirty.mark(halo);
+                for (int k = 1; k < 31; ++k) {
+                    const double* e = d.pts + 2 * (k - 1);
+                    dirty.mark(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
+                               std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach);
+                }
             }
             if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
-                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach, i);
+                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach);
         }
     }
     dirty.finish();
     if (dirty.total() == 0) return true;
     // Past a quarter of the canvas a whole repaint costs about as much.
     if (dirty.total() > std::int64_t(width) * height / 4) return false;
-    std::vector<std::int64_t> flipped(changed);
-    std::sort(flipped.begin(), flipped.end());
-    return redrawDirtyPixels(net, base, scratch, geo, in, dirty, flipped, true);
+    const DirtyPixels changedPixels = dirty;
+    // The planes over the background and the net at those pixels.
+    std::memcpy(scratch.bits(), base.constBits(), static_cast<std::size_t>(base.sizeInBytes()));
+    QImage low(net.size(), net.format()), high(net.size(), net.format());
+    if (low.isNull() || high.isNull()) return false;
+    const LayerPlanes planes{PlaneForm::Plain, last};
+    PlaneBins bins;
+    const bool binned = bins.build(planes, geo, in, width, height);
+    if (binned) {
+        bins.leaveUnreached(dirty);
+        dirty.finish();
+    }
+    if (!drawDirtyFromTheLast(scratch, low, high, dirty, planes, last + 1, geo, in, binned ? &bins : nullptr))
+        return false;
+    // The selection and the axes over them.
+    {
+        QPainter painter(&scratch);
+        PainterSurface g(painter);
+        drawSelection(g, geo, in);
+        drawTop(g, geo, in);
+        g.flush();
+    }
+    // Only those pixels go onto the net.
+    copyPixels(scratch, net, changedPixels);
+    return true;
 }
 
 StereonetReadout stereonetReadout(const StereonetGeometry& geo, const StereonetPointer& ptr)

@@ -67,9 +67,13 @@ struct StereonetInputs {
     bool planeStrikeDip(std::int64_t i, double& strike, double& dip) const;
 };
 
-// Screen and printer, or a PDF document (no background rectangle, no halo
-// under great circles, the smaller outline of the shear dots).
-enum class StereonetTarget { Screen, Pdf };
+// Where the stereonet goes. The screen draws the selected planes' halos,
+// with their great circles and poles over them, above every plane, so that
+// a selected plane shows however many planes lie over it; a printed page
+// and a PDF document draw each halo in its plane's place, under the planes
+// after it. A PDF document draws no background rectangle, no halo under
+// great circles and the smaller outline of the shear dots.
+enum class StereonetTarget { Screen, Print, Pdf };
 
 namespace StereonetColors {
 constexpr Color White = 0xFFFFFF;
@@ -80,8 +84,10 @@ constexpr Color Green = 0x00FF00;
 constexpr Color Red = 0xFF0000;
 }  // namespace StereonetColors
 
-// Draws the whole stereonet. Layers, in order: "background" (screen only),
-// "net", "planes", "axes". Leaves the surface black with a 1-pixel pen.
+// Draws the whole stereonet. Layers, in order: "background" (not on a PDF
+// page), "net", "planes", "selection" (on the screen, when a plane is
+// selected with the highlight on), "axes". Leaves the surface black with a
+// 1-pixel pen.
 void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in,
                    StereonetTarget target = StereonetTarget::Screen);
 
@@ -98,13 +104,16 @@ void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const Stereonet
 std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected = nullptr);
 
 // Brings `net`, the screen's drawStereonet of these inputs as they were
-// but with the planes of `changed` selected the other way, up to date by
-// drawing again only the pixels those planes' halos cover now or covered
-// before: each such pixel ends as the whole drawing leaves it. `base` is
-// drawStereonetBase of the same geometry; `scratch` an image of the same
-// size the function draws in (its pixels are of no use afterwards). False
-// when the change cannot be drawn so (too many pixels, an image that is not
-// written pixel by pixel): `net` is then as it was.
+// but with the planes of `changed` selected the other way, up to date: the
+// picture under the selection that the last screen paint of these planes
+// kept, with the selection and the axes drawn over it; or, when no such
+// picture is kept, by drawing again only the pixels the changed planes'
+// halos, great circles and poles may cover: each such pixel ends as the
+// whole drawing leaves it. `base` is drawStereonetBase of the same
+// geometry; `scratch` an image of the same size the function may draw in
+// (its pixels are of no use afterwards). False when the change cannot be
+// drawn so (too many pixels, an image that is not written pixel by pixel):
+// `net` is then as it was.
 bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const StereonetGeometry& geo,
                         const StereonetInputs& in, const std::vector<std::int64_t>& changed);
 

@@ -4,6 +4,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/savefile.h"
+#include "mohr/pixellines.h"
 #include "mohr/pointpictures.h"
 #include "mohr/surface.h"
 #include "svg/mohrsvg.h"
@@ -23,6 +24,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -500,6 +502,15 @@ public:
         if (spans_.size() < rows) spans_.resize(rows);
         rowMin_ = shapeRowMin_ = std::numeric_limits<int>::max();
         rowMax_ = shapeRowMax_ = -1;
+        covers_ = nullptr;
+    }
+    // From now on the shapes are not blended: bit x of row y − top of
+    // `covers` (`words` words a row) is set where a shape of an opaque
+    // colour covers the pixel whole (blending would write its colour there).
+    void coverInto(std::uint64_t* covers, std::size_t words)
+    {
+        covers_ = covers;
+        coverWords_ = words;
     }
 
     // An open chain of `count` points stroked with flat ends and mitred
@@ -763,25 +774,38 @@ private:
                 runs.resize(kept + 1);
             }
             float* a = acc_.data() + r * static_cast<std::size_t>(stride_);
-            auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * bytesPerLine_);
-            for (const Span& run : runs) {
-                float sum = 0;
-                const int visible = std::min(run.hi, width_ - 1);
-                for (int x = run.lo; x <= visible; ++x) {
-                    sum += a[x];
-                    a[x] = 0;
-                    const int coverage = static_cast<int>(sum * 256 + 0.5f);  // 0..255, 255 and more: whole
-                    if (coverage <= 0) continue;
-                    if (coverage >= 255) {
-                        row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
-                    } else {
-                        const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
-                        row[x] = src + byteMul(row[x], 255u - qAlpha(src));
+            // Each pixel's coverage, 0..255 (255 and more: whole), the
+            // cells emptied on the way.
+            auto coverages = [&](auto&& pixel) {
+                for (const Span& run : runs) {
+                    float sum = 0;
+                    const int visible = std::min(run.hi, width_ - 1);
+                    for (int x = run.lo; x <= visible; ++x) {
+                        sum += a[x];
+                        a[x] = 0;
+                        pixel(x, static_cast<int>(sum * 256 + 0.5f));
                     }
+                    for (int x = std::max(run.lo, visible + 1); x <= run.hi; ++x) a[x] = 0;
                 }
-                for (int x = std::max(run.lo, visible + 1); x <= run.hi; ++x) a[x] = 0;
+                runs.clear();
+            };
+            if (covers_) {
+                std::uint64_t* mask = covers_ + r * coverWords_;
+                coverages([&](int x, int coverage) {
+                    if (opaque && coverage >= 255) mask[std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
+                });
+                continue;
             }
-            runs.clear();
+            auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * bytesPerLine_);
+            coverages([&](int x, int coverage) {
+                if (coverage <= 0) return;
+                if (coverage >= 255) {
+                    row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
+                } else {
+                    const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
+                    row[x] = src + byteMul(row[x], 255u - qAlpha(src));
+                }
+            });
         }
         shapeRowMin_ = std::numeric_limits<int>::max();
         shapeRowMax_ = -1;
@@ -789,6 +813,8 @@ private:
 
     uchar* bits_ = nullptr;
     qsizetype bytesPerLine_ = 0;
+    std::uint64_t* covers_ = nullptr;  // see coverInto
+    std::size_t coverWords_ = 0;
     int width_ = 0, top_ = 0, bottom_ = 0, stride_ = 0;
     std::vector<float> acc_;                 // per row of the band, width + 3 cells
     std::vector<int> lo_, hi_;               // per row, the cells the piece touched
@@ -819,6 +845,191 @@ void replay(Surface& g, const RecordingSurface::Op& op)
     g.flush();
 }
 
+// Which blocks of 8 × 8 pixels of the picture are covered whole (every
+// pixel of the block), a bit each: a rectangle lies wholly on covered
+// pixels when every block it meets is covered whole (pixels past the
+// picture's edges count as covered: nothing is drawn there).
+class BlockCover {
+public:
+    void start(int side)
+    {
+        side_ = side;
+        across_ = (side + 7) / 8;
+        words_ = static_cast<std::size_t>(across_ + 63) / 64;
+        full_.assign(words_ * static_cast<std::size_t>((side + 7) / 8), 0);
+        superWords_ = static_cast<std::size_t>((side + 63) / 64 + 63) / 64;
+        super_.assign(superWords_ * static_cast<std::size_t>((side + 63) / 64), 0);
+    }
+    // The blocks of the rows [top, bottom) (top a multiple of 8) from those
+    // rows of `covers` (bit x of row y − top, `words` words a row).
+    void take(const std::uint64_t* covers, std::size_t words, int top, int bottom)
+    {
+        takeBlocks(covers, words, top, bottom);
+        // The regions of 64 × 64 pixels (8 × 8 blocks) those rows meet.
+        const int blocksDown = (side_ + 7) / 8;
+        for (int sy = top / 64; sy <= (bottom - 1) / 64; ++sy) {
+            std::uint64_t* regions = &super_[static_cast<std::size_t>(sy) * superWords_];
+            std::fill(regions, regions + superWords_, 0);
+            for (std::size_t w = 0; w < words_; ++w) {
+                std::uint64_t all = ~std::uint64_t(0);
+                for (int by = 8 * sy; by < std::min(blocksDown, 8 * sy + 8); ++by) all &= full_[static_cast<std::size_t>(by) * words_ + w];
+                const int b0 = static_cast<int>(w) * 64;
+                if (b0 + 64 > across_) all |= ~std::uint64_t(0) << std::max(0, across_ - b0);
+                for (int byte = 0; byte < 8; ++byte)
+                    if ((all >> (8 * byte) & 0xff) == 0xff) {
+                        const std::size_t r = w * 8 + std::size_t(byte);
+                        regions[r / 64] |= std::uint64_t(1) << (r % 64);
+                    }
+            }
+        }
+    }
+    void takeBlocks(const std::uint64_t* covers, std::size_t words, int top, int bottom)
+    {
+        for (int y = top; y < bottom; y += 8) {
+            std::uint64_t* blocks = &full_[static_cast<std::size_t>(y / 8) * words_];
+            std::fill(blocks, blocks + words_, 0);
+            for (std::size_t w = 0; w < words; ++w) {
+                std::uint64_t all = ~std::uint64_t(0);
+                for (int r = y; r < std::min(bottom, y + 8); ++r) all &= covers[static_cast<std::size_t>(r - top) * words + w];
+                // Columns past the picture count as covered.
+                const int x0 = static_cast<int>(w) * 64;
+                if (x0 + 64 > side_) all |= ~std::uint64_t(0) << std::max(0, side_ - x0);
+                for (int byte = 0; byte < 8; ++byte)
+                    if ((all >> (8 * byte) & 0xff) == 0xff) {
+                        const std::size_t b = w * 8 + std::size_t(byte);
+                        if (b < std::size_t(across_)) blocks[b / 64] |= std::uint64_t(1) << (b % 64);
+                    }
+            }
+        }
+    }
+    // Every pixel with its centre in [x0, x1] × [y0, y1] is covered whole:
+    // by the blocks, and where a block is not, by `covered(y, x0, x1)` for
+    // the pixels x0..x1 of row y within it.
+    template <typename Covered>
+    bool full(double x0, double y0, double x1, double y1, Covered&& covered) const
+    {
+        const int a = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, double(side_)));
+        const int c = static_cast<int>(std::clamp(std::floor(x1 - 0.5), -1.0, double(side_ - 1)));
+        const int b = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, double(side_)));
+        const int d = static_cast<int>(std::clamp(std::floor(y1 - 0.5), -1.0, double(side_ - 1)));
+        if (a > c || b > d) return true;
+        if (regionsFull(a, b, c, d)) return true;
+        for (int by = b / 8; by <= d / 8; ++by) {
+            const std::uint64_t* row = &full_[static_cast<std::size_t>(by) * words_];
+            for (int bx = a / 8; bx <= c / 8;) {
+                // The blocks of a word at once; those not covered whole pixel by pixel.
+                const int bit = bx % 64, n = std::min(64 - bit, c / 8 - bx + 1);
+                const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
+                for (std::uint64_t missing = want & ~row[std::size_t(bx / 64)]; missing; missing &= missing - 1) {
+                    const int x = (bx / 64) * 64 + __builtin_ctzll(missing);
+                    const int l = std::max(a, 8 * x), r = std::min(c, 8 * x + 7);
+                    for (int y = std::max(b, 8 * by); y <= std::min(d, 8 * by + 7); ++y)
+                        if (!covered(y, l, r)) return false;
+                }
+                bx += n;
+            }
+        }
+        return true;
+    }
+
+    // Every pixel with its centre in [x0, x1] × [y0, y1] lies in a region
+    // of 64 × 64 pixels covered whole.
+    bool regionsFull(double x0, double y0, double x1, double y1) const
+    {
+        const int a = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, double(side_)));
+        const int c = static_cast<int>(std::clamp(std::floor(x1 - 0.5), -1.0, double(side_ - 1)));
+        const int b = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, double(side_)));
+        const int d = static_cast<int>(std::clamp(std::floor(y1 - 0.5), -1.0, double(side_ - 1)));
+        return a > c || b > d || regionsFull(a, b, c, d);
+    }
+
+private:
+    bool regionsFull(int a, int b, int c, int d) const
+    {
+        for (int sy = b / 64; sy <= d / 64; ++sy) {
+            const std::uint64_t* row = &super_[static_cast<std::size_t>(sy) * superWords_];
+            for (int sx = a / 64; sx <= c / 64; ++sx)
+                if (!(row[std::size_t(sx / 64)] >> (sx % 64) & 1)) return false;
+        }
+        return true;
+    }
+
+    int side_ = 0, across_ = 0;
+    std::size_t words_ = 0, superWords_ = 0;
+    std::vector<std::uint64_t> full_;   // blocks of 8 × 8 pixels covered whole
+    std::vector<std::uint64_t> super_;  // regions of 64 × 64 pixels covered whole
+};
+
+// The bands (of `rows` rows each; bit k of `open`) in which a shape may
+// colour some pixel not covered whole (by `cover`): a chain's
+// segments within the pen's half width, taken in pieces of at most 32
+// pixels, each within the rectangle round it, and its joins' mitres (half
+// the pen over the cosine of half the turn; a bevel within half the pen);
+// a disc or ring within its radius (and half the pen); any pixel that
+// meets them (its centre within a pixel). A shape Qt draws counts as open
+// in every band it reaches.
+template <typename Covered>
+void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
+               Covered&& covered, std::uint64_t* open)
+{
+    auto mark = [&](int k) { open[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); };
+    // The rectangle [x0, x1] × [y0, y1] meets a pixel not covered whole:
+    // open in the bands it spans.
+    auto look = [&](double x0, double y0, double x1, double y1) {
+        if (cover.full(x0, y0, x1, y1, covered)) return;
+        const int k0 = static_cast<int>(std::clamp(std::floor((y0 - 0.5) / rows), 0.0, double(bands - 1)));
+        const int k1 = static_cast<int>(std::clamp(std::floor((y1 + 0.5) / rows), 0.0, double(bands - 1)));
+        for (int k = k0; k <= k1; ++k) mark(k);
+    };
+    constexpr double kEdge = 1;
+    if (s.kind == PictureShape::Disc || s.kind == PictureShape::Ring) {
+        const double r = s.r * 1.001 + (s.kind == PictureShape::Ring ? s.half : 0) + kEdge;
+        look(s.x - r, s.y - r, s.x + r, s.y + r);
+        return;
+    }
+    if (s.kind != PictureShape::Chain) {
+        const int k0 = static_cast<int>(std::clamp(std::floor(s.top / rows), 0.0, double(bands - 1)));
+        const int k1 = static_cast<int>(std::clamp(std::floor(s.bottom / rows), 0.0, double(bands - 1)));
+        for (int k = k0; k <= k1; ++k) mark(k);
+        return;
+    }
+    const double* p = points + s.first;
+    const double half = s.half, m = half + kEdge;
+    const double unseen = -4.0 * side;  // far above the picture
+    for (std::size_t k = 1; k < s.count; ++k) {
+        const double ax = p[2 * k - 2], ay = p[2 * k - 1], bx = p[2 * k], by = p[2 * k + 1];
+        if (ax == bx && ay == by) continue;  // a repeated point: no segment, no join
+        if (std::max(ay, by) + half * kMiterLimit + 2 < unseen || std::min(ay, by) - half * kMiterLimit - 2 >= side)
+            continue;
+        const double length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+        // The join at a with the last segment of some length before: a
+        // mitre within the limit, else a bevel.
+        std::size_t j = k - 1;
+        while (j > 0 && p[2 * j - 2] == ax && p[2 * j - 1] == ay) --j;
+        if (j > 0) {
+            const double wx = ax - p[2 * j - 2], wy = ay - p[2 * j - 1];
+            const double c = (wx * (bx - ax) + wy * (by - ay)) / (std::sqrt(wx * wx + wy * wy) * length);
+            const double r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2)
+                                                                                         : half) +
+                             kEdge;
+            look(ax - r, ay - r, ax + r, ay + r);
+        }
+        // A segment in regions covered whole needs no closer look.
+        if (cover.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m))
+            continue;
+        // Pieces whose rectangles reach no more than 8 pixels across the
+        // segment past the pen, and at least 32 pixels long.
+        const double across = std::min(std::fabs(bx - ax), std::fabs(by - ay)) / length;
+        const int pieces = std::max(1, static_cast<int>(std::ceil(length / std::max(32.0, 8 / std::max(across, 1e-9)))));
+        for (int n = 0; n < pieces; ++n) {
+            const double t0 = double(n) / pieces, t1 = double(n + 1) / pieces;
+            const double x0 = ax + (bx - ax) * t0, y0 = ay + (by - ay) * t0;
+            const double x1 = ax + (bx - ax) * t1, y1 = ay + (by - ay) * t1;
+            look(std::min(x0, x1) - m, std::min(y0, y1) - m, std::max(x0, x1) + m, std::max(y0, y1) + m);
+        }
+    }
+}
+
 }  // namespace
 
 QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t count,
@@ -834,18 +1045,64 @@ QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t c
     // A few bands per core, so that the cores share the work however the
     // ink lies.
     if (bandRows < 1) bandRows = std::max(16, side / (4 * cores));
+    bandRows = (bandRows + 7) / 8 * 8;  // whole blocks of 8 rows
     const int bands = (side + bandRows - 1) / bandRows;
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     std::vector<std::unique_ptr<PictureRecorder>> recorders;
     for (int t = 0; t < cores; ++t) recorders.push_back(std::make_unique<PictureRecorder>(origin, scale));
     std::vector<BandRaster> rasters(static_cast<std::size_t>(cores));
-    // Batches of planes: taken down over the cores, chunk by chunk in
-    // plane order, then drawn band by band, each band every shape of the
-    // batch that reaches it in order.
-    constexpr std::int64_t kBatch = 32768;
-    for (std::int64_t first = 1; first <= count; first += kBatch) {
-        const std::int64_t n = std::min(kBatch, count - first + 1);
+
+    // Most shapes lie under shapes drawn after them: a pixel a shape of an
+    // opaque colour covers whole takes that colour whatever lay under it,
+    // so a shape that colours only pixels covered whole by the shapes after
+    // it changes nothing. Batches of planes are taken down from the last
+    // back (over the cores, chunk by chunk in plane order); a batch's
+    // shapes are looked at against the pixels the shapes after the batch
+    // cover whole, band by band; the shapes a band still draws are kept
+    // (copied once, whichever bands draw them), and the pixels they cover
+    // whole noted. Then each band draws its shapes kept, in their order.
+    struct Kept {
+        std::vector<PictureShape> shapes;  // the last first
+        // The chains' points, in blocks that never move (a chain's in one:
+        // its first is the block times kBlock plus its place there).
+        const std::size_t kBlock = std::size_t(1) << 20;
+        std::vector<std::vector<double>> points;
+        std::vector<RecordingSurface::Op> others;
+        std::size_t add(const double* xy, std::size_t n)
+        {
+            if (points.empty() || points.back().size() + n > kBlock) {
+                points.emplace_back();
+                points.back().reserve(std::max(kBlock, n));
+            }
+            std::vector<double>& block = points.back();
+            const std::size_t at = (points.size() - 1) * kBlock + block.size();
+            block.insert(block.end(), xy, xy + n);
+            return at;
+        }
+        const double* at(std::size_t first) const { return points[first / kBlock].data() + first % kBlock; }
+    } kept;
+    const std::size_t words = static_cast<std::size_t>(side + 63) / 64;
+    struct Band {
+        std::vector<std::uint64_t> covers;  // the pixels covered whole by the shapes after
+        int changed = 1 << 30;              // shapes noted in covers since cover took its blocks
+        std::vector<std::uint32_t> shapes;  // the kept shapes it draws, the last first
+        std::vector<std::uint32_t> seen;    // of the batch looked at, those it draws (the last first)
+    };
+    std::vector<Band> bandOf(static_cast<std::size_t>(bands));
+    BlockCover cover;  // the blocks covered whole by the shapes after the batch looked at
+    cover.start(side);
+    for (int k = 0; k < bands; ++k)
+        bandOf[std::size_t(k)].covers.assign(
+            words * static_cast<std::size_t>(std::min(side, (k + 1) * bandRows) - k * bandRows), 0);
+    // The first batches small, so that the pixels covered whole build up
+    // before most shapes are looked at.
+    constexpr std::int64_t kFirstBatch = 1024, kBatch = 32768;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // the batch's shapes: (recorder, shape)
+    std::vector<std::uint64_t> open;                             // per shape, the bands where it is not hidden
+    std::vector<std::int64_t> keptAt;
+    for (std::int64_t end = count, size = kFirstBatch; end >= 1; end -= size, size = std::min(kBatch, 2 * size)) {
+        const std::int64_t first = std::max<std::int64_t>(1, end - size + 1), n = end - first + 1;
         const std::int64_t per = (n + cores - 1) / cores;
         runTogether(cores, [&](int t) {
             PictureRecorder& rec = *recorders[static_cast<std::size_t>(t)];
@@ -858,42 +1115,128 @@ QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t c
             rec.setFont(state.font().family, state.font().size, state.font().bold, state.font().italic);
             draw(rec, a, b);
         });
+        order.clear();
+        for (std::size_t t = 0; t < recorders.size(); ++t)
+            for (std::size_t j = 0; j < recorders[t]->shapes.size(); ++j)
+                order.emplace_back(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(j));
+        // The blocks covered whole by the shapes after the batch, of the
+        // bands where shapes were noted.
         std::atomic<int> next{0};
+        runTogether(cores, [&](int) {
+            for (int k = next++; k < bands; k = next++) {
+                Band& band = bandOf[std::size_t(k)];
+                if (band.changed == 0) continue;
+                cover.take(band.covers.data(), words, k * bandRows, std::min(side, (k + 1) * bandRows));
+                band.changed = 0;
+            }
+        });
+        // The pixels x0..x1 of row y covered whole.
+        auto covered = [&](int y, int x0, int x1) {
+            const int k = y / bandRows;
+            const std::uint64_t* row = &bandOf[std::size_t(k)].covers[static_cast<std::size_t>(y - k * bandRows) * words];
+            const std::uint64_t want = (x1 - x0 == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (x1 - x0 + 1)) - 1));
+            const int w = x0 / 64, shift = x0 % 64;
+            const std::uint64_t bits = shift == 0 ? row[w] : (row[w] >> shift) | (std::size_t(w) + 1 < words ? row[w + 1] << (64 - shift) : 0);
+            return (bits & want) == want;
+        };
+        // Over the cores, shape by shape: the bands where it is not covered
+        // whole (bit k of its words).
+        const std::size_t bandWords = static_cast<std::size_t>(bands + 63) / 64;
+        open.assign(order.size() * bandWords, 0);
+        parallelChunks(static_cast<std::int64_t>(order.size()), 256, cores, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t j = a - 1; j < b; ++j) {
+                const PictureRecorder& rec = *recorders[order[std::size_t(j)].first];
+                openBands(rec.shapes[order[std::size_t(j)].second], rec.points.data(), bandRows, bands, side, cover,
+                          covered, &open[std::size_t(j) * bandWords]);
+            }
+        });
+        // Each band notes what the shapes it draws cover whole (in any
+        // order: covering whole is a union), and lists them, the last first.
+        next = 0;
         runTogether(cores, [&](int t) {
             BandRaster& raster = rasters[static_cast<std::size_t>(t)];
             for (int k = next++; k < bands; k = next++) {
                 const int top = k * bandRows, bottom = std::min(side, top + bandRows);
+                Band& band = bandOf[std::size_t(k)];
+                band.seen.clear();
                 raster.begin(bits, bytesPerLine, side, top, bottom);
-                std::unique_ptr<QImage> view;
-                std::unique_ptr<QPainter> painter;
-                std::unique_ptr<PainterSurface> qt;
-                for (const auto& rec : recorders)
-                    for (const PictureShape& s : rec->shapes) {
-                        if (s.bottom < top || s.top >= bottom) continue;
-                        switch (s.kind) {
-                        case PictureShape::Chain: raster.chain(rec->points.data() + s.first, s.count, s.half, s.colour); break;
-                        case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
-                        case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
-                        case PictureShape::Other:
-                            if (!qt) {
-                                // The same pixels under an image of its own,
-                                // its painter clipped to the band.
-                                view = std::make_unique<QImage>(bits, side, side, bytesPerLine, image.format());
-                                painter = std::make_unique<QPainter>(view.get());
-                                painter->setClipRect(QRect(0, top, side, bottom - top));
-                                painter->scale(scale, scale);
-                                painter->translate(-origin.x(), -origin.y());
-                                qt = std::make_unique<PainterSurface>(*painter);
-                            }
-                            replay(*qt, rec->others.ops()[s.first]);
-                            break;
-                        }
+                raster.coverInto(band.covers.data(), words);
+                const std::size_t word = std::size_t(k) / 64;
+                const std::uint64_t bit = std::uint64_t(1) << (k % 64);
+                for (std::size_t j = order.size(); j-- > 0;) {
+                    if (!(open[j * bandWords + word] & bit)) continue;
+                    const PictureRecorder& rec = *recorders[order[j].first];
+                    const PictureShape& s = rec.shapes[order[j].second];
+                    band.seen.push_back(static_cast<std::uint32_t>(j));
+                    if (s.kind != PictureShape::Other) ++band.changed;
+                    switch (s.kind) {
+                    case PictureShape::Chain: raster.chain(rec.points.data() + s.first, s.count, s.half, s.colour); break;
+                    case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
+                    case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
+                    case PictureShape::Other: break;  // Qt's: noted as covering nothing
                     }
-                qt.reset();
-                painter.reset();
+                }
+            }
+        });
+        // The shapes some band draws, copied once, the last first.
+        keptAt.assign(order.size(), -1);
+        for (const Band& band : bandOf)
+            for (const std::uint32_t j : band.seen) keptAt[j] = 0;
+        for (std::size_t j = order.size(); j-- > 0;) {
+            if (keptAt[j] < 0) continue;
+            const PictureRecorder& rec = *recorders[order[j].first];
+            PictureShape s = rec.shapes[order[j].second];
+            if (s.kind == PictureShape::Chain) {
+                s.first = kept.add(rec.points.data() + s.first, 2 * s.count);
+            } else if (s.kind == PictureShape::Other) {
+                kept.others.push_back(rec.others.ops()[s.first]);
+                s.first = kept.others.size() - 1;
+            }
+            keptAt[j] = static_cast<std::int64_t>(kept.shapes.size());
+            kept.shapes.push_back(s);
+        }
+        parallelChunks(bands, 1, cores, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t k = a - 1; k < b; ++k) {
+                Band& band = bandOf[std::size_t(k)];
+                for (const std::uint32_t j : band.seen) band.shapes.push_back(static_cast<std::uint32_t>(keptAt[j]));
             }
         });
     }
+    std::atomic<int> next{0};
+    runTogether(cores, [&](int t) {
+        BandRaster& raster = rasters[static_cast<std::size_t>(t)];
+        for (int k = next++; k < bands; k = next++) {
+            const int top = k * bandRows, bottom = std::min(side, top + bandRows);
+            raster.begin(bits, bytesPerLine, side, top, bottom);
+            std::unique_ptr<QImage> view;
+            std::unique_ptr<QPainter> painter;
+            std::unique_ptr<PainterSurface> qt;
+            const std::vector<std::uint32_t>& shapes = bandOf[std::size_t(k)].shapes;
+            for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+                const PictureShape& s = kept.shapes[*at];
+                switch (s.kind) {
+                case PictureShape::Chain: raster.chain(kept.at(s.first), s.count, s.half, s.colour); break;
+                case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
+                case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
+                case PictureShape::Other:
+                    if (!qt) {
+                        // The same pixels under an image of its own, its
+                        // painter clipped to the band.
+                        view = std::make_unique<QImage>(bits, side, side, bytesPerLine, image.format());
+                        painter = std::make_unique<QPainter>(view.get());
+                        painter->setClipRect(QRect(0, top, side, bottom - top));
+                        painter->scale(scale, scale);
+                        painter->translate(-origin.x(), -origin.y());
+                        qt = std::make_unique<PainterSurface>(*painter);
+                    }
+                    replay(*qt, kept.others[s.first]);
+                    break;
+                }
+            }
+            qt.reset();
+            painter.reset();
+        }
+    });
     return image;
 }
 
@@ -958,7 +1301,7 @@ void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in, const QSizeF
     p.save();
     if (fit < 1) p.scale(fit, fit);
     PrintPageSurface g(p, geo);
-    drawStereonet(g, geo, in, StereonetTarget::Screen);
+    drawStereonet(g, geo, in, StereonetTarget::Print);
     g.flush();
     p.restore();
 }

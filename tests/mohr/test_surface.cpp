@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -795,6 +796,61 @@ private slots:
         QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at (%2, %3)")
                                              .arg(differ).arg(at.x()).arg(at.y())));
         QVERIFY(halo > 1000);  // the halos are there, and crossed by the other lines
+    }
+
+    // A stroke worked out within rectangles gives, inside them, the pixels
+    // of the whole stroke and nothing outside; a part of the chain reaching
+    // past the rectangles on both sides gives the same pixels there (it
+    // differs from the whole chain only near its cuts): for wide strokes of
+    // arcs like halos on a net, rectangles at the ends, in the middle and
+    // two at once.
+    void strokePartsWithinRectangles()
+    {
+        QImage image = whiteImage(300, 300);
+        QPainter p(&image);
+        PainterSurface g(p);
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<double> place(140, 160), radius(100, 140), turn(0, 2 * kPi), unit(0, 1);
+        PainterSurface::StrokeMaker maker(g);
+        int checked = 0;
+        for (int k = 0; k < 200; ++k) {
+            // Segments of 6.5 px or more: 6 points are 40 px, past the
+            // rectangle and the stroke's reach (3 pens and 3 px).
+            std::vector<double> xy;
+            const double cx = place(rng), cy = place(rng), r = radius(rng), a0 = turn(rng), sweep = 2 + 0.5 * unit(rng);
+            for (int j = 0; j < 31; ++j) {
+                xy.push_back(cx + r * std::cos(a0 + sweep * j / 30));
+                xy.push_back(cy + r * std::sin(a0 + sweep * j / 30));
+            }
+            const double width = k % 3 == 0 ? 8 : 5;
+            StrokePixels whole;
+            QVERIFY(maker.stroke(xy.data(), 31, width, 0xFCDE21, whole));
+            // Rectangles round the first point, round point q, or both; the
+            // part from 6 points before to 6 after them.
+            const int q = 7 + k % 17;
+            auto around = [&](int j) { return QRect(int(xy[std::size_t(2 * j)]) - 6, int(xy[std::size_t(2 * j + 1)]) - 6, 12, 12); };
+            std::vector<QRect> rects;
+            int first = 0, last = 30;
+            if (k % 3 != 1) rects.push_back(around(0)), last = 6;
+            if (k % 3 != 0) rects.push_back(around(q)), first = k % 3 == 1 ? q - 6 : 0, last = q + 6;
+            StrokePixels within, part;
+            QVERIFY(maker.stroke(xy.data(), 31, width, 0xFCDE21, within, &rects));
+            QVERIFY(maker.stroke(xy.data() + 2 * first, std::size_t(last - first + 1), width, 0xFCDE21, part, &rects));
+            auto pixels = [](const StrokePixels& s) {
+                std::map<std::pair<int, int>, std::uint32_t> m;
+                for (const StrokePixels::Run& run : s.runs)
+                    for (int n = 0; n < run.n; ++n) m[{run.x + n, run.y}] = s.px[run.at + std::uint32_t(n)];
+                return m;
+            };
+            std::map<std::pair<int, int>, std::uint32_t> expected;
+            for (const auto& [at, v] : pixels(whole))
+                for (const QRect& rect : rects)
+                    if (rect.contains(at.first, at.second)) expected[at] = v;
+            QCOMPARE(pixels(within), expected);
+            QCOMPARE(pixels(part), expected);
+            checked += int(expected.size());
+        }
+        QVERIFY(checked > 10000);
     }
 
     // A 1-pixel line of a colour over another colour, a quarter of a pixel

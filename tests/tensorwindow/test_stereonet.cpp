@@ -3,11 +3,13 @@
 // pointer read-out; positions are checked against hand-projected points.
 #include "stereonetfixture.h"
 
+#include "../../bench/benchsets.h"
 #include "model/genstructure.h"
 #include "tensor/stereonetgeometry.h"
 
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -95,9 +97,9 @@ private slots:
         QCOMPARE(g.layers(), (std::vector<QString>{"background", "net"}));
     }
 
-    // One plane with everything on: halo, great circle, shear dot,
-    // traction dot, pole halo, pole, in that order, where the hand
-    // projection puts them.
+    // One plane with everything on, as a printed page draws it: halo, great
+    // circle, shear dot, traction dot, pole halo, pole, in that order, where
+    // the hand projection puts them.
     void planeSymbolsInOrder()
     {
         setAxes();
@@ -110,7 +112,7 @@ private slots:
         p.tractionTrd = 100;
         p.tractionPlg = 35;
         RecordingSurface g;
-        drawStereonet(g, kNet, in);
+        drawStereonet(g, kNet, in, StereonetTarget::Print);
         const auto ops = g.opsIn("planes");
         QCOMPARE(ops.size(), std::size_t(8));
         // Halo: the chain 1 px up and left, 5 px, yellow.
@@ -149,6 +151,131 @@ private slots:
         QCOMPARE(ops[7].color, Black);
         QVERIFY(near(ops[7].x1, x - 2) && near(ops[7].y1, y - 2));
         QCOMPARE(g.layers(), (std::vector<QString>{"background", "net", "planes", "axes"}));
+    }
+
+    // On the screen a selected plane is drawn among the others without its
+    // halos, and again above every plane with them: halo, great circle,
+    // pole halo, pole (its shear and traction dots stay in its place); the
+    // axes above all.
+    void screenDrawsTheSelectionAboveThePlanes()
+    {
+        setAxes();
+        StereonetInputs in = allOn();
+        addPlane(in, 30, 40);
+        addPlane(in, 100, 60);
+        addPlane(in, 200, 20);
+        plane[2].selected = true;
+        RecordingSurface g;
+        drawStereonet(g, kNet, in);
+        QCOMPARE(g.layers(), (std::vector<QString>{"background", "net", "planes", "selection", "axes"}));
+        const auto planes = g.opsIn("planes");
+        QCOMPARE(planes.size(), std::size_t(3 * 6));
+        for (const Op& op : planes) QVERIFY(op.color != Halo);
+        const auto selection = g.opsIn("selection");
+        QCOMPARE(selection.size(), std::size_t(4));
+        QCOMPARE(selection[0].kind, Op::StrokePath);
+        QCOMPARE(selection[0].color, Halo);
+        QCOMPARE(selection[0].penWidth, 5.0);
+        QCOMPARE(selection[1].kind, Op::StrokePath);
+        QCOMPARE(selection[1].penWidth, 1.0);
+        // The second plane's great circle, over its halo 1 px up and left.
+        QCOMPARE(selection[1].path.ops().size(), std::size_t(31));
+        QVERIFY(near(selection[1].path.ops()[0].x, planes[6].path.ops()[0].x));
+        QVERIFY(near(selection[0].path.ops()[0].x, selection[1].path.ops()[0].x - 1));
+        QCOMPARE(selection[2].kind, Op::FillOval);
+        QCOMPARE(selection[2].color, Halo);
+        QCOMPARE(selection[2].x2, 11.0);
+        QCOMPARE(selection[3].kind, Op::FillOval);
+        QCOMPARE(selection[3].x2, 5.0);
+        QVERIFY(near(selection[3].x1, selection[2].x1 + 3));
+        // Nothing selected, or the highlight off: no selection layer.
+        in.highlightPlane = false;
+        g.clear();
+        drawStereonet(g, kNet, in);
+        QCOMPARE(g.layers(), (std::vector<QString>{"background", "net", "planes", "axes"}));
+    }
+
+    // Pixels of the screen's picture: where the halos of a selected plane
+    // (its great circle's and its pole's) cover a pixel whole, the picture
+    // shows the halo's yellow although hundreds of later planes cross it
+    // there (those pixels found from the halos drawn alone, without the
+    // pixels the selected planes' own great circles and poles colour); a
+    // printed page draws the halos under the later planes. Few planes
+    // (drawn on one thread), many (by bands) and more (from the last ones).
+    void selectedPlaneShowsAboveThePlanes_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("later");  // planes after the selected one
+        QTest::newRow("one thread") << 270 << 400;
+        QTest::newRow("by bands") << 270 << 3000;
+        QTest::newRow("from the last planes") << 150 << 12000;
+    }
+    void selectedPlaneShowsAboveThePlanes()
+    {
+        QFETCH(int, side);
+        QFETCH(int, later);
+        setAxes();
+        StereonetInputs in = allOn(side, side);
+        in.tmaxOnPlane = in.tractions = in.principalStresses = false;
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        // Plane 1 selected, then planes whose great circles and poles
+        // scatter over its own; plane 2 selected too, elsewhere.
+        addPlane(in, 30, 40);
+        addPlane(in, 250, 70);
+        std::mt19937 rng(3);
+        std::normal_distribution<double> scatter(0, 1.5);
+        for (int k = 0; k < later; ++k) addPlane(in, 30 + scatter(rng), 40 + scatter(rng));
+        plane[1].selected = plane[2].selected = true;
+        auto paint = [&](StereonetTarget target, const std::function<void(Surface&)>& draw) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            PainterSurface g(p);
+            if (draw)
+                draw(g);
+            else
+                drawStereonet(g, geo, in, target);
+            g.flush();
+            return image;
+        };
+        // Plane 1's halos alone, and the great circles and poles of the
+        // selected planes alone (plane 2's crosses plane 1's).
+        double pts[62], other[62];
+        LoadGCPoly(30, 40, geo, pts);
+        LoadGCPoly(250, 70, geo, other);
+        double x = 0, y = 0, ox = 0, oy = 0;
+        QVERIFY(projectPole(30, 40, geo, x, y));
+        QVERIFY(projectPole(250, 70, geo, ox, oy));
+        const QImage halos = paint(StereonetTarget::Screen, [&](Surface& g) {
+            double shifted[62];
+            for (int k = 0; k < 62; ++k) shifted[k] = pts[k] - 1;
+            g.setColor(Halo);
+            g.setPenWidth(5);
+            g.strokePolyline(shifted, 31);
+            g.fillDot(x - 5, y - 5, 11);
+        });
+        const QImage own = paint(StereonetTarget::Screen, [&](Surface& g) {
+            g.setPenWidth(1);
+            g.strokePolyline(pts, 31);
+            g.strokePolyline(other, 31);
+            g.fillDot(x - 2, y - 2, 5);
+            g.fillDot(ox - 2, oy - 2, 5);
+        });
+        const QImage screen = paint(StereonetTarget::Screen, {});
+        const QImage printed = paint(StereonetTarget::Print, {});
+        int whole = 0, yellow = 0, underPlanes = 0, nearPole = 0;
+        for (int py = 0; py < side; ++py)
+            for (int px = 0; px < side; ++px) {
+                if (halos.pixel(px, py) != (0xff000000u | Halo) || qAlpha(own.pixel(px, py)) != 0) continue;
+                ++whole;
+                yellow += screen.pixel(px, py) == (0xff000000u | Halo);
+                underPlanes += printed.pixel(px, py) != (0xff000000u | Halo);
+                nearPole += std::hypot(px + 0.5 - x, py + 0.5 - y) < 5;
+            }
+        QVERIFY(whole > 300);
+        QVERIFY(nearPole > 10);
+        QCOMPARE(yellow, whole);
+        QVERIFY2(underPlanes > whole / 2, qPrintable(QStringLiteral("%1 of %2").arg(underPlanes).arg(whole)));
     }
 
     // Each Stereonet item switches its own symbols; an unchecked plane item
@@ -297,16 +424,23 @@ private slots:
         QTest::addColumn<int>("shift");        // the painter's translation, pixels
         QTest::addColumn<int>("selectEvery");  // one plane in this many selected, with halos
         QTest::addColumn<int>("planes");
-        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500 << 3000;
-        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500 << 3000;
-        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500 << 3000;
-        QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000;
-        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000;
-        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000;
+        QTest::addColumn<bool>("sets");        // in two tight sets, else of every orientation
+        QTest::newRow("600 px, a band per core") << 600 << 0 << 0 << 500 << 3000 << false;
+        QTest::newRow("271 px, 3 bands") << 271 << 3 << 0 << 500 << 3000 << false;
+        QTest::newRow("300 px, 5 bands, net cut by the edges") << 300 << 5 << -40 << 500 << 3000 << false;
+        QTest::newRow("many halos") << 400 << 4 << 0 << 37 << 3000 << false;
+        QTest::newRow("several batches, 3 bands") << 330 << 3 << 0 << 61 << 17000 << false;
+        QTest::newRow("several batches, a band per core, shifted") << 360 << 0 << 25 << 29 << 17000 << false;
         // So many planes for the canvas that the last ones are drawn first
         // and only the pixels they leave open are drawn with every plane.
-        QTest::newRow("the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000;
-        QTest::newRow("the last planes first, 3 bands, many halos") << 170 << 3 << 0 << 37 << 30000;
+        QTest::newRow("the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000 << false;
+        QTest::newRow("the last planes first, 3 bands, many halos") << 170 << 3 << 0 << 37 << 30000 << false;
+        // Planes in two tight sets, as fracture data come: great circles
+        // piled on the same pixels, much of the net left empty.
+        QTest::newRow("sets, 3 bands") << 300 << 3 << 0 << 97 << 5000 << true;
+        QTest::newRow("sets, the last planes first, a band per core") << 150 << 0 << 0 << 61 << 24000 << true;
+        QTest::newRow("sets, the last planes first, 5 bands, one selected") << 160 << 5 << 0 << 1000000 << 30000 << true;
+        QTest::newRow("sets, shifted, many halos") << 170 << 0 << -20 << 7 << 30000 << true;
     }
     void bandsDrawThePictureOfOneThread()
     {
@@ -315,23 +449,91 @@ private slots:
         QFETCH(int, shift);
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
+        QFETCH(bool, sets);
+        compareWithOneThread(side, bands, shift, selectEvery, planes, sets);
+    }
+
+    // The ways many planes and many selected planes are drawn from the last
+    // ones apply to an image the painter writes as it is; through a painter
+    // moved by whole pixels every plane is drawn one after another (by
+    // bands), and the picture is the same, moved.
+    void lastPlanesFirstMatchPlaneAfterPlane_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("selectEvery");
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<bool>("sets");
+        QTest::newRow("planes of every orientation, many halos") << 150 << 7 << 24000 << false;
+        QTest::newRow("planes in sets, many halos") << 170 << 7 << 30000 << true;
+        QTest::newRow("planes in sets, two selected") << 160 << 15000 << 30000 << true;
+    }
+    void lastPlanesFirstMatchPlaneAfterPlane()
+    {
+        QFETCH(int, side);
+        QFETCH(int, selectEvery);
+        QFETCH(int, planes);
+        QFETCH(bool, sets);
+        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto paint = [&](int moved) {
+            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.translate(moved, moved);
+                PainterSurface g(p);
+                drawStereonet(g, geo, in);
+                g.flush();
+            }
+            return image.copy(moved, moved, side, side);
+        };
+        const QImage fast = paint(0), plain = paint(9);
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) differ += fast.pixel(x, y) != plain.pixel(x, y);
+        QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+    }
+
+private:
+    // `planes` planes in two tight sets or of every orientation, with shear
+    // and traction directions and slip-tendency colours, every 11th
+    // unchecked, one in `selectEvery` selected.
+    StereonetInputs manyPlanes(int side, int selectEvery, int planes, bool sets)
+    {
         setAxes();
         plotSlipTendancy = true;
         slideFriction = 0.6;
         StereonetInputs in = allOn(side, side);
         std::mt19937 rng(7);
         std::uniform_real_distribution<double> angle(0, 360), dip(-20, 110), plunge(-90, 90), stress(0, 100);
+        std::normal_distribution<double> near(0, 4);
+        benchsets::TwoSets twoSets;
         for (int k = 0; k < planes; ++k) {
-            const auto i = addPlane(in, angle(rng), dip(rng), k % 11 != 3);
+            double strike = 0, dipOf = 0;
+            if (sets) twoSets.next(strike, dipOf);
+            const auto i = sets ? addPlane(in, strike, dipOf, k % 11 != 3) : addPlane(in, angle(rng), dip(rng), k % 11 != 3);
             aPlane& p = plane[std::size_t(i)];
             p.shearTrd = angle(rng);
             p.shearPlg = plunge(rng);
             p.tractionTrd = angle(rng);
             p.tractionPlg = plunge(rng);
+            if (sets) {
+                // Shear and traction in sets of their own.
+                p.shearTrd = strike + 90 + near(rng);
+                p.shearPlg = dipOf / 2 + near(rng);
+                p.tractionTrd = strike + 200 + near(rng);
+                p.tractionPlg = 30 + near(rng);
+            }
             p.normal = 20 + stress(rng);
             p.shear = stress(rng) * 0.8;
             p.selected = k % selectEvery == 5;
         }
+        return in;
+    }
+
+    void compareWithOneThread(int side, int bands, int shift, int selectEvery, int planes, bool sets)
+    {
+        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto paint = [&](int limit) {
             PainterSurface::limitBands(limit);
@@ -353,16 +555,21 @@ private slots:
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) differ += one.pixel(x, y) != banded.pixel(x, y);
         QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
-        // The picture holds what was drawn: halos, shear dots, poles in colour.
+        // The picture holds what was drawn: halos, and shear dots in colour
+        // (seen without the highlight: the halos lie above them).
         int halo = 0, blue = 0;
+        in.highlightPlane = false;
+        const QImage plain = paint(0);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 halo += (one.pixel(x, y) & 0xFFFFFF) == Halo;
-                blue += (one.pixel(x, y) & 0xFFFFFF) == Blue;
+                blue += (plain.pixel(x, y) & 0xFFFFFF) == Blue;
             }
         QVERIFY(halo > 0);
         QVERIFY(blue > 100);
     }
+
+private slots:
 
     // An axis at any edge of the net keeps its label inside the canvas:
     // one that would run past the east edge goes west of its axis.

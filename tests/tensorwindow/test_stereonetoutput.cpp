@@ -7,6 +7,7 @@
 #include "stereonetfixture.h"
 
 #include "model/savefile.h"
+#include "mohr/pointpictures.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "support/fakeprompter.h"
 #include "ui/printsetup.h"
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <random>
 #include <memory>
 
 using namespace netfixture;
@@ -147,6 +149,7 @@ private slots:
     void printPictureMatchesQtStroking_data();
     void printPictureMatchesQtStroking();
     void printPictureDotsAndRings();
+    void printPictureLeavesOutOnlyHiddenShapes();
 
 private:
     StereonetInputs planesState(int w = 270, int h = 270);
@@ -1074,6 +1077,78 @@ void TestStereonetOutput::printPictureDotsAndRings()
         }
         QCOMPARE(rings.pixel(int(c.x() + 3.5 * scale), int(c.y())), qPremultiply(0xff2050a0u));
     }
+}
+
+// The printed planes' picture leaves out the shapes that the shapes after
+// them cover whole, and nothing else: many wide chains, discs and rings
+// piled on each other (some of them translucent) give the picture of every
+// shape drawn one after another, found here by laying the picture of each
+// shape drawn alone over those before it (premultiplied source over, as
+// the raster paint blends).
+void TestStereonetOutput::printPictureLeavesOutOnlyHiddenShapes()
+{
+    const double scale = 1.5;
+    const int side = 330;
+    constexpr int kItems = 1200;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> place(20, 200), radius(15, 90), turn(0, 6.283), unit(0, 1);
+    struct Shape {
+        int kind;  // 0 chain, 1 disc, 2 ring
+        std::vector<double> xy;
+        double x, y, d, pen;
+        Color colour;
+        double transparency;
+    };
+    std::vector<Shape> shapes(kItems + 1);
+    for (int k = 1; k <= kItems; ++k) {
+        Shape& s = shapes[std::size_t(k)];
+        s.kind = k % 5 == 0 ? 1 : k % 7 == 0 ? 2 : 0;
+        s.colour = Color((unsigned(k) * 0x2b5d1fu) & 0xffffffu);
+        s.transparency = k % 13 == 0 ? 30 : 0;
+        s.pen = 1 + 5 * unit(rng);
+        s.x = place(rng), s.y = place(rng), s.d = 4 + 20 * unit(rng);
+        const double r = radius(rng), a0 = turn(rng), sweep = 0.5 + 2 * unit(rng);
+        for (int j = 0; j < 12; ++j) {
+            s.xy.push_back(s.x + r * std::cos(a0 + sweep * j / 11));
+            s.xy.push_back(s.y + r * std::sin(a0 + sweep * j / 11));
+        }
+    }
+    auto drawOne = [&](Surface& g, const Shape& s) {
+        g.setColor(s.colour);
+        g.setTransparency(s.transparency);
+        g.setPenWidth(s.pen);
+        if (s.kind == 0)
+            g.strokePolyline(s.xy.data(), 12);
+        else if (s.kind == 1)
+            g.fillDot(s.x, s.y, s.d);
+        else
+            g.strokeDot(s.x, s.y, s.d);
+    };
+    RecordingSurface state;
+    const QImage picture = printPlanesPicture(side, QPointF(0, 0), scale, kItems, [&](Surface& g, std::int64_t a, std::int64_t b) {
+        for (std::int64_t k = a; k <= b; ++k) drawOne(g, shapes[std::size_t(k)]);
+    }, state);
+    QImage folded(side, side, QImage::Format_ARGB32_Premultiplied);
+    folded.fill(Qt::transparent);
+    for (int k = 1; k <= kItems; ++k) {
+        const QImage alone = printPlanesPicture(side, QPointF(0, 0), scale, 1, [&](Surface& g, std::int64_t, std::int64_t) {
+            drawOne(g, shapes[std::size_t(k)]);
+        }, state);
+        for (int y = 0; y < side; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(alone.constScanLine(y));
+            auto* dst = reinterpret_cast<std::uint32_t*>(folded.scanLine(y));
+            for (int x = 0; x < side; ++x)
+                if (src[x]) dst[x] = src[x] + PointPictures::byteMul(dst[x], 255u - (src[x] >> 24));
+        }
+    }
+    int differ = 0, opaque = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            differ += picture.pixel(x, y) != folded.pixel(x, y);
+            opaque += qAlpha(folded.pixel(x, y)) == 255;
+        }
+    QVERIFY(opaque > side * side / 3);  // shapes piled on each other
+    QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
 }
 
 QTEST_MAIN(TestStereonetOutput)

@@ -64,6 +64,15 @@ QString firstDifference(const QImage& a, const QImage& b)
 // through σ3's dot and label at the centre and σ1's at the north end, its
 // pole on the primitive), shear and traction directions of their own,
 // stresses that give every slip-tendency colour, every 13th plane unchecked.
+// Selects the planes of a step ("3,7") the other way.
+void toggleSelection(const QString& step)
+{
+    for (const QString& n : step.split(QLatin1Char(','))) {
+        aPlane& p = plane[static_cast<std::size_t>(n.toInt())];
+        p.selected = !p.selected;
+    }
+}
+
 void fillPlanes(StereonetInputs& in, int n)
 {
     for (int k = 1; k <= n; ++k) {
@@ -116,6 +125,8 @@ private slots:
 
     void selectionDrawsOnlyItsHalos_data();
     void selectionDrawsOnlyItsHalos();
+    void selectionAfterAnotherNet_data();
+    void selectionAfterAnotherNet();
     void otherChangesDrawTheWholeNet_data();
     void otherChangesDrawTheWholeNet();
     void rowClicksInTheTensorWindow();
@@ -202,10 +213,7 @@ void TestStereonetPatch::selectionDrawsOnlyItsHalos()
 
     for (const QString& step : steps.split(QLatin1Char('|'))) {
         const int paints = view->netPaintCount(), patches = view->netPatchCount();
-        for (const QString& n : step.split(QLatin1Char(','))) {
-            aPlane& p = plane[static_cast<std::size_t>(n.toInt())];
-            p.selected = !p.selected;
-        }
+        toggleSelection(step);
         requestRedraw(Canvas::Stereonet);
         const QImage after = shownBy(view);
         QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
@@ -213,6 +221,50 @@ void TestStereonetPatch::selectionDrawsOnlyItsHalos()
         QCOMPARE(view->netPatchCount(), patches + (patched ? 1 : 0));
         // A halo turned on or off shows; without the highlight nothing does.
         QCOMPARE(after != before, highlight);
+        before = after;
+    }
+}
+
+void TestStereonetPatch::selectionAfterAnotherNet_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("few planes") << 300 << "17|3,50,120|1,300";
+    QTest::newRow("many planes, drawn from the last ones") << 20000 << "10000|7,19999|20000";
+}
+
+// The canvas keeps no picture under its selection of its own: another
+// stereonet drawn in between (Copy's page, another canvas) leaves the
+// drawing without it, and a change of selection is then drawn over the
+// pixels of the changed planes' halos, great circles and poles, each as
+// the whole drawing leaves it.
+void TestStereonetPatch::selectionAfterAnotherNet()
+{
+    QFETCH(int, planes);
+    QFETCH(QString, steps);
+    fillPlanes(in, planes);
+    view->setGeometry(10, 10, 200, 200);
+    plane[40].selected = true;
+    QImage before = shownBy(view);
+    QCOMPARE(firstDifference(before, drawnAfresh(view)), QString());
+    for (const QString& step : steps.split(QLatin1Char('|'))) {
+        {
+            // Another net: the same planes on a canvas of another size.
+            QImage other(150, 150, QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&other);
+            PainterSurface g(p);
+            StereonetInputs small = in;
+            small.canvasWidth = small.canvasHeight = 150;
+            drawStereonet(g, canvasGeometry(150, 150), small);
+        }
+        const int paints = view->netPaintCount(), patches = view->netPatchCount();
+        toggleSelection(step);
+        requestRedraw(Canvas::Stereonet);
+        const QImage after = shownBy(view);
+        QCOMPARE(view->netPaintCount(), paints + 1);
+        QCOMPARE(view->netPatchCount(), patches + 1);
+        QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
+        QVERIFY(after != before);
         before = after;
     }
 }
