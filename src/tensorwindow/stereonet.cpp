@@ -22,16 +22,6 @@ namespace Corvale {
 
 using namespace StereonetColors;
 
-bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip) const
-{
-    if (tableStrikeDip) return i >= 1 && i <= tableRows && tableStrikeDip(i, strike, dip);
-    if (i < 1 || i > static_cast<std::int64_t>(planeRows.size())) return false;
-    const StereonetPlaneRow& row = planeRows[static_cast<std::size_t>(i - 1)];
-    strike = NumText::leading(row.strike);
-    dip = NumText::leading(row.dip);
-    return true;
-}
-
 namespace {
 
 void drawNet(Surface& g, const StereonetGeometry& geo)
@@ -76,12 +66,11 @@ struct PlaneShapes {
 bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneShapes& d,
                   bool circle = true)
 {
-    if (!in.planeIsChecked(i)) return false;
-    double strike = 0, dip = 0;
-    if (!in.planeStrikeDip(i, strike, dip)) return false;
-    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    StereonetPlane p;
+    if (!in.readPlane(i, p)) return false;
+    const double strike = p.strike, dip = p.dip;
     d.halo = p.selected && in.highlightPlane;
-    d.colour = stereonetPlaneColor(p);
+    d.colour = p.colour;
     d.circle = in.planes && circle;
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     auto reach = [&](double y, double margin) {
@@ -368,7 +357,7 @@ void drawPlanes(Surface& g, const StereonetGeometry& geo, const StereonetInputs&
 {
     g.beginLayer("planes");
     const bool pdf = target == StereonetTarget::Pdf;
-    const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    const std::int64_t last = in.lastPlane();
     // A PDF page takes the planes in chunks over the cores.
     if (g.drawInChunks(last, [&geo, &in, pdf](Surface& cg, std::int64_t a, std::int64_t b) {
             PlaneShapes d;
@@ -400,9 +389,10 @@ void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& i
     g.setColor(Red);
     g.setFont(QStringLiteral("Helvetica"), 14);
     for (int k = 1; k <= 3; ++k) {
-        double x = 0, y = 0;
-        if (!projectDirection(sig[k].axisTrd, sig[k].axisPlg, geo, x, y)) continue;
-        if (sig[k].axisPlg >= 0)
+        double x = 0, y = 0, trend = 0, plunge = 0;
+        in.axis(k, trend, plunge);
+        if (!projectDirection(trend, plunge, geo, x, y)) continue;
+        if (plunge >= 0)
             g.fillOval(x - 3, y - 3, 6, 6);
         else
             g.strokeOval(x - 4, y - 4, 8, 8);
@@ -433,10 +423,10 @@ void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInpu
         g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
     }
     drawNet(g, geo);
-    if (tensorCalculated && in.hasPlaneRows()) drawPlanes(g, geo, in, target);
+    if (in.calculated() && in.hasPlaneRows()) drawPlanes(g, geo, in, target);
     g.setColor(Black);
     g.setPenWidth(1);
-    if (tensorCalculated && in.principalStresses) drawAxes(g, geo, in);
+    if (in.calculated() && in.principalStresses) drawAxes(g, geo, in);
 }
 
 void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
@@ -449,19 +439,9 @@ void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const Stereonet
     g.setPenWidth(1);
 }
 
-namespace {
-
-// The last plane the planes layer draws.
-std::int64_t lastDrawnPlane()
-{
-    return std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-}
-
-}  // namespace
-
 std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected)
 {
-    const std::int64_t last = std::max<std::int64_t>(0, lastDrawnPlane());
+    const std::int64_t last = std::max<std::int64_t>(0, in.lastPlane());
     if (selected) selected->assign(static_cast<std::size_t>(last), 0);
     std::atomic<std::uint64_t> sum{mix64(static_cast<std::uint64_t>(last) ^ 0x5851f42d4c957f2dULL)};
     parallelChunks(last, 16384, 0, [&](std::int64_t a, std::int64_t b) {
@@ -470,15 +450,13 @@ std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<u
         // only at its own place.
         std::uint64_t part = 0;
         for (std::int64_t i = a; i <= b; ++i) {
-            const aPlane& p = plane[static_cast<std::size_t>(i)];
-            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = p.selected ? 1 : 0;
+            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = in.planeSelected(i) ? 1 : 0;
             std::uint64_t h = mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
-            double strike = 0, dip = 0;
-            const bool shown = in.planeIsChecked(i) && in.planeStrikeDip(i, strike, dip);
-            if (shown) {
-                for (const double v : {strike, dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
+            StereonetPlane p;
+            if (in.readPlane(i, p)) {
+                for (const double v : {p.strike, p.dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
                     h = mix64(h ^ bitsOf(v));
-                h = mix64(h ^ (std::uint64_t(stereonetPlaneColor(p)) << 1 | 1));
+                h = mix64(h ^ (std::uint64_t(p.colour) << 1 | 1));
             }
             part += h;
         }
@@ -894,7 +872,7 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
                        bool axes)
 {
     const int width = net.width(), height = net.height();
-    const std::int64_t last = lastDrawnPlane();
+    const std::int64_t last = in.lastPlane();
     const bool twoPictures = !flipped.empty();
     if (dirty.total() == 0) return true;
     QPainter painter(&scratch);
@@ -1066,7 +1044,7 @@ bool redrawDirtyPixels(QImage& net, const QImage& base, QImage& scratch, const S
             // The dots alone where no great circle can reach a dirty pixel
             // (the halos of selected planes aside).
             const std::int64_t i = b.first + j;
-            const bool dotsOnly = !circlesReach && !plane[static_cast<std::size_t>(i)].selected && !flippedPlane(i);
+            const bool dotsOnly = !circlesReach && !in.planeSelected(i) && !flippedPlane(i);
             if (!preparePlane(i, geo, in, d, !dotsOnly)) continue;
             if (d.circle && !allFinite(d.pts, 62)) d.circle = false;  // never drawn
             PatchItem item;
@@ -1467,7 +1445,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                         const StereonetInputs& in, const std::vector<std::int64_t>& changed)
 {
     // No planes drawn, or none with a halo: the selection shows nowhere.
-    if (!tensorCalculated || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
+    if (!in.calculated() || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
     const int width = net.width(), height = net.height();
     if (net.format() != QImage::Format_ARGB32_Premultiplied || net.devicePixelRatio() != 1 ||
         base.size() != net.size() || base.format() != net.format() || base.devicePixelRatio() != 1)
@@ -1476,7 +1454,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         scratch = QImage(net.size(), net.format());
     scratch.setDevicePixelRatio(1);
     if (scratch.isNull()) return false;
-    const std::int64_t last = lastDrawnPlane();
+    const std::int64_t last = in.lastPlane();
 
     // The pixels that may change: the halos of the changed planes, drawn
     // now or before, and their poles' halos.

@@ -1,0 +1,147 @@
+#include "tensorwindow/stereonet.h"
+
+#include "model/corvale.h"
+#include "model/hashing.h"
+#include "model/numtext.h"
+#include "model/parallel.h"
+#include "tensor/stereonetgeometry.h"
+
+#include <algorithm>
+
+namespace Corvale {
+
+bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip) const
+{
+    if (modelCopy) {
+        if (i < 1 || i > static_cast<std::int64_t>(modelCopy->planes.size())) return false;
+        const StereonetModelCopy::Plane& p = modelCopy->planes[static_cast<std::size_t>(i - 1)];
+        strike = p.strike;
+        dip = p.dip;
+        return p.row;
+    }
+    if (tableStrikeDip) return i >= 1 && i <= tableRows && tableStrikeDip(i, strike, dip);
+    if (i < 1 || i > static_cast<std::int64_t>(planeRows.size())) return false;
+    const StereonetPlaneRow& row = planeRows[static_cast<std::size_t>(i - 1)];
+    strike = NumText::leading(row.strike);
+    dip = NumText::leading(row.dip);
+    return true;
+}
+
+bool StereonetInputs::readPlane(std::int64_t i, StereonetPlane& p) const
+{
+    if (cancelled && cancelled->load(std::memory_order_relaxed)) return false;
+    if (modelCopy) {
+        if (i < 1 || i > static_cast<std::int64_t>(modelCopy->planes.size())) return false;
+        const StereonetModelCopy::Plane& c = modelCopy->planes[static_cast<std::size_t>(i - 1)];
+        if (!c.checked || !c.row) return false;
+        p.strike = c.strike;
+        p.dip = c.dip;
+        p.shearTrd = c.shearTrd;
+        p.shearPlg = c.shearPlg;
+        p.tractionTrd = c.tractionTrd;
+        p.tractionPlg = c.tractionPlg;
+        p.colour = c.colour;
+        p.selected = c.selected;
+        return true;
+    }
+    if (!planeIsChecked(i) || !planeStrikeDip(i, p.strike, p.dip)) return false;
+    const aPlane& r = plane[static_cast<std::size_t>(i)];
+    p.shearTrd = r.shearTrd;
+    p.shearPlg = r.shearPlg;
+    p.tractionTrd = r.tractionTrd;
+    p.tractionPlg = r.tractionPlg;
+    p.colour = stereonetPlaneColor(r);
+    p.selected = r.selected;
+    return true;
+}
+
+bool StereonetInputs::planeSelected(std::int64_t i) const
+{
+    if (modelCopy)
+        return i >= 1 && i <= static_cast<std::int64_t>(modelCopy->planes.size()) &&
+               modelCopy->planes[static_cast<std::size_t>(i - 1)].selected;
+    return i >= 1 && i < static_cast<std::int64_t>(plane.size()) && plane[static_cast<std::size_t>(i)].selected;
+}
+
+std::int64_t StereonetInputs::lastPlane() const
+{
+    if (modelCopy) return static_cast<std::int64_t>(modelCopy->planes.size());
+    return std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+}
+
+bool StereonetInputs::calculated() const { return modelCopy ? modelCopy->tensorCalculated : tensorCalculated; }
+
+void StereonetInputs::axis(int k, double& trend, double& plunge) const
+{
+    if (modelCopy) {
+        trend = modelCopy->axisTrd[k];
+        plunge = modelCopy->axisPlg[k];
+        return;
+    }
+    trend = sig[static_cast<std::size_t>(k)].axisTrd;
+    plunge = sig[static_cast<std::size_t>(k)].axisPlg;
+}
+
+StereonetInputs StereonetInputs::withModelCopy(std::shared_ptr<StereonetModelCopy> room) const
+{
+    if (modelCopy) return *this;
+    std::shared_ptr<StereonetModelCopy> copy = room ? std::move(room) : std::make_shared<StereonetModelCopy>();
+    copy->tensorCalculated = calculated();
+    for (int k = 1; k <= 3; ++k) axis(k, copy->axisTrd[k], copy->axisPlg[k]);
+    copy->planeRows = hasPlaneRows();
+    const std::int64_t last = std::max<std::int64_t>(0, lastPlane());
+    const auto count = static_cast<std::size_t>(last);
+    // The room's strikes and dips serve again where they were read from the
+    // same table for planes of the same number: block by block, where the
+    // key of what a row's strike and dip come from is the same.
+    const std::int64_t rowsFrom = tableStrikeDip ? tableRows : -1;
+    const bool keep = rowsFrom >= 0 && copy->tableRows == rowsFrom && copy->planes.size() == count;
+    copy->tableRows = rowsFrom;
+    // On huge pages, first written by the threads that fill them; room for
+    // far more planes is given back.
+    const std::size_t before = copy->planes.capacity();
+    fitCapacity(copy->planes, count);
+    const bool kept = keep && copy->planes.capacity() == before;
+    copy->planes.resize(count);
+    constexpr std::int64_t kBlock = StereonetModelCopy::kBlock;
+    const std::int64_t blocks = (last + kBlock - 1) / kBlock;
+    if (!kept) copy->blockKeys.assign(static_cast<std::size_t>(blocks), 0);
+    parallelChunks(blocks, 8, 0, [&](std::int64_t firstBlock, std::int64_t lastBlock) {
+        for (std::int64_t b = firstBlock; b <= lastBlock; ++b) {
+            const std::int64_t first = (b - 1) * kBlock + 1, end = std::min(last, b * kBlock);
+            // What the rows' strikes and dips are read from: each plane's
+            // strike, dip, pole angles and check mark.
+            std::uint64_t key = mix64(static_cast<std::uint64_t>(b));
+            for (std::int64_t i = first; i <= end; ++i) {
+                const aPlane& r = plane[static_cast<std::size_t>(i)];
+                for (const double v : {r.strike, r.dip, r.alpha, r.beta, r.gamma}) key = mix64(key ^ bitsOf(v));
+                key = mix64(key ^ (r.drawn ? 1u : 2u));
+            }
+            std::uint64_t& known = copy->blockKeys[static_cast<std::size_t>(b - 1)];
+            const bool same = kept && known == key;
+            known = key;
+            for (std::int64_t i = first; i <= end; ++i) {
+                StereonetModelCopy::Plane& c = copy->planes[static_cast<std::size_t>(i - 1)];
+                if (!same) {
+                    c.row = planeStrikeDip(i, c.strike, c.dip);
+                    c.checked = planeIsChecked(i);
+                }
+                const aPlane& r = plane[static_cast<std::size_t>(i)];
+                c.shearTrd = r.shearTrd;
+                c.shearPlg = r.shearPlg;
+                c.tractionTrd = r.tractionTrd;
+                c.tractionPlg = r.tractionPlg;
+                c.colour = stereonetPlaneColor(r);
+                c.selected = r.selected;
+            }
+        }
+    });
+    StereonetInputs in = *this;
+    in.modelCopy = std::move(copy);
+    in.tableStrikeDip = nullptr;
+    in.tableRows = 0;
+    in.planeRows = {};
+    return in;
+}
+
+}  // namespace Corvale
