@@ -90,6 +90,17 @@ void giveBackFreedMemory()
 #endif
 }
 
+void giveBackLargeBlocksAtOnce()
+{
+#if defined(__GLIBC__)
+    // Blocks of 4 MiB or more are mapped on their own and unmapped when
+    // freed; a heap keeps at most 8 MiB free at its end. Set, the two no
+    // longer grow with the blocks freed.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
 void setMemoryLimitForTesting(std::uint64_t bytes) { g_testLimit = bytes; }
 
 std::uint64_t memoryTheProgramCanHold()

@@ -65,6 +65,11 @@ void releaseKeptMemory();
 // Gives the memory that was freed, but that the allocator keeps for later
 // use, back to the system: after a step that took much memory.
 void giveBackFreedMemory();
+// Has the allocator give large blocks back to the system as soon as they
+// are freed, on whichever thread they were made (by default glibc keeps up
+// to 64 MB free at the end of each thread's heap, and malloc_trim does not
+// take it back). Called once at start-up.
+void giveBackLargeBlocksAtOnce();
 // Calls giveBackFreedMemory when it goes: made first in a step, it runs
 // once the step has freed what it took, whichever way the step ends.
 class FreedMemoryGivenBack {
