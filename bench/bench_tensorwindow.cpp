@@ -22,8 +22,10 @@
 //                                     window exists, to everything painted
 //   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
 //                                     whole run
-// With CORVALE_BENCH_NO_NET set, the stereonet canvas is not painted: the
-// figures are then what the steps cost besides the net's paint.
+// A step ends when the stereonet shows its picture (one drawn on another
+// thread included). With CORVALE_BENCH_NO_NET set, the stereonet canvas is
+// not painted: the figures are then what the steps cost besides the net's
+// paint.
 // For 10^5 and 10^6 planes, each in a fresh process of its own (only
 // CORVALE_BENCH_PLANES planes when set). A step run several times
 // (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
@@ -122,7 +124,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     if (!table) return 1;
     t->Canvas1->installEventFilter(&netPaints);
     table->viewport()->installEventFilter(&tablePaints);
-    waitUntil([&] { return netPaints.count > 0 && tablePaints.count > 0; });
+    waitUntil([&] { return netPaints.count > 0 && tablePaints.count > 0 && !t->Canvas1->netPending(); });
     std::printf("tensor_window_open_ms %d %.1f\n", planes, msSince(t0));
     std::printf("tensor_resident_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
@@ -157,7 +159,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
             const int painted = netPaints.count;
             t0 = Clock::now();
             sendClick(t->PushButton1, t->PushButton1->rect().center());
-            waitUntil([&] { return netPaints.count > painted; });
+            waitUntil([&] { return netPaints.count > painted && !t->Canvas1->netPending(); });
             ms.push_back(msSince(t0));
         }
     }
@@ -172,7 +174,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
         const int painted = tablePaints.count;
         t0 = Clock::now();
         sendClick(table->viewport(), at);
-        waitUntil([&] { return tablePaints.count > painted; });
+        waitUntil([&] { return tablePaints.count > painted && !t->Canvas1->netPending(); });
         ms.push_back(msSince(t0));
     }
     std::printf("plane_table_select_ms %d %.1f\n", planes, slowest(ms));
@@ -184,6 +186,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("CalculateAddPlane")) || nPlanes != planes + 1) return 1;
     settle();
+    waitUntil([&] { return !t->Canvas1->netPending(); });
     std::printf("tensor_add_plane_ms %d %.1f\n", planes, msSince(t0));
     std::fflush(stdout);
     for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == nPlanes;
@@ -191,6 +194,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("EditDeletePlane")) || nPlanes != planes) return 1;
     settle();
+    waitUntil([&] { return !t->Canvas1->netPending(); });
     std::printf("tensor_delete_plane_ms %d %.1f\n", planes, msSince(t0));
     std::fflush(stdout);
 
@@ -199,7 +203,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     prompter.openAnswers << path;
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) return 1;
-    waitUntil([&] { return netPaints.count > painted; });
+    waitUntil([&] { return netPaints.count > painted && !t->Canvas1->netPending(); });
     std::printf("tensor_open_analysis_ms %d %.1f\n", planes, msSince(t0));
     std::printf("tensor_peak_mb %d %.0f\n", planes, statusMb("VmHWM:"));
     std::fflush(stdout);
