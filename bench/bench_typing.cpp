@@ -107,6 +107,17 @@ int measure(int planes, const QString& path, const QString& list, const QString&
     if (!bar.route(QStringLiteral("WindowTensorWindow"))) return 1;
     TensorWindow* t = existingTensorWindow();
     if (!t) return 1;
+    // A menu command with a file, to everything painted and the stereonet
+    // showing its picture; false when it failed or left another number of
+    // planes.
+    const auto withFile = [&](const char* command, const QString& file, std::int64_t planesAfter) {
+        prompter.openAnswers << file;
+        if (!bar.route(QString::fromLatin1(command)) || nPlanes != planesAfter) return false;
+        settle();
+        const bool settled = waitUntil([&] { return netSettled(*t); });
+        settle();
+        return settled;
+    };
     settle();
     if (!waitUntil([&] { return netSettled(*t); })) return 1;
     settle();
@@ -141,11 +152,7 @@ int measure(int planes, const QString& path, const QString& list, const QString&
 
     // Open with the tensor window open.
     resetPeak();
-    prompter.openAnswers << path;
-    if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) return 1;
-    settle();
-    if (!waitUntil([&] { return netSettled(*t); })) return 1;
-    settle();
+    if (!withFile("FileOpenAnalysis", path, planes)) return 1;
     std::printf("tensor_open_analysis_peak_mb %d %.0f\n", planes, statusMb("VmHWM:"));
     std::printf("resident_after_open_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
@@ -161,26 +168,15 @@ int measure(int planes, const QString& path, const QString& list, const QString&
     std::printf("resident_after_copy_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
 
-    prompter.openAnswers << list;
-    if (!bar.route(QStringLiteral("FileImportPlanes")) || nPlanes != planes) return 1;
-    settle();
-    if (!waitUntil([&] { return netSettled(*t); })) return 1;
-    settle();
+    if (!withFile("FileImportPlanes", list, planes)) return 1;
     std::printf("resident_after_import_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
 
     // A small analysis opened after the large one.
-    prompter.openAnswers << small;
-    if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != kSmallPlanes) return 1;
-    settle();
-    if (!waitUntil([&] { return netSettled(*t); })) return 1;
-    settle();
+    if (!withFile("FileOpenAnalysis", small, kSmallPlanes)) return 1;
     std::printf("resident_after_small_open_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
-    prompter.openAnswers << path;
-    if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) return 1;
-    settle();
-    if (!waitUntil([&] { return netSettled(*t); })) return 1;
+    if (!withFile("FileOpenAnalysis", path, planes)) return 1;
 
     if (std::getenv("CORVALE_BENCH_PRINT")) {
         QTemporaryDir dir;

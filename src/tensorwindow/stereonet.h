@@ -36,11 +36,12 @@ struct StereonetPlaneRow {
 
 // What the drawing reads of one plane: its strike and dip as its table row
 // shows them, its shear and traction directions, its colour and selection.
+// Plain numbers, left unwritten until read.
 struct StereonetPlane {
-    double strike = 0, dip = 0;
-    double shearTrd = 0, shearPlg = 0, tractionTrd = 0, tractionPlg = 0;
-    Color colour = 0;
-    bool selected = false;
+    double strike, dip;
+    double shearTrd, shearPlg, tractionTrd, tractionPlg;
+    Color colour;
+    bool selected;
 };
 
 // What the drawing reads of the analysis model, copied at one moment: a
@@ -50,11 +51,9 @@ struct StereonetModelCopy {
     bool tensorCalculated = false;
     double axisTrd[4] = {}, axisPlg[4] = {};  // of σ1..σ3
     bool planeRows = false;                   // hasPlaneRows()
-    // Plain numbers, left unwritten until the copy fills them.
+    // Left unwritten until the copy fills them.
     struct Plane {
-        double strike, dip, shearTrd, shearPlg, tractionTrd, tractionPlg;
-        Color colour;
-        bool selected;
+        StereonetPlane drawn;
         bool row;      // its table row shows a strike and dip
         bool checked;  // planeIsChecked
     };

@@ -10,13 +10,29 @@
 
 namespace Corvale {
 
+namespace {
+
+// What the drawing reads of a plane's record besides its row: its shear
+// and traction directions, its colour and its selection.
+void readRecord(const aPlane& r, StereonetPlane& p)
+{
+    p.shearTrd = r.shearTrd;
+    p.shearPlg = r.shearPlg;
+    p.tractionTrd = r.tractionTrd;
+    p.tractionPlg = r.tractionPlg;
+    p.colour = stereonetPlaneColor(r);
+    p.selected = r.selected;
+}
+
+}  // namespace
+
 bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip) const
 {
     if (modelCopy) {
         if (i < 1 || i > static_cast<std::int64_t>(modelCopy->planes.size())) return false;
         const StereonetModelCopy::Plane& p = modelCopy->planes[static_cast<std::size_t>(i - 1)];
-        strike = p.strike;
-        dip = p.dip;
+        strike = p.drawn.strike;
+        dip = p.drawn.dip;
         return p.row;
     }
     if (tableStrikeDip) return i >= 1 && i <= tableRows && tableStrikeDip(i, strike, dip);
@@ -34,24 +50,11 @@ bool StereonetInputs::readPlane(std::int64_t i, StereonetPlane& p) const
         if (i < 1 || i > static_cast<std::int64_t>(modelCopy->planes.size())) return false;
         const StereonetModelCopy::Plane& c = modelCopy->planes[static_cast<std::size_t>(i - 1)];
         if (!c.checked || !c.row) return false;
-        p.strike = c.strike;
-        p.dip = c.dip;
-        p.shearTrd = c.shearTrd;
-        p.shearPlg = c.shearPlg;
-        p.tractionTrd = c.tractionTrd;
-        p.tractionPlg = c.tractionPlg;
-        p.colour = c.colour;
-        p.selected = c.selected;
+        p = c.drawn;
         return true;
     }
     if (!planeIsChecked(i) || !planeStrikeDip(i, p.strike, p.dip)) return false;
-    const aPlane& r = plane[static_cast<std::size_t>(i)];
-    p.shearTrd = r.shearTrd;
-    p.shearPlg = r.shearPlg;
-    p.tractionTrd = r.tractionTrd;
-    p.tractionPlg = r.tractionPlg;
-    p.colour = stereonetPlaneColor(r);
-    p.selected = r.selected;
+    readRecord(plane[static_cast<std::size_t>(i)], p);
     return true;
 }
 
@@ -59,7 +62,7 @@ bool StereonetInputs::planeSelected(std::int64_t i) const
 {
     if (modelCopy)
         return i >= 1 && i <= static_cast<std::int64_t>(modelCopy->planes.size()) &&
-               modelCopy->planes[static_cast<std::size_t>(i - 1)].selected;
+               modelCopy->planes[static_cast<std::size_t>(i - 1)].drawn.selected;
     return i >= 1 && i < static_cast<std::int64_t>(plane.size()) && plane[static_cast<std::size_t>(i)].selected;
 }
 
@@ -123,16 +126,10 @@ StereonetInputs StereonetInputs::withModelCopy(std::shared_ptr<StereonetModelCop
             for (std::int64_t i = first; i <= end; ++i) {
                 StereonetModelCopy::Plane& c = copy->planes[static_cast<std::size_t>(i - 1)];
                 if (!same) {
-                    c.row = planeStrikeDip(i, c.strike, c.dip);
+                    c.row = planeStrikeDip(i, c.drawn.strike, c.drawn.dip);
                     c.checked = planeIsChecked(i);
                 }
-                const aPlane& r = plane[static_cast<std::size_t>(i)];
-                c.shearTrd = r.shearTrd;
-                c.shearPlg = r.shearPlg;
-                c.tractionTrd = r.tractionTrd;
-                c.tractionPlg = r.tractionPlg;
-                c.colour = stereonetPlaneColor(r);
-                c.selected = r.selected;
+                readRecord(plane[static_cast<std::size_t>(i)], c.drawn);
             }
         }
     });

@@ -5,6 +5,7 @@
 // on this thread gives, pixel for pixel. Checked on the canvas alone, with
 // the drawing thread held at the start of each picture where a test needs
 // a picture on its way, and in the real windows while σ1 is typed.
+#include "netpictures.h"
 #include "stereonetfixture.h"
 #include "tensorwindow/chainfixture.h"
 
@@ -24,47 +25,26 @@
 #include <memory>
 
 using namespace netfixture;
+using namespace netpictures;
 
 namespace {
-
-// What a canvas shows, as 32-bit colours.
-QImage shownBy(StereonetView* v) { return v->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// The whole canvas drawn afresh, on this thread, from the model as it is.
-QImage drawnAfresh(const StereonetView* v)
-{
-    QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        PainterSurface g(p);
-        v->paintTo(g);
-        g.flush();
-    }
-    return img.convertToFormat(QImage::Format_RGB32);
-}
-
-QString firstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return QStringLiteral("sizes differ");
-    int count = 0;
-    QString first;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y) && !count++)
-                first = QStringLiteral("(%1, %2): %3 against %4")
-                            .arg(x)
-                            .arg(y)
-                            .arg(a.pixel(x, y), 0, 16)
-                            .arg(b.pixel(x, y), 0, 16);
-    return count ? QStringLiteral("%1 pixels differ, first at %2").arg(count).arg(first) : QString();
-}
 
 // The canvas painted now, and the picture that paint asked for shown.
 bool settled(StereonetView* v)
 {
     v->repaint();
     return QTest::qWaitFor([v] { return !v->netPending(); }, 60000);
+}
+
+// The stereonet drawn from these inputs on a 400-pixel square.
+QImage draw(const StereonetInputs& with)
+{
+    QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    PainterSurface g(p);
+    drawStereonet(g, canvasGeometry(400, 400), with);
+    g.flush();
+    return img;
 }
 
 // Planes 1..n spread over the net, each with shear and traction directions
@@ -235,14 +215,6 @@ void TestStereonetBackground::aSelectionWaitsForThePictureOnItsWay()
 void TestStereonetBackground::aCancelledDrawingDrawsNoPlanes()
 {
     fillPlanes(in, 3000);
-    auto draw = [](const StereonetInputs& with) {
-        QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&img);
-        PainterSurface g(p);
-        drawStereonet(g, canvasGeometry(400, 400), with);
-        g.flush();
-        return img;
-    };
     StereonetInputs none = in;
     none.planeRows.clear();
     const QImage netAlone = draw(none);
@@ -273,7 +245,7 @@ void TestStereonetBackground::theCopyKeepsOnlyWhatDidNotChange()
         return true;
     };
     auto room = std::make_shared<StereonetModelCopy>();
-    const auto strikeOf = [&room](std::int64_t i) { return room->planes[static_cast<std::size_t>(i - 1)].strike; };
+    const auto strikeOf = [&room](std::int64_t i) { return room->planes[static_cast<std::size_t>(i - 1)].drawn.strike; };
     table.withModelCopy(room);
     QCOMPARE(strikeOf(10), 170.0);
 
@@ -282,7 +254,7 @@ void TestStereonetBackground::theCopyKeepsOnlyWhatDidNotChange()
     reads = 0;
     StereonetInputs copied = table.withModelCopy(room);
     QCOMPARE(reads, 0);
-    QCOMPARE(room->planes[9].shearTrd, plane[10].shearTrd);
+    QCOMPARE(room->planes[9].drawn.shearTrd, plane[10].shearTrd);
     QCOMPARE(copied.modelCopy.get(), room.get());
 
     // A strike in the second block: that block read again, the first kept.
@@ -297,14 +269,6 @@ void TestStereonetBackground::theCopyKeepsOnlyWhatDidNotChange()
     table.withModelCopy(room);
     QCOMPARE(reads, n - 1);
 
-    auto draw = [](const StereonetInputs& with) {
-        QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&img);
-        PainterSurface g(p);
-        drawStereonet(g, canvasGeometry(400, 400), with);
-        g.flush();
-        return img;
-    };
     QCOMPARE(firstDifference(draw(table.withModelCopy(room)), draw(table)), QString());
 }
 
