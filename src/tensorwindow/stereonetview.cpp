@@ -54,8 +54,8 @@ void readPlaneSelection(std::vector<unsigned char>& selected)
 }  // namespace
 
 // A picture of the net to be drawn on another thread. The drawing thread
-// reads `in` (its model copy), `geo`, `pixels` and `dpr` and writes
-// `picture`; the GUI thread reads the picture once told it is done.
+// reads `in` (its model copy), `geo`, `pixels`, `dpr` and `cancelled` and
+// writes `picture`; the GUI thread reads the picture once told it is done.
 struct StereonetView::Job {
     NetKey key;      // what the paint that asked for it saw
     QSize pixels;
@@ -65,11 +65,11 @@ struct StereonetView::Job {
     StereonetGeometry geo;
     qreal dpr = 1;
     std::uint64_t resolutions = 0;
-    std::atomic<bool> cancelled{false};
-    // Written on the drawing thread:
-    QImage picture;
+    // What the planes show besides their selection, and their selection.
     std::uint64_t fingerprint = 0;
     std::vector<unsigned char> selected;
+    std::atomic<bool> cancelled{false};
+    QImage picture;  // written on the drawing thread
 };
 
 // The thread that draws the jobs, one at a time, the last one handed on
@@ -119,9 +119,6 @@ private:
                 drawStereonet(g, job->geo, job->in, StereonetTarget::Screen);
                 g.flush();
             }
-            // What the picture shows of the planes besides their selection,
-            // for the patches of later changes of the selection.
-            job->fingerprint = stereonetPlaneFingerprint(job->in, &job->selected);
             if (job->cancelled) continue;
             job->picture = std::move(picture);
             // The view lives until this thread has ended: its queued call
@@ -343,7 +340,23 @@ void StereonetView::startJob()
     job.pixels = QSize(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
     job.dpr = dpr;
     job.resolutions = planeResolutionCount();
+    job.fingerprint = stereonetPlaneFingerprint(job.in, &job.selected);
     job.handedOn = true;
+    // The planes show what the picture shown shows but for their selection
+    // (a change announced as another): drawn here by their halos.
+    const bool sameInputs = netValid_ && net_.size() == job.pixels && job.key.sameInputs(netKey_);
+    if (sameInputs && patchNet(job.in, job.geo, job.fingerprint, job.selected)) {
+        const std::shared_ptr<Job> done = std::move(job_);
+        netKey_ = done->key;
+        netFingerprint_ = done->fingerprint;
+        netSelected_ = std::move(done->selected);
+        netResolutions_ = done->resolutions;
+        ++netPaints_;
+        ++netPatches_;
+        showBusy(false);
+        update();
+        return;
+    }
     if (!drawer_) drawer_ = std::make_unique<Drawer>(this);
     drawer_->draw(job_);
 }

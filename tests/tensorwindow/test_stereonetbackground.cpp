@@ -188,7 +188,8 @@ void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay()
 }
 
 // A change of selection alone leaves the picture on its way: the halos
-// are patched into it once it is here.
+// are patched into it once it is here. Announced as any change, it is
+// patched as well.
 void TestStereonetBackground::aSelectionWaitsForThePictureOnItsWay()
 {
     fillPlanes(in, 300);
@@ -207,6 +208,15 @@ void TestStereonetBackground::aSelectionWaitsForThePictureOnItsWay()
     QVERIFY(settled(view));
     QTRY_COMPARE(view->netPatchCount(), patches + 1);
     QCOMPARE(view->netDrawsGivenUp(), givenUp);
+    QCOMPARE(firstDifference(shownBy(view), drawnAfresh(view)), QString());
+
+    // A change of selection announced as any change: the copy shows it is
+    // the selection alone, and it is patched without a drawing.
+    plane[40].selected = true;
+    requestRedraw(Canvas::Stereonet);
+    QVERIFY(settled(view));
+    QTRY_COMPARE(view->netPatchCount(), patches + 2);
+    QCOMPARE(begun.available(), 1);
     QCOMPARE(firstDifference(shownBy(view), drawnAfresh(view)), QString());
 }
 
