@@ -1363,6 +1363,9 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
         tooOpen = TooOpen();
     }
     auto leftOpen = [&] {
+        // A drawing given up reads no more planes: what it left open says
+        // nothing of them.
+        if (in.cancelled && in.cancelled->load()) return false;
         std::lock_guard<std::mutex> lock(tooOpenLock);
         tooOpen = {true, key, 0};
         return false;
