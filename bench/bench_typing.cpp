@@ -9,6 +9,7 @@
 //                                     typed as soon as the diagram showed
 //                                     the one before
 //   keystroke_settled_ms PLANES MS    from the last keystroke of the burst
+//                                     (a value the net has not shown yet)
 //                                     to the stereonet showing it too
 //   tensor_open_analysis_peak_mb PLANES MB
 //                                     the most resident memory (VmHWM) while
@@ -134,7 +135,8 @@ int measure(int planes, const QString& path, const QString& list, const QString&
     settle();
     std::vector<double> ms;
     Clock::time_point last;
-    for (int k = 0; k < 8; ++k) {
+    // Odd: the last keystroke leaves a value the net has not shown.
+    for (int k = 0; k < 7; ++k) {
         const int painted = diagramPaints.count;
         last = Clock::now();
         if (k % 2 == 0)
