@@ -81,6 +81,7 @@ void releaseKeptMemory()
         }
         if (release) release();
     }
+    giveBackFreedMemory();
 }
 
 void giveBackFreedMemory()
