@@ -22,9 +22,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace Corvale {
 
@@ -69,7 +71,9 @@ struct StereonetView::Job {
     std::uint64_t fingerprint = 0;
     std::vector<unsigned char> selected;
     std::atomic<bool> cancelled{false};
-    QImage picture;  // written on the drawing thread
+    // Written on the drawing thread: the picture, or what the drawing threw.
+    QImage picture;
+    std::exception_ptr failure;
 };
 
 // The thread that draws the jobs, one at a time, the last one handed on
@@ -111,16 +115,22 @@ private:
             }
             if (view_->beforeBackgroundDraw) view_->beforeBackgroundDraw();
             if (job->cancelled) continue;
-            QImage picture(job->pixels, QImage::Format_ARGB32_Premultiplied);
-            picture.setDevicePixelRatio(job->dpr);
-            {
-                QPainter p(&picture);
-                PainterSurface g(p);
-                drawStereonet(g, job->geo, job->in, StereonetTarget::Screen);
-                g.flush();
+            // What the drawing throws (memory run out) goes to the GUI
+            // thread, where it comes out of the next paint.
+            try {
+                QImage picture(job->pixels, QImage::Format_ARGB32_Premultiplied);
+                picture.setDevicePixelRatio(job->dpr);
+                {
+                    QPainter p(&picture);
+                    PainterSurface g(p);
+                    drawStereonet(g, job->geo, job->in, StereonetTarget::Screen);
+                    g.flush();
+                }
+                job->picture = std::move(picture);
+            } catch (...) {
+                job->failure = std::current_exception();
             }
             if (job->cancelled) continue;
-            job->picture = std::move(picture);
             // The view lives until this thread has ended: its queued call
             // is dropped if it goes first.
             StereonetView* view = view_;
@@ -229,8 +239,12 @@ StereonetView::NetKey StereonetView::netKey(const StereonetInputs& in, qreal dpr
     return k;
 }
 
-void StereonetView::paintEvent(QPaintEvent*)
+void StereonetView::paintEvent(QPaintEvent*) { paintPicture(); }
+
+void StereonetView::paintPicture()
 {
+    // A drawing on the other thread that failed fails this paint.
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     // Drawn into an image of the canvas's pixels first: there the surface
     // writes the great circles straight into the pixels. The read-out lies
     // over everything else: while only the pointer moves (no other redraw
@@ -392,6 +406,12 @@ void StereonetView::jobDone(const std::shared_ptr<Job>& job)
 {
     if (job != job_ || job->cancelled) return;
     job_.reset();
+    if (job->failure) {
+        failure_ = job->failure;
+        showBusy(false);
+        update();
+        return;
+    }
     net_ = std::move(job->picture);
     netKey_ = job->key;
     netValid_ = true;

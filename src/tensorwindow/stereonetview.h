@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,6 +102,8 @@ protected:
 
 private:
     void pointerMoved(const QPointF& at);
+    // The net and the read-out, as paintEvent shows them.
+    void paintPicture();
     class Drawer;
     struct Job;
 
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<Drawer> drawer_;
     int givenUp_ = 0;
     bool busy_ = false;
+    std::exception_ptr failure_;  // of the last drawing on the other thread
     int netPaints_ = 0;
     int netPatches_ = 0;
     bool pressed_ = false;
