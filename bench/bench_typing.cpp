@@ -17,7 +17,9 @@
 //                                     the analysis with the tensor window
 //                                     open, to everything painted
 //   resident_after_open_mb PLANES MB  resident memory (VmRSS) after that Open
-//   resident_after_copy_mb PLANES MB  after Edit > Copy of the stereonet
+//   copy_peak_mb PLANES MB            the most resident memory while Edit >
+//                                     Copy of the stereonet runs
+//   resident_after_copy_mb PLANES MB  after that Copy
 //   resident_after_import_mb PLANES MB after Import Planes of a list of as
 //                                     many planes
 //   resident_after_small_open_mb PLANES MB
@@ -165,8 +167,10 @@ int measure(int planes, const QString& path, const QString& list, const QString&
     setFrontmostWindow(t);
     t->Canvas1->setFocus(Qt::MouseFocusReason);
     settle();
+    resetPeak();
     if (!bar.route(QStringLiteral("EditCopy"))) return 1;
     settle();
+    std::printf("copy_peak_mb %d %.0f\n", planes, statusMb("VmHWM:"));
     std::printf("resident_after_copy_mb %d %.0f\n", planes, statusMb("VmRSS:"));
     std::fflush(stdout);
 
