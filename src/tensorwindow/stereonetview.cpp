@@ -113,11 +113,11 @@ private:
                 if (stop_) return;
                 job = std::move(next_);
             }
-            if (view_->beforeBackgroundDraw) view_->beforeBackgroundDraw();
-            if (job->cancelled) continue;
             // What the drawing throws (memory run out) goes to the GUI
             // thread, where it comes out of the next paint.
             try {
+                if (view_->beforeBackgroundDraw) view_->beforeBackgroundDraw();
+                if (job->cancelled) continue;
                 QImage picture(job->pixels, QImage::Format_ARGB32_Premultiplied);
                 picture.setDevicePixelRatio(job->dpr);
                 {

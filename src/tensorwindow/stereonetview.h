@@ -85,7 +85,8 @@ public:
     // because what they were to show changed meanwhile.
     int netDrawsGivenUp() const { return givenUp_; }
     // Run on the drawing thread as each picture there begins, before it
-    // reads anything (tests hold a drawing there); set while none is drawn.
+    // reads anything (tests hold a drawing there); what it throws fails the
+    // picture. Set while none is drawn.
     std::function<void()> beforeBackgroundDraw;
 
     void redrawRequested(RedrawKind kind) override;
