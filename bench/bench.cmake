@@ -17,3 +17,4 @@ corvale_add_bench(bench_interactive GUI ${CMAKE_CURRENT_LIST_DIR}/bench_interact
 corvale_add_bench(bench_lists GUI ${CMAKE_CURRENT_LIST_DIR}/bench_lists.cpp)
 corvale_add_bench(bench_tensorwindow GUI ${CMAKE_CURRENT_LIST_DIR}/bench_tensorwindow.cpp)
 corvale_add_bench(bench_stereonetpatch GUI ${CMAKE_CURRENT_LIST_DIR}/bench_stereonetpatch.cpp)
+corvale_add_bench(bench_typing GUI ${CMAKE_CURRENT_LIST_DIR}/bench_typing.cpp)

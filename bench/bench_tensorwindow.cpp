@@ -22,8 +22,10 @@
 //                                     window exists, to everything painted
 //   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
 //                                     whole run
-// With CORVALE_BENCH_NO_NET set, the stereonet canvas is not painted: the
-// figures are then what the steps cost besides the net's paint.
+// A step ends when the stereonet shows its picture (one drawn on another
+// thread included). With CORVALE_BENCH_NO_NET set, the stereonet canvas is
+// not painted: the figures are then what the steps cost besides the net's
+// paint.
 // For 10^5 and 10^6 planes, each in a fresh process of its own (only
 // CORVALE_BENCH_PLANES planes when set), of random orientation and then in
 // two tight sets as fracture data come (benchsets.h), whose lines carry
@@ -131,7 +133,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     if (!table) return 1;
     t->Canvas1->installEventFilter(&netPaints);
     table->viewport()->installEventFilter(&tablePaints);
-    waitUntil([&] { return netPaints.count > 0 && tablePaints.count > 0; });
+    waitUntil([&] { return netPaints.count > 0 && tablePaints.count > 0 && !t->Canvas1->netPending(); });
     std::printf("%s %d %.1f\n", named("tensor_window_open", "ms").c_str(), planes, msSince(t0));
     std::printf("%s %d %.0f\n", named("tensor_resident", "mb").c_str(), planes, statusMb("VmRSS:"));
     std::fflush(stdout);
@@ -166,7 +168,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
             const int painted = netPaints.count;
             t0 = Clock::now();
             sendClick(t->PushButton1, t->PushButton1->rect().center());
-            waitUntil([&] { return netPaints.count > painted; });
+            waitUntil([&] { return netPaints.count > painted && !t->Canvas1->netPending(); });
             ms.push_back(msSince(t0));
         }
     }
@@ -181,7 +183,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
         const int painted = tablePaints.count;
         t0 = Clock::now();
         sendClick(table->viewport(), at);
-        waitUntil([&] { return tablePaints.count > painted; });
+        waitUntil([&] { return tablePaints.count > painted && !t->Canvas1->netPending(); });
         ms.push_back(msSince(t0));
     }
     std::printf("%s %d %.1f\n", named("plane_table_select", "ms").c_str(), planes, slowest(ms));
@@ -193,6 +195,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("CalculateAddPlane")) || nPlanes != planes + 1) return 1;
     settle();
+    waitUntil([&] { return !t->Canvas1->netPending(); });
     std::printf("%s %d %.1f\n", named("tensor_add_plane", "ms").c_str(), planes, msSince(t0));
     std::fflush(stdout);
     for (std::int64_t i = 1; i <= nPlanes; ++i) plane[static_cast<std::size_t>(i)].selected = i == nPlanes;
@@ -200,6 +203,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("EditDeletePlane")) || nPlanes != planes) return 1;
     settle();
+    waitUntil([&] { return !t->Canvas1->netPending(); });
     std::printf("%s %d %.1f\n", named("tensor_delete_plane", "ms").c_str(), planes, msSince(t0));
     std::fflush(stdout);
 
@@ -208,7 +212,7 @@ int measure(int planes, const QString& path, int argc, char** argv)
     prompter.openAnswers << path;
     t0 = Clock::now();
     if (!bar.route(QStringLiteral("FileOpenAnalysis")) || nPlanes != planes) return 1;
-    waitUntil([&] { return netPaints.count > painted; });
+    waitUntil([&] { return netPaints.count > painted && !t->Canvas1->netPending(); });
     std::printf("%s %d %.1f\n", named("tensor_open_analysis", "ms").c_str(), planes, msSince(t0));
     std::printf("%s %d %.0f\n", named("tensor_peak", "mb").c_str(), planes, statusMb("VmHWM:"));
     std::fflush(stdout);

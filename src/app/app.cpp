@@ -10,6 +10,7 @@
 #include "app/tensorcommands.h"
 #include "ui/printsetup.h"
 #include "ui/services.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 
 #include <QApplication>
@@ -113,6 +114,8 @@ void NewAppInstance()
 {
     if (g_app)
         return;
+    // Memory a step freed goes back to the system.
+    Corvale::giveBackLargeBlocksAtOnce();
     g_app = new App;
     g_app->majorVersion = CORVALE_VERSION_MAJOR;
     g_app->minorVersion = CORVALE_VERSION_MINOR;

@@ -81,12 +81,24 @@ void releaseKeptMemory()
         }
         if (release) release();
     }
+    giveBackFreedMemory();
 }
 
 void giveBackFreedMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void giveBackLargeBlocksAtOnce()
+{
+#if defined(__GLIBC__)
+    // Blocks of 4 MiB or more are mapped on their own and unmapped when
+    // freed; a heap keeps at most 8 MiB free at its end. Set, the two no
+    // longer grow with the blocks freed.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 

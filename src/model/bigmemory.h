@@ -5,6 +5,7 @@
 // pages nothing changes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,20 +60,35 @@ private:
     std::function<void()> release_;
     friend void releaseKeptMemory();
 };
-// Runs the release of every KeptMemory.
+// Runs the release of every KeptMemory, and gives what they freed back to
+// the system.
 void releaseKeptMemory();
 
 // Gives the memory that was freed, but that the allocator keeps for later
 // use, back to the system: after a step that took much memory.
 void giveBackFreedMemory();
-// Calls giveBackFreedMemory when it goes: made first in a step, it runs
-// once the step has freed what it took, whichever way the step ends.
+// Has the allocator give large blocks back to the system as soon as they
+// are freed, on whichever thread they were made (by default glibc keeps up
+// to 64 MB free at the end of each thread's heap, and malloc_trim does not
+// take it back). Called once at start-up.
+void giveBackLargeBlocksAtOnce();
+// Calls giveBackFreedMemory when it goes, if the step it was made first in
+// took a tenth of a second or more (a quick step takes little memory, and
+// going over the allocator's heaps takes a few hundredths of a second when
+// they are large): it runs once the step has freed what it took, whichever
+// way the step ends.
 class FreedMemoryGivenBack {
 public:
-    FreedMemoryGivenBack() = default;
-    ~FreedMemoryGivenBack() { giveBackFreedMemory(); }
+    FreedMemoryGivenBack() : start_(std::chrono::steady_clock::now()) {}
+    ~FreedMemoryGivenBack()
+    {
+        if (std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(100)) giveBackFreedMemory();
+    }
     FreedMemoryGivenBack(const FreedMemoryGivenBack&) = delete;
     FreedMemoryGivenBack& operator=(const FreedMemoryGivenBack&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point start_;
 };
 
 // The bytes of memory the program may fill: the machine's physical memory,

@@ -1,5 +1,6 @@
 #include "mohr/diagram.h"
 
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
@@ -527,8 +528,10 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     std::vector<SurfacePoint>& points = w.planeBuffers->points;
     std::vector<SurfacePoint>& candidate = w.planeBuffers->candidate;
     std::vector<char>& drawn = w.planeBuffers->drawn;
+    // Room for every plane, on huge pages; far too much room (after a much
+    // larger analysis) is given back.
     points.clear();
-    points.reserve(plane.size());
+    fitCapacity(points, plane.size());
     SurfacePointStyle pointStyle;
     pointStyle.radius = f.planeWeight;
     pointStyle.fillPenWidth = 2;
@@ -540,6 +543,7 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
     // Each plane's point (place, colour, halo), for large sets over the
     // cores; a plane outside σ3..σ1 or unchecked gets none.
     // A candidate is read only where drawn marks it written.
+    fitCapacity(candidate, static_cast<std::size_t>(std::max<std::int64_t>(upper, 0)) + 1);
     candidate.resize(static_cast<std::size_t>(std::max<std::int64_t>(upper, 0)) + 1);
     drawn.assign(candidate.size(), 0);
     parallelChunks(upper, 32768, 0, [&](std::int64_t first, std::int64_t last) {

@@ -1,3 +1,3 @@
 corvale_ui_sources(tensorwindow.cpp tensorwindow_entries.cpp tensorwindow_planes.cpp tensorwindowcells.cpp)
-corvale_ui_sources(stereonet.cpp stereonetview.cpp stereonetoutput.cpp planesdetail.cpp stereonetcommands.cpp)
+corvale_ui_sources(stereonet.cpp stereonetinputs.cpp stereonetview.cpp stereonetoutput.cpp planesdetail.cpp stereonetcommands.cpp)
 corvale_ui_sources(planetable.cpp)

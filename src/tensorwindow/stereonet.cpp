@@ -1,6 +1,5 @@
 #include "tensorwindow/stereonet.h"
 
-#include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/hashing.h"
@@ -23,16 +22,6 @@
 namespace Corvale {
 
 using namespace StereonetColors;
-
-bool StereonetInputs::planeStrikeDip(std::int64_t i, double& strike, double& dip) const
-{
-    if (tableStrikeDip) return i >= 1 && i <= tableRows && tableStrikeDip(i, strike, dip);
-    if (i < 1 || i > static_cast<std::int64_t>(planeRows.size())) return false;
-    const StereonetPlaneRow& row = planeRows[static_cast<std::size_t>(i - 1)];
-    strike = NumText::leading(row.strike);
-    dip = NumText::leading(row.dip);
-    return true;
-}
 
 namespace {
 
@@ -103,13 +92,14 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
     double strike = 0, dip = 0;
     if (strikeDip)
         strike = strikeDip[0], dip = strikeDip[1];  // read from its row already
-    else if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip))
+    else if (!in.readPlaneRow(i, strike, dip))
         return false;
-    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    StereonetPlane p;
+    in.readPlaneRecord(i, p);
     d.halo = form != PlaneForm::Plain && p.selected && in.highlightPlane;
     if (form == PlaneForm::Selected && !d.halo) return false;
     const bool ownDots = form != PlaneForm::Selected;  // the shear and traction directions
-    d.colour = stereonetPlaneColor(p);
+    d.colour = p.colour;
     // A strike or dip that is not a number gives points that are not: no
     // great circle, nor its halo.
     d.circle = in.planes && parts.points && std::isfinite(strike) && std::isfinite(dip);
@@ -268,11 +258,6 @@ std::unique_ptr<BandBatches> takeBandBatches()
     if (keptBandBatches) return std::move(keptBandBatches);
     return std::make_unique<BandBatches>();
 }
-// Let go when a step needs the memory.
-const KeptMemory keptBandBatchesRelease([] {
-    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
-    keptBandBatches.reset();
-});
 void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
 {
     for (BandBatches::Batch& b : batches->batch)
@@ -837,7 +822,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         for (std::int64_t n = 0; n < std::int64_t(kMostCircles); ++n) {
             const std::int64_t i = layer.plane(1 + n * (layer.count - 1) / std::int64_t(kMostCircles - 1));
             double strike = 0, dip = 0;
-            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip) || !std::isfinite(strike) ||
+            if (!in.readPlaneRow(i, strike, dip) || !std::isfinite(strike) ||
                 !std::isfinite(dip))
                 continue;
             lowerPolePlane(strike, dip);
@@ -847,7 +832,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         }
         if (distinct > kMostCircles / 2) return false;
     }
-    const int threads = std::min(coreCount(), 16);
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     // Each thread's bins, by kind.
     std::vector<std::vector<std::uint64_t>> found(std::size_t(threads) * 3, std::vector<std::uint64_t>(kWords, 0));
     std::atomic<bool> unbounded{false};
@@ -867,7 +852,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         for (std::int64_t k = a; k <= b && !unbounded; ++k) {
             const std::int64_t i = layer.plane(k);
             double strike = 0, dip = 0;
-            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strike, dip)) continue;
+            if (!in.readPlaneRow(i, strike, dip)) continue;
             if ((in.planes || in.poles) && std::isfinite(strike) && std::isfinite(dip)) {
                 lowerPolePlane(strike, dip);
                 if (!(std::fabs(strike) < 1e6)) {
@@ -877,7 +862,8 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
                 if (in.planes) set(mine[Circle], cell(strike, dip));
                 if (in.poles) set(mine[Pole], cell(strike, dip));
             }
-            const aPlane& p = plane[static_cast<std::size_t>(i)];
+            StereonetPlane p;
+    in.readPlaneRecord(i, p);
             if (shear_) direction(p.shearTrd, p.shearPlg);
             if (traction_) direction(p.tractionTrd, p.tractionPlg);
         }
@@ -919,7 +905,7 @@ void PlaneBins::leaveUnreached(DirtyPixels& dirty) const
     if (width != width_ || height != height_) return;
     std::vector<char> reached(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     // Each thread marks its own rows.
-    const int threads = std::min(coreCount(), 16);
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     runTogether(threads, [&](int t) {
         const int top = height * t / threads, bottom = height * (t + 1) / threads;
         for (std::size_t b = 0; b < bins_.size(); ++b)
@@ -972,7 +958,8 @@ PlaneBins::Reach PlaneBins::reachOf(std::int64_t i, double strike, double dip) c
         if (in_->planes) r.segments = liveSegments_[k];
         r.pole = in_->poles && has(liveDots_[0], k);
     }
-    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    StereonetPlane p;
+    in_->readPlaneRecord(i, p);
     auto direction = [this](double trend, double plunge) {
         if (!std::isfinite(trend) || !std::isfinite(plunge)) return false;
         if (plunge < 0) trend += 180, plunge = -plunge;
@@ -1164,7 +1151,7 @@ bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeom
         for (std::int64_t j = c * kChunk; j < j1; ++j) {
             const std::int64_t i = layer.plane(b.first + j);
             double strikeDip[2];
-            if (!in.planeIsChecked(i) || !in.planeStrikeDip(i, strikeDip[0], strikeDip[1])) continue;
+            if (!in.readPlaneRow(i, strikeDip[0], strikeDip[1])) continue;
             // The parts that may reach a dirty pixel: by the plane's bins;
             // of the great circle, none where no circle can, and only the
             // segments with a point far enough out.
@@ -1437,21 +1424,16 @@ void drawLayer(Surface& g, const StereonetGeometry& geo, const StereonetInputs& 
     drawPlanesInBands(*painter, threads, rows, layer, 1, layer.count, geo, in, pdf);
 }
 
-// The last plane the planes layer draws.
-std::int64_t lastDrawnPlane()
+// The selected planes among those the planes layer draws, in order.
+std::vector<std::int64_t> selectionOrder(const StereonetInputs& in)
 {
-    return std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
-}
-
-// The selected planes among 1..last, in order.
-std::vector<std::int64_t> selectionOrder(std::int64_t last)
-{
-    const int threads = last < 65536 ? 1 : std::min(coreCount(), 16);
+    const std::int64_t last = in.lastPlane();
+    const int threads = last < 65536 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     std::vector<std::vector<std::int64_t>> parts(static_cast<std::size_t>(threads));
     runTogether(threads, [&](int t) {
         const std::int64_t a = 1 + last * t / threads, b = last * (t + 1) / threads;
         for (std::int64_t i = a; i <= b; ++i)
-            if (plane[static_cast<std::size_t>(i)].selected) parts[static_cast<std::size_t>(t)].push_back(i);
+            if (in.planeSelected(i)) parts[static_cast<std::size_t>(t)].push_back(i);
     });
     std::vector<std::int64_t> chosen;
     for (const auto& part : parts) chosen.insert(chosen.end(), part.begin(), part.end());
@@ -1567,7 +1549,7 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
         bool kept = false;          // it changes some pixel
     };
     std::vector<Kept> kept;  // from the last back
-    const int threads = std::min(coreCount(), 16);
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     std::vector<std::unique_ptr<PainterSurface::StrokeMaker>> makers(static_cast<std::size_t>(threads));
     // Works out the pixels of k's halo, or of its pieces.
     auto stroke = [&](Kept& k, PainterSurface::StrokeMaker& maker) {
@@ -1665,7 +1647,7 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
 void drawSelection(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
 {
     if (!in.highlightPlane) return;
-    const std::vector<std::int64_t> chosen = selectionOrder(lastDrawnPlane());
+    const std::vector<std::int64_t> chosen = selectionOrder(in);
     if (chosen.empty()) return;
     g.beginLayer("selection");
     auto* painter = dynamic_cast<PainterSurface*>(&g);
@@ -1679,9 +1661,10 @@ void drawAxes(Surface& g, const StereonetGeometry& geo, const StereonetInputs& i
     g.setColor(Red);
     g.setFont(QStringLiteral("Helvetica"), 14);
     for (int k = 1; k <= 3; ++k) {
-        double x = 0, y = 0;
-        if (!projectDirection(sig[k].axisTrd, sig[k].axisPlg, geo, x, y)) continue;
-        if (sig[k].axisPlg >= 0)
+        double x = 0, y = 0, trend = 0, plunge = 0;
+        in.axis(k, trend, plunge);
+        if (!projectDirection(trend, plunge, geo, x, y)) continue;
+        if (plunge >= 0)
             g.fillOval(x - 3, y - 3, 6, 6);
         else
             g.strokeOval(x - 4, y - 4, 8, 8);
@@ -1697,7 +1680,7 @@ void drawTop(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in
 {
     g.setColor(Black);
     g.setPenWidth(1);
-    if (tensorCalculated && in.principalStresses) drawAxes(g, geo, in);
+    if (in.calculated() && in.principalStresses) drawAxes(g, geo, in);
 }
 
 // The screen's picture under its selection (background, net and planes) as
@@ -1724,7 +1707,7 @@ std::uint64_t underKey(const StereonetGeometry& geo, const StereonetInputs& in, 
     h = mix64(h ^ (std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height)));
     h = mix64(h ^ (std::uint64_t(std::uint32_t(in.canvasWidth)) << 32 | std::uint32_t(in.canvasHeight)));
     const unsigned switches = unsigned(in.planes) | unsigned(in.poles) << 1 | unsigned(in.tmaxOnPlane) << 2 |
-                              unsigned(in.tractions) << 3 | unsigned(tensorCalculated) << 4 |
+                              unsigned(in.tractions) << 3 | unsigned(in.calculated()) << 4 |
                               unsigned(in.hasPlaneRows()) << 5;
     return mix64(h ^ switches);
 }
@@ -1744,10 +1727,14 @@ QImage* keepableImage(Surface& g, const StereonetInputs& in)
 
 void keepUnderPicture(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
 {
+    // A drawing given up left planes out: no picture to keep.
+    if (in.cancelled && in.cancelled->load()) return;
     QImage* image = keepableImage(g, in);
     if (!image) return;
     g.flush();
-    const std::uint64_t key = underKey(geo, in, image->width(), image->height());
+    StereonetInputs whole = in;  // every plane read as drawn, whatever comes meanwhile
+    whole.cancelled = nullptr;
+    const std::uint64_t key = underKey(geo, whole, image->width(), image->height());
     std::lock_guard<std::mutex> lock(underPictureLock);
     QImage& kept = underPicture.image;
     if (kept.size() != image->size() || kept.format() != image->format()) kept = QImage(image->size(), image->format());
@@ -1798,11 +1785,11 @@ void drawStereonet(Surface& g, const StereonetGeometry& geo, const StereonetInpu
         g.fillRect(0, 0, in.canvasWidth, in.canvasHeight);
     }
     drawNet(g, geo);
-    const bool planes = tensorCalculated && in.hasPlaneRows();
+    const bool planes = in.calculated() && in.hasPlaneRows();
     if (planes) {
         g.beginLayer("planes");
         const PlaneForm form = target == StereonetTarget::Screen ? PlaneForm::Plain : PlaneForm::Whole;
-        drawLayer(g, geo, in, {form, lastDrawnPlane()}, target == StereonetTarget::Pdf);
+        drawLayer(g, geo, in, {form, in.lastPlane()}, target == StereonetTarget::Pdf);
     }
     if (target == StereonetTarget::Screen) {
         keepUnderPicture(g, geo, in);
@@ -1823,7 +1810,7 @@ void drawStereonetBase(Surface& g, const StereonetGeometry& geo, const Stereonet
 
 std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<unsigned char>* selected)
 {
-    const std::int64_t last = std::max<std::int64_t>(0, lastDrawnPlane());
+    const std::int64_t last = std::max<std::int64_t>(0, in.lastPlane());
     if (selected) selected->assign(static_cast<std::size_t>(last), 0);
     std::atomic<std::uint64_t> sum{mix64(static_cast<std::uint64_t>(last) ^ 0x5851f42d4c957f2dULL)};
     parallelChunks(last, 16384, 0, [&](std::int64_t a, std::int64_t b) {
@@ -1832,15 +1819,13 @@ std::uint64_t stereonetPlaneFingerprint(const StereonetInputs& in, std::vector<u
         // only at its own place.
         std::uint64_t part = 0;
         for (std::int64_t i = a; i <= b; ++i) {
-            const aPlane& p = plane[static_cast<std::size_t>(i)];
-            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = p.selected ? 1 : 0;
+            if (selected) (*selected)[static_cast<std::size_t>(i - 1)] = in.planeSelected(i) ? 1 : 0;
             std::uint64_t h = mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
-            double strike = 0, dip = 0;
-            const bool shown = in.planeIsChecked(i) && in.planeStrikeDip(i, strike, dip);
-            if (shown) {
-                for (const double v : {strike, dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
+            StereonetPlane p;
+            if (in.readPlane(i, p)) {
+                for (const double v : {p.strike, p.dip, p.shearTrd, p.shearPlg, p.tractionTrd, p.tractionPlg})
                     h = mix64(h ^ bitsOf(v));
-                h = mix64(h ^ (std::uint64_t(stereonetPlaneColor(p)) << 1 | 1));
+                h = mix64(h ^ (std::uint64_t(p.colour) << 1 | 1));
             }
             part += h;
         }
@@ -1853,7 +1838,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                         const StereonetInputs& in, const std::vector<std::int64_t>& changed)
 {
     // No planes drawn, or none with a halo: the selection shows nowhere.
-    if (!tensorCalculated || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
+    if (!in.calculated() || !in.hasPlaneRows() || !in.highlightPlane || changed.empty()) return true;
     const int width = net.width(), height = net.height();
     if (net.format() != QImage::Format_ARGB32_Premultiplied || net.devicePixelRatio() != 1 ||
         base.size() != net.size() || base.format() != net.format() || base.devicePixelRatio() != 1)
@@ -1865,7 +1850,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         scratch = QImage(net.size(), net.format());
     scratch.setDevicePixelRatio(1);
     if (scratch.isNull()) return false;
-    const std::int64_t last = lastDrawnPlane();
+    const std::int64_t last = in.lastPlane();
 
     // Else the pixels that may change: those the changed planes' halos,
     // great circles and poles may colour.

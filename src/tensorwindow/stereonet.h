@@ -12,14 +12,17 @@
 #pragma once
 
 #include "mohr/surface.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "tensor/stereonetgeometry.h"
 
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Corvale {
@@ -29,6 +32,39 @@ namespace Corvale {
 struct StereonetPlaneRow {
     QString strike;
     QString dip;
+};
+
+// What the drawing reads of one plane: its strike and dip as its table row
+// shows them, its shear and traction directions, its colour and selection.
+// Plain numbers, left unwritten until read.
+struct StereonetPlane {
+    double strike, dip;
+    double shearTrd, shearPlg, tractionTrd, tractionPlg;
+    Color colour;
+    bool selected;
+};
+
+// What the drawing reads of the analysis model, copied at one moment: a
+// drawing made from the copy on other threads reads nothing that the
+// program changes meanwhile.
+struct StereonetModelCopy {
+    bool tensorCalculated = false;
+    double axisTrd[4] = {}, axisPlg[4] = {};  // of σ1..σ3
+    bool planeRows = false;                   // hasPlaneRows()
+    // Left unwritten until the copy fills them.
+    struct Plane {
+        StereonetPlane drawn;
+        bool row;      // its table row shows a strike and dip
+        bool checked;  // planeIsChecked
+    };
+    std::vector<Plane, DefaultInitAllocator<Plane>> planes;  // element i − 1 for plane i
+
+    // The rows' strikes and dips came from a table of this many rows (−1:
+    // not from a table), and each block of kBlock planes from records of
+    // this key (see withModelCopy).
+    static constexpr std::int64_t kBlock = 4096;
+    std::int64_t tableRows = -1;
+    std::vector<std::uint64_t> blockKeys;
 };
 
 // What the drawing reads from the tensor window, its plane table and menus.
@@ -41,10 +77,16 @@ struct StereonetInputs {
     std::vector<StereonetPlaneRow> planeRows;
     // The plane table itself, when given: its number of rows and the strike
     // and dip of plane i as its row shows them (false: nothing to draw for
-    // it); planeRows is then not read. Safe to call from any thread.
+    // it), from nothing but plane i's record (its strike, dip and pole
+    // angles) and the number of rows; planeRows is then not read. Called
+    // over the cores while the calling thread waits.
     std::int64_t tableRows = 0;
     std::function<bool(std::int64_t i, double& strike, double& dip)> tableStrikeDip;
-    bool hasPlaneRows() const { return tableStrikeDip ? tableRows > 0 : !planeRows.empty(); }
+    bool hasPlaneRows() const
+    {
+        if (modelCopy) return modelCopy->planeRows;
+        return tableStrikeDip ? tableRows > 0 : !planeRows.empty();
+    }
 
     // Check marks of Plot > "Stereonet".
     bool principalStresses = false;  // StereonetPrincipalStresses
@@ -65,6 +107,39 @@ struct StereonetInputs {
     // Strike and dip of plane i from its table row; false when the table has
     // no such row.
     bool planeStrikeDip(std::int64_t i, double& strike, double& dip) const;
+
+    // When set, the model as the drawing reads it: the planes, the axes and
+    // tensorCalculated come from this copy alone (planeRows and
+    // tableStrikeDip are then not read).
+    std::shared_ptr<const StereonetModelCopy> modelCopy;
+    // When set and true, the drawing is no longer wanted: from then on every
+    // plane reads as not drawn, so it comes to its end soon (its picture is
+    // of no use).
+    const std::atomic<bool>* cancelled = nullptr;
+
+    // What the drawing reads of plane i; false when nothing is drawn for it
+    // (its item unchecked, no table row, or the drawing cancelled).
+    bool readPlane(std::int64_t i, StereonetPlane& p) const;
+    // The same in two parts: the strike and dip its row shows (false as
+    // readPlane), and the rest of its record.
+    bool readPlaneRow(std::int64_t i, double& strike, double& dip) const;
+    void readPlaneRecord(std::int64_t i, StereonetPlane& p) const;
+    // Plane i is selected.
+    bool planeSelected(std::int64_t i) const;
+    // The last plane the planes layer draws.
+    std::int64_t lastPlane() const;
+    // A tensor has been calculated: planes and axes are drawn.
+    bool calculated() const;
+    // Trend and plunge of principal axis k (1..3).
+    void axis(int k, double& trend, double& plunge) const;
+    // The copy of the model these inputs read, with every plane as the
+    // drawing reads it now, taken over the cores; the copy goes in place of
+    // the plane table's rows. `room`, when given, is an earlier copy that
+    // nothing reads any more: the new one is made in its memory, and where
+    // a block of planes has the same strikes, dips, pole angles and check
+    // marks and the table as many rows, its strikes and dips as the rows
+    // show them are kept (tableStrikeDip reads no more than that of a plane).
+    StereonetInputs withModelCopy(std::shared_ptr<StereonetModelCopy> room = {}) const;
 };
 
 // Where the stereonet goes. The screen draws the selected planes' halos,

@@ -3,6 +3,7 @@
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "tensorwindow/stereonetview.h"
+#include "model/bigmemory.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 
@@ -39,21 +40,27 @@ void registerStereonetCommands(QWidget* window, StereonetView* view)
     for (const QString& name : stereonetItemNames())
         bar.registerWindowHandler(window, name, [name] { return toggleStereonetItem(name); });
 
+    // The exports of many planes take the room of the buffers the last
+    // paints kept.
     QPointer<StereonetView> v(view);
     bar.registerWindowHandler(window, QStringLiteral("FileSaveSVG"), [v] {
         if (!v) return false;
+        releaseKeptMemory();
         return saveStereonetSvg(v->currentInputs());
     });
     bar.registerWindowHandler(window, QStringLiteral("FileSavePDF"), [v] {
         if (!v) return false;
+        releaseKeptMemory();
         return saveStereonetPdf(v->currentInputs(), v->netGeometry());
     });
     bar.registerWindowHandler(window, QStringLiteral("EditCopy"), [v] {
-        if (!v) return false;
-        return copyStereonet(v->currentInputs(), v->netGeometry(), v->stereonetHasFocus());
+        if (!v || !v->stereonetHasFocus()) return false;
+        releaseKeptMemory();
+        return copyStereonet(v->currentInputs(), v->netGeometry(), true);
     });
     bar.registerWindowHandler(window, QStringLiteral("FilePrint"), [v] {
         if (!v) return false;
+        releaseKeptMemory();
         return printStereonet(v->currentInputs());
     });
     bar.registerWindowHandler(window, QStringLiteral("WindowPlaneDetail"),

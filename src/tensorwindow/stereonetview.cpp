@@ -5,23 +5,41 @@
 #include "mohr/diagramstate.h"
 #include "mohr/stressonplane.h"
 #include "mohr/surface.h"
+#include "ui/busycursor.h"
 #include "ui/failurereport.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace Corvale {
 
 namespace {
+
+// From this many planes on the net is drawn on other threads: fewer are
+// drawn in a few hundredths of a second, at once.
+constexpr std::int64_t kBackgroundPlanes = 50000;
+
+// Posted, behind the paints already asked for, to hand a job to the drawing
+// thread: the paints of a keystroke (the main window's diagram) come first.
+const QEvent::Type kStartJob = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // The selected flag of each plane the net draws (element i − 1 for plane
 // i), as stereonetPlaneFingerprint gives them.
@@ -38,6 +56,97 @@ void readPlaneSelection(std::vector<unsigned char>& selected)
 
 }  // namespace
 
+// A picture of the net to be drawn on another thread. The drawing thread
+// reads `in` (its model copy), `geo`, `pixels`, `dpr` and `cancelled` and
+// writes `picture`; the GUI thread reads the picture once told it is done.
+struct StereonetView::Job {
+    NetKey key;      // what the paint that asked for it saw
+    QSize pixels;
+    // Set when it is handed to the drawing thread:
+    bool handedOn = false;
+    StereonetInputs in;  // with its model copy
+    StereonetGeometry geo;
+    qreal dpr = 1;
+    std::uint64_t resolutions = 0;
+    // What the planes show besides their selection, and their selection.
+    std::uint64_t fingerprint = 0;
+    std::vector<unsigned char> selected;
+    std::atomic<bool> cancelled{false};
+    // Written on the drawing thread: the picture, or what the drawing threw.
+    QImage picture;
+    std::exception_ptr failure;
+};
+
+// The thread that draws the jobs, one at a time, the last one handed on
+// first: a job handed on while another waits takes its place. Each picture
+// drawn and not cancelled goes to the view on the GUI thread.
+class StereonetView::Drawer {
+public:
+    explicit Drawer(StereonetView* view) : view_(view) {}
+    ~Drawer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            if (next_) next_->cancelled = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void draw(std::shared_ptr<Job> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            next_ = std::move(job);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || next_; });
+                if (stop_) return;
+                job = std::move(next_);
+            }
+            // What the drawing throws (memory run out) goes to the GUI
+            // thread, where it comes out of the next paint.
+            try {
+                if (view_->beforeBackgroundDraw) view_->beforeBackgroundDraw();
+                if (job->cancelled) continue;
+                QImage picture(job->pixels, QImage::Format_ARGB32_Premultiplied);
+                picture.setDevicePixelRatio(job->dpr);
+                {
+                    QPainter p(&picture);
+                    PainterSurface g(p);
+                    drawStereonet(g, job->geo, job->in, StereonetTarget::Screen);
+                    g.flush();
+                }
+                job->picture = std::move(picture);
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+            if (job->cancelled) continue;
+            // The view lives until this thread has ended: its queued call
+            // is dropped if it goes first.
+            StereonetView* view = view_;
+            QMetaObject::invokeMethod(view, [view, job] { view->jobDone(job); }, Qt::QueuedConnection);
+        }
+    }
+
+    StereonetView* view_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::shared_ptr<Job> next_;
+    bool stop_ = false;
+};
+
 StereonetInputs stereonetInputsFromMenus()
 {
     StereonetInputs in;
@@ -52,7 +161,8 @@ StereonetInputs stereonetInputsFromMenus()
     return in;
 }
 
-StereonetView::StereonetView(QWidget* parent) : QWidget(parent)
+StereonetView::StereonetView(QWidget* parent)
+    : QWidget(parent), backgroundPlanes_(kBackgroundPlanes), kept_([this] { releaseKept(); })
 {
     setObjectName(QStringLiteral("Canvas1"));
     setFocusPolicy(Qt::StrongFocus);  // takes the focus; Tab passes it on
@@ -63,6 +173,9 @@ StereonetView::StereonetView(QWidget* parent) : QWidget(parent)
 
 StereonetView::~StereonetView()
 {
+    dropJob();
+    drawer_.reset();  // its thread ended
+    showBusy(false);
     if (services().canvasWidgets[static_cast<int>(Canvas::Stereonet)].data() == this)
         setCanvasWidget(Canvas::Stereonet, nullptr);
 }
@@ -137,6 +250,8 @@ void StereonetView::paintEvent(QPaintEvent*)
 
 void StereonetView::paintPicture()
 {
+    // A drawing on the other thread that failed fails this paint.
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     // Drawn into an image of the canvas's pixels first: there the surface
     // writes the great circles straight into the pixels. The read-out lies
     // over everything else: while only the pointer moves (no other redraw
@@ -146,47 +261,19 @@ void StereonetView::paintPicture()
     const QSize pixels(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
     const StereonetInputs in = currentInputs();
     const NetKey key = netKey(in, dpr);
-    const bool reuse = netValid_ && key == netKey_ && net_.size() == pixels;
     const StereonetGeometry geo = netGeometry();
-    if (!reuse) {
-        // A change of selection alone (a row click, a plane picked in the
-        // main window) draws again only the pixels of the halos it turns on
-        // or off; anything else draws the whole net.
-        std::vector<unsigned char> selected;
-        const bool sameInputs = netValid_ && net_.size() == pixels && key.sameInputs(netKey_);
-        // Every request since the last picture announced a change of
-        // selection alone, and no plane's stresses were resolved since (a
-        // click resolves them when they are out of date): the planes show
-        // what they showed, and only their selected flags are read.
-        const bool selectionOnly = sameInputs && key.requests - netKey_.requests ==
-                                                     key.selectionRequests - netKey_.selectionRequests &&
-                                   planeResolutionCount() == netResolutions_;
-        std::uint64_t fingerprint = netFingerprint_;
-        if (selectionOnly)
-            readPlaneSelection(selected);
-        else
-            fingerprint = stereonetPlaneFingerprint(in, &selected);
-        const bool patched = sameInputs && patchNet(in, geo, fingerprint, selected);
-        if (!patched) {
-            if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            net_.setDevicePixelRatio(dpr);
-            QPainter ip(&net_);
-            PainterSurface g(ip);
-            drawStereonet(g, geo, in, StereonetTarget::Screen);
-            g.flush();
-        } else {
-            ++netPatches_;
-        }
-        netKey_ = key;
-        netValid_ = true;
-        netFingerprint_ = fingerprint;
-        netSelected_ = std::move(selected);
-        netResolutions_ = planeResolutionCount();
-        ++netPaints_;
-    }
+    if (netValid_ && key == netKey_ && net_.size() == pixels)
+        dropJob();  // the picture shown is the one asked for
+    else if (!(job_ && jobStillWanted(key, pixels)))
+        updateNet(in, key, geo, pixels, dpr);
+    showBusy(job_ && in.lastPlane() >= kBusyPlanes);
+
     if (buffer_.size() != pixels) buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     buffer_.setDevicePixelRatio(dpr);
-    std::memcpy(buffer_.bits(), net_.constBits(), static_cast<std::size_t>(net_.sizeInBytes()));
+    if (netValid_ && net_.size() == pixels)
+        std::memcpy(buffer_.bits(), net_.constBits(), static_cast<std::size_t>(net_.sizeInBytes()));
+    else
+        drawStandIn(buffer_, geo, in);
     {
         QPainter ip(&buffer_);
         PainterSurface g(ip);
@@ -198,6 +285,203 @@ void StereonetView::paintPicture()
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), buffer_);
+}
+
+void StereonetView::updateNet(const StereonetInputs& in, const NetKey& key, const StereonetGeometry& geo,
+                              const QSize& pixels, qreal dpr)
+{
+    dropJob();
+    // A change of selection alone (a row click, a plane picked in the
+    // main window) draws again only the pixels of the halos it turns on
+    // or off; anything else draws the whole net.
+    const bool sameInputs = netValid_ && net_.size() == pixels && key.sameInputs(netKey_);
+    // Every request since the last picture announced a change of
+    // selection alone, and no plane's stresses were resolved since (a
+    // click resolves them when they are out of date): the planes show
+    // what they showed, and only their selected flags are read.
+    const bool selectionOnly = sameInputs &&
+                               key.requests - netKey_.requests == key.selectionRequests - netKey_.selectionRequests &&
+                               planeResolutionCount() == netResolutions_;
+    auto shown = [&](std::uint64_t fingerprint, std::vector<unsigned char>& selected) {
+        netKey_ = key;
+        netValid_ = true;
+        netFingerprint_ = fingerprint;
+        netSelected_ = std::move(selected);
+        netResolutions_ = planeResolutionCount();
+        ++netPaints_;
+    };
+    std::vector<unsigned char> selected;
+    if (selectionOnly) {
+        readPlaneSelection(selected);
+        if (patchNet(in, geo, netFingerprint_, selected)) {
+            ++netPatches_;
+            shown(netFingerprint_, selected);
+            return;
+        }
+    }
+    // Many planes are drawn on another thread, from a copy of the model
+    // taken once the paints asked for meanwhile (the main window's
+    // diagram) are done.
+    if (in.lastPlane() >= backgroundPlanes_ && in.calculated() && in.hasPlaneRows()) {
+        job_ = std::make_shared<Job>();
+        job_->key = key;
+        job_->pixels = pixels;
+        QCoreApplication::postEvent(this, new QEvent(kStartJob), Qt::LowEventPriority);
+        return;
+    }
+    const std::uint64_t fingerprint = stereonetPlaneFingerprint(in, &selected);
+    if (sameInputs && !selectionOnly && patchNet(in, geo, fingerprint, selected)) {
+        ++netPatches_;
+        shown(fingerprint, selected);
+        return;
+    }
+    if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    net_.setDevicePixelRatio(dpr);
+    {
+        QPainter ip(&net_);
+        PainterSurface g(ip);
+        drawStereonet(g, geo, in, StereonetTarget::Screen);
+        g.flush();
+    }
+    shown(fingerprint, selected);
+}
+
+void StereonetView::startJob()
+{
+    // The inputs as they stand now: what the paint saw, or a later change,
+    // which has made a new paint due that finds this job stale.
+    const qreal dpr = devicePixelRatioF();
+    Job& job = *job_;
+    // The copy of the picture before is made again in its memory when no
+    // drawing reads it any more.
+    if (!copyRoom_ || copyRoom_.use_count() > 1) copyRoom_ = std::make_shared<StereonetModelCopy>();
+    job.in = currentInputs().withModelCopy(copyRoom_);
+    job.in.cancelled = &job.cancelled;
+    job.geo = netGeometry();
+    job.pixels = QSize(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+    job.dpr = dpr;
+    job.resolutions = planeResolutionCount();
+    job.fingerprint = stereonetPlaneFingerprint(job.in, &job.selected);
+    job.handedOn = true;
+    // The planes show what the picture shown shows but for their selection
+    // (a change announced as another): drawn here by their halos.
+    const bool sameInputs = netValid_ && net_.size() == job.pixels && job.key.sameInputs(netKey_);
+    if (sameInputs && patchNet(job.in, job.geo, job.fingerprint, job.selected)) {
+        const std::shared_ptr<Job> done = std::move(job_);
+        netKey_ = done->key;
+        netFingerprint_ = done->fingerprint;
+        netSelected_ = std::move(done->selected);
+        netResolutions_ = done->resolutions;
+        ++netPaints_;
+        ++netPatches_;
+        showBusy(false);
+        update();
+        return;
+    }
+    if (!drawer_) drawer_ = std::make_unique<Drawer>(this);
+    drawer_->draw(job_);
+}
+
+bool StereonetView::jobStillWanted(const NetKey& key, const QSize& pixels) const
+{
+    // Only the selection may have changed since its copy was taken: the
+    // picture is patched once it is here.
+    const Job& j = *job_;
+    return !j.cancelled && j.pixels == pixels && key.sameInputs(j.key) &&
+           key.requests - j.key.requests == key.selectionRequests - j.key.selectionRequests &&
+           planeResolutionCount() == j.resolutions;
+}
+
+void StereonetView::dropJob()
+{
+    if (!job_) return;
+    job_->cancelled = true;
+    job_.reset();
+    ++givenUp_;
+}
+
+bool StereonetView::event(QEvent* e)
+{
+    if (e->type() == kStartJob) {
+        if (job_ && !job_->handedOn) startJob();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void StereonetView::jobDone(const std::shared_ptr<Job>& job)
+{
+    if (job != job_ || job->cancelled) return;
+    job_.reset();
+    if (job->failure) {
+        failure_ = job->failure;
+        showBusy(false);
+        update();
+        return;
+    }
+    net_ = std::move(job->picture);
+    netKey_ = job->key;
+    netValid_ = true;
+    netFingerprint_ = job->fingerprint;
+    netSelected_ = std::move(job->selected);
+    netResolutions_ = job->resolutions;
+    ++netPaints_;
+    showBusy(false);
+    update();
+}
+
+void StereonetView::redrawRequested(RedrawKind kind)
+{
+    // Any change but one of the selection makes the picture on its way
+    // stale (a change of selection is patched into it once it is here):
+    // it is given up at once, and the paint that follows begins another.
+    if (kind != RedrawKind::Full || requesting_ || !job_) return;
+    dropJob();
+    showBusy(false);
+}
+
+void StereonetView::drawStandIn(QImage& to, const StereonetGeometry& geo, const StereonetInputs& in) const
+{
+    QPainter ip(&to);
+    {
+        PainterSurface g(ip);
+        drawStereonetBase(g, geo, in);
+        g.flush();
+    }
+    if (!netValid_ || net_.isNull()) return;
+    // The last picture's net laid over this one's.
+    const StereonetGeometry was = canvasGeometry(netKey_.width, netKey_.height);
+    const double d = net_.devicePixelRatio();
+    auto square = [](const StereonetGeometry& g, double scale) {
+        return QRectF((g.cx() - g.radius - 10) * scale, (g.cy() - g.radius - 10) * scale, (2 * g.radius + 20) * scale,
+                      (2 * g.radius + 20) * scale);
+    };
+    ip.setRenderHint(QPainter::SmoothPixmapTransform);
+    ip.drawImage(square(geo, 1), net_, square(was, d));
+}
+
+void StereonetView::releaseKept()
+{
+    copyRoom_.reset();
+    base_ = QImage();
+    scratch_ = QImage();
+    // A picture on its way holds a copy of its own: drawn again when next
+    // painted.
+    if (job_) {
+        dropJob();
+        showBusy(false);
+        update();
+    }
+}
+
+void StereonetView::showBusy(bool busy)
+{
+    if (busy == busy_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    busy_ = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 bool StereonetView::patchNet(const StereonetInputs& in, const StereonetGeometry& geo, std::uint64_t fingerprint,
@@ -230,7 +514,9 @@ void StereonetView::pointerMoved(const QPointF& at)
     pointer_.xNow = std::floor(at.x());
     pointer_.yNow = std::floor(at.y());
     ++ownRequests_;
+    requesting_ = true;
     requestRedraw(Canvas::Stereonet);
+    requesting_ = false;
 }
 
 void StereonetView::mousePressEvent(QMouseEvent* e)

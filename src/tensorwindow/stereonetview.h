@@ -9,17 +9,27 @@
 // table, sizes) comes through `inputs`, which the tensor window sets; until
 // then the view reads the menus and the main window's plot style and
 // draws no planes.
+//
+// The net of many planes is drawn on other threads, from a copy of what
+// the drawing reads of the model, while the canvas goes on showing the last
+// picture: typing never waits for it. A change that makes the picture on
+// its way stale gives it up, and the next paint begins another; the
+// picture, once shown, is the one a drawing on this thread gives.
 #pragma once
 
+#include "model/bigmemory.h"
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/stereonet.h"
 #include "ui/failurereport.h"
+#include "ui/services.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Corvale {
@@ -30,7 +40,7 @@ namespace Corvale {
 // defaults.
 StereonetInputs stereonetInputsFromMenus();
 
-class StereonetView : public QWidget {
+class StereonetView : public QWidget, public BackgroundCanvas {
     Q_OBJECT
 public:
     explicit StereonetView(QWidget* parent = nullptr);
@@ -66,7 +76,24 @@ public:
     // when no halo is shown).
     int netPatchCount() const { return netPatches_; }
 
+    // Nets of at least this many planes are drawn on other threads (by
+    // default those whose drawing may take a noticeable time); 0: every net.
+    void setBackgroundPlanes(std::int64_t planes) { backgroundPlanes_ = planes; }
+    // A picture of the net is being drawn on other threads; the canvas
+    // shows the last one meanwhile.
+    bool netPending() const { return job_ != nullptr; }
+    // How many pictures begun on other threads were given up unfinished
+    // because what they were to show changed meanwhile.
+    int netDrawsGivenUp() const { return givenUp_; }
+    // Run on the drawing thread as each picture there begins, before it
+    // reads anything (tests hold a drawing there); what it throws fails the
+    // picture. Set while none is drawn.
+    std::function<void()> beforeBackgroundDraw;
+
+    void redrawRequested(RedrawKind kind) override;
+
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -79,6 +106,8 @@ private:
     void pointerMoved(const QPointF& at);
     // The net and the read-out, as paintEvent shows them when nothing fails.
     void paintPicture();
+    class Drawer;
+    struct Job;
 
     // What the picture of the net depends on, besides the planes: every
     // other change to them (strike, dip, selection, check marks of planes)
@@ -99,6 +128,26 @@ private:
         bool sameInputs(const NetKey& o) const;
     };
     NetKey netKey(const StereonetInputs& in, qreal dpr) const;
+    // Brings net_ up to what the inputs give: a patch, a whole drawing, or
+    // a job for another thread when the planes are many.
+    void updateNet(const StereonetInputs& in, const NetKey& key, const StereonetGeometry& geo, const QSize& pixels,
+                   qreal dpr);
+    // Takes the copy of the model for the job asked for and hands it to
+    // the drawing thread.
+    void startJob();
+    // The picture on its way still shows what the canvas is to show.
+    bool jobStillWanted(const NetKey& key, const QSize& pixels) const;
+    // Gives up the picture on its way, if any.
+    void dropJob();
+    // A picture drawn on another thread, handed to this thread.
+    void jobDone(const std::shared_ptr<Job>& job);
+    // While the net shows no picture of this size: the last one scaled to
+    // it over the net alone, or the net alone.
+    void drawStandIn(QImage& to, const StereonetGeometry& geo, const StereonetInputs& in) const;
+    // Lets go of what is kept between paints (see kept_).
+    void releaseKept();
+    // The wait cursor while a picture of many planes is on its way.
+    void showBusy(bool busy);
     // Draws on net_ again only what a change of selection alters, when
     // that is all that changed since the last picture; false otherwise.
     bool patchNet(const StereonetInputs& in, const StereonetGeometry& geo, std::uint64_t fingerprint,
@@ -119,6 +168,16 @@ private:
     QImage base_;     // background and net alone, of net_'s size (null until needed)
     QImage scratch_;  // where a change of selection is drawn before its pixels go onto net_
     int ownRequests_ = 0;       // redraw requests the pointer made
+    bool requesting_ = false;   // the pointer's request is being made
+    std::int64_t backgroundPlanes_;
+    std::shared_ptr<Job> job_;  // the picture on its way
+    std::shared_ptr<StereonetModelCopy> copyRoom_;  // the model copy of the last job
+    // Lets the copy and the patch's images go when a step needs the memory.
+    KeptMemory kept_;
+    std::unique_ptr<Drawer> drawer_;
+    int givenUp_ = 0;
+    bool busy_ = false;
+    std::exception_ptr failure_;  // of the last drawing on the other thread
     int netPaints_ = 0;
     int netPatches_ = 0;
     bool pressed_ = false;

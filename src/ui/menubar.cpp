@@ -324,8 +324,8 @@ bool MainMenuBar::hasHandler(const QWidget* window, const QString& name) const
 
 bool MainMenuBar::route(const QString& name)
 {
-    // The memory a command took (a file read, an export of many planes)
-    // goes back to the system once it is over.
+    // The memory a long command took (a file read, an export of many
+    // planes) goes back to the system once it is over.
     const FreedMemoryGivenBack givenBack;
     QWidget* front = frontmostWindow();
     if (front) {

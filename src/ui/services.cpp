@@ -135,16 +135,25 @@ QString resourcePath(const QString& fileName) { return resourcesFolder() + QLati
 
 void setCanvasWidget(Canvas c, QWidget* w) { services().canvasWidgets[static_cast<int>(c)] = w; }
 
-void requestOverlayRedraw(Canvas c)
+namespace {
+
+void announceRedraw(Canvas c, RedrawKind kind)
 {
     AppServices& s = services();
     const int i = static_cast<int>(c);
     ++s.redrawRequests[i];
-    if (QWidget* w = s.canvasWidgets[i].data())
+    if (kind == RedrawKind::Selection) ++s.selectionRedrawRequests[i];
+    if (QWidget* w = s.canvasWidgets[i].data()) {
+        if (auto* background = dynamic_cast<BackgroundCanvas*>(w)) background->redrawRequested(kind);
         w->update();
+    }
     if (s.redrawWatch)
         s.redrawWatch(c);
 }
+
+}  // namespace
+
+void requestOverlayRedraw(Canvas c) { announceRedraw(c, RedrawKind::Overlay); }
 
 void requestRedraw(Canvas c)
 {
@@ -154,16 +163,12 @@ void requestRedraw(Canvas c)
         resolvePlanesIfChanged();
         if (const auto follow = services().diagramInputsChanged) follow();
     }
-    requestOverlayRedraw(c);
+    announceRedraw(c, RedrawKind::Full);
 }
 
 int redrawCount(Canvas c) { return services().redrawRequests[static_cast<int>(c)]; }
 
-void requestSelectionRedraw(Canvas c)
-{
-    ++services().selectionRedrawRequests[static_cast<int>(c)];
-    requestOverlayRedraw(c);
-}
+void requestSelectionRedraw(Canvas c) { announceRedraw(c, RedrawKind::Selection); }
 
 int selectionRedrawCount(Canvas c) { return services().selectionRedrawRequests[static_cast<int>(c)]; }
 

@@ -115,6 +115,19 @@ QString resourcesFolder();
 // Path of a file in the resources folder.
 QString resourcePath(const QString& fileName);
 
+// What a redraw request announces: a drawing over an unchanged canvas, a
+// change of the planes' selection alone, or any change.
+enum class RedrawKind { Overlay, Selection, Full };
+
+// A canvas widget that makes its pictures on other threads: told of each
+// redraw request of its canvas, before the widget is invalidated, so that
+// a picture on its way that the change makes stale can be given up at once.
+class BackgroundCanvas {
+public:
+    virtual ~BackgroundCanvas() = default;
+    virtual void redrawRequested(RedrawKind kind) = 0;
+};
+
 // Registers the widget that draws a canvas (nullptr to forget it).
 void setCanvasWidget(Canvas c, QWidget* w);
 // Asks a canvas to redraw: counts the request and invalidates the widget;

@@ -4,6 +4,7 @@
 // a check mark, a colour, the highlight) draws the whole net. Checked on
 // the canvas alone with planes of many colours, and in the real "Stress
 // Tensor" window by clicks on the rows of its plane table.
+#include "netpictures.h"
 #include "stereonetfixture.h"
 #include "tensorwindow/chainfixture.h"
 
@@ -20,44 +21,9 @@
 #include <QtTest>
 
 using namespace netfixture;
+using namespace netpictures;
 
 namespace {
-
-// What a canvas shows, as 32-bit colours.
-QImage shownBy(StereonetView* v) { return v->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// The whole canvas drawn afresh by the one stereonet drawing.
-QImage drawnAfresh(const StereonetView* v)
-{
-    QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        PainterSurface g(p);
-        v->paintTo(g);
-        g.flush();
-    }
-    return img.convertToFormat(QImage::Format_RGB32);
-}
-
-// The first pixel where two pictures differ, for the failure message.
-QString firstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return QStringLiteral("sizes differ");
-    int count = 0;
-    QString first;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                if (!count++)
-                    first = QStringLiteral("(%1, %2): %3 against %4")
-                                .arg(x)
-                                .arg(y)
-                                .arg(a.pixel(x, y), 0, 16)
-                                .arg(b.pixel(x, y), 0, 16);
-            }
-    return count ? QStringLiteral("%1 pixels differ, first at %2").arg(count).arg(first) : QString();
-}
 
 // Plane i in 1..n: strikes and dips spread over the net (plane 1 nearly
 // flat: its circle runs along the primitive; plane 2 vertical, north–south,

@@ -8,6 +8,7 @@
 #include "stereonetfixture.h"
 
 #include "app/planecommands.h"
+#include "model/bigmemory.h"
 #include "mainwindow/diagramcanvas.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/planesdetail.h"
@@ -299,9 +300,19 @@ void TestTensorStereonet::saveSvgFollowsTheFrontWindow()
         if (data->hasFormat(QStringLiteral("application/pdf"))) ++pdfCopies;
         delete data;
     };
+    int kept = 0;
+    const KeptMemory probe([&kept] { ++kept; });
     t->TextField[1]->setFocus();
     bar.route(QStringLiteral("EditCopy"));
     QCOMPARE(pdfCopies, 0);
+    QCOMPARE(kept, 0);
+    // With the focus on the net, the net goes, in the room of the buffers
+    // the last paints kept.
+    t->Canvas1->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(t->Canvas1->stereonetHasFocus());
+    QVERIFY(bar.route(QStringLiteral("EditCopy")));
+    QCOMPARE(pdfCopies, 1);
+    QCOMPARE(kept, 1);
 }
 
 // Choosing a plane in the main window's selector highlights its great

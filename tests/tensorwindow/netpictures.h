@@ -1,0 +1,50 @@
+// The stereonet canvas's pictures for the tests that compare them: what the
+// canvas shows, the whole canvas drawn afresh by the one stereonet drawing,
+// and where two pictures differ.
+#pragma once
+
+#include "mohr/surface.h"
+#include "tensorwindow/stereonetview.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+namespace netpictures {
+
+// What a canvas shows, as 32-bit colours.
+inline QImage shownBy(Corvale::StereonetView* v) { return v->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The whole canvas drawn afresh, on this thread, from the model as it is.
+inline QImage drawnAfresh(const Corvale::StereonetView* v)
+{
+    QImage img(v->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        Corvale::PainterSurface g(p);
+        v->paintTo(g);
+        g.flush();
+    }
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels differ and the first of them, for a failure message;
+// empty when the pictures are the same.
+inline QString firstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    int count = 0;
+    QString first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && !count++)
+                first = QStringLiteral("(%1, %2): %3 against %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(a.pixel(x, y), 0, 16)
+                            .arg(b.pixel(x, y), 0, 16);
+    return count ? QStringLiteral("%1 pixels differ, first at %2").arg(count).arg(first) : QString();
+}
+
+}  // namespace netpictures
