@@ -227,18 +227,9 @@ int main(int argc, char** argv)
         const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
         const QString list = dir.filePath(QStringLiteral("bench list %1.txt").arg(planes));
         if (!writeAnalysis(planes, path) || !writeList(planes, list)) return 1;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string n = std::to_string(planes);
-            const QByteArray p = path.toLocal8Bit(), l = list.toLocal8Bit(), m = small.toLocal8Bit();
-            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), l.constData(), m.constData(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+        if (!runSelf(argv, {std::to_string(planes), path.toLocal8Bit().toStdString(),
+                            list.toLocal8Bit().toStdString(), small.toLocal8Bit().toStdString()}))
+            return 1;
     }
     return 0;
 }

@@ -96,6 +96,24 @@ inline void sendClick(QWidget* w, QPoint at)
     QApplication::sendEvent(w, &release);
 }
 
+// The program run again as `argv[0] ARGS…` in a process of its own, waited
+// for; false when it failed.
+inline bool runSelf(char** argv, const std::vector<std::string>& args)
+{
+    std::fflush(stdout);
+    std::vector<char*> all{argv[0]};
+    for (const std::string& a : args) all.push_back(const_cast<char*>(a.c_str()));
+    all.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv("/proc/self/exe", all.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Each plane count is measured in a process of its own, so that no figure
 // carries the memory or the caches of the one before: an analysis of that
 // many planes is written, and the program runs itself on it as
@@ -107,18 +125,9 @@ inline int measureEachInAChild(char** argv, const std::vector<int>& sizes, bool 
     for (int planes : sizes) {
         const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
         if (!writeAnalysis(planes, path, sets)) return 1;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string n = std::to_string(planes);
-            const QByteArray p = path.toLocal8Bit();
-            execl("/proc/self/exe", argv[0], n.c_str(), p.constData(), sets ? "sets" : static_cast<char*>(nullptr),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+        std::vector<std::string> args{std::to_string(planes), path.toLocal8Bit().toStdString()};
+        if (sets) args.emplace_back("sets");
+        if (!runSelf(argv, args)) return 1;
     }
     return 0;
 }
