@@ -112,11 +112,13 @@ int main(int argc, char** argv)
             const QString path = dir.filePath(QStringLiteral("My Corvale.pdf"));
             const double pdf = median(planes >= 1000000 ? 3 : 5, [&] {
                 PdfDocument doc(in.canvasWidth, in.canvasHeight);
-                w.savingPDF = true;
-                PdfPageSurface g(doc, *doc.painter());
-                allDraw(g, w, in);
-                g.flush();
-                w.savingPDF = false;
+                doc.drawPage([&](QPainter& p) {
+                    w.savingPDF = true;
+                    PdfPageSurface g(doc, p);
+                    allDraw(g, w, in);
+                    g.flush();
+                    w.savingPDF = false;
+                });
                 doc.save(path);
             });
             std::printf("pdf_ms %d %.2f\n", planes, pdf);

@@ -39,16 +39,16 @@ private:
 
 void Window1::drawExport(PdfDocument& doc)
 {
-    QPainter* p = doc.painter();
-    if (!p) return;
-    SavingPdf saving(*this);
-    // The plane points become the page's own content, written with the
-    // file; in the frame the canvas shows.
-    PdfPageSurface g(doc, *p);
-    const DiagramInputs in = diagramInputs();
-    const DiagramOutput out = drawLayers(g, *this, diagramFrame(*this, in), in);
-    g.flush();
-    takeDiagramOutput(out);
+    doc.drawPage([this, &doc](QPainter& p) {
+        SavingPdf saving(*this);
+        // The plane points become the page's own content, written with the
+        // file; in the frame the canvas shows.
+        PdfPageSurface g(doc, p);
+        const DiagramInputs in = diagramInputs();
+        const DiagramOutput out = drawLayers(g, *this, diagramFrame(*this, in), in);
+        g.flush();
+        takeDiagramOutput(out);
+    });
 }
 
 bool Window1::FileSavePDF_Action()

@@ -253,13 +253,13 @@ PdfDocument::ErrorHandler reportingHandler(bool& shown)
 
 void drawPdfPage(PdfDocument& doc, const StereonetInputs& in, const StereonetGeometry& geo)
 {
-    QPainter* p = doc.painter();
-    if (!p) return;
-    // The planes are drawn again when the document is written, chunk by
-    // chunk over the cores, straight into it.
-    PdfPageSurface g(doc, *p, [&in, geo](Surface& again) { drawStereonet(again, geo, in, StereonetTarget::Pdf); });
-    drawStereonet(g, geo, in, StereonetTarget::Pdf);
-    g.flush();
+    doc.drawPage([&doc, &in, geo](QPainter& p) {
+        // The planes are drawn again when the document is written, chunk by
+        // chunk over the cores, straight into it.
+        PdfPageSurface g(doc, p, [&in, geo](Surface& again) { drawStereonet(again, geo, in, StereonetTarget::Pdf); });
+        drawStereonet(g, geo, in, StereonetTarget::Pdf);
+        g.flush();
+    });
 }
 
 }  // namespace

@@ -443,7 +443,7 @@ bool PdfPageSurface::untransformed() const
 void PdfPageSurface::drawPoints(const std::vector<SurfacePoint>& points, const SurfacePointStyle& style)
 {
     if (points.empty()) return;
-    if (opacity() != 1.0 || !untransformed()) {
+    if (opacity() != 1.0 || !untransformed() || !doc_.takesRawContent()) {
         PainterSurface::drawPoints(points, style);
         return;
     }
@@ -467,7 +467,7 @@ bool PdfPageSurface::drawInChunks(std::int64_t count,
                                   const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw)
 {
     (void)draw;  // drawn again, into the file, when the document is written
-    if (!redraw_ || opacity() != 1.0 || !untransformed()) return false;
+    if (!redraw_ || opacity() != 1.0 || !untransformed() || !doc_.takesRawContent()) return false;
     if (count < 1) return true;
     flush();
     const int index = chunkLayers_++;

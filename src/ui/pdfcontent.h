@@ -114,6 +114,8 @@ bool writeContentInChunks(PdfContentSink& sink, std::int64_t count, std::int64_t
 //   into the file. redraw must make the same drawInChunks calls in the same
 //   order, and what it draws must not change before the document is
 //   written.
+// While the document draws its page the plain way (takesRawContent()
+// false) both draw through Qt as the base does.
 class PdfPageSurface : public PainterSurface {
 public:
     using Redraw = std::function<void(Surface& g)>;

@@ -13,8 +13,10 @@
 // marks and the page's contents become Qt's pieces with the program's
 // streams between them, written to the file as they are made. Qt's
 // document stays as Qt wrote it; the page is replaced by an update at its
-// end (a new version of the page object, its cross-reference section and
-// trailer).
+// end (pdfincrementalupdate.h, which also checks that Qt's document has the
+// shape the update relies on). A page drawn through drawPage() whose Qt
+// document does not have that shape is drawn again the plain way, wholly
+// through Qt: slower, the same picture.
 #pragma once
 
 #include <QByteArray>
@@ -45,6 +47,8 @@ public:
     // written.
     virtual bool addStream(const QByteArray& deflated) = 0;
 };
+
+class PdfIncrementalUpdate;
 
 class PdfDocument {
 public:
@@ -78,8 +82,30 @@ public:
     // wrapped so that it leaves the page's state as it found it. generate
     // returns false when it failed; the document then fails. What it uses
     // must outlive the last toData or save.
+    // Not taken (false, nothing marked) while the page is drawn the plain
+    // way: the caller then draws the same through the painter.
     using RawContent = std::function<bool(PdfContentSink& sink)>;
-    void addRawContent(RawContent generate);
+    bool addRawContent(RawContent generate);
+    // False while the page is drawn the plain way (see drawPage).
+    bool takesRawContent() const { return !plain_; }
+
+    // Draws the page: draw is called with painter() (nothing is drawn when
+    // the page cannot be started). When the page is written and Qt's
+    // document turns out not to have the shape the update of raw content
+    // relies on, the page is begun anew and draw called a second time with
+    // no raw content taken (takesRawContent() false), so that all of it is
+    // drawn through Qt; the mismatch goes to the debug log, not to the
+    // error handler. What draw uses must outlive the last toData or save.
+    // Call it once, on a page not yet begun; on a page already begun draw
+    // is called once and there is no second drawing.
+    using PageDrawing = std::function<void(QPainter& painter)>;
+    void drawPage(PageDrawing draw);
+
+    // Stands for another writer's output in tests: changes Qt's document of
+    // a page with raw content before it is read for the update (the plain
+    // page drawn after a mismatch is not changed).
+    using QtDocumentFilter = std::function<void(QByteArray& qtDocument)>;
+    void setQtDocumentFilter(QtDocumentFilter filter) { qtFilter_ = std::move(filter); }
 
     // Ends the page and returns the complete document; empty after a
     // failure (reported). May be called more than once.
@@ -101,10 +127,16 @@ public:
     QString saveFailureMessage() const { return saveFailureMessage_; }
 
 private:
+    // A new writer for the page (at the start, and for the plain drawing).
+    bool startWriter();
+    // Ends the page; Qt's document into data_.
+    bool endPage();
     bool finish();
+    // After a mismatch: the page again through Qt alone.
+    bool drawPlainPage(const QString& mismatch);
     void fail(const QString& error);
-    // The whole document onto out; false (with why set) when Qt's page
-    // could not be cut or a write failed.
+    // The whole document onto out; false (with why set) when the content
+    // failed, or when a write failed.
     bool writeDocument(QIODevice& out, QString& why);
 
     enum class State { Open, Painting, Finished, Failed };
@@ -118,6 +150,10 @@ private:
     State state_ = State::Open;
     QByteArray data_;            // Qt's document
     std::vector<RawContent> raw_;
+    std::unique_ptr<PdfIncrementalUpdate> update_;  // of data_ with raw_, once finished
+    PageDrawing pageDrawing_;
+    QtDocumentFilter qtFilter_;
+    bool plain_ = false;         // the page drawn the plain way
     QByteArray whole_;           // the document with the content of raw_, once made by toData
     QString error_;
 };
