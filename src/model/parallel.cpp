@@ -1,6 +1,7 @@
 #include "model/parallel.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <new>
 #include <thread>
@@ -274,5 +275,82 @@ void leaveTeam(StepBarrier& barrier)
 }
 
 }  // namespace detail
+
+namespace {
+
+// A piece run to its end, whatever it throws.
+void runPiece(const std::function<void()>& piece)
+{
+    try {
+        piece();
+    } catch (...) {
+        // The piece's own failure: what runs after it goes on.
+    }
+}
+
+// The thread runBeside hands its pieces to, and the pieces waiting.
+class Beside {
+public:
+    ~Beside()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        // In the child of a fork the thread stayed behind in the parent.
+        if (detail::forkedChild) {
+            new std::thread(std::move(thread_));  // its record is left as it is
+            return;
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void hand(std::function<void()> work)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            pieces_.push_back(std::move(work));
+            if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            std::function<void()> piece;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !pieces_.empty(); });
+                if (pieces_.empty()) return;  // stopped
+                piece = std::move(pieces_.front());
+                pieces_.pop_front();
+            }
+            runPiece(piece);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> pieces_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+}  // namespace
+
+void runBeside(std::function<void()> work)
+{
+    // In the child of a fork, or once the pool is taken down, the kept
+    // thread is not there: the piece gets a thread of its own.
+    if (detail::poolGone) {
+        std::thread([piece = std::move(work)] { runPiece(piece); }).detach();
+        return;
+    }
+    static Beside kept;
+    kept.hand(std::move(work));
+}
 
 }  // namespace Corvale

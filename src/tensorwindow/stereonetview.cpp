@@ -26,7 +26,6 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace Corvale {
@@ -77,30 +76,36 @@ struct StereonetView::Job {
     std::exception_ptr failure;
 };
 
-// The thread that draws the jobs, one at a time, the last one handed on
-// first: a job handed on while another waits takes its place. Each picture
-// drawn and not cancelled goes to the view on the GUI thread.
+// Draws the jobs beside the GUI thread (on the pool's thread for such
+// work), one at a time, the last one handed on first: a job handed on while
+// another waits takes its place. Each picture drawn and not cancelled goes
+// to the view on the GUI thread.
 class StereonetView::Drawer {
 public:
     explicit Drawer(StereonetView* view) : view_(view) {}
     ~Drawer()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            if (next_) next_->cancelled = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        std::unique_lock<std::mutex> lock(mutex_);
+        stop_ = true;
+        if (next_) next_->cancelled = true;
+        // The drawing under way ends before the view goes.
+        ended_.wait(lock, [this] { return !running_; });
     }
     void draw(std::shared_ptr<Job> job)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             next_ = std::move(job);
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+            if (running_) return;  // the drawing under way takes it next
+            running_ = true;
         }
-        wake_.notify_one();
+        try {
+            runBeside([this] { run(); });
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            running_ = false;
+            throw;
+        }
     }
 
 private:
@@ -109,9 +114,12 @@ private:
         for (;;) {
             std::shared_ptr<Job> job;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || next_; });
-                if (stop_) return;
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_ || !next_) {
+                    running_ = false;
+                    ended_.notify_all();
+                    return;
+                }
                 job = std::move(next_);
             }
             // What the drawing throws (memory run out) goes to the GUI
@@ -132,7 +140,7 @@ private:
                 job->failure = std::current_exception();
             }
             if (job->cancelled) continue;
-            // The view lives until this thread has ended: its queued call
+            // The view lives until this drawing has ended: its queued call
             // is dropped if it goes first.
             StereonetView* view = view_;
             QMetaObject::invokeMethod(view, [view, job] { view->jobDone(job); }, Qt::QueuedConnection);
@@ -140,10 +148,10 @@ private:
     }
 
     StereonetView* view_;
-    std::thread thread_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable ended_;
     std::shared_ptr<Job> next_;
+    bool running_ = false;  // a run() is handed on or under way
     bool stop_ = false;
 };
 

@@ -98,6 +98,7 @@ private slots:
     void chunkFailsOnAKeptThread();
     void afterAFork();
     void coresOfTheAffinity();
+    void piecesBesideRunInOrder();
 };
 
 void TestParallel::chunks_data()
@@ -503,6 +504,45 @@ void TestParallel::coresOfTheAffinity()
         QVERIFY(child > 0);
         QCOMPARE(exitStatusOf(child), 0);
     }
+}
+
+// Pieces handed on beside the caller run one after another, in the order
+// handed on, on one thread that is not the caller's, while the caller goes
+// on; a piece that throws (memory run out) ends alone.
+void TestParallel::piecesBesideRunInOrder()
+{
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    bool released = false;
+    // The first piece waits until the caller, back from every hand-on,
+    // lets it go: the caller never waited for it.
+    Corvale::runBeside([&] {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return released; });
+        order.push_back(1);
+        threads.insert(std::this_thread::get_id());
+    });
+    Corvale::runBeside([] { throw std::bad_alloc(); });
+    for (int k = 2; k <= 4; ++k)
+        Corvale::runBeside([&, k] {
+            const std::lock_guard<std::mutex> lock(m);
+            order.push_back(k);
+            threads.insert(std::this_thread::get_id());
+            cv.notify_all();
+        });
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        QVERIFY(order.empty());
+        released = true;
+    }
+    cv.notify_all();
+    std::unique_lock<std::mutex> lock(m);
+    QVERIFY(cv.wait_for(lock, std::chrono::seconds(60), [&] { return order.size() == 4; }));
+    QCOMPARE(order, (std::vector<int>{1, 2, 3, 4}));
+    QCOMPARE(threads.size(), std::size_t(1));
+    QVERIFY(!threads.count(std::this_thread::get_id()));
 }
 
 QTEST_GUILESS_MAIN(TestParallel)
