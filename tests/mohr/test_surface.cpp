@@ -2,6 +2,8 @@
 // shapes with non-finite coordinates never reach the device, transparency
 // and fonts behave as the drawing expects, and the recording keeps state.
 #include "mohr/surface.h"
+#include "model/parallel.h"
+#include "support/knobs.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -44,6 +47,18 @@ int worstChannelDifference(const QImage& a, const QImage& b)
                               std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
+}
+
+// Calls draw(g, top, bottom) for every band of `edges` (from rowBands, so
+// not empty only where g can be drawn in bands) at once, each from a
+// thread of its own with the surface drawBand gives it.
+void drawInBands(PainterSurface& g, const std::vector<int>& edges,
+                 const std::function<void(Surface& g, double top, double bottom)>& draw)
+{
+    if (edges.size() < 2) return;
+    g.beginBands();
+    const int bands = static_cast<int>(edges.size()) - 1;
+    runTogether(bands, [&](int k) { g.drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], draw); });
 }
 }  // namespace
 
@@ -155,7 +170,8 @@ private slots:
         style.halo = 0xFFFF00;
         style.haloWidth = 6;
         auto draw = [&](int threads) -> QImage {
-            PainterSurface::limitBands(threads);
+            const KeptKnobs kept;
+            testKnobs().maxBands = threads;
             QImage img(300, 200, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::white);
             QPainter p(&img);
@@ -163,7 +179,6 @@ private slots:
             g.drawPoints(points, style);
             g.flush();
             p.end();
-            PainterSurface::limitBands(0);
             return img;
         };
         const QImage one = draw(1);
@@ -777,7 +792,7 @@ private slots:
             work(0);
             other.join();
             for (std::size_t k = 0; k < chains.size(); ++k) QVERIFY(ready[k] || chains[k].width == 1);
-            g.drawInBands(edges, [&](Surface& bg, double, double) {
+            drawInBands(g, edges, [&](Surface& bg, double, double) {
                 for (std::size_t k = 0; k < chains.size(); ++k) {
                     if (!ready[k])
                         draw(bg, chains[k]);
