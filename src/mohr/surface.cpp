@@ -420,9 +420,6 @@ bool PainterSurface::blendSpriteInBand(const Sprite& s, double px, double py)
             blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
         else
             blendRow(dst + left, src + (left - boxLeft), right - left);
-        if (opaque_)
-            for (int x = left; x < right; ++x)
-                if (src[x - boxLeft] >> 24 == 0xff) opaque_(x, y);
     }
     return true;
 }

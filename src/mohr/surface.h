@@ -291,11 +291,6 @@ public:
     // false when this surface cannot (nothing drawn).
     bool drawStrokePixels(const StrokePixels& s);
 
-    // While set (on a band's surface), every picture of a circle blended
-    // into the band's rows tells `opaque` the device pixels it leaves
-    // opaque in its own colour, whatever lay under them.
-    void reportOpaquePixels(std::function<void(int x, int y)> opaque) { opaque_ = std::move(opaque); }
-
 protected:
     void doFillRect(double x, double y, double w, double h) override;
     void doLine(double x1, double y1, double x2, double y2) override;
@@ -343,7 +338,6 @@ private:
     int rowTop_ = 0, rowBottom_ = 0;
     uchar* bandBits_ = nullptr;   // the device's pixels, from beginBands
     bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
-    std::function<void(int x, int y)> opaque_;  // see reportOpaquePixels
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
     PointBuffers ownBuffers_;
     PointBuffers* buffers_ = nullptr;   // those handed in, else ownBuffers_
