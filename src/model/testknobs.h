@@ -10,11 +10,12 @@
 // only read of an object (StereonetView::netPaintCount, netPatchCount,
 // netDrawsGivenUp, an object's state) stays an accessor on that object.
 //
-// Set knobs while nothing reads them (before the command, the paint or the
-// drawing they steer begins) and put them back afterwards: tests keep and
-// restore them with KeptKnobs (tests/support/knobs.h). Every knob may be
-// read and written from any thread (they are read on the pool's threads and
-// on the stereonet's drawing thread).
+// Every knob may be read and written from any thread without a data race
+// (they are read on the pool's threads and on the stereonet's drawing
+// thread); still, set a knob before the command, paint or drawing it steers
+// begins, so that the work sees one value throughout, and put it back
+// afterwards: tests keep and restore the knobs with KeptKnobs
+// (tests/support/knobs.h).
 #pragma once
 
 #include <atomic>
