@@ -21,6 +21,7 @@
 #include "benchmemory.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
+#include "model/testknobs.h"
 #include "mohr/stressonplane.h"
 #include "mohr/surface.h"
 #include "ui/pdfdocument.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
     if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "export")
         return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]), argc == 5 && QByteArray(argv[4]) == "sets");
     // CORVALE_BANDS=n draws with at most n bands of rows (1: one thread).
-    if (const char* bands = std::getenv("CORVALE_BANDS")) PainterSurface::limitBands(std::atoi(bands));
+    if (const char* bands = std::getenv("CORVALE_BANDS")) testKnobs().maxBands = std::atoi(bands);
     if (const char* side = std::getenv("CORVALE_CANVAS")) canvasSide = std::max(50, std::atoi(side));
     QImage image(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);
     const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);

@@ -3,6 +3,7 @@
 // "planes_per_second_1core N" on one thread.
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/testknobs.h"
 #include "mohr/stressonplane.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ int main()
 
     double checksum = 0;
     auto median = [&](int threads) {
-        setResolutionOptions({threads, true});
+        testKnobs().resolutionThreads = threads;
         std::vector<double> seconds;
         for (int run = 0; run < 7; ++run) {
             const auto t0 = std::chrono::steady_clock::now();

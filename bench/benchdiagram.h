@@ -6,6 +6,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "mohr/diagram.h"
+#include "support/paintdiagram.h"
 
 #include <cmath>
 #include <random>

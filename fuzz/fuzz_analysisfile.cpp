@@ -6,6 +6,7 @@
 
 #include "files/analysisfile.h"
 #include "model/numtext.h"
+#include "model/testknobs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,11 +29,12 @@ bool sameContents(const AnalysisFile::Contents& a, const AnalysisFile::Contents&
 // `threads` threads, then sets it back.
 bool readWithThreshold(const QByteArray& bytes, AnalysisFile::Contents& contents, std::int64_t rows, int threads)
 {
-    const std::int64_t beforeRows = AnalysisFile::parallelRowThreshold();
-    const int beforeThreads = AnalysisFile::parallelRowThreads();
-    AnalysisFile::setParallelRowThreshold(rows, threads);
+    Corvale::TestKnobs& knobs = Corvale::testKnobs();
+    const Corvale::TestKnobs before = knobs;
+    knobs.parallelRows = rows;
+    knobs.parallelRowThreads = threads;
     const bool ok = AnalysisFile::read(bytes, contents);
-    AnalysisFile::setParallelRowThreshold(beforeRows, beforeThreads);
+    knobs = before;
     return ok;
 }
 

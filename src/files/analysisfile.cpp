@@ -7,6 +7,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/principalaxes.h"
+#include "model/testknobs.h"
 #include "tensor/tensormath.h"
 
 #include <QStringList>
@@ -75,10 +76,13 @@ bool readFields(QByteArrayView line, double* out, int count)
     return true;
 }
 
-// Rows from which a file's plane rows are read over the cores, and on how
-// many at most (0: all).
-std::atomic<std::int64_t> parallelRows{40000};
-std::atomic<int> parallelThreads{0};
+// Rows from which a file's plane rows are read over the cores.
+constexpr std::int64_t kParallelRows = 40000;
+std::int64_t parallelRowThreshold()
+{
+    const std::int64_t rows = Corvale::testKnobs().parallelRows;
+    return rows < 0 ? kParallelRows : std::max<std::int64_t>(2, rows);
+}
 
 // A plane row with no field at all: nothing but blanks, and no TAB (a row of
 // TABs holds empty fields, a plane of zeros).
@@ -89,14 +93,6 @@ bool noField(QByteArrayView line) { return !line.contains('\t') && line.trimmed(
 QString stressHeader() { return joinTitles(kStressTitles, 14); }
 QString planeHeader() { return joinTitles(kPlaneTitles, 15); }
 QString countTitle() { return QStringLiteral("Number of planes = "); }
-
-void setParallelRowThreshold(std::int64_t rows, int maxThreads)
-{
-    parallelRows = std::max<std::int64_t>(2, rows);
-    parallelThreads = std::max(0, maxThreads);
-}
-std::int64_t parallelRowThreshold() { return parallelRows; }
-int parallelRowThreads() { return parallelThreads; }
 
 QString wrongFormatMessage() { return QStringLiteral("File does not appear to be in the correct format!"); }
 
@@ -288,9 +284,10 @@ bool read(const QByteArray& data, Contents& contents)
         constexpr std::int64_t kMinRowBytes = 28;
         const std::int64_t rowsAtMost = bodyBytes / kMinRowBytes + 1;
         const int cores = Corvale::coreCount();
+        const int mostThreads = Corvale::testKnobs().parallelRowThreads;
         const std::int64_t wanted = rowsAtMost < threshold ? 1
-                                    : parallelRowThreads() > 0 ? parallelRowThreads()
-                                                               : static_cast<std::int64_t>(cores);
+                                    : mostThreads > 0      ? mostThreads
+                                                           : static_cast<std::int64_t>(cores);
         const std::int64_t pieceCount = std::max<std::int64_t>(
             1, std::min<std::int64_t>({wanted, 64, rowsAtMost / std::max<std::int64_t>(1, threshold / 2)}));
         struct Piece {

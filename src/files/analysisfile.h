@@ -75,16 +75,11 @@ struct Contents {
 // comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
 // stand in front. A last row that ends the file with no line end and fewer
 // than the 14 fields read was cut off: it is left out (lastRowCut).
+// A file of at least 40 000 plane rows (TestKnobs::parallelRows) has them
+// read over the cores (at most TestKnobs::parallelRowThreads of them when
+// set), in chunks of at least half as many rows; a shorter one on one
+// thread. Both ways give the same contents.
 bool read(const QByteArray& data, Contents& contents);
-
-// A file with at least this many plane rows has them read over the cores
-// (at most maxThreads of them; 0: all), in chunks of at least half as many
-// rows; a shorter one on one thread. Both ways give the same contents.
-// 40 000 and all cores unless set: fuzzing and tests lower it to reach the
-// chunked reading with small files (rows below 2 count as 2).
-void setParallelRowThreshold(std::int64_t rows, int maxThreads = 0);
-std::int64_t parallelRowThreshold();
-int parallelRowThreads();
 
 // Puts what a file holds into the model: the stresses, axes, pore pressure
 // and strengths; the tensile strength −cohesion/2 when the cohesion is not

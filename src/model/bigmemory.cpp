@@ -1,5 +1,7 @@
 #include "model/bigmemory.h"
 
+#include "model/testknobs.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -35,8 +37,6 @@ void adviseHugePages(void* p, std::size_t bytes)
 }
 
 namespace {
-std::uint64_t g_testLimit = 0;
-
 std::mutex& keptLock()
 {
     static std::mutex lock;
@@ -102,11 +102,9 @@ void giveBackLargeBlocksAtOnce()
 #endif
 }
 
-void setMemoryLimitForTesting(std::uint64_t bytes) { g_testLimit = bytes; }
-
 std::uint64_t memoryTheProgramCanHold()
 {
-    if (g_testLimit) return g_testLimit;
+    if (const std::uint64_t limit = testKnobs().memoryLimit) return limit;
     std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
 #if defined(__unix__) || defined(__APPLE__)
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);

@@ -93,11 +93,9 @@ private:
 
 // The bytes of memory the program may fill: the machine's physical memory,
 // or less where the process is limited (an address-space limit). Files
-// whose contents would need more are refused before they are read.
+// whose contents would need more are refused before they are read. Tests
+// set another figure through TestKnobs::memoryLimit.
 std::uint64_t memoryTheProgramCanHold();
-// A seam for tests: pretend the program can hold this many bytes (0: the
-// real figure again).
-void setMemoryLimitForTesting(std::uint64_t bytes);
 
 // An allocator that leaves elements made without a value uninitialised, so
 // a vector of plain numbers grows without writing zeros that the next step

@@ -1,5 +1,7 @@
 #include "model/parallel.h"
 
+#include "model/testknobs.h"
+
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -22,12 +24,6 @@ int coreCount()
 
 const char* TeamFailed::what() const noexcept { return "another member of the team failed"; }
 
-namespace {
-std::atomic<bool> failNextTeam{false};
-}
-
-void failNextTeamForTesting(bool fail) { failNextTeam = fail; }
-
 namespace detail {
 
 // The members of one call; the caller waits until those on kept threads
@@ -36,7 +32,7 @@ namespace detail {
 struct Team {
     void (*call)(void*, int);
     void* context;
-    int failingMember = -1;  // failNextTeamForTesting
+    int failingMember = -1;  // TestKnobs::failNextTeam
     std::mutex mutex;
     std::condition_variable done;
     int left = 0;
@@ -224,7 +220,7 @@ void runTeam(int members, void (*call)(void*, int), void* context)
     Team team;
     team.call = call;
     team.context = context;
-    if (failNextTeam.exchange(false)) team.failingMember = 1;
+    if (testKnobs().failNextTeam.exchange(false)) team.failingMember = 1;
     // Members 1 .. members − 1: kept threads first, a thread of its own for
     // each one left over. What may fail to allocate is allocated before any
     // member is handed on.

@@ -22,12 +22,6 @@ namespace Corvale {
 // 1. Every split of work over the cores is sized by it.
 int coreCount();
 
-// For the tests: the next team of two or more members (a call of
-// parallelChunks or runTogether that splits its work) fails in member 1
-// with std::bad_alloc instead of running that member's share, as when the
-// share runs out of memory. false takes back a failure no team has met.
-void failNextTeamForTesting(bool fail = true);
-
 // What a member waiting at a StepBarrier throws, and what one that arrives
 // there later throws, once another member of its team has failed. The
 // call's exception is the failing member's, not this one.

@@ -1,5 +1,7 @@
 #include "model/savefile.h"
 
+#include "model/testknobs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,6 @@
 namespace Corvale {
 
 namespace {
-
-SaveFile::Faults g_faults;
 
 QString systemText(int code) { return QString::fromStdString(std::generic_category().message(code)); }
 QString diskFullText() { return systemText(ENOSPC); }
@@ -39,8 +39,8 @@ QString writeCause(const QString& cause, const QString& folder)
 }
 
 // Bytes that may still be written at offset `at` of a file whose blocks
-// already reach `allocated`, on a disk that the test seam gives `free` bytes
-// (-1: no limit).
+// already reach `allocated`, on a disk that TestKnobs::diskFaults gives
+// `free` bytes (-1: no limit).
 qint64 room(qint64 at, qint64 allocated, qint64 len, qint64 free)
 {
     if (free < 0) return len;
@@ -99,8 +99,6 @@ bool writeAll(QIODevice& f, const char* data, qint64 len)
 }
 
 }  // namespace
-
-void SaveFile::setFaultsForTesting(const Faults& faults) { g_faults = faults; }
 
 QString SaveFile::folder() const { return QFileInfo(name_).absolutePath(); }
 
@@ -165,7 +163,7 @@ qint64 SaveFile::writeData(const char* data, qint64 len)
 {
     if (error_ != QFileDevice::NoError) return -1;
     if (mode_ == Mode::Beside) {
-        const qint64 fits = room(written_, 0, len, g_faults.targetDiskFree);
+        const qint64 fits = room(written_, 0, len, testKnobs().diskFaults.targetDiskFree);
         if (!writeAll(*beside_, data, fits)) {
             fail(QFileDevice::WriteError, writeCause(beside_->errorString(), folder()));
             return -1;
@@ -184,7 +182,7 @@ qint64 SaveFile::writeData(const char* data, qint64 len)
 bool SaveFile::stage(const char* data, qint64 len)
 {
     if (staged_) {
-        const qint64 fits = room(written_, 0, len, g_faults.tempDiskFree);
+        const qint64 fits = room(written_, 0, len, testKnobs().diskFaults.tempDiskFree);
         if (writeAll(*staged_, data, fits) && fits == len) {
             written_ += len;
             return true;
@@ -250,7 +248,7 @@ bool SaveFile::copyStagedInto(QFileDevice& target, qint64 earlierSize)
 {
     auto put = [&](const char* data, qint64 len) {
         const qint64 at = target.pos();
-        const qint64 fits = room(at, earlierSize, len, g_faults.targetDiskFree);
+        const qint64 fits = room(at, earlierSize, len, testKnobs().diskFaults.targetDiskFree);
         if (!writeAll(target, data, fits)) {
             fail(QFileDevice::WriteError, writeCause(target.errorString(), folder()));
             return false;
@@ -307,7 +305,7 @@ bool SaveFile::commitInPlace()
     fail(QFileDevice::WriteError, writeCause(target.errorString(), folder()));
 
     // Put the earlier bytes back: they fit in the room the file had.
-    const bool restored = !g_faults.restoreFails && target.seek(0) &&
+    const bool restored = !testKnobs().diskFaults.restoreFails && target.seek(0) &&
                           target.write(earlierBytes) == earlierSize && target.resize(earlierSize) &&
                           flushToDisk(target);
     target.close();
@@ -321,7 +319,7 @@ bool SaveFile::commitInPlace()
 void SaveFile::writeRecoveryFile()
 {
     earlier_ = Earlier::Lost;
-    if (g_faults.recoveryFails) return;
+    if (testKnobs().diskFaults.recoveryFails) return;
     if (staged_) {
         // The new content is complete in the temporary file: it becomes the
         // recovery file.

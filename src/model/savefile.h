@@ -71,21 +71,7 @@ public:
     // case): that text, an empty line and failureText(); otherwise
     // "The file "<name>" could not be written: " and failureText().
     QString failureMessage(const QString& whenNotCreated = QString()) const;
-
-    // A seam for tests: the disk of the target has this many bytes free
-    // (writes beyond them fail as on a full disk, "No space left on
-    // device"); -1, the default, means no limit. With restoreFails the
-    // earlier bytes cannot be put back either, and with recoveryFails no
-    // recovery file can be made. tempDiskFree is the same for the disk of
-    // the temporary folder, where the new content is put together when the
-    // target is written in place.
-    struct Faults {
-        qint64 targetDiskFree = -1;
-        bool restoreFails = false;
-        bool recoveryFails = false;
-        qint64 tempDiskFree = -1;
-    };
-    static void setFaultsForTesting(const Faults& faults);
+    // Tests fill the disks up through TestKnobs::diskFaults.
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }

@@ -258,12 +258,6 @@ DiagramOutput drawDiagram(Surface& g, const MohrDiagramState& w, const DiagramFr
     return drawLayers(g, w, f, in);
 }
 
-DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
-{
-    storeFrame(w, diagramFrame(w, in));
-    return drawDiagram(g, w, diagramFrame(w, in), in);
-}
-
 DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
 {
     const DiagramFrame f = frameAtScale(w, in, w.theScale);

@@ -124,11 +124,6 @@ DiagramOutput drawDiagram(Surface& g, const MohrDiagramState& w, const DiagramFr
 // Save PDF and Copy set savingPDF before calling it. Writes nothing.
 DiagramOutput drawLayers(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in);
 
-// For a state that keeps its frame (exports and tests drawn from a
-// MohrDiagramState of their own): stores diagramFrame in theScale, oX and
-// oY, then drawDiagram.
-DiagramOutput paintDiagram(Surface& g, MohrDiagramState& w, const DiagramInputs& in);
-
 // Stores oX and oY for the theScale already set (by printing, or by a
 // caller) and draws every layer (drawLayers).
 DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in);

@@ -16,7 +16,7 @@ namespace Corvale {
 struct PlaneLayerBuffers;
 
 struct MohrDiagramState {
-    double theScale = 0;          // stress units per pixel, kept by a print (allDraw) or paintDiagram
+    double theScale = 0;          // stress units per pixel, kept by a print (allDraw) or its caller
     std::int64_t buffer = 20;     // margin around the diagram, pixels; never changed
     double oX = 0;                // pixel of normal stress 0, kept with theScale
     double oY = 0;                // pixel of shear stress 0, kept with theScale

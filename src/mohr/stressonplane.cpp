@@ -4,6 +4,7 @@
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
+#include "model/testknobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +36,6 @@ namespace {
 // 0..90 with room for rounding: an angle rebuilt through the degree
 // constant (90.000000000008 for 90) stays in the class of the angle meant.
 inline bool inRange(double angle) { return (angle >= -1e-9) & (angle <= 90 + 1e-9); }
-
-ResolutionOptions options;
 
 // Planes are resolved in blocks: first the stresses and the two direction
 // vectors of every plane of the block, then the arc tangents and arc sines
@@ -226,7 +225,7 @@ __attribute__((target("avx2,fma"))) void cosinesVectorAvx2(double* __restrict a,
 void cosines(double* a, int count)
 {
 #if defined(CORVALE_VECTOR_MATH)
-    if (options.vectorised) {
+    if (testKnobs().resolutionVectorised) {
         if (hasAvx2())
             cosinesVectorAvx2(a, count);
         else
@@ -240,7 +239,7 @@ void cosines(double* a, int count)
 void stresses(Block& b, int count, const Frame& f)
 {
 #if defined(CORVALE_VECTOR_MATH)
-    if (options.vectorised) {
+    if (testKnobs().resolutionVectorised) {
         if (hasAvx2())
             stressesVectorAvx2(b, count, f);
         else
@@ -254,7 +253,7 @@ void stresses(Block& b, int count, const Frame& f)
 void polar(const double* n, const double* e, const double* d, double* t, double* p, int count)
 {
 #if defined(CORVALE_VECTOR_MATH)
-    if (options.vectorised) {
+    if (testKnobs().resolutionVectorised) {
         if (hasAvx2())
             polarVectorAvx2(n, e, d, t, p, count);
         else
@@ -353,8 +352,6 @@ void resolveRange(std::int64_t first, std::int64_t last, const Frame& f, bool si
 
 }  // namespace
 
-void setResolutionOptions(const ResolutionOptions& o) { options = o; }
-
 namespace {
 std::function<void()>& resolvedListener()
 {
@@ -434,7 +431,7 @@ void resolvePlanes()
     DigestSum digest;
     // Large sets in chunks over the cores; while they run nothing else
     // touches the model, and each thread writes only its own planes.
-    parallelChunks(count, kPlanesPerThread, options.threads, [&](std::int64_t first, std::int64_t last) {
+    parallelChunks(count, kPlanesPerThread, testKnobs().resolutionThreads, [&](std::int64_t first, std::int64_t last) {
         std::uint64_t part = 0;
         resolveRange(first, last, f, signConv, part);
         digest.add(part);
@@ -461,7 +458,7 @@ bool planeStressesCurrent()
     DigestSum digest;
     // A read of memory, little work per plane: threads only for sets large
     // enough to repay starting them.
-    parallelChunks(now.count, kDigestPlanesPerThread, options.threads, [&](std::int64_t first, std::int64_t last) {
+    parallelChunks(now.count, kDigestPlanesPerThread, testKnobs().resolutionThreads, [&](std::int64_t first, std::int64_t last) {
         std::uint64_t part = 0;
         for (std::int64_t i = first; i <= last; ++i) part += planeDigest(plane[static_cast<std::size_t>(i)]);
         digest.add(part);

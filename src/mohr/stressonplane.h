@@ -40,16 +40,6 @@ void resolvePlanesIfChanged();
 // records hold. One listener; an empty function removes it.
 void setPlanesResolvedListener(std::function<void()> listener);
 
-// How the resolution runs, for tests and benchmarks. threads = 0 uses the
-// machine's cores for large plane sets (small sets always stay on the
-// calling thread); vectorised = false takes the arc tangents and arc sines
-// one plane at a time from the standard library.
-struct ResolutionOptions {
-    int threads = 0;
-    bool vectorised = true;
-};
-void setResolutionOptions(const ResolutionOptions& options);
-
 // Completes a pole's three angles to the principal axes (degrees) so their
 // cosines form a unit vector; a1 is the angle just typed and never changes.
 void CalcOrthoAngle(double a1, double& a2, double& a3);

@@ -3,6 +3,7 @@
 #include "mohr/pixellines.h"
 #include "mohr/pointpictures.h"
 #include "model/parallel.h"
+#include "model/testknobs.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -419,18 +420,9 @@ bool PainterSurface::blendSpriteInBand(const Sprite& s, double px, double py)
             blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
         else
             blendRow(dst + left, src + (left - boxLeft), right - left);
-        if (opaque_)
-            for (int x = left; x < right; ++x)
-                if (src[x - boxLeft] >> 24 == 0xff) opaque_(x, y);
     }
     return true;
 }
-
-namespace {
-std::atomic<int> bandLimit{0};
-}
-
-void PainterSurface::limitBands(int bands) { bandLimit = std::max(0, bands); }
 
 std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) const
 {
@@ -439,7 +431,7 @@ std::vector<int> PainterSurface::rowBands(const std::vector<double>& weight) con
         return {};
     const int height = pixels_->height();
     int cores = coreCount();
-    if (bandLimit > 0) cores = std::min(cores, bandLimit.load());
+    if (const int most = testKnobs().maxBands; most > 0) cores = std::min(cores, most);
     const int bands = std::max(1, std::min({cores, 32, height / 8}));
     std::vector<int> edges{0};
     const long long shift = std::llround(pixelDy_);
@@ -491,15 +483,6 @@ void PainterSurface::drawBand(int y0, int y1,
     g.setFont(font().family, font().size, font().bold, font().italic);
     draw(g, y0 - pixelDy_, y1 - pixelDy_);
     g.flush();
-}
-
-void PainterSurface::drawInBands(const std::vector<int>& edges,
-                                 const std::function<void(Surface& g, double top, double bottom)>& draw)
-{
-    if (edges.size() < 2 || !pixels_) return;
-    beginBands();
-    const int bands = static_cast<int>(edges.size()) - 1;
-    runTogether(bands, [&](int k) { drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], draw); });
 }
 
 namespace {
@@ -814,7 +797,7 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
 
     const std::size_t n = points.size();
     int threads = std::min(coreCount(), 16);
-    if (bandLimit > 0) threads = std::min(threads, bandLimit.load());
+    if (const int most = testKnobs().maxBands; most > 0) threads = std::min(threads, most);
     if (n < kParallelBlits / 2) threads = 1;
 
     // Each thread's run of points: its pictures' places (kept in the

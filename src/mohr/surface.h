@@ -236,29 +236,23 @@ public:
 
     // Drawing by bands of rows at once, on a 32-bit image addressed without
     // scaling or clipping (the screen's buffer, a QImage): the bands' edges
-    // in device rows, one band per core, with about the same share of
+    // in device rows, one band per core (at most TestKnobs::maxBands when
+    // set), with about the same share of
     // `weight` (the ink per row of the surface's coordinates; rows past its
     // end weigh 1); empty when the
     // surface cannot be drawn so.
     std::vector<int> rowBands(const std::vector<double>& weight = {}) const;
-    // Calls draw(g, top, bottom) for every band of `edges` (from rowBands)
-    // at once, each on its own thread with a surface that writes only the
-    // rows of its band (top to bottom in the surface's coordinates), in this
-    // surface's state. When draw makes the same calls in
-    // every band (it may leave out shapes wholly outside a band), the
-    // pixels are those the calls give on this surface alone. Wider lines
-    // and shapes Qt draws go through a painter clipped to the band.
-    // At most this many bands from now on (0: one per core); tests compare
-    // the banded picture with the one drawn on one thread.
-    static void limitBands(int bands);
-    void drawInBands(const std::vector<int>& edges,
-                     const std::function<void(Surface& g, double top, double bottom)>& draw);
-    // For callers that hand out the bands themselves: beginBands() once
-    // (on one thread, while nothing draws), then drawBand for bands of
-    // rows [y0, y1) of the device, from any threads at once as long as
-    // the bands drawn at the same time do not overlap; each is drawn as
-    // drawInBands draws one of its bands. No other drawing on this surface
-    // until the last band is done.
+    // The bands are handed out by the caller: beginBands() once (on one
+    // thread, while nothing draws), then drawBand for bands of rows
+    // [y0, y1) of the device, from any threads at once as long as the bands
+    // drawn at the same time do not overlap. drawBand calls draw(g, top,
+    // bottom) with a surface that writes only the rows of its band (top to
+    // bottom in the surface's coordinates), in this surface's state. When
+    // draw makes the same calls in every band (it may leave out shapes
+    // wholly outside a band), the pixels are those the calls give on this
+    // surface alone. Wider lines and shapes Qt draws go through a painter
+    // clipped to the band. No other drawing on this surface until the last
+    // band is done.
     void beginBands();
     // The image that bands write, when the surface's coordinates are its
     // pixels (no offset) and it can be drawn in bands; else nullptr.
@@ -296,11 +290,6 @@ public:
     // on) into the rows this surface writes, as drawing the stroke would;
     // false when this surface cannot (nothing drawn).
     bool drawStrokePixels(const StrokePixels& s);
-
-    // While set (on a band's surface), every picture of a circle blended
-    // into the band's rows tells `opaque` the device pixels it leaves
-    // opaque in its own colour, whatever lay under them.
-    void reportOpaquePixels(std::function<void(int x, int y)> opaque) { opaque_ = std::move(opaque); }
 
 protected:
     void doFillRect(double x, double y, double w, double h) override;
@@ -349,7 +338,6 @@ private:
     int rowTop_ = 0, rowBottom_ = 0;
     uchar* bandBits_ = nullptr;   // the device's pixels, from beginBands
     bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
-    std::function<void(int x, int y)> opaque_;  // see reportOpaquePixels
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
     PointBuffers ownBuffers_;
     PointBuffers* buffers_ = nullptr;   // those handed in, else ownBuffers_

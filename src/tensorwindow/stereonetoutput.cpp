@@ -4,6 +4,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/savefile.h"
+#include "model/testknobs.h"
 #include "mohr/pixellines.h"
 #include "mohr/pointpictures.h"
 #include "mohr/surface.h"
@@ -309,8 +310,6 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 }
 
 namespace {
-
-std::int64_t printPictureAbove = kPrintPictureAbove;
 
 // ---- the printed planes' picture
 //
@@ -1255,7 +1254,8 @@ public:
     bool drawInChunks(std::int64_t count,
                       const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw) override
     {
-        if (count <= printPictureAbove || count < 1) return false;
+        const std::int64_t above = testKnobs().printPictureAbove;
+        if (count <= (above < 0 ? kPrintPictureAbove : above) || count < 1) return false;
         // The square of the net with a margin for halos and dots, in points.
         const double m = 12;
         const QRectF area(geo_.cx() - geo_.radius - m, geo_.cy() - geo_.radius - m, 2 * (geo_.radius + m),
@@ -1286,8 +1286,6 @@ private:
 };
 
 }  // namespace
-
-void setPrintPictureAbove(std::int64_t planes) { printPictureAbove = planes < 0 ? kPrintPictureAbove : planes; }
 
 void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in, const QSizeF& area)
 {

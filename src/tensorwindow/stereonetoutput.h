@@ -81,12 +81,9 @@ bool printStereonet(const StereonetInputs& in);
 // an empty area prints it at its own size. Above this many planes
 // the planes go onto the page as one picture at the printer's resolution
 // (from 300 to 600 dpi) between the vector net and the vector axes and
-// labels.
+// labels (tests set another number through TestKnobs::printPictureAbove).
 constexpr std::int64_t kPrintPictureAbove = 20000;
 void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in, const QSizeF& area = QSizeF());
-// Tests: the number of planes above which the picture is used (negative:
-// back to kPrintPictureAbove).
-void setPrintPictureAbove(std::int64_t planes);
 // The printed planes' picture: a clear image of side × side pixels whose
 // pixel (0, 0) lies at the point `origin` of the page, `scale` pixels to the
 // point, with draw(g, first, last) drawn on it for the items 1..count (as

@@ -2,6 +2,7 @@
 
 #include "model/corvale.h"
 #include "model/parallel.h"
+#include "model/testknobs.h"
 #include "mohr/diagramstate.h"
 #include "mohr/stressonplane.h"
 #include "mohr/surface.h"
@@ -33,8 +34,14 @@ namespace Corvale {
 namespace {
 
 // From this many planes on the net is drawn on other threads: fewer are
-// drawn in a few hundredths of a second, at once.
+// drawn in a few hundredths of a second, at once (tests set another number
+// through TestKnobs::backgroundPlanes).
 constexpr std::int64_t kBackgroundPlanes = 50000;
+std::int64_t backgroundPlanes()
+{
+    const std::int64_t planes = testKnobs().backgroundPlanes;
+    return planes < 0 ? kBackgroundPlanes : planes;
+}
 
 // Posted, behind the paints already asked for, to hand a job to the drawing
 // thread: the paints of a keystroke (the main window's diagram) come first.
@@ -125,7 +132,7 @@ private:
             // What the drawing throws (memory run out) goes to the GUI
             // thread, where it comes out of the next paint.
             try {
-                if (view_->beforeBackgroundDraw) view_->beforeBackgroundDraw();
+                testKnobs().beforeBackgroundDraw();
                 if (job->cancelled) continue;
                 QImage picture(job->pixels, QImage::Format_ARGB32_Premultiplied);
                 picture.setDevicePixelRatio(job->dpr);
@@ -170,7 +177,7 @@ StereonetInputs stereonetInputsFromMenus()
 }
 
 StereonetView::StereonetView(QWidget* parent)
-    : QWidget(parent), backgroundPlanes_(kBackgroundPlanes), kept_([this] { releaseKept(); })
+    : QWidget(parent), kept_([this] { releaseKept(); })
 {
     setObjectName(QStringLiteral("Canvas1"));
     setFocusPolicy(Qt::StrongFocus);  // takes the focus; Tab passes it on
@@ -199,13 +206,6 @@ StereonetInputs StereonetView::currentInputs() const
 StereonetGeometry StereonetView::netGeometry() const { return canvasGeometry(width(), height()); }
 
 QString StereonetView::readoutText() const { return stereonetReadout(netGeometry(), pointer_).text; }
-
-void StereonetView::paintTo(Surface& g) const
-{
-    const StereonetGeometry geo = netGeometry();
-    drawStereonet(g, geo, currentInputs(), StereonetTarget::Screen);
-    drawStereonetReadout(g, stereonetReadout(geo, pointer_), height());
-}
 
 bool StereonetView::NetKey::operator==(const NetKey& o) const
 {
@@ -330,7 +330,7 @@ void StereonetView::updateNet(const StereonetInputs& in, const NetKey& key, cons
     // Many planes are drawn on another thread, from a copy of the model
     // taken once the paints asked for meanwhile (the main window's
     // diagram) are done.
-    if (in.lastPlane() >= backgroundPlanes_ && in.calculated() && in.hasPlaneRows()) {
+    if (in.lastPlane() >= backgroundPlanes() && in.calculated() && in.hasPlaneRows()) {
         job_ = std::make_shared<Job>();
         job_->key = key;
         job_->pixels = pixels;

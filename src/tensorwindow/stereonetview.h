@@ -14,7 +14,9 @@
 // the drawing reads of the model, while the canvas goes on showing the last
 // picture: typing never waits for it. A change that makes the picture on
 // its way stale gives it up, and the next paint begins another; the
-// picture, once shown, is the one a drawing on this thread gives.
+// picture, once shown, is the one a drawing on this thread gives. How many
+// planes are many, and a hook as each such drawing begins, are the tests'
+// knobs TestKnobs::backgroundPlanes and beforeBackgroundDraw.
 #pragma once
 
 #include "model/bigmemory.h"
@@ -64,9 +66,6 @@ public:
     // The read-out the canvas shows now ("T&P= …", "angle= …" or empty).
     QString readoutText() const;
 
-    // Paints what the canvas shows (net and read-out) onto a surface.
-    void paintTo(Surface& g) const;
-
     // How many times the canvas has drawn the net and its planes; a repaint
     // for the pointer alone (hover, drag) reuses the last picture of the net
     // and draws only the read-out over it.
@@ -76,19 +75,12 @@ public:
     // when no halo is shown).
     int netPatchCount() const { return netPatches_; }
 
-    // Nets of at least this many planes are drawn on other threads (by
-    // default those whose drawing may take a noticeable time); 0: every net.
-    void setBackgroundPlanes(std::int64_t planes) { backgroundPlanes_ = planes; }
     // A picture of the net is being drawn on other threads; the canvas
     // shows the last one meanwhile.
     bool netPending() const { return job_ != nullptr; }
     // How many pictures begun on other threads were given up unfinished
     // because what they were to show changed meanwhile.
     int netDrawsGivenUp() const { return givenUp_; }
-    // Run on the drawing thread as each picture there begins, before it
-    // reads anything (tests hold a drawing there); what it throws fails the
-    // picture. Set while none is drawn.
-    std::function<void()> beforeBackgroundDraw;
 
     void redrawRequested(RedrawKind kind) override;
 
@@ -169,7 +161,6 @@ private:
     QImage scratch_;  // where a change of selection is drawn before its pixels go onto net_
     int ownRequests_ = 0;       // redraw requests the pointer made
     bool requesting_ = false;   // the pointer's request is being made
-    std::int64_t backgroundPlanes_;
     std::shared_ptr<Job> job_;  // the picture on its way
     std::shared_ptr<StereonetModelCopy> copyRoom_;  // the model copy of the last job
     // Lets the copy and the patch's images go when a step needs the memory.

@@ -9,6 +9,7 @@
 
 #include "files/analysisfile.h"
 #include "files/modelsnapshot.h"
+#include "support/knobs.h"
 #include "ui/filetypes.h"
 #include "model/bigmemory.h"
 #include "ui/busycursor.h"
@@ -426,9 +427,9 @@ void TestAnalysisCommands::saveFailsOnAFullDiskKeepsTheEarlierFile()
     const QByteArray earlier = readBytes(path);
     QVERIFY(earlier.size() > 500);
     addPlanes(20);
-    SaveFile::setFaultsForTesting({300, false, false});
+    testKnobs().diskFaults = DiskFaults{300, false, false};
     const bool saved = save(path);
-    SaveFile::setFaultsForTesting({});
+    testKnobs().diskFaults = DiskFaults();
     QVERIFY(!saved);
     QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: the disk that "
                                                       "holds \"%1\" is full (No space left on device). The earlier "
@@ -447,9 +448,9 @@ void TestAnalysisCommands::saveInAReadOnlyFolderWithAFullTemporaryFolder()
     ReadOnlyFolder ro(QStringLiteral("analysis.txt"));
     QVERIFY(ro.ready());
     addPlanes(20);
-    SaveFile::setFaultsForTesting({-1, false, false, 0});
+    testKnobs().diskFaults = DiskFaults{-1, false, false, 0};
     const bool saved = save(ro.path);
-    SaveFile::setFaultsForTesting({});
+    testKnobs().diskFaults = DiskFaults();
     QVERIFY(saved);
     QCOMPARE(fp->messages, QStringList());
     const QByteArray written = ro.contents();
@@ -474,17 +475,14 @@ void TestAnalysisCommands::outOfMemoryStopsTheCommand()
     const QString told = QStringLiteral("The command could not be finished: there is not enough memory.");
     if (opening) {
         // 20 rows read in two pieces, one of them on another thread.
-        struct Pieces {
-            const std::int64_t threshold = AnalysisFile::parallelRowThreshold();
-            const int threads = AnalysisFile::parallelRowThreads();
-            Pieces() { AnalysisFile::setParallelRowThreshold(2, 2); }
-            ~Pieces() { AnalysisFile::setParallelRowThreshold(threshold, threads); }
-        } pieces;
+        const KeptKnobs kept;
+        testKnobs().parallelRows = 2;
+        testKnobs().parallelRowThreads = 2;
         const QString path = file(QStringLiteral("twenty.txt"), stressLines(kVerticalSigma1, "20") + planeRows(20));
         addPlanes(2);
         const QList<double> model = ModelSnapshot::numbers();
         const QStringList shown = windowState(*w);
-        failNextTeamForTesting();
+        testKnobs().failNextTeam = true;
         QVERIFY(!open(path));
         QCOMPARE(fp->messages, QStringList{told});
         QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
@@ -495,7 +493,7 @@ void TestAnalysisCommands::outOfMemoryStopsTheCommand()
         // 10 000 planes are formatted in two runs of rows over the cores.
         setPlaneCount(10000);
         const QString path = file(QStringLiteral("analysis.txt"), "earlier");
-        failNextTeamForTesting();
+        testKnobs().failNextTeam = true;
         QVERIFY(!save(path));
         QCOMPARE(fp->messages, QStringList{told});
         QCOMPARE(readBytes(path), QByteArray("earlier"));
@@ -517,9 +515,9 @@ void TestAnalysisCommands::saveFailsInAReadOnlyFolderKeepsTheEarlierFile()
     const QByteArray earlier = ro.contents();
     QVERIFY(earlier.startsWith(AnalysisFile::stressHeader().toLatin1()));
     addPlanes(20);
-    SaveFile::setFaultsForTesting({300, false, false});
+    testKnobs().diskFaults = DiskFaults{300, false, false};
     const bool saved = save(ro.path);
-    SaveFile::setFaultsForTesting({});
+    testKnobs().diskFaults = DiskFaults();
     QVERIFY(!saved);
     QCOMPARE(fp->messages, QStringList{QStringLiteral("The file \"analysis.txt\" could not be written: the disk that "
                                                       "holds \"%1\" is full (No space left on device). The earlier "
@@ -1042,10 +1040,10 @@ void TestAnalysisCommands::garbageRefusedAtItsFirstLine()
         QVERIFY(f.resize(qint64(2) << 30));
     }
     // A file no larger than the program may hold, so the first line decides.
-    setMemoryLimitForTesting(std::uint64_t(16) << 30);
+    testKnobs().memoryLimit = std::uint64_t(16) << 30;
     fp->openAnswers << path;
     const bool read = MainMenuBar::instance().choose(command);
-    setMemoryLimitForTesting(0);
+    testKnobs().memoryLimit = 0;
     QVERIFY(!read);
     QCOMPARE(fp->messages, QStringList{message});
     QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
@@ -1079,10 +1077,10 @@ void TestAnalysisCommands::fileLargerThanTheProgramCanHold()
     const QList<double> model = ModelSnapshot::numbers();
     const QString path = file(QStringLiteral("big.txt"), text);
     // Twice the first file fits; 149 planes of about 200 bytes each do not.
-    setMemoryLimitForTesting(std::uint64_t(2 * 1200));
+    testKnobs().memoryLimit = std::uint64_t(2 * 1200);
     fp->openAnswers << path;
     const bool read = MainMenuBar::instance().choose(command);
-    setMemoryLimitForTesting(0);
+    testKnobs().memoryLimit = 0;
     QVERIFY(!read);
     QCOMPARE(fp->messages.size(), 1);
     QVERIFY2(fp->messages[0].startsWith(message), qPrintable(fp->messages[0]));
@@ -1155,9 +1153,9 @@ void TestAnalysisCommands::linesOfALargeFileCounted()
     QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "3") + planeRows(3))));
     const QList<double> model = ModelSnapshot::numbers();
     const QString path = file(QStringLiteral("big.txt"), list);
-    setMemoryLimitForTesting(std::uint64_t(2 * list.size() + 16));
+    testKnobs().memoryLimit = std::uint64_t(2 * list.size() + 16);
     QVERIFY(!importList(path));
-    setMemoryLimitForTesting(0);
+    testKnobs().memoryLimit = 0;
     QCOMPARE(fp->messages.size(), 1);
     QVERIFY2(fp->messages[0].startsWith(QStringLiteral("The file \"big.txt\" is too large to open: its 10000002 lines")),
              qPrintable(fp->messages[0]));

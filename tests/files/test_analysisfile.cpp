@@ -3,6 +3,7 @@
 // into the model (tensile strength, the principal axes' frame, the planes'
 // pole angles).
 #include "files/analysisfile.h"
+#include "support/knobs.h"
 #include "tensor/tensormath.h"
 #include "files/modelsnapshot.h"
 #include "model/corvale.h"
@@ -555,16 +556,13 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(int, planes);
         QFETCH(int, tabRow);
-        struct Restore {
-            std::int64_t threshold = AnalysisFile::parallelRowThreshold();
-            int threads = AnalysisFile::parallelRowThreads();
-            ~Restore() { AnalysisFile::setParallelRowThreshold(threshold, threads); }
-        } restore;
+        const KeptKnobs kept;
         // One thread whatever the size, then chunks of one, two and three
         // rows over all cores, and two chunks only.
         const std::pair<std::int64_t, int> ways[] = {{std::int64_t(1) << 62, 0}, {2, 0}, {4, 0}, {6, 0}, {2, 2}};
         for (const auto& [threshold, threads] : ways) {
-            AnalysisFile::setParallelRowThreshold(threshold, threads);
+            testKnobs().parallelRows = threshold;
+            testKnobs().parallelRowThreads = threads;
             const QByteArray way = "from " + QByteArray::number(static_cast<qlonglong>(threshold)) + " rows on, " +
                                    QByteArray::number(threads) + " threads";
             AnalysisFile::Contents contents;

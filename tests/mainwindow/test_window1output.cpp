@@ -1,6 +1,7 @@
 // Save PDF, Copy and Print of the Mohr diagram, and the reactivation
 // report command. PDFs are parsed back and rendered with pdftoppm.
 #include "mainwindow/diagramcanvas.h"
+#include "support/knobs.h"
 #include "windowfixture.h"
 #include "model/savefile.h"
 #include "ui/pdfdocument.h"
@@ -111,9 +112,9 @@ private slots:
             f.write("earlier");
         }
         fake->saveAnswers << path;
-        SaveFile::setFaultsForTesting({1000, false, false});
+        testKnobs().diskFaults = DiskFaults{1000, false, false};
         const bool saved = w->FileSavePDF_Action();
-        SaveFile::setFaultsForTesting({});
+        testKnobs().diskFaults = DiskFaults();
         QVERIFY(!saved);
         QCOMPARE(fake->messages.size(), 2);
         QCOMPARE(fake->messages[1], QStringLiteral("The file \"My Corvale.pdf\" could not be written: the disk that "

@@ -4,6 +4,7 @@
 #include "mainwindow/diagramcanvas.h"
 #include "model/parallel.h"
 #include "mohr/reactivation.h"
+#include "support/knobs.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -60,9 +61,9 @@ private slots:
         requestRedraw(Canvas::Mohr);
         QImage white(w->Canvas1->size(), QImage::Format_RGB32);
         white.fill(Qt::white);
-        failNextTeamForTesting();
+        testKnobs().failNextTeam = true;
         QCOMPARE(w->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32), white);
-        failNextTeamForTesting(false);
+        testKnobs().failNextTeam = false;
         QVERIFY(fake->messages.isEmpty());
         QTRY_COMPARE(fake->messages,
                      QStringList{QStringLiteral("The diagram could not be drawn: there is not enough memory.")});

@@ -7,6 +7,7 @@
 #include "readonlyfolder.h"
 
 #include "model/savefile.h"
+#include "support/knobs.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using Corvale::DiskFaults;
 using Corvale::SaveFile;
+using Corvale::resetTestKnobs;
+using Corvale::testKnobs;
 
 namespace {
 
@@ -79,11 +83,11 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
-// The seam's full disk for the life of one test.
+// A full disk (TestKnobs::diskFaults) for the life of one test.
 class Faults {
 public:
-    explicit Faults(const SaveFile::Faults& f) { SaveFile::setFaultsForTesting(f); }
-    ~Faults() { SaveFile::setFaultsForTesting({}); }
+    explicit Faults(const DiskFaults& f) { testKnobs().diskFaults = f; }
+    ~Faults() { testKnobs().diskFaults = DiskFaults(); }
 };
 
 QStringList entries(const QString& folder)
@@ -109,7 +113,7 @@ QStringList stagingFiles()
 class TestSaveFile : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SaveFile::setFaultsForTesting({}); }
+    void cleanup() { resetTestKnobs(); }
 
     void replacesTheFileWhole()
     {
@@ -171,7 +175,7 @@ private slots:
             std::unique_ptr<Faults> disk;
             std::unique_ptr<FileSizeLimit> limit;
             if (how == QLatin1String("disk"))
-                disk = std::make_unique<Faults>(SaveFile::Faults{5000, false, false});
+                disk = std::make_unique<Faults>(DiskFaults{5000, false, false});
             else
                 limit = std::make_unique<FileSizeLimit>(5000);
             QVERIFY(!save(f, newBytes()));
@@ -226,7 +230,7 @@ private slots:
         ReadOnlyFolder ro(QStringLiteral("a.txt"));
         QVERIFY(ro.ready());
         writeFile(ro.path, earlierBytes());
-        const Faults disk(SaveFile::Faults{100, false, false});
+        const Faults disk(DiskFaults{100, false, false});
         SaveFile f(ro.path);
         QVERIFY(!save(f, newBytes()));
         QCOMPARE(ro.contents(), earlierBytes());
@@ -253,7 +257,7 @@ private slots:
         writeFile(ro.path, earlierBytes());
         const QStringList before = stagingFiles();
         {
-            const Faults disk(SaveFile::Faults{-1, false, false, tempFree});
+            const Faults disk(DiskFaults{-1, false, false, tempFree});
             SaveFile f(ro.path);
             QVERIFY2(save(f, newBytes()), qPrintable(f.failureText()));
         }
@@ -263,7 +267,7 @@ private slots:
 
         // When the target's disk is full too, the message names that disk.
         writeFile(ro.path, earlierBytes());
-        const Faults disk(SaveFile::Faults{100, false, false, tempFree});
+        const Faults disk(DiskFaults{100, false, false, tempFree});
         SaveFile f(ro.path);
         QVERIFY(!save(f, newBytes()));
         QCOMPARE(ro.contents(), earlierBytes());
@@ -333,7 +337,7 @@ private slots:
         QVERIFY(ro.ready());
         writeFile(ro.path, earlierBytes());
         {
-            const Faults disk(SaveFile::Faults{100, true, false});
+            const Faults disk(DiskFaults{100, true, false});
             SaveFile f(ro.path);
             QVERIFY(!save(f, newBytes()));
             QCOMPARE(f.earlier(), SaveFile::Earlier::Recovered);
@@ -347,7 +351,7 @@ private slots:
             QFile::remove(recovery);
         }
         writeFile(ro.path, earlierBytes());
-        const Faults disk(SaveFile::Faults{100, true, true});
+        const Faults disk(DiskFaults{100, true, true});
         SaveFile f(ro.path);
         QVERIFY(!save(f, newBytes()));
         QCOMPARE(f.earlier(), SaveFile::Earlier::Lost);

@@ -6,6 +6,7 @@
 #include "model/corvale.h"
 #include "mohr/diagram.h"
 #include "mohr/surface.h"
+#include "support/paintdiagram.h"
 
 #include <cmath>
 

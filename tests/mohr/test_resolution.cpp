@@ -4,6 +4,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "mohr/stressonplane.h"
+#include "support/knobs.h"
 
 #include <QtTest>
 
@@ -19,9 +20,12 @@ struct Result {
     double normal, shear, traction, shearTrd, shearPlg, tractionTrd, tractionPlg;
 };
 
-std::vector<Result> resolve(const ResolutionOptions& o)
+// The planes resolved on at most `threads` threads (0: the cores), on
+// vectors or one plane at a time.
+std::vector<Result> resolve(int threads, bool vectorised)
 {
-    setResolutionOptions(o);
+    testKnobs().resolutionThreads = threads;
+    testKnobs().resolutionVectorised = vectorised;
     // Nothing left over from an earlier run can pass for a result.
     for (std::int64_t i = 1; i <= nPlanes; ++i) {
         aPlane& p = plane[static_cast<std::size_t>(i)];
@@ -73,7 +77,7 @@ class TestResolution : public QObject {
     Q_OBJECT
 private slots:
     void init() { resetModel(); }
-    void cleanup() { setResolutionOptions({}); }
+    void cleanup() { resetTestKnobs(); }
 
     void fastEqualsPlain_data()
     {
@@ -125,9 +129,9 @@ private slots:
             p.sig3Angle = special[k][2];
         }
 
-        const std::vector<Result> plain = resolve({1, false});
-        const std::vector<Result> fast = resolve({0, true});
-        const std::vector<Result> oneCore = resolve({1, true});
+        const std::vector<Result> plain = resolve(1, false);
+        const std::vector<Result> fast = resolve(0, true);
+        const std::vector<Result> oneCore = resolve(1, true);
         const double size = std::fmax(std::fabs(s1), std::fabs(s3));
         for (const std::vector<Result>* other : {&fast, &oneCore}) {
             for (std::size_t i = 0; i < plain.size(); ++i) {
@@ -166,7 +170,8 @@ private slots:
             p.sig3Angle = 60;
         }
         for (int threads : {0, 1, 3}) {
-            setResolutionOptions({threads, true});
+            testKnobs().resolutionThreads = threads;
+            testKnobs().resolutionVectorised = true;
             CalcStressOnPlane();
             for (std::int64_t i : {std::int64_t(1), std::int64_t(33000), std::int64_t(65537), nPlanes}) {
                 const aPlane& p = plane[static_cast<std::size_t>(i)];

@@ -2,6 +2,8 @@
 // shapes with non-finite coordinates never reach the device, transparency
 // and fonts behave as the drawing expects, and the recording keeps state.
 #include "mohr/surface.h"
+#include "model/parallel.h"
+#include "support/knobs.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -44,6 +47,18 @@ int worstChannelDifference(const QImage& a, const QImage& b)
                               std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
+}
+
+// Calls draw(g, top, bottom) for every band of `edges` (from rowBands, so
+// not empty only where g can be drawn in bands) at once, each from a
+// thread of its own with the surface drawBand gives it.
+void drawInBands(PainterSurface& g, const std::vector<int>& edges,
+                 const std::function<void(Surface& g, double top, double bottom)>& draw)
+{
+    if (edges.size() < 2) return;
+    g.beginBands();
+    const int bands = static_cast<int>(edges.size()) - 1;
+    runTogether(bands, [&](int k) { g.drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], draw); });
 }
 }  // namespace
 
@@ -155,7 +170,8 @@ private slots:
         style.halo = 0xFFFF00;
         style.haloWidth = 6;
         auto draw = [&](int threads) -> QImage {
-            PainterSurface::limitBands(threads);
+            const KeptKnobs kept;
+            testKnobs().maxBands = threads;
             QImage img(300, 200, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::white);
             QPainter p(&img);
@@ -163,7 +179,6 @@ private slots:
             g.drawPoints(points, style);
             g.flush();
             p.end();
-            PainterSurface::limitBands(0);
             return img;
         };
         const QImage one = draw(1);
@@ -479,67 +494,6 @@ private slots:
         QCOMPARE(img.pixel(70, 70), qRgb(0, 255, 0));
     }
 
-    // The pixels a band reports opaque after dots come out the same over
-    // any background: drawn over clear black and over opaque white, every
-    // reported pixel is equal in both. (Not every pixel equal in both is
-    // reported: two dots' edges, one over the other, may hide the
-    // background to less than half a level.) Dots of filled circles, filled
-    // and outlined ones, at many sub-pixel places.
-    void opaquePixelsAreThoseNothingShowsThrough()
-    {
-        constexpr int side = 120;
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> place(6, side - 6);
-        struct Dot {
-            double x, y, d;
-            bool outline;
-            Color colour;
-        };
-        std::vector<Dot> dots;
-        for (int k = 0; k < 60; ++k)
-            dots.push_back({place(rng), place(rng), k % 3 == 0 ? 7.0 : 5.0, k % 2 == 0, Color(0x102030u * (k % 7 + 1))});
-        std::vector<char> reported(side * side, 0);
-        std::vector<QImage> images;
-        for (const QRgb background : {qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 255)}) {
-            QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
-            img.fill(background);
-            {
-                QPainter p(&img);
-                PainterSurface g(p);
-                QVERIFY(!g.rowBands().empty());
-                g.beginBands();
-                g.drawBand(0, side, [&](Surface& bg, double, double) {
-                    auto& band = static_cast<PainterSurface&>(bg);
-                    if (background == qRgba(0, 0, 0, 0))
-                        band.reportOpaquePixels([&](int x, int y) { reported[std::size_t(y * side + x)] = 1; });
-                    for (const Dot& d : dots) {
-                        band.setColor(d.colour);
-                        band.fillDot(d.x, d.y, d.d);
-                        if (d.outline) {
-                            band.setColor(0xFFFFFF);
-                            band.strokeDot(d.x, d.y, d.d);
-                        }
-                        band.flush();
-                    }
-                    band.reportOpaquePixels({});
-                });
-            }
-            images.push_back(img);
-        }
-        int opaque = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const bool same = images[0].pixel(x, y) == images[1].pixel(x, y);
-                const bool report = reported[std::size_t(y * side + x)];
-                if (report && !same)
-                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): reported %3, the same over both %4")
-                                         .arg(x).arg(y).arg(report).arg(same)));
-                opaque += report;
-            }
-        // About nine pixels a dot where the dots do not overlap.
-        QVERIFY2(opaque > 200, qPrintable(QString::number(opaque)));
-    }
-
     // A scaled painter (a high-density screen, a printer page): the circles
     // land at device resolution and the caller's transform comes back.
     void scaledPainterDrawsAtDeviceResolution_data()
@@ -777,7 +731,7 @@ private slots:
             work(0);
             other.join();
             for (std::size_t k = 0; k < chains.size(); ++k) QVERIFY(ready[k] || chains[k].width == 1);
-            g.drawInBands(edges, [&](Surface& bg, double, double) {
+            drawInBands(g, edges, [&](Surface& bg, double, double) {
                 for (std::size_t k = 0; k < chains.size(); ++k) {
                     if (!ready[k])
                         draw(bg, chains[k]);

@@ -2,6 +2,7 @@
 // and the failures, through the scripted prompter.
 #include "../mainwindow/windowfixture.h"
 #include "mainwindow/diagramcanvas.h"
+#include "support/knobs.h"
 #include "svg/svgparse.h"
 #include "ui/filetypes.h"
 #include "readonlyfolder.h"
@@ -142,9 +143,9 @@ private slots:
         // A full disk (the disk seam) says so.
         fake->messages.clear();
         fake->saveAnswers << path;
-        SaveFile::setFaultsForTesting({600, false, false});
+        testKnobs().diskFaults = DiskFaults{600, false, false};
         QVERIFY(w->FileSaveSVG_Action());
-        SaveFile::setFaultsForTesting({});
+        testKnobs().diskFaults = DiskFaults();
         QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"circles.svg\" could not be written: the disk "
                                                             "that holds \"%1\" is full (No space left on device). "
                                                             "The earlier file was kept as it was.")

@@ -1,6 +1,6 @@
 // The stereonet canvas's pictures for the tests that compare them: what the
-// canvas shows, the whole canvas drawn afresh by the one stereonet drawing,
-// and where two pictures differ.
+// canvas shows, the whole canvas drawn afresh by the one stereonet drawing
+// (onto any surface, or into an image), and where two pictures differ.
 #pragma once
 
 #include "mohr/surface.h"
@@ -11,6 +11,15 @@
 #include <QString>
 
 namespace netpictures {
+
+// Paints what the canvas shows (net and read-out) onto a surface, as its
+// paint does, from the model as it is.
+inline void paintView(const Corvale::StereonetView& v, Corvale::Surface& g)
+{
+    const Corvale::StereonetGeometry geo = v.netGeometry();
+    Corvale::drawStereonet(g, geo, v.currentInputs(), Corvale::StereonetTarget::Screen);
+    Corvale::drawStereonetReadout(g, Corvale::stereonetReadout(geo, v.pointer()), v.height());
+}
 
 // What a canvas shows, as 32-bit colours.
 inline QImage shownBy(Corvale::StereonetView* v) { return v->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -23,7 +32,7 @@ inline QImage drawnAfresh(const Corvale::StereonetView* v)
     {
         QPainter p(&img);
         Corvale::PainterSurface g(p);
-        v->paintTo(g);
+        paintView(*v, g);
         g.flush();
     }
     return img.convertToFormat(QImage::Format_RGB32);

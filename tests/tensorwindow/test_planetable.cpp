@@ -8,6 +8,7 @@
 #include "tablecheck.h"
 
 #include "app/planecommands.h"
+#include "support/knobs.h"
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindow.h"
@@ -491,9 +492,9 @@ private slots:
         QVERIFY(t);
         enterDiagonalTensor(t);
         fake().messages.clear();
-        failNextTeamForTesting();
+        testKnobs().failNextTeam = true;
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);
-        failNextTeamForTesting(false);
+        testKnobs().failNextTeam = false;
         QCOMPARE(fake().messages,
                  QStringList{QStringLiteral("The command could not be finished: there is not enough memory.")});
         QTest::mouseClick(t->PushButton1, Qt::LeftButton);

@@ -5,6 +5,7 @@
 
 #include "../../bench/benchsets.h"
 #include "model/genstructure.h"
+#include "support/knobs.h"
 #include "tensor/stereonetgeometry.h"
 
 #include <QtTest>
@@ -536,7 +537,8 @@ private:
         StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto paint = [&](int limit) {
-            PainterSurface::limitBands(limit);
+            const KeptKnobs kept;
+            testKnobs().maxBands = limit;
             QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             {
@@ -546,7 +548,6 @@ private:
                 drawStereonet(g, geo, in);
                 g.flush();
             }
-            PainterSurface::limitBands(0);
             return image;
         };
         const QImage one = paint(1);

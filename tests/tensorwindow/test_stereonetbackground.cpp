@@ -12,6 +12,7 @@
 #include "app/planecommands.h"
 #include "mainwindow/diagramcanvas.h"
 #include "model/bigmemory.h"
+#include "support/knobs.h"
 #include "tensorwindow/stereonetview.h"
 #include "ui/busycursor.h"
 #include "ui/services.h"
@@ -93,9 +94,9 @@ private slots:
 private:
     // Holds the drawing thread at the start of each picture until a permit
     // is given; `begun` counts the pictures that reached it.
-    void holdEachPicture(StereonetView* v)
+    void holdEachPicture()
     {
-        v->beforeBackgroundDraw = [this] {
+        testKnobs().beforeBackgroundDraw = [this] {
             begun.release();
             gate.acquire();
         };
@@ -117,7 +118,7 @@ void TestStereonetBackground::init()
     host->resize(500, 420);
     view = new StereonetView(host);
     view->setGeometry(10, 10, 400, 400);
-    view->setBackgroundPlanes(0);
+    testKnobs().backgroundPlanes = 0;
     in = allOn(400, 400);
     view->inputs = [this] { return in; };
     host->show();
@@ -132,6 +133,7 @@ void TestStereonetBackground::cleanup()
     delete host;
     host = nullptr;
     view = nullptr;
+    resetTestKnobs();
     resetModel();
 }
 
@@ -154,7 +156,7 @@ void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay()
     const QImage first = shownBy(view);
     QCOMPARE(firstDifference(first, drawnAfresh(view)), QString());
 
-    holdEachPicture(view);
+    holdEachPicture();
     const int paints = view->netPaintCount(), givenUp = view->netDrawsGivenUp();
     turnDots(40);
     const QImage between = drawnAfresh(view);
@@ -195,7 +197,7 @@ void TestStereonetBackground::aSelectionWaitsForThePictureOnItsWay()
     fillPlanes(in, 300);
     requestRedraw(Canvas::Stereonet);
     QVERIFY(settled(view));
-    holdEachPicture(view);
+    holdEachPicture();
     const int givenUp = view->netDrawsGivenUp(), patches = view->netPatchCount();
     turnDots(30);
     requestRedraw(Canvas::Stereonet);
@@ -299,7 +301,7 @@ void TestStereonetBackground::busyCursorWhileManyPlanesAreDrawn()
     setPlaneCount(planes);
     in.tableRows = planes;
     in.tableStrikeDip = [](std::int64_t, double&, double&) { return false; };
-    holdEachPicture(view);
+    holdEachPicture();
     requestRedraw(Canvas::Stereonet);
     QTRY_COMPARE(begun.available(), 1);
     QCOMPARE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor, busy);
@@ -330,7 +332,7 @@ void TestStereonetBackground::typingIntoSigma1DoesNotWaitForTheNet()
     TensorWindow* t = WindowTest::openTensorWindow();
     QVERIFY(t);
     StereonetView* net = t->Canvas1;
-    net->setBackgroundPlanes(0);
+    testKnobs().backgroundPlanes = 0;
     const char* nine[] = {"30", "0", "0", "0", "10", "0", "0", "0", "20"};
     for (int i = 0; i < 9; ++i) t->TextField[i + 1]->setText(QString::fromLatin1(nine[i]));
     QTest::mouseClick(t->PushButton1, Qt::LeftButton);
@@ -339,7 +341,7 @@ void TestStereonetBackground::typingIntoSigma1DoesNotWaitForTheNet()
     const QImage before = shownBy(net);
     QCOMPARE(firstDifference(before, drawnAfresh(net)), QString());
 
-    holdEachPicture(net);
+    holdEachPicture();
     struct PaintCounter : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* e) override
@@ -398,8 +400,8 @@ void TestStereonetBackground::openWhileThePictureIsOnItsWay()
     TensorWindow* t = chain.ctrlT();
     QVERIFY(t);
     StereonetView* net = t->Canvas1;
-    net->setBackgroundPlanes(0);
-    holdEachPicture(net);
+    testKnobs().backgroundPlanes = 0;
+    holdEachPicture();
     MainMenuBar::instance().setChecked(QStringLiteral("StereonetTractions"), true);
     requestRedraw(Canvas::Stereonet);
     QTRY_COMPARE(begun.available(), 1);

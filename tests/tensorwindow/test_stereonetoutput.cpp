@@ -8,6 +8,7 @@
 
 #include "model/savefile.h"
 #include "mohr/pointpictures.h"
+#include "support/knobs.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "support/fakeprompter.h"
 #include "ui/printsetup.h"
@@ -166,7 +167,7 @@ void TestStereonetOutput::init()
     fake = &installFakePrompter();
     clip.reset();
     services().setClipboard = [this](QMimeData* d) { clip.reset(d); };
-    setPrintPictureAbove(-1);
+    resetTestKnobs();
     QVERIFY(dir.isValid());
 }
 
@@ -343,9 +344,9 @@ void TestStereonetOutput::svgCancelledOrUnwritable()
         f.write("earlier");
     }
     fake->saveAnswers << earlier;
-    SaveFile::setFaultsForTesting({200, false, false});
+    testKnobs().diskFaults = DiskFaults{200, false, false};
     QVERIFY(saveStereonetSvg(in));
-    SaveFile::setFaultsForTesting({});
+    testKnobs().diskFaults = DiskFaults();
     QCOMPARE(fake->messages.size(), 2);
     QCOMPARE(fake->messages[1], QStringLiteral("The file \"earlier.svg\" could not be written: the disk that holds "
                                                "\"%1\" is full (No space left on device). The earlier file was "
@@ -807,14 +808,14 @@ void TestStereonetOutput::printManyPlanesAsOnePicture()
     for (int k = 0; k < 60; ++k) addPlane(in, 6.0 * k, 10 + 1.3 * k);
     plane[10].selected = true;
     auto printTo = [&](const QString& name, std::int64_t above) {
-        setPrintPictureAbove(above);
+        testKnobs().printPictureAbove = above;
         fake->printAnswers << true;
         fake->printToPdf = dir.filePath(name);
         return printStereonet(in);
     };
     QVERIFY(printTo(QStringLiteral("paths.pdf"), std::numeric_limits<std::int64_t>::max()));
     QVERIFY(printTo(QStringLiteral("picture.pdf"), 20));
-    setPrintPictureAbove(-1);
+    testKnobs().printPictureAbove = -1;
     QVERIFY(fake->messages.isEmpty());
     const QString paths = dir.filePath(QStringLiteral("paths.pdf")), picture = dir.filePath(QStringLiteral("picture.pdf"));
 
@@ -899,7 +900,7 @@ void TestStereonetOutput::printFitsThePrintableArea()
     StereonetInputs in = planesState();
     if (picture) {
         for (int k = 0; k < 60; ++k) addPlane(in, 6.0 * k, 10 + 1.3 * k);
-        setPrintPictureAbove(20);
+        testKnobs().printPictureAbove = 20;
     }
     fake->pageSetupAnswers << true;
     fake->pageSetupResult = layout;
@@ -907,7 +908,7 @@ void TestStereonetOutput::printFitsThePrintableArea()
     fake->printAnswers << true;
     fake->printToPdf = dir.filePath(QStringLiteral("fitted.pdf"));
     QVERIFY(printStereonet(in));
-    setPrintPictureAbove(-1);
+    testKnobs().printPictureAbove = -1;
     QVERIFY(fake->messages.isEmpty());
     const QImage img = pdfcheck::render(fake->printToPdf);
     QVERIFY(!img.isNull());

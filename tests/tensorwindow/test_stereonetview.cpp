@@ -1,12 +1,14 @@
 // The stereonet canvas driven through real mouse, keyboard and focus events
 // in a stand-in tensor window: hover read-out, drag angle, focus, redraw
 // requests, the five Plot > Stereonet switches and the canvas's pixels.
+#include "netpictures.h"
 #include "stereonetfixture.h"
 
 #include "tensorwindow/stereonetcommands.h"
 #include "tensorwindow/stereonetview.h"
 #include "model/parallel.h"
 #include "support/fakeprompter.h"
+#include "support/knobs.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
 
@@ -139,7 +141,7 @@ void TestStereonetView::hover()
     QCOMPARE(view->readoutText(), text);
     // The canvas draws the read-out at the bottom left, or none off the net.
     RecordingSurface g;
-    view->paintTo(g);
+    netpictures::paintView(*view, g);
     const auto texts = ofKind(g.opsIn(QStringLiteral("readout")), Op::Text);
     QCOMPARE(texts.size(), std::size_t(text.isEmpty() ? 0 : 1));
     if (!text.isEmpty()) QCOMPARE(texts[0].text, text);
@@ -159,7 +161,7 @@ void TestStereonetView::dragMeasuresTheAngle()
     // What the canvas draws: the net, then the arc with both arrowheads and
     // the angle at the bottom left.
     RecordingSurface g;
-    view->paintTo(g);
+    netpictures::paintView(*view, g);
     const auto ops = g.opsIn(QStringLiteral("readout"));
     const auto lines = ofKind(ops, Op::Line);
     QVERIFY(lines.size() > 40);
@@ -220,7 +222,7 @@ void TestStereonetView::pressOutsideMeasuresNothing()
     QVERIFY(view->pointer().draggingMouse);
     QCOMPARE(view->readoutText(), hover);
     RecordingSurface g;
-    view->paintTo(g);
+    netpictures::paintView(*view, g);
     QVERIFY(ofKind(g.opsIn(QStringLiteral("readout")), Op::Line).empty());
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 160));
 
@@ -365,18 +367,18 @@ void TestStereonetView::paintOutOfMemoryReported()
     white.fill(Qt::white);
     const QString told = QStringLiteral("The stereonet could not be drawn: there is not enough memory.");
 
-    failNextTeamForTesting();
+    testKnobs().failNextTeam = true;
     QCOMPARE(shown(), white);
     QVERIFY(fp->messages.isEmpty());
     QTRY_COMPARE(fp->messages, QStringList{told});
-    failNextTeamForTesting();
+    testKnobs().failNextTeam = true;
     QCOMPARE(shown(), white);
     QCoreApplication::processEvents();
     QCOMPARE(fp->messages.size(), 1);
 
     QCOMPARE(shown(), drawnAfresh());
     in.poles = false;
-    failNextTeamForTesting();
+    testKnobs().failNextTeam = true;
     QCOMPARE(shown(), white);
     QTRY_COMPARE(fp->messages, (QStringList{told, told}));
 }
@@ -398,7 +400,7 @@ QImage TestStereonetView::drawnAfresh() const
     {
         QPainter p(&img);
         PainterSurface g(p);
-        view->paintTo(g);
+        netpictures::paintView(*view, g);
         g.flush();
     }
     return img.convertToFormat(QImage::Format_RGB32);

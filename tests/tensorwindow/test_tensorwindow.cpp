@@ -8,6 +8,7 @@
 
 #include "app/planecommands.h"
 #include "app/tensorcommands.h"
+#include "support/knobs.h"
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/planetable.h"
@@ -1442,9 +1443,9 @@ private slots:
         const QByteArray earlier = written.toUtf8();
         fake().messages.clear();
         fake().saveAnswers = {path};
-        Corvale::SaveFile::setFaultsForTesting({100, false, false});
+        Corvale::testKnobs().diskFaults = Corvale::DiskFaults{100, false, false};
         const bool saved = t->FilesaveText_Action();
-        Corvale::SaveFile::setFaultsForTesting({});
+        Corvale::testKnobs().diskFaults = Corvale::DiskFaults();
         QVERIFY(!saved);
         QCOMPARE(fake().messages, QStringList{QStringLiteral("The eigen report could not be saved: the disk that "
                                                              "holds \"%1\" is full (No space left on device). The "

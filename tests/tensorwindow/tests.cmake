@@ -1,6 +1,6 @@
 corvale_add_test(test_tensorwindow GUI tensorwindow/test_tensorwindow.cpp tensorwindow/tablecheck.h)
 corvale_add_test(test_stereonet GUI tensorwindow/test_stereonet.cpp tensorwindow/stereonetfixture.h)
-corvale_add_test(test_stereonetview GUI tensorwindow/test_stereonetview.cpp tensorwindow/stereonetfixture.h)
+corvale_add_test(test_stereonetview GUI tensorwindow/test_stereonetview.cpp tensorwindow/netpictures.h tensorwindow/stereonetfixture.h)
 corvale_add_test(test_stereonetoutput GUI tensorwindow/test_stereonetoutput.cpp tensorwindow/stereonetfixture.h)
 # Renders the SVG export next to the canvas drawing.
 find_package(Qt6 REQUIRED COMPONENTS Svg)
