@@ -503,9 +503,6 @@ void PainterSurface::drawInBands(const std::vector<int>& edges,
 }
 
 namespace {
-// Clear images the size of a surface's image, kept for the next makers.
-std::mutex scratchLock;
-std::vector<std::unique_ptr<QImage>> scratchImages;
 // A maker works on an image at most this large (a screen's worth).
 constexpr qint64 kMaxScratchPixels = qint64(4096) * 2160;
 
@@ -529,21 +526,38 @@ int firstInk(const std::uint32_t* row, int x, int last)
 
 }  // namespace
 
-PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target)
+std::unique_ptr<QImage> PainterSurface::StrokeScratch::take(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto it = images_.begin(); it != images_.end(); ++it)
+        if ((*it)->width() == width && (*it)->height() == height) {
+            std::unique_ptr<QImage> image = std::move(*it);
+            images_.erase(it);
+            return image;
+        }
+    return nullptr;
+}
+
+void PainterSurface::StrokeScratch::giveBack(std::unique_ptr<QImage> image)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (images_.size() < 64) images_.push_back(std::move(image));
+}
+
+void PainterSurface::StrokeScratch::release()
+{
+    std::vector<std::unique_ptr<QImage>> images;
+    std::lock_guard<std::mutex> lock(lock_);
+    images.swap(images_);
+}
+
+PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target, StrokeScratch* scratch) : scratch_(scratch)
 {
     const QImage* device = target.pixels_;
     if (!device || device->isNull() || target.band_) return;
     const int width = device->width(), height = device->height();
     if (qint64(width) * height > kMaxScratchPixels) return;
-    {
-        std::lock_guard<std::mutex> lock(scratchLock);
-        for (auto it = scratchImages.begin(); it != scratchImages.end(); ++it)
-            if ((*it)->width() == width && (*it)->height() == height) {
-                image_ = std::move(*it);
-                scratchImages.erase(it);
-                break;
-            }
-    }
+    if (scratch_) image_ = scratch_->take(width, height);
     if (!image_) {
         image_ = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
         if (image_->isNull()) {
@@ -569,9 +583,7 @@ PainterSurface::StrokeMaker::~StrokeMaker()
 {
     if (painter_) painter_->end();
     painter_.reset();
-    if (!image_) return;
-    std::lock_guard<std::mutex> lock(scratchLock);
-    if (scratchImages.size() < 64) scratchImages.push_back(std::move(image_));
+    if (image_ && scratch_) scratch_->giveBack(std::move(image_));
 }
 
 bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, double width, Color colour,

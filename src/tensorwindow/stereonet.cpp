@@ -351,6 +351,8 @@ struct StereonetPaintMemory::Parts {
     std::unique_ptr<BandBatches> batches;
     std::mutex underLock;
     UnderPicture under;
+    // The clear images the halos are stroked on.
+    PainterSurface::StrokeScratch strokeScratch;
 };
 
 StereonetPaintMemory::StereonetPaintMemory() : parts_(std::make_unique<Parts>()) {}
@@ -363,9 +365,18 @@ void StereonetPaintMemory::release()
         std::lock_guard<std::mutex> lock(parts_->batchesLock);
         batches = std::move(parts_->batches);
     }
+    parts_->strokeScratch.release();
     std::lock_guard<std::mutex> lock(parts_->underLock);
     parts_->under = UnderPicture();
 }
+
+namespace {
+// The clear images kept in `memory` for the stroke makers (none without).
+PainterSurface::StrokeScratch* strokeScratch(const StereonetInputs& in)
+{
+    return in.memory ? &in.memory->parts().strokeScratch : nullptr;
+}
+}  // namespace
 
 namespace {
 
@@ -490,7 +501,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
                         b.reach[2 * k] = std::nextafter(static_cast<float>(d.top), -kInf);
                         b.reach[2 * k + 1] = std::nextafter(static_cast<float>(d.bottom), kInf);
                         if (halo) {
-                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter);
+                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter, strokeScratch(in));
                             double shifted[62];
                             haloChain(d, shifted);
                             b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
@@ -1469,7 +1480,7 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
             for (std::int64_t n = a - 1; n < b; ++n) {
                 KeptSelected& k = batch[std::size_t(n)];
                 if (!lookAtSelected(chosen[begin + std::size_t(n)], geo, in, hidden, k)) continue;
-                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
+                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g, strokeScratch(in));
                 strokeKeptHalo(k, *maker);
             }
         });
@@ -1698,7 +1709,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         QPainter painter(&scratch);
         PainterSurface g(painter);
         if (g.rowBands().empty()) return false;  // not written pixel by pixel
-        PainterSurface::StrokeMaker maker(g);
+        PainterSurface::StrokeMaker maker(g, strokeScratch(in));
         PlaneShapes d;
         StrokePixels halo;
         for (const std::int64_t i : changed) {
