@@ -164,12 +164,14 @@ int main(int argc, char** argv)
     QImage image(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);
     const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
     const int largest = argc >= 2 ? std::atoi(argv[1]) : 1000000;
+    StereonetPaintMemory memory;
     // "PLANES sets": the paints of planes in sets alone.
     const bool setsOnly = argc == 3 && QByteArray(argv[2]) == "sets";
     for (auto [planes, sets] : std::initializer_list<std::pair<int, bool>>{
              {1000, false}, {10000, false}, {100000, false}, {1000000, false}, {100000, true}, {1000000, true}}) {
         if (planes > largest || (setsOnly && !sets)) continue;
-        const StereonetInputs in = setUp(planes, sets);
+        StereonetInputs in = setUp(planes, sets);
+        in.memory = &memory;  // kept from paint to paint, as the canvas keeps it
         const int runs = planes >= 1000000 ? 3 : planes >= 100000 ? 5 : 7;
         std::vector<double> ms;
         for (int r = 0; r < runs + 1; ++r) {

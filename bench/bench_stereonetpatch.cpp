@@ -91,6 +91,8 @@ int main(int argc, char** argv)
     for (const int planes : sizes) {
         PlaneTableModel table;
         StereonetInputs in = setUp(planes, table);
+        StereonetPaintMemory memory;  // the canvas's: the picture under the selection
+        in.memory = &memory;
         table.setRows(planes);
         const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
         QImage base(canvasSide, canvasSide, QImage::Format_ARGB32_Premultiplied);

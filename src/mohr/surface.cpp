@@ -486,9 +486,6 @@ void PainterSurface::drawBand(int y0, int y1,
 }
 
 namespace {
-// Clear images the size of a surface's image, kept for the next makers.
-std::mutex scratchLock;
-std::vector<std::unique_ptr<QImage>> scratchImages;
 // A maker works on an image at most this large (a screen's worth).
 constexpr qint64 kMaxScratchPixels = qint64(4096) * 2160;
 
@@ -512,21 +509,38 @@ int firstInk(const std::uint32_t* row, int x, int last)
 
 }  // namespace
 
-PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target)
+std::unique_ptr<QImage> PainterSurface::StrokeScratch::take(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto it = images_.begin(); it != images_.end(); ++it)
+        if ((*it)->width() == width && (*it)->height() == height) {
+            std::unique_ptr<QImage> image = std::move(*it);
+            images_.erase(it);
+            return image;
+        }
+    return nullptr;
+}
+
+void PainterSurface::StrokeScratch::giveBack(std::unique_ptr<QImage> image)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (images_.size() < 64) images_.push_back(std::move(image));
+}
+
+void PainterSurface::StrokeScratch::release()
+{
+    std::vector<std::unique_ptr<QImage>> images;
+    std::lock_guard<std::mutex> lock(lock_);
+    images.swap(images_);
+}
+
+PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target, StrokeScratch* scratch) : scratch_(scratch)
 {
     const QImage* device = target.pixels_;
     if (!device || device->isNull() || target.band_) return;
     const int width = device->width(), height = device->height();
     if (qint64(width) * height > kMaxScratchPixels) return;
-    {
-        std::lock_guard<std::mutex> lock(scratchLock);
-        for (auto it = scratchImages.begin(); it != scratchImages.end(); ++it)
-            if ((*it)->width() == width && (*it)->height() == height) {
-                image_ = std::move(*it);
-                scratchImages.erase(it);
-                break;
-            }
-    }
+    if (scratch_) image_ = scratch_->take(width, height);
     if (!image_) {
         image_ = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
         if (image_->isNull()) {
@@ -552,9 +566,7 @@ PainterSurface::StrokeMaker::~StrokeMaker()
 {
     if (painter_) painter_->end();
     painter_.reset();
-    if (!image_) return;
-    std::lock_guard<std::mutex> lock(scratchLock);
-    if (scratchImages.size() < 64) scratchImages.push_back(std::move(image_));
+    if (image_ && scratch_) scratch_->giveBack(std::move(image_));
 }
 
 bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, double width, Color colour,
@@ -734,6 +746,363 @@ void PainterSurface::drawPoints(const std::vector<SurfacePoint>& points, const S
     Surface::drawPoints(points, style);
 }
 
+namespace {
+
+using Blit = PainterSurface::PointBuffers::Blit;
+
+// A point's picture as a batch blends it, by the rows and columns where it
+// has any ink: the clear border around a circle costs nothing to leave out.
+struct PointPicture {
+    const std::uint32_t* ink;  // the sprite's inked box, rows of inkStride pixels
+    int inkStride;
+    int pad;
+    int top, bottom, left, right;
+    // Per row of the inked box, two masks of its pixels (bit i: column
+    // left + i): those with any ink, and those that hide what lies under
+    // them (alpha 255). Empty when the box is wider than 64.
+    std::vector<std::uint64_t> inked, opaque;
+};
+
+// Within one batch only the kind, the fill colour and the sub-pixel phase
+// tell two pictures apart: a small table of those keys finds each point's
+// picture without going to the shared cache.
+struct PictureSlot {
+    std::uint64_t key = ~std::uint64_t(0);
+    int index = -1;
+};
+constexpr int kTableBits = 14;
+constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
+// At most half as many kinds of picture as the table has slots.
+constexpr std::size_t kMaxPictures = kTableSize / 2;
+// The slot of a key in a table: its own, or the free one where it goes.
+PictureSlot& slotOf(std::vector<PictureSlot>& table, std::uint64_t key)
+{
+    std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+    while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (kTableSize - 1);
+    return table[h];
+}
+
+// Each thread's run of points: its pictures' places (kept in the buffers'
+// run of the same number; the top left corner of the circle's pixel until
+// the pictures are known), its own table of the kinds of picture in the
+// order they first come, and how many of its pictures each band of rows
+// holds.
+struct PointRun {
+    std::size_t first = 0, last = 0;  // points [first, last)
+    std::size_t blits = 0;            // pictures placed
+    std::vector<PictureSlot> table;
+    std::vector<std::uint64_t> keys;  // the run's kinds of picture, by first use
+    std::vector<int> toBatch;         // the run's kind → the batch's picture
+    std::vector<int> inBand;          // pictures per band, then where the run's start in each
+    bool full = false;                // more kinds of picture than the table takes
+};
+
+// Where the points go on the device: the transform (a scale and a move),
+// how far a picture reaches from its centre, and the device's size.
+struct PointPlacing {
+    double m11, m22, dx, dy;
+    double extent;
+    double width, height;
+};
+
+// The pictures of the points the surface looks for, by what they show.
+struct PointLooks {
+    const SurfacePointStyle& style;
+    double radius, outlinePen, haloPen;  // device pixels
+};
+
+// A batch of points blended straight into an image's pixels, in stages:
+// placed (each thread its run of the points), their pictures gathered from
+// the shared cache, then blended in the points' order, by bands of rows
+// when there are many.
+class PointBlend {
+public:
+    PointBlend(QImage& image, PainterSurface::PointBuffers& kept, int threads, std::size_t n)
+        : kept_(kept), threads_(threads), width_(image.width()), height_(image.height()), bits_(image.bits()),
+          stride_(image.bytesPerLine()), avx2_(hasAvx2())
+    {
+        runs_.resize(static_cast<std::size_t>(threads));
+        for (int k = 0; k < threads; ++k) {
+            runs_[std::size_t(k)].first = n * std::size_t(k) / std::size_t(threads);
+            runs_[std::size_t(k)].last = n * std::size_t(k + 1) / std::size_t(threads);
+        }
+        if (kept_.runs.size() < runs_.size()) kept_.runs.resize(runs_.size());
+    }
+
+    // Each thread places the pictures of its run: a halo's picture, then
+    // the point's, at the pixel and phase its centre falls in (points not
+    // finite or off the device are left out).
+    void place(const std::vector<SurfacePoint>& points, const PointPlacing& at)
+    {
+        runTogether(threads_, [&](int k) { placeRun(points, at, k); });
+    }
+    // The batch's pictures, in the order the points first use them, each
+    // from the shared cache once (on this thread: the cache is not
+    // shared). False when the points have too many kinds of picture.
+    bool gatherPictures(const PointLooks& looks);
+    // Blends every picture in the points' order.
+    void blend()
+    {
+        if (threads_ == 1) {
+            settle(0);
+            const Blit* b = kept_.runs[0].data();
+            for (std::size_t j = 0; j < runs_[0].blits; ++j) blendPicture(b[j], 0, height_);
+            return;
+        }
+        blendInBands();
+    }
+
+private:
+    static constexpr int kBandRows = 16;
+    void placeRun(const std::vector<SurfacePoint>& points, const PointPlacing& at, int k);
+    // A run's pictures at their pictures' corners, by the batch's pictures.
+    void settle(int k);
+    // Blends picture b into rows [y0, y1) with the raster engine's
+    // arithmetic.
+    void blendPicture(const Blit& b, int y0, int y1) const;
+    void blendInBands();
+    // Picture i's masks of inked and opaque pixels.
+    void makeMasks(std::size_t i);
+    // The first and last band a picture reaches.
+    void bandsOf(const Blit& b, int& first, int& last) const
+    {
+        const PointPicture& pic = pics_[static_cast<std::size_t>(b.picture)];
+        first = std::max(0, (b.y + pic.top) / kBandRows);
+        last = std::min(bandCount_ - 1, (b.y + pic.bottom - 1) / kBandRows);
+    }
+    // Where each band's list starts, and within it each run's part, in
+    // the runs' order (so in the points' order).
+    void startBands();
+    // Blends a band's pictures in order, leaving out those the pictures
+    // after them hide there (with masks) or none (without).
+    void blendBand(int band, std::vector<std::uint64_t>& hidden, std::vector<int>& shown) const;
+
+    PainterSurface::PointBuffers& kept_;
+    int threads_;
+    int width_, height_;
+    uchar* bits_;
+    qsizetype stride_;
+    bool avx2_;
+    std::vector<PointRun> runs_;
+    std::vector<PointPicture> pics_;
+    int bandCount_ = 0;
+    std::vector<int> bandStart_;
+    bool masked_ = false;
+    int maskWords_ = 0;
+};
+
+void PointBlend::placeRun(const std::vector<SurfacePoint>& points, const PointPlacing& at, int k)
+{
+    PointRun& run = runs_[std::size_t(k)];
+    run.table.assign(kTableSize, PictureSlot());
+    std::vector<Blit>& out = kept_.runs[std::size_t(k)];
+    out.clear();
+    out.reserve(run.last - run.first);
+    auto place = [&](std::uint64_t key, double px, double py) {
+        PictureSlot& slot = slotOf(run.table, key);
+        if (slot.index < 0) {
+            if (run.keys.size() >= kMaxPictures) return false;
+            slot.key = key;
+            slot.index = static_cast<int>(run.keys.size());
+            run.keys.push_back(key);
+        }
+        out.push_back({static_cast<int>(px), static_cast<int>(py), slot.index});
+        return true;
+    };
+    for (std::size_t i = run.first; i < run.last; ++i) {
+        const SurfacePoint& pt = points[i];
+        if (!finite(pt.x, pt.y)) continue;
+        // The device transform scales and moves at most (see the constructor).
+        const double cx = at.m11 * pt.x + at.dx, cy = at.m22 * pt.y + at.dy;
+        if (!(cx + at.extent >= -1 && cy + at.extent >= -1 && cx - at.extent <= at.width + 1 &&
+              cy - at.extent <= at.height + 1))
+            continue;
+        double px = 0, py = 0;
+        int phaseX = 0, phaseY = 0;
+        pictureCell(cx, cy, px, py, phaseX, phaseY);
+        const std::uint64_t phase = std::uint64_t(phaseX * kPhases + phaseY);
+        if ((pt.halo && !place((std::uint64_t(kStroke) << 8) | phase, px, py)) ||
+            !place((std::uint64_t(pt.fill) << 16) | (std::uint64_t(kFill | kStroke) << 8) | phase, px, py)) {
+            run.full = true;
+            break;
+        }
+    }
+    run.blits = out.size();
+    run.table = std::vector<PictureSlot>();
+}
+
+bool PointBlend::gatherPictures(const PointLooks& looks)
+{
+    std::vector<PictureSlot> table(kTableSize);
+    // No sprite the batch takes moves while it runs.
+    reserveSprites(kMaxPictures);
+    for (PointRun& run : runs_) {
+        if (run.full) return false;  // too many kinds of point for the table
+        run.toBatch.resize(run.keys.size());
+        for (std::size_t j = 0; j < run.keys.size(); ++j) {
+            const std::uint64_t key = run.keys[j];
+            PictureSlot& slot = slotOf(table, key);
+            if (slot.index < 0) {
+                if (pics_.size() >= kMaxPictures) return false;
+                slot.key = key;
+                slot.index = static_cast<int>(pics_.size());
+                const int kind = static_cast<int>((key >> 8) & 0xFF);
+                const int phaseX = static_cast<int>(key & 0xFF) / kPhases;
+                const int phaseY = static_cast<int>(key & 0xFF) % kPhases;
+                const Sprite& sp =
+                    kind == kStroke
+                        ? spriteFor({kind, 0, looks.style.halo, looks.radius, looks.haloPen, phaseX, phaseY})
+                        : spriteFor({kind, static_cast<Color>(key >> 16), looks.style.outline, looks.radius,
+                                     looks.outlinePen, phaseX, phaseY});
+                pics_.push_back({sp.ink.data(), sp.inkStride, sp.pad, sp.top, sp.bottom, sp.left, sp.right, {}, {}});
+            }
+            run.toBatch[j] = slot.index;
+        }
+    }
+    return true;
+}
+
+void PointBlend::settle(int k)
+{
+    const PointRun& run = runs_[std::size_t(k)];
+    Blit* b = kept_.runs[std::size_t(k)].data();
+    for (std::size_t j = 0; j < run.blits; ++j) {
+        const int index = run.toBatch[static_cast<std::size_t>(b[j].picture)];
+        const int pad = pics_[static_cast<std::size_t>(index)].pad;
+        b[j] = {b[j].x - pad, b[j].y - pad, index};
+    }
+}
+
+void PointBlend::blendPicture(const Blit& b, int y0, int y1) const
+{
+    const PointPicture& s = pics_[static_cast<std::size_t>(b.picture)];
+    const int top = std::max(y0, b.y + s.top), bottom = std::min(y1, b.y + s.bottom);
+    const int boxLeft = b.x + s.left;
+    const int left = std::max(0, boxLeft), right = std::min(width_, b.x + s.right);
+    if (top >= bottom || left >= right) return;
+    // Whole blocks when the padded box lies inside the image.
+    const bool blocks = avx2_ && boxLeft >= 0 && boxLeft + s.inkStride <= width_;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t* src = s.ink + (y - b.y - s.top) * s.inkStride;
+        auto* dst = reinterpret_cast<std::uint32_t*>(bits_ + y * stride_);
+        if (blocks)
+            blendBlocksAvx2(dst + boxLeft, src, s.inkStride / 8);
+        else if (avx2_)
+            blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
+        else
+            blendRow(dst + left, src + (left - boxLeft), right - left);
+    }
+}
+
+void PointBlend::makeMasks(std::size_t i)
+{
+    PointPicture& pic = pics_[i];
+    const int rows = std::max(0, pic.bottom - pic.top), columns = pic.right - pic.left;
+    pic.inked.assign(std::size_t(rows), 0);
+    pic.opaque.assign(std::size_t(rows), 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::uint32_t sp = pic.ink[r * pic.inkStride + c];
+            if (sp != 0) pic.inked[std::size_t(r)] |= std::uint64_t(1) << c;
+            if ((sp >> 24) == 255) pic.opaque[std::size_t(r)] |= std::uint64_t(1) << c;
+        }
+}
+
+void PointBlend::startBands()
+{
+    int at = 0;
+    for (int band = 0; band < bandCount_; ++band) {
+        bandStart_[static_cast<std::size_t>(band)] = at;
+        for (PointRun& r : runs_) {
+            const int count = r.inBand[static_cast<std::size_t>(band)];
+            r.inBand[static_cast<std::size_t>(band)] = at;
+            at += count;
+        }
+    }
+    bandStart_[static_cast<std::size_t>(bandCount_)] = at;
+    kept_.order.resize(static_cast<std::size_t>(at));  // every entry is written by the runs
+}
+
+void PointBlend::blendBand(int band, std::vector<std::uint64_t>& hidden, std::vector<int>& shown) const
+{
+    const std::vector<Blit>& order = kept_.order;
+    const int y0 = band * kBandRows, y1 = std::min(height_, y0 + kBandRows);
+    const int from = bandStart_[static_cast<std::size_t>(band)], to = bandStart_[static_cast<std::size_t>(band) + 1];
+    if (!masked_) {
+        for (int j = from; j < to; ++j) blendPicture(order[static_cast<std::size_t>(j)], y0, y1);
+        return;
+    }
+    hidden.assign(static_cast<std::size_t>(kBandRows * maskWords_), 0);
+    shown.clear();
+    for (int j = to - 1; j >= from; --j) {
+        const Blit& b = order[static_cast<std::size_t>(j)];
+        const PointPicture& pic = pics_[static_cast<std::size_t>(b.picture)];
+        const int top = std::max(y0, b.y + pic.top), bottom = std::min(y1, b.y + pic.bottom);
+        int x = b.x + pic.left;
+        // Columns left of the image are shifted out of the masks; those
+        // right of it fall in the bits past the image's last column, which
+        // hide nothing on it.
+        if (x <= -64 || x >= width_) continue;
+        const int shiftIn = x < 0 ? -x : 0;
+        x = std::max(x, 0);
+        bool shows = false;
+        for (int y = top; y < bottom && !shows; ++y) {
+            const std::uint64_t ink = pic.inked[std::size_t(y - b.y - pic.top)] >> shiftIn;
+            shows = (ink & ~bitsAt(&hidden[std::size_t((y - y0) * maskWords_)], x)) != 0;
+        }
+        if (!shows) continue;
+        shown.push_back(j);
+        for (int y = top; y < bottom; ++y)
+            setBitsAt(&hidden[std::size_t((y - y0) * maskWords_)], x, pic.opaque[std::size_t(y - b.y - pic.top)] >> shiftIn);
+    }
+    for (auto j = shown.rbegin(); j != shown.rend(); ++j) blendPicture(order[static_cast<std::size_t>(*j)], y0, y1);
+}
+
+// Bands of rows, each holding its pictures in drawing order: every run
+// counts its pictures per band, writes them at its own place in the band's
+// list (after those of the runs before it), and then the threads take the
+// bands one after another. A picture that pictures drawn after it hide
+// wholly, in the rows of a band, changes nothing there: an opaque pixel of
+// a picture replaces what lay under it, and a clear pixel leaves it. Each
+// band finds those from its last picture back, with a mask of the pixels
+// already hidden by the pictures it keeps, and blends only the rest, in
+// order.
+void PointBlend::blendInBands()
+{
+    bandCount_ = (height_ + kBandRows - 1) / kBandRows;
+    bandStart_.assign(static_cast<std::size_t>(bandCount_) + 1, 0);
+    masked_ = true;
+    for (const PointPicture& pic : pics_) masked_ = masked_ && pic.right - pic.left <= 64;
+    maskWords_ = (width_ + 63) / 64 + 1;
+    StepBarrier barrier(threads_);
+    std::atomic<int> next{0};
+    runTogether(threads_, [&](int k) {
+        PointRun& run = runs_[std::size_t(k)];
+        if (masked_)
+            for (std::size_t i = std::size_t(k); i < pics_.size(); i += std::size_t(threads_)) makeMasks(i);
+        settle(k);
+        const Blit* b = kept_.runs[std::size_t(k)].data();
+        run.inBand.assign(static_cast<std::size_t>(bandCount_), 0);
+        int first = 0, last = 0;
+        for (std::size_t j = 0; j < run.blits; ++j) {
+            bandsOf(b[j], first, last);
+            for (int band = first; band <= last; ++band) ++run.inBand[static_cast<std::size_t>(band)];
+        }
+        barrier.arrive([&] { startBands(); });
+        for (std::size_t j = 0; j < run.blits; ++j) {
+            bandsOf(b[j], first, last);
+            for (int band = first; band <= last; ++band)
+                kept_.order[static_cast<std::size_t>(run.inBand[static_cast<std::size_t>(band)]++)] = b[j];
+        }
+        barrier.arrive([] {});
+        std::vector<std::uint64_t> hidden;
+        std::vector<int> shown;
+        for (int band; (band = next.fetch_add(1)) < bandCount_;) blendBand(band, hidden, shown);
+    });
+}
+
+}  // namespace
+
 // On an image that only this painter draws on, the points' pictures are
 // blended straight into its pixels, with the arithmetic the raster engine
 // uses for the same pictures: the same picture, without a paint call per
@@ -763,281 +1132,17 @@ bool PainterSurface::blendPoints(const std::vector<SurfacePoint>& points, const 
     const double outlinePen = devicePen(style.outlineWidth), haloPen = devicePen(style.haloWidth);
     if (radius + outlinePen / 2 > kMaxSpriteExtent || radius + haloPen / 2 > kMaxSpriteExtent) return false;
 
-    using Blit = PointBuffers::Blit;
-    PointBuffers& kept = buffers_ ? *buffers_ : ownBuffers_;
-    // Each picture by the rows and columns where it has any ink: the clear
-    // border around a circle costs nothing to leave out.
-    struct Picture {
-        const std::uint32_t* ink;  // the sprite's inked box, rows of inkStride pixels
-        int inkStride;
-        int pad;
-        int top, bottom, left, right;
-        // Per row of the inked box, two masks of its pixels (bit i: column
-        // left + i): those with any ink, and those that hide what lies
-        // under them (alpha 255). Empty when the box is wider than 64.
-        std::vector<std::uint64_t> inked, opaque;
-    };
-    // Within one batch only the kind, the fill colour and the sub-pixel
-    // phase tell two pictures apart: a small table of those finds each
-    // point's picture without going to the shared cache.
-    struct Slot {
-        std::uint64_t key = ~std::uint64_t(0);
-        int index = -1;
-    };
-    constexpr int kTableBits = 14;
-    constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
-    // At most half as many kinds of picture as the table has slots.
-    constexpr std::size_t kMaxPictures = kTableSize / 2;
-    // The slot of a kind in a table: its own, or the free one where it goes.
-    auto slotOf = [](std::vector<Slot>& table, std::uint64_t key) -> Slot& {
-        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
-        while (table[h].index >= 0 && table[h].key != key) h = (h + 1) & (kTableSize - 1);
-        return table[h];
-    };
-
     const std::size_t n = points.size();
     int threads = std::min(coreCount(), 16);
     if (const int most = testKnobs().maxBands; most > 0) threads = std::min(threads, most);
     if (n < kParallelBlits / 2) threads = 1;
 
-    // Each thread's run of points: its pictures' places (kept in the
-    // buffers' run of the same number; the top left corner of the circle's
-    // pixel until the pictures are known), its own table of the kinds of
-    // picture in the order they first come, and how many of its pictures
-    // each band of rows holds.
-    struct Run {
-        std::size_t first = 0, last = 0;  // points [first, last)
-        std::size_t blits = 0;            // pictures placed
-        std::vector<Slot> table;
-        std::vector<std::uint64_t> keys;  // the run's kinds of picture, by first use
-        std::vector<int> toBatch;         // the run's kind → the batch's picture
-        std::vector<int> inBand;          // pictures per band, then where the run's start in each
-        bool full = false;                // more kinds of picture than the table takes
-    };
-    std::vector<Run> runs(static_cast<std::size_t>(threads));
-    for (int k = 0; k < threads; ++k) {
-        runs[std::size_t(k)].first = n * std::size_t(k) / std::size_t(threads);
-        runs[std::size_t(k)].last = n * std::size_t(k + 1) / std::size_t(threads);
-    }
-    if (kept.runs.size() < runs.size()) kept.runs.resize(runs.size());
-
-    const double extent = radius + std::max(outlinePen, haloPen) / 2;
-    const double m11 = toDevice_.m11(), m22 = toDevice_.m22(), dx = toDevice_.dx(), dy = toDevice_.dy();
-    auto placeRun = [&](int k) {
-        Run& run = runs[std::size_t(k)];
-        run.table.assign(kTableSize, Slot());
-        std::vector<Blit>& out = kept.runs[std::size_t(k)];
-        out.clear();
-        out.reserve(run.last - run.first);
-        auto place = [&](std::uint64_t key, double px, double py) {
-            Slot& slot = slotOf(run.table, key);
-            if (slot.index < 0) {
-                if (run.keys.size() >= kMaxPictures) return false;
-                slot.key = key;
-                slot.index = static_cast<int>(run.keys.size());
-                run.keys.push_back(key);
-            }
-            out.push_back({static_cast<int>(px), static_cast<int>(py), slot.index});
-            return true;
-        };
-        for (std::size_t i = run.first; i < run.last; ++i) {
-            const SurfacePoint& pt = points[i];
-            if (!finite(pt.x, pt.y)) continue;
-            // The device transform scales and moves at most (see the constructor).
-            const double cx = m11 * pt.x + dx, cy = m22 * pt.y + dy;
-            if (!(cx + extent >= -1 && cy + extent >= -1 && cx - extent <= deviceWidth_ + 1 &&
-                  cy - extent <= deviceHeight_ + 1))
-                continue;
-            double px = 0, py = 0;
-            int phaseX = 0, phaseY = 0;
-            pictureCell(cx, cy, px, py, phaseX, phaseY);
-            const std::uint64_t phase = std::uint64_t(phaseX * kPhases + phaseY);
-            if ((pt.halo && !place((std::uint64_t(kStroke) << 8) | phase, px, py)) ||
-                !place((std::uint64_t(pt.fill) << 16) | (std::uint64_t(kFill | kStroke) << 8) | phase, px, py)) {
-                run.full = true;
-                break;
-            }
-        }
-        run.blits = out.size();
-        run.table = std::vector<Slot>();
-    };
-    runTogether(threads, placeRun);
-
-    // The batch's pictures, in the order the points first use them, each
-    // from the shared cache once (on this thread: the cache is not shared).
-    std::vector<Picture> pics;
-    {
-        std::vector<Slot> table(kTableSize);
-        // No sprite the batch takes moves while it runs.
-        reserveSprites(kMaxPictures);
-        for (Run& run : runs) {
-            if (run.full) return false;  // too many kinds of point for the table
-            run.toBatch.resize(run.keys.size());
-            for (std::size_t j = 0; j < run.keys.size(); ++j) {
-                const std::uint64_t key = run.keys[j];
-                Slot& slot = slotOf(table, key);
-                if (slot.index < 0) {
-                    if (pics.size() >= kMaxPictures) return false;
-                    slot.key = key;
-                    slot.index = static_cast<int>(pics.size());
-                    const int kind = static_cast<int>((key >> 8) & 0xFF);
-                    const int phaseX = static_cast<int>(key & 0xFF) / kPhases;
-                    const int phaseY = static_cast<int>(key & 0xFF) % kPhases;
-                    const Sprite& sp =
-                        kind == kStroke
-                            ? spriteFor({kind, 0, style.halo, radius, haloPen, phaseX, phaseY})
-                            : spriteFor({kind, static_cast<Color>(key >> 16), style.outline, radius, outlinePen,
-                                         phaseX, phaseY});
-                    pics.push_back({sp.ink.data(), sp.inkStride, sp.pad, sp.top, sp.bottom, sp.left, sp.right, {}, {}});
-                }
-                run.toBatch[j] = slot.index;
-            }
-        }
-    }
+    PointBlend batch(*image, buffers_ ? *buffers_ : ownBuffers_, threads, n);
+    batch.place(points, {toDevice_.m11(), toDevice_.m22(), toDevice_.dx(), toDevice_.dy(),
+                         radius + std::max(outlinePen, haloPen) / 2, deviceWidth_, deviceHeight_});
+    if (!batch.gatherPictures({style, radius, outlinePen, haloPen})) return false;
     drawPending();
-
-    const int width = image->width(), height = image->height();
-    uchar* const bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    const bool avx2 = hasAvx2();
-    auto blend = [&](const Blit& b, int y0, int y1) {
-        const Picture& s = pics[static_cast<std::size_t>(b.picture)];
-        const int top = std::max(y0, b.y + s.top), bottom = std::min(y1, b.y + s.bottom);
-        const int boxLeft = b.x + s.left;
-        const int left = std::max(0, boxLeft), right = std::min(width, b.x + s.right);
-        if (top >= bottom || left >= right) return;
-        // Whole blocks when the padded box lies inside the image.
-        const bool blocks = avx2 && boxLeft >= 0 && boxLeft + s.inkStride <= width;
-        for (int y = top; y < bottom; ++y) {
-            const std::uint32_t* src = s.ink + (y - b.y - s.top) * s.inkStride;
-            auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-            if (blocks)
-                blendBlocksAvx2(dst + boxLeft, src, s.inkStride / 8);
-            else if (avx2)
-                blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
-            else
-                blendRow(dst + left, src + (left - boxLeft), right - left);
-        }
-    };
-    // A run's pictures at their pictures' corners, by the batch's pictures.
-    auto settle = [&](int k) {
-        const Run& run = runs[std::size_t(k)];
-        Blit* b = kept.runs[std::size_t(k)].data();
-        for (std::size_t j = 0; j < run.blits; ++j) {
-            const int index = run.toBatch[static_cast<std::size_t>(b[j].picture)];
-            const int pad = pics[static_cast<std::size_t>(index)].pad;
-            b[j] = {b[j].x - pad, b[j].y - pad, index};
-        }
-    };
-    if (threads == 1) {
-        settle(0);
-        const Blit* b = kept.runs[0].data();
-        for (std::size_t j = 0; j < runs[0].blits; ++j) blend(b[j], 0, height);
-        return true;
-    }
-
-    // Bands of rows, each holding its pictures in drawing order: every run
-    // counts its pictures per band, writes them at its own place in the
-    // band's list (after those of the runs before it), and then the threads
-    // take the bands one after another.
-    constexpr int kBandRows = 16;
-    const int bandCount = (height + kBandRows - 1) / kBandRows;
-    auto bandsOf = [&](const Blit& b, int& first, int& last) {
-        const Picture& pic = pics[static_cast<std::size_t>(b.picture)];
-        first = std::max(0, (b.y + pic.top) / kBandRows);
-        last = std::min(bandCount - 1, (b.y + pic.bottom - 1) / kBandRows);
-    };
-    std::vector<int> bandStart(static_cast<std::size_t>(bandCount) + 1, 0);
-    std::vector<Blit>& order = kept.order;
-    StepBarrier barrier(threads);
-    std::atomic<int> next{0};
-    // A picture that pictures drawn after it hide wholly, in the rows of a
-    // band, changes nothing there: an opaque pixel of a picture replaces
-    // what lay under it, and a clear pixel leaves it. Each band finds those
-    // from its last picture back, with a mask of the pixels already hidden
-    // by the pictures it keeps, and blends only the rest, in order.
-    bool masked = true;
-    for (const Picture& pic : pics) masked = masked && pic.right - pic.left <= 64;
-    const int maskWords = (width + 63) / 64 + 1;
-    runTogether(threads, [&](int k) {
-        Run& run = runs[std::size_t(k)];
-        if (masked)
-            for (std::size_t i = std::size_t(k); i < pics.size(); i += std::size_t(threads)) {
-                Picture& pic = pics[i];
-                const int rows = std::max(0, pic.bottom - pic.top), columns = pic.right - pic.left;
-                pic.inked.assign(std::size_t(rows), 0);
-                pic.opaque.assign(std::size_t(rows), 0);
-                for (int r = 0; r < rows; ++r)
-                    for (int c = 0; c < columns; ++c) {
-                        const std::uint32_t sp = pic.ink[r * pic.inkStride + c];
-                        if (sp != 0) pic.inked[std::size_t(r)] |= std::uint64_t(1) << c;
-                        if ((sp >> 24) == 255) pic.opaque[std::size_t(r)] |= std::uint64_t(1) << c;
-                    }
-            }
-        settle(k);
-        const Blit* b = kept.runs[std::size_t(k)].data();
-        run.inBand.assign(static_cast<std::size_t>(bandCount), 0);
-        int first = 0, last = 0;
-        for (std::size_t j = 0; j < run.blits; ++j) {
-            bandsOf(b[j], first, last);
-            for (int band = first; band <= last; ++band) ++run.inBand[static_cast<std::size_t>(band)];
-        }
-        barrier.arrive([&] {
-            int at = 0;
-            for (int band = 0; band < bandCount; ++band) {
-                bandStart[static_cast<std::size_t>(band)] = at;
-                for (Run& r : runs) {
-                    const int count = r.inBand[static_cast<std::size_t>(band)];
-                    r.inBand[static_cast<std::size_t>(band)] = at;
-                    at += count;
-                }
-            }
-            bandStart[static_cast<std::size_t>(bandCount)] = at;
-            order.resize(static_cast<std::size_t>(at));  // every entry is written below
-        });
-        for (std::size_t j = 0; j < run.blits; ++j) {
-            bandsOf(b[j], first, last);
-            for (int band = first; band <= last; ++band)
-                order[static_cast<std::size_t>(run.inBand[static_cast<std::size_t>(band)]++)] = b[j];
-        }
-        barrier.arrive([] {});
-        std::vector<std::uint64_t> hidden;
-        std::vector<int> shown;
-        for (int band; (band = next.fetch_add(1)) < bandCount;) {
-            const int y0 = band * kBandRows, y1 = std::min(height, y0 + kBandRows);
-            const int from = bandStart[static_cast<std::size_t>(band)], to = bandStart[static_cast<std::size_t>(band) + 1];
-            if (!masked) {
-                for (int j = from; j < to; ++j) blend(order[static_cast<std::size_t>(j)], y0, y1);
-                continue;
-            }
-            hidden.assign(static_cast<std::size_t>(kBandRows * maskWords), 0);
-            shown.clear();
-            for (int j = to - 1; j >= from; --j) {
-                const Blit& b = order[static_cast<std::size_t>(j)];
-                const Picture& pic = pics[static_cast<std::size_t>(b.picture)];
-                const int top = std::max(y0, b.y + pic.top), bottom = std::min(y1, b.y + pic.bottom);
-                int x = b.x + pic.left;
-                // Columns left of the image are shifted out of the masks;
-                // those right of it fall in the bits past the image's last
-                // column, which hide nothing on it.
-                if (x <= -64 || x >= width) continue;
-                const int shiftIn = x < 0 ? -x : 0;
-                x = std::max(x, 0);
-                bool shows = false;
-                for (int y = top; y < bottom && !shows; ++y) {
-                    const std::uint64_t ink = pic.inked[std::size_t(y - b.y - pic.top)] >> shiftIn;
-                    shows = (ink & ~bitsAt(&hidden[std::size_t((y - y0) * maskWords)], x)) != 0;
-                }
-                if (!shows) continue;
-                shown.push_back(j);
-                for (int y = top; y < bottom; ++y)
-                    setBitsAt(&hidden[std::size_t((y - y0) * maskWords)], x,
-                              pic.opaque[std::size_t(y - b.y - pic.top)] >> shiftIn);
-            }
-            for (auto j = shown.rbegin(); j != shown.rend(); ++j)
-                blend(order[static_cast<std::size_t>(*j)], y0, y1);
-        }
-    });
+    batch.blend();
     return true;
 }
 

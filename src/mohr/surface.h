@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QImage;
@@ -265,9 +266,27 @@ public:
     // may work at once, each with its own maker; the surface must not draw
     // meanwhile. Blending the pixels (drawStrokePixels) onto the image as it
     // stands gives the picture of the stroke drawn there.
+    //
+    // The clear images the makers work on, kept for the next makers by
+    // whoever strokes again and again (the stereonet canvas): a maker takes
+    // one of its target's size and gives it back clear when it goes. Any
+    // thread may take and give back.
+    class StrokeScratch {
+    public:
+        std::unique_ptr<QImage> take(int width, int height);
+        void giveBack(std::unique_ptr<QImage> image);
+        // Lets go of every image kept.
+        void release();
+
+    private:
+        std::mutex lock_;
+        std::vector<std::unique_ptr<QImage>> images_;
+    };
     class StrokeMaker {
     public:
-        explicit StrokeMaker(const PainterSurface& target);
+        // With `scratch`, its image comes from there and goes back there;
+        // else it makes its own.
+        explicit StrokeMaker(const PainterSurface& target, StrokeScratch* scratch = nullptr);
         ~StrokeMaker();
         StrokeMaker(const StrokeMaker&) = delete;
         StrokeMaker& operator=(const StrokeMaker&) = delete;
@@ -280,6 +299,7 @@ public:
                     const std::vector<QRect>* within = nullptr);
 
     private:
+        StrokeScratch* scratch_;
         std::unique_ptr<QImage> image_;  // clear wherever no stroke is being read
         std::unique_ptr<QPainter> painter_;
         double dx_ = 0, dy_ = 0;         // user space to the image's pixels

@@ -6,6 +6,7 @@
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "mohr/pixellines.h"
+#include "tensorwindow/stereonetpixels.h"
 
 #include <QPainter>
 
@@ -24,6 +25,90 @@ namespace Corvale {
 using namespace StereonetColors;
 
 namespace {
+// The great circle's halo: the chain 1 px left and up, 5 px wide.
+constexpr double kHaloWidth = 5;
+
+// Pieces whose rectangles meet become one (the first's segments to the
+// last's): two strokes clipped to overlapping rectangles would blend the
+// shared pixels twice.
+void mergeMeetingPieces(std::vector<HaloPiece>& pieces)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i + 1 < pieces.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < pieces.size() && !merged; ++j)
+                if (pieces[i].rect.intersects(pieces[j].rect)) {
+                    pieces[i] = {pieces[i].first, pieces[j].last, pieces[i].rect | pieces[j].rect};
+                    pieces.erase(pieces.begin() + std::ptrdiff_t(i) + 1, pieces.begin() + std::ptrdiff_t(j) + 1);
+                    merged = true;
+                }
+    }
+}
+
+}  // namespace
+
+std::uint64_t DirtyRowBands::bandsMet(double x0, double y0, double x1, double y1) const
+{
+    std::uint64_t bits = 0;
+    if (!dirty_.meets(x0, y0, x1, y1)) return bits;
+    const double lastRow = dirty_.height() - 1;
+    const int b0 = bandOf(static_cast<int>(std::clamp(std::floor(y0), 0.0, lastRow)));
+    const int b1 = bandOf(static_cast<int>(std::clamp(std::floor(y1), 0.0, lastRow)));
+    for (int b = std::max(0, b0); b <= std::min(b1, count() - 1); ++b)
+        if (dirty_.meets(x0, y0, x1, y1, bandTop(b), bandBottom(b))) bits |= std::uint64_t(1) << b;
+    return bits;
+}
+
+// The pieces of the halo of chain c (31 points) not covered whole. A
+// segment's pixels are those of its rectangle of the pen's width (flat at
+// the chain's ends) and of the joins at its ends, within half the pen over
+// the cosine of half the turn, and any pixel that meets them (its centre
+// within 0.76 px); consecutive segments with such pixels make one piece,
+// and pieces whose rectangles meet are one. False when the chain turns too
+// sharply to tell: then the whole halo is drawn.
+bool openHaloPieces(const double* c, const CoveredPixels& hidden, std::vector<HaloPiece>& pieces)
+{
+    pieces.clear();
+    const int width = hidden.width(), height = hidden.height();
+    constexpr double half = kHaloWidth / 2, edge = 0.76;
+    QRect open;
+    auto look = [&](int y, int x0, int x1) {
+        if (!hidden.covered(y, x0, x1)) open |= QRect(x0, y, x1 - x0 + 1, 1);
+    };
+    for (int k = 1; k <= 30; ++k) {
+        const double ax = c[2 * k - 2], ay = c[2 * k - 1], bx = c[2 * k], by = c[2 * k + 1];
+        const double length = std::hypot(bx - ax, by - ay);
+        if (!(length > 0.01)) return false;
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        const double nx = -uy * (half + edge), ny = ux * (half + edge);
+        const double ex = ux * edge, ey = uy * edge;
+        const double quad[8] = {ax - ex + nx, ay - ey + ny, bx + ex + nx, by + ey + ny,
+                                bx + ex - nx, by + ey - ny, ax - ex - nx, ay - ey - ny};
+        open = QRect();
+        eachRunInside(quad, width, 0, height, look);
+        for (const int j : {k - 1, k}) {
+            if (j == 0 || j == 30) continue;  // the chain's flat ends
+            const double vx = c[2 * j + 2] - c[2 * j], vy = c[2 * j + 3] - c[2 * j + 1];
+            const double wx = c[2 * j] - c[2 * j - 2], wy = c[2 * j + 1] - c[2 * j - 1];
+            const double lv = std::hypot(vx, vy), lw = std::hypot(wx, wy);
+            if (!(lv > 0.01 && lw > 0.01)) return false;
+            const double cosTurn = (vx * wx + vy * wy) / (lv * lw);
+            if (!(cosTurn > 0)) return false;
+            eachRunNear(c[2 * j], c[2 * j + 1], c[2 * j], c[2 * j + 1], half / std::sqrt((1 + cosTurn) / 2) + edge,
+                        width, 0, height, look);
+        }
+        if (open.isNull()) continue;
+        if (!pieces.empty() && pieces.back().last == k - 1)
+            pieces.back().last = k, pieces.back().rect |= open;
+        else
+            pieces.push_back({k, k, open});
+    }
+    mergeMeetingPieces(pieces);
+    return true;
+}
+
+namespace {
+
 
 void drawNet(Surface& g, const StereonetGeometry& geo)
 {
@@ -126,8 +211,7 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
     return true;
 }
 
-// The great circle's halo: the chain 1 px left and up, 5 px wide.
-constexpr double kHaloWidth = 5;
+// The great circle's halo chain (kHaloWidth wide).
 void haloChain(const PlaneShapes& d, double* shifted)
 {
     for (int k = 0; k < 62; ++k) shifted[k] = d.pts[k] - 1;
@@ -247,24 +331,77 @@ struct BandBatches {
 // At most this many bytes of halo pixels in a batch.
 constexpr std::size_t kHaloBytes = std::size_t(128) << 20;
 
-// The batches' room is kept from one paint to the next (a paint of many
-// planes would otherwise fault in tens of megabytes anew each time); the
-// halos' pixels are not kept. A paint while another holds them makes its own.
-std::mutex keptBandBatchesLock;
-std::unique_ptr<BandBatches> keptBandBatches;
-std::unique_ptr<BandBatches> takeBandBatches()
+// The screen's picture under its selection (background, net and planes) as
+// the last screen paint onto an image left it, with what it was drawn
+// from: a change of selection alone then draws only the selection and the
+// axes over it again. One picture, the last one of the memory's owner.
+struct UnderPicture {
+    bool valid = false;
+    std::uint64_t key = 0;
+    QImage image;
+};
+
+}  // namespace
+
+struct StereonetPaintMemory::Parts {
+    // The batches' room is kept from one paint to the next (a paint of many
+    // planes would otherwise fault in tens of megabytes anew each time);
+    // the halos' pixels are not kept.
+    std::mutex batchesLock;
+    std::unique_ptr<BandBatches> batches;
+    std::mutex underLock;
+    UnderPicture under;
+    // The clear images the halos are stroked on.
+    PainterSurface::StrokeScratch strokeScratch;
+};
+
+StereonetPaintMemory::StereonetPaintMemory() : parts_(std::make_unique<Parts>()) {}
+StereonetPaintMemory::~StereonetPaintMemory() = default;
+
+void StereonetPaintMemory::release()
 {
-    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
-    if (keptBandBatches) return std::move(keptBandBatches);
+    std::unique_ptr<BandBatches> batches;
+    {
+        std::lock_guard<std::mutex> lock(parts_->batchesLock);
+        batches = std::move(parts_->batches);
+    }
+    parts_->strokeScratch.release();
+    std::lock_guard<std::mutex> lock(parts_->underLock);
+    parts_->under = UnderPicture();
+}
+
+namespace {
+// The clear images kept in `memory` for the stroke makers (none without).
+PainterSurface::StrokeScratch* strokeScratch(const StereonetInputs& in)
+{
+    return in.memory ? &in.memory->parts().strokeScratch : nullptr;
+}
+}  // namespace
+
+namespace {
+
+// The batches' room kept in `memory`, or new room when there is none or
+// another paint holds it.
+std::unique_ptr<BandBatches> takeBandBatches(StereonetPaintMemory* memory)
+{
+    if (memory) {
+        StereonetPaintMemory::Parts& kept = memory->parts();
+        std::lock_guard<std::mutex> lock(kept.batchesLock);
+        if (kept.batches) return std::move(kept.batches);
+    }
     return std::make_unique<BandBatches>();
 }
-void giveBackBandBatches(std::unique_ptr<BandBatches> batches)
+// Gives the room back to `memory` for the next paint (without the halos'
+// pixels).
+void giveBackBandBatches(StereonetPaintMemory* memory, std::unique_ptr<BandBatches> batches)
 {
+    if (!memory) return;
     for (BandBatches::Batch& b : batches->batch)
         for (StrokePixels& h : b.halos)
             if (h.px.capacity() || h.runs.capacity()) h = StrokePixels();
-    std::lock_guard<std::mutex> lock(keptBandBatchesLock);
-    if (!keptBandBatches) keptBandBatches = std::move(batches);
+    StereonetPaintMemory::Parts& kept = memory->parts();
+    std::lock_guard<std::mutex> lock(kept.batchesLock);
+    if (!kept.batches) kept.batches = std::move(batches);
 }
 
 // The planes a layer draws, in their order: items 1..count, item k being
@@ -299,7 +436,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
     // a few thousand.
     if (layer.form == PlaneForm::Selected) batchSize = std::min<std::int64_t>(count, 2048);
     const std::int64_t batches = (count + batchSize - 1) / batchSize;
-    std::unique_ptr<BandBatches> kept = takeBandBatches();
+    std::unique_ptr<BandBatches> kept = takeBandBatches(in.memory);
     BandBatches::Batch* batch = kept->batch;
     for (int k = 0; k < 2; ++k) {
         BandBatches::Batch& b = batch[k];
@@ -364,7 +501,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
                         b.reach[2 * k] = std::nextafter(static_cast<float>(d.top), -kInf);
                         b.reach[2 * k + 1] = std::nextafter(static_cast<float>(d.bottom), kInf);
                         if (halo) {
-                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter);
+                            if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter, strokeScratch(in));
                             double shifted[62];
                             haloChain(d, shifted);
                             b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
@@ -394,205 +531,8 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
             });
         }
     });
-    giveBackBandBatches(std::move(kept));
+    giveBackBandBatches(in.memory, std::move(kept));
 }
-
-// The pixels still to be drawn (the dirty pixels), and which of them a
-// shape may reach.
-class DirtyPixels {
-public:
-    DirtyPixels(int width, int height)
-        : w_(width), h_(height), mark_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    {
-    }
-    int width() const { return w_; }
-    int height() const { return h_; }
-    bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
-    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the
-    // image.
-    void mark(double x0, double y0, double x1, double y1)
-    {
-        int a, b, c, d;
-        if (!clip(x0, y0, x1, y1, a, b, c, d)) return;
-        for (int y = b; y <= d; ++y) std::memset(&mark_[index(a, y)], 1, static_cast<std::size_t>(c - a + 1));
-    }
-    // Marks pixel (x, y) of the image.
-    void mark(int x, int y) { mark_[index(x, y)] = 1; }
-    void mark(const StrokePixels& s)
-    {
-        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y);
-    }
-    // Clears the mark of pixel (x, y) of the image; finish() again after.
-    void unmark(int x, int y) { mark_[index(x, y)] = 0; }
-    // Counts per row, the sums over rectangles and the distances to the
-    // marks; call once all is marked.
-    void finish()
-    {
-        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
-        sums_.assign(stride * (static_cast<std::size_t>(h_) + 1), 0);
-        rowCount_.assign(static_cast<std::size_t>(h_), 0);
-        total_ = 0;
-        for (int y = 0; y < h_; ++y) {
-            int row = 0;
-            const std::size_t above = static_cast<std::size_t>(y) * stride, here = above + stride;
-            for (int x = 0; x < w_; ++x) {
-                row += mark_[index(x, y)];
-                sums_[here + static_cast<std::size_t>(x) + 1] = sums_[above + static_cast<std::size_t>(x) + 1] + row;
-            }
-            rowCount_[static_cast<std::size_t>(y)] = row;
-            total_ += row;
-        }
-        // The marked pixels nearest the disk's centre, of all and of those
-        // within the disk (squared distances: one root each at the end).
-        const double inf = std::numeric_limits<double>::infinity();
-        const double line2 = lineRadius_ * lineRadius_;
-        double inner2 = inf, innerLine2 = inf;
-        lineTotal_ = 0;
-        for (int y = 0; y < h_; ++y) {
-            if (rowCount_[static_cast<std::size_t>(y)] == 0) continue;
-            const double dy = y + 0.5 - lineCy_;
-            for (int x = 0; x < w_; ++x) {
-                if (!mark_[index(x, y)]) continue;
-                const double dx = x + 0.5 - lineCx_, r2 = dx * dx + dy * dy;
-                inner2 = std::min(inner2, r2);
-                if (r2 <= line2) {
-                    ++lineTotal_;
-                    innerLine2 = std::min(innerLine2, r2);
-                }
-            }
-        }
-        inner_ = std::sqrt(inner2);
-        innerLine_ = std::sqrt(innerLine2);
-        distances(distance_, [](int, int) { return true; });
-        // When every marked pixel lies within the disk the two are the same.
-        // Counting from every marked pixel only ever makes a distance less.
-        lineDistanceSame_ = !ownLineDistances_ || lineTotal_ == total_;
-        if (!lineDistanceSame_)
-            distances(lineDistance_, [this, line2](int x, int y) {
-                const double dx = x + 0.5 - lineCx_, dy = y + 0.5 - lineCy_;
-                return dx * dx + dy * dy <= line2;
-            });
-    }
-    // How far from the disk's centre the nearest marked pixel's centre
-    // lies, and the nearest a line may colour (infinite when none).
-    double innerRadius() const { return inner_; }
-    double innerLineRadius() const { return innerLine_; }
-    // The great circles' lines colour only pixels with their centres in
-    // this disk: the marked pixels outside it count for no line. With
-    // `ownDistances` lineDistanceAt counts from those within it alone (worth
-    // its own pass when many marked pixels lie outside); else from all.
-    void setLineDisk(double cx, double cy, double radius, bool ownDistances)
-    {
-        lineCx_ = cx, lineCy_ = cy, lineRadius_ = radius;
-        ownLineDistances_ = ownDistances;
-    }
-    // The marked pixels a line may colour.
-    std::int64_t lineTotal() const { return lineTotal_; }
-    std::int64_t total() const { return total_; }
-    const std::vector<int>& rowCount() const { return rowCount_; }
-    // Some pixel of the rectangle [x0, x1] × [y0, y1] within the rows
-    // [top, bottom) is marked.
-    bool meets(double x0, double y0, double x1, double y1, int top = 0, int bottom = 1 << 30) const
-    {
-        int a, b, c, d;
-        if (!clip(x0, y0, x1, y1, a, b, c, d)) return false;
-        b = std::max(b, top);
-        d = std::min(d, bottom - 1);
-        if (b > d) return false;
-        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
-        auto sum = [&](int x, int y) { return sums_[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
-        return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b) > 0;
-    }
-
-    // How many pixels, across or down whichever is more, the pixel under
-    // (x, y) lies from the nearest marked one (at most 255); a point
-    // outside the image counts from the nearest pixel inside.
-    int distanceAt(double x, double y) const { return distance_[nearestIndex(x, y)]; }
-    // The same, from the nearest marked pixel a line may colour (or less).
-    int lineDistanceAt(double x, double y) const
-    {
-        return (lineDistanceSame_ ? distance_ : lineDistance_)[nearestIndex(x, y)];
-    }
-
-    // Pixel (x, y)'s place in a row-by-row array of the image's pixels.
-    std::size_t index(int x, int y) const
-    {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
-    }
-
-private:
-    // The pixel under (x, y), or the nearest one inside the image (without
-    // a library call: this is asked for every point of every plane).
-    std::size_t nearestIndex(double x, double y) const
-    {
-        const int i = static_cast<int>(x > 0 ? std::min(x, w_ - 1.0) : 0.0);
-        const int j = static_cast<int>(y > 0 ? std::min(y, h_ - 1.0) : 0.0);
-        return index(i, j);
-    }
-    // The distances to the marked pixels for which seed(x, y) holds: one
-    // pass down, one up, each from the neighbours already passed.
-    template <typename Seed>
-    void distances(std::vector<std::uint8_t>& distance, Seed&& seed)
-    {
-        distance.assign(mark_.size(), 255);
-        const int w = w_;
-        auto step = [](int d) { return std::min(d + 1, 255); };
-        for (int y = 0; y < h_; ++y) {
-            std::uint8_t* row = &distance[index(0, y)];
-            const std::uint8_t* up = y > 0 ? row - w : nullptr;
-            const char* marked = &mark_[index(0, y)];
-            for (int x = 0; x < w; ++x) {
-                if (marked[x] && seed(x, y)) {
-                    row[x] = 0;
-                    continue;
-                }
-                int d = row[x];
-                if (x > 0) d = std::min(d, step(row[x - 1]));
-                if (up) {
-                    d = std::min(d, step(up[x]));
-                    if (x > 0) d = std::min(d, step(up[x - 1]));
-                    if (x + 1 < w) d = std::min(d, step(up[x + 1]));
-                }
-                row[x] = static_cast<std::uint8_t>(d);
-            }
-        }
-        for (int y = h_ - 1; y >= 0; --y) {
-            std::uint8_t* row = &distance[index(0, y)];
-            const std::uint8_t* down = y + 1 < h_ ? row + w : nullptr;
-            for (int x = w - 1; x >= 0; --x) {
-                int d = row[x];
-                if (x + 1 < w) d = std::min(d, step(row[x + 1]));
-                if (down) {
-                    d = std::min(d, step(down[x]));
-                    if (x + 1 < w) d = std::min(d, step(down[x + 1]));
-                    if (x > 0) d = std::min(d, step(down[x - 1]));
-                }
-                row[x] = static_cast<std::uint8_t>(d);
-            }
-        }
-    }
-    // The whole pixels of the rectangle within the image; false when none.
-    bool clip(double x0, double y0, double x1, double y1, int& a, int& b, int& c, int& d) const
-    {
-        if (!(x0 <= x1 && y0 <= y1) || !(x1 >= 0 && y1 >= 0 && x0 < w_ && y0 < h_)) return false;  // also NaN
-        a = static_cast<int>(std::max(0.0, std::floor(x0)));
-        b = static_cast<int>(std::max(0.0, std::floor(y0)));
-        c = static_cast<int>(std::min(double(w_ - 1), std::floor(x1)));
-        d = static_cast<int>(std::min(double(h_ - 1), std::floor(y1)));
-        return a <= c && b <= d;
-    }
-
-    int w_, h_;
-    std::vector<char> mark_;
-    std::vector<std::int32_t> sums_;
-    std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
-    double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
-    double inner_ = 0, innerLine_ = 0;
-    bool lineDistanceSame_ = true, ownLineDistances_ = false;
-    std::int64_t lineTotal_ = 0;
-    std::vector<int> rowCount_;
-    std::int64_t total_ = 0;
-};
 
 // The marked pixels (DirtyPixels finished) of `from` onto `to`, an image of
 // the same size and format.
@@ -606,30 +546,6 @@ void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels)
             if (pixels.at(x, y)) b[x] = a[x];
     }
 }
-
-// The square a dot drawn at about (x, y) may colour (its ink, outline and
-// antialiased edge, from a circle of at most 5.5 px radius), with a pixel
-// to spare.
-constexpr double kDotReach = 8;
-
-// How far from a segment of a thin line the centre of a pixel it colours
-// may lie, along either axis, with half a pixel to spare: at each step
-// along the line it colours the two pixels across from it (their centres
-// within a pixel of the line), the steps at the ends reach half a pixel
-// past them, and the ends are placed to 1/64 pixel.
-constexpr double kSegmentReach = 2;
-
-// The great circles' points lie within the primitive (the two ends on it),
-// and so do their segments. A thin line colours, at each step along its
-// longer axis, the two pixels across from where it passes the step's
-// centre: their centres lie within 1 px of the line (1/8 more where the
-// steps are taken in fixed point), and at an end step within half a pixel
-// along and 1.5 px across of the end (the line's place at the centre of
-// the end pixel lies up to half a pixel past the end); the ends are placed
-// to 1/64 px. So no pixel with its centre farther than √(0.5² + 1.5²) +
-// 0.03 < 1.61 px outside the primitive is coloured by a great circle:
-// farther out only the dots and the halos reach.
-constexpr double kCircleReach = 1.65;
 
 // One thing a redraw draws in a band of rows: a segment of a plane's great
 // circle, or one of its dots.
@@ -998,6 +914,240 @@ std::uint32_t segmentsOutside(double dip, double inside2)
     return (outside | outside >> 1) & kAllSegments;
 }
 
+// A redraw of items of a layer without halos over the dirty pixels only
+// (see redrawDirtyPixels), in named stages: the pictures opened, the dirty
+// rows split into bands, the items of each chunk of planes gathered per
+// band, each band drawn in the items' order.
+class DirtyRedraw {
+public:
+    DirtyRedraw(const StereonetGeometry& geo, const StereonetInputs& in, const DirtyPixels& dirty,
+                const LayerPlanes& layer, const PlaneBins* bins)
+        : geo_(geo), in_(in), dirty_(dirty), layer_(layer), bins_(bins)
+    {
+    }
+    // A painter on each picture (for the dots' pictures; the segments go
+    // into the pixels). False when a picture is not of the dirty pixels'
+    // size or not written pixel by pixel.
+    bool open(const std::vector<QImage*>& pictures);
+    // Bands of the rows with about the same share of the dirty pixels, and
+    // the radii within which nothing can reach them. False when there are
+    // no bands or too many (at most 64: a dot's bands are bits of a word).
+    bool splitIntoBands();
+    // Draws items first..last, a batch at a time over a team of one thread
+    // per band. False when a band could not be drawn.
+    bool draw(std::int64_t first, std::int64_t last);
+
+private:
+    // A batch of planes: what each chunk of kChunk planes draws over dirty
+    // pixels, listed per band.
+    static constexpr std::int64_t kChunk = 512;
+    struct Batch {
+        std::int64_t first = 0, count = 0;
+        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+        std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
+    };
+    // Works out the items of chunk c of batch b into its lists.
+    void gatherChunk(Batch& b, std::int64_t c) const;
+    // What of plane i (of the strike and dip its row shows) may reach a
+    // dirty pixel: by the plane's bins; of the great circle, none where no
+    // circle can, and only the segments with a point far enough out
+    // (segmentsOutside).
+    PlaneBins::Reach partsReaching(std::int64_t i, const double* strikeDip) const;
+    // A great circle's segments (of those in `segments`) that may colour a
+    // dirty pixel, each in the rows of each band where it may.
+    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<PatchItem>* list) const;
+    // A dot at (x, y) in each band where its square holds a dirty pixel.
+    void gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y, std::vector<PatchItem>* list) const;
+    // Draws band k of batch b into every picture: its lists, chunk after
+    // chunk.
+    void drawBand(const Batch& b, int k);
+
+    const StereonetGeometry& geo_;
+    const StereonetInputs& in_;
+    const DirtyPixels& dirty_;
+    const LayerPlanes& layer_;
+    const PlaneBins* bins_;
+    std::vector<std::unique_ptr<QPainter>> painters_;
+    std::vector<std::unique_ptr<PainterSurface>> surfaces_;
+    std::vector<PixelGrid> grids_;
+    std::unique_ptr<DirtyRowBands> rows_;
+    int bands_ = 0;
+    double lineInside2_ = 0, dotInside2_ = 0;
+    bool circlesReach_ = false;
+    std::atomic<bool> failed_{false};
+};
+
+bool DirtyRedraw::open(const std::vector<QImage*>& pictures)
+{
+    const int width = dirty_.width(), height = dirty_.height();
+    for (QImage* picture : pictures) {
+        if (picture->width() != width || picture->height() != height) return false;
+        painters_.push_back(std::make_unique<QPainter>(picture));
+        surfaces_.push_back(std::make_unique<PainterSurface>(*painters_.back()));
+        if (surfaces_.back()->rowBands().empty()) return false;  // not written pixel by pixel
+        grids_.push_back({picture->bits(), picture->bytesPerLine(), width, height});
+    }
+    return !surfaces_.empty();
+}
+
+bool DirtyRedraw::splitIntoBands()
+{
+    rows_ = std::make_unique<DirtyRowBands>(
+        dirty_, surfaces_.front()->rowBands(std::vector<double>(dirty_.rowCount().begin(), dirty_.rowCount().end())));
+    bands_ = rows_->count();
+    if (bands_ < 1 || bands_ > 64) return false;
+    // Within these radii about the centre (squared), a segment's points
+    // (a dot's point) lie too far inside to colour a dirty pixel a line
+    // (a dot) may reach: a line colours pixels with their centres within
+    // 2.2 px of it, a dot within kDotReach across or down.
+    auto inside2 = [](double r) { return r > 0 && std::isfinite(r) ? r * r : 0.0; };
+    lineInside2_ = inside2(dirty_.innerLineRadius() - (kSegmentReach + 0.5) * std::sqrt(2.0) - 0.01);
+    dotInside2_ = inside2(dirty_.innerRadius() - (kDotReach + 1) * std::sqrt(2.0) - 0.01);
+    // Where no great circle can reach a dirty pixel only the dots are
+    // worked out.
+    circlesReach_ = dirty_.lineTotal() > 0;
+    return true;
+}
+
+PlaneBins::Reach DirtyRedraw::partsReaching(std::int64_t i, const double* strikeDip) const
+{
+    PlaneBins::Reach reach;
+    reach.segments = kAllSegments;
+    reach.pole = reach.shear = reach.traction = true;
+    if (bins_ && !(reach = bins_->reachOf(i, strikeDip[0], strikeDip[1])).any()) return reach;
+    if (!circlesReach_) reach.segments = 0;
+    if (reach.segments) reach.segments &= segmentsOutside(strikeDip[1], lineInside2_ / (geo_.radius * geo_.radius));
+    return reach;
+}
+
+void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<PatchItem>* list) const
+{
+    PatchItem item;
+    item.colour = d.colour;
+    item.kind = PatchItem::Segment;
+    // How far, across or down, each point's surroundings are clear of what
+    // a segment there could colour among the dirty pixels (looked up when
+    // first needed).
+    double clear[31];
+    std::uint32_t known = 0;  // the points whose clear is known
+    auto clearOf = [&](int q) {
+        if (!(known >> q & 1)) clear[q] = rows_->clearAt(d.pts[2 * q], d.pts[2 * q + 1]);
+        known |= std::uint32_t(1) << q;
+        return clear[q];
+    };
+    for (int k = 1; k < 31; ++k) {
+        if (!(segments >> (k - 1) & 1)) continue;
+        const double* e = d.pts + 2 * (k - 1);
+        // Each point of the segment lies within the clear surroundings of
+        // one of its ends.
+        if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
+        item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
+        rows_->dirtyRows(e, [&](int band, int top, int bottom) {
+            item.r0 = static_cast<std::int16_t>(top);
+            item.r1 = static_cast<std::int16_t>(bottom);
+            list[band].push_back(item);
+        });
+    }
+}
+
+void DirtyRedraw::gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y,
+                            std::vector<PatchItem>* list) const
+{
+    const double rx = x - geo_.cx(), ry = y - geo_.cy();
+    if (rx * rx + ry * ry < dotInside2_ || dirty_.distanceAt(x, y) > kDotReach + 1) return;
+    const std::uint64_t bits = rows_->bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
+    PatchItem item;
+    item.colour = d.colour;
+    item.kind = kind;
+    item.x0 = x, item.y0 = y;
+    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+}
+
+void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c) const
+{
+    std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
+    for (int k = 0; k < bands_; ++k) list[k].clear();
+    PlaneShapes d;
+    const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
+    for (std::int64_t j = c * kChunk; j < j1; ++j) {
+        const std::int64_t i = layer_.plane(b.first + j);
+        double strikeDip[2];
+        if (!in_.readPlaneRow(i, strikeDip[0], strikeDip[1])) continue;
+        const PlaneBins::Reach reach = partsReaching(i, strikeDip);
+        const PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
+        if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
+        if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
+        if (d.circle) gatherSegments(d, reach.segments, list);
+        if (d.shear) gatherDot(PatchItem::Shear, d, d.sx, d.sy, list);
+        if (d.traction) gatherDot(PatchItem::Traction, d, d.tx, d.ty, list);
+        if (d.pole) gatherDot(PatchItem::Pole, d, d.px, d.py, list);
+    }
+}
+
+void DirtyRedraw::drawBand(const Batch& b, int k)
+{
+    const auto chunks = static_cast<std::size_t>(b.chunks());
+    bool any = false;
+    for (std::size_t c = 0; c < chunks && !any; ++c) any = !b.lists[c * std::size_t(bands_) + std::size_t(k)].empty();
+    if (!any) return;
+    for (std::size_t p = 0; p < surfaces_.size(); ++p)
+        surfaces_[p]->drawBand(rows_->bandTop(k), rows_->bandBottom(k), [&](Surface& bg, double, double) {
+            auto* band = dynamic_cast<PainterSurface*>(&bg);
+            if (!band) {
+                failed_ = true;
+                return;
+            }
+            band->setPenWidth(1);
+            bool held = false;
+            for (std::size_t c = 0; c < chunks; ++c)
+                drawPatchItems(*band, grids_[p], b.lists[c * std::size_t(bands_) + std::size_t(k)], held);
+        });
+}
+
+bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
+{
+    // A batch of items at a time, worked out over a team of threads in
+    // chunks: what each item draws over dirty pixels, listed per band;
+    // meanwhile the team draws the bands of the batch before, each band its
+    // lists chunk after chunk, each in the items' order.
+    const std::int64_t count = last - first + 1;
+    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 65536));
+    const std::int64_t batches = (count + batchSize - 1) / batchSize;
+    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
+    Batch batch[2];
+    for (Batch& b : batch) b.lists.resize(chunks * static_cast<std::size_t>(bands_));
+    auto start = [&](std::int64_t k) {
+        Batch& b = batch[k % 2];
+        b.first = first + k * batchSize;
+        b.count = std::min(batchSize, last - b.first + 1);
+        b.nextChunk = 0;
+        b.nextBand = 0;
+    };
+    start(0);
+    for (auto& s : surfaces_) s->beginBands();
+    StepBarrier barrier(bands_);
+    runTogether(bands_, [&](int) {
+        for (std::int64_t step = 0; step <= batches; ++step) {
+            if (step > 0 && !failed_) {
+                Batch& b = batch[(step - 1) % 2];
+                for (int k; (k = b.nextBand.fetch_add(1)) < bands_ && !failed_;) drawBand(b, k);
+            }
+            if (step < batches && !failed_) {
+                Batch& b = batch[step % 2];
+                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;) gatherChunk(b, c);
+            }
+            // The batch drawn in this step is free for the next but one.
+            barrier.arrive([&] {
+                if (step + 1 < batches) start(step + 1);
+            });
+        }
+    });
+    for (auto& s : surfaces_) s->flush();
+    return !failed_;
+}
+
 // Draws items first..last of a layer without halos again over the dirty
 // pixels only (marked and finished), into each of `pictures` (images of the
 // dirty pixels' size that hold at the dirty pixels what lies under the
@@ -1014,243 +1164,9 @@ bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeom
                        const PlaneBins* bins)
 {
     if (dirty.total() == 0 || first > last) return true;
-    const int width = dirty.width(), height = dirty.height();
-    if (height > 32767) return false;  // rows kept in 16 bits
-    // A painter on each picture, for the dots' pictures; the segments go
-    // into the pixels.
-    std::vector<std::unique_ptr<QPainter>> painters;
-    std::vector<std::unique_ptr<PainterSurface>> surfaces;
-    std::vector<PixelGrid> grids;
-    for (QImage* picture : pictures) {
-        if (picture->width() != width || picture->height() != height) return false;
-        painters.push_back(std::make_unique<QPainter>(picture));
-        surfaces.push_back(std::make_unique<PainterSurface>(*painters.back()));
-        if (surfaces.back()->rowBands().empty()) return false;  // not written pixel by pixel
-        grids.push_back({picture->bits(), picture->bytesPerLine(), width, height});
-    }
-    const std::vector<int>& rowCount = dirty.rowCount();
-    int firstRow = 0, lastRow = height - 1;
-    while (rowCount[static_cast<std::size_t>(firstRow)] == 0) ++firstRow;
-    while (rowCount[static_cast<std::size_t>(lastRow)] == 0) --lastRow;
-
-    // Bands of rows with about the same share of the dirty pixels.
-    std::vector<double> weight(rowCount.begin(), rowCount.end());
-    const std::vector<int> edges = surfaces.front()->rowBands(weight);
-    const int bands = static_cast<int>(edges.size()) - 1;
-    if (bands < 1 || bands > 64) return false;
-    auto bandOf = [&edges](int row) {
-        return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), row) - edges.begin()) - 1;
-    };
-    // The bands in which some pixel of the rectangle is dirty.
-    auto bandsMet = [&](double x0, double y0, double x1, double y1) {
-        std::uint64_t bits = 0;
-        if (!dirty.meets(x0, y0, x1, y1)) return bits;
-        const int b0 = bandOf(static_cast<int>(std::clamp(std::floor(y0), 0.0, double(height - 1))));
-        const int b1 = bandOf(static_cast<int>(std::clamp(std::floor(y1), 0.0, double(height - 1))));
-        for (int b = std::max(0, b0); b <= std::min(b1, bands - 1); ++b)
-            if (dirty.meets(x0, y0, x1, y1, edges[std::size_t(b)], edges[std::size_t(b) + 1]))
-                bits |= std::uint64_t(1) << b;
-        return bits;
-    };
-
-    // How far, across or down, from the point (x, y) a segment of a thin
-    // line colours no dirty pixel: the point lies within half a pixel of
-    // its pixel's centre.
-    auto clearAt = [&dirty](double x, double y) { return dirty.lineDistanceAt(x, y) - 0.5 - kSegmentReach; };
-    // The rows in which the segment e (x0, y0, x1, y1) may colour a dirty
-    // pixel, found by walking along it: per band they meet, out(band,
-    // first row, last row).
-    const int mostSteps = 4 * (width + height) + 16;
-    auto dirtyRows = [&](const double* e, auto&& out) {
-        int steps = 0;
-        // Along the longer axis u, the other v.
-        const bool steep = std::fabs(e[3] - e[1]) > std::fabs(e[2] - e[0]);
-        double u0 = e[steep ? 1 : 0], v0 = e[steep ? 0 : 1], u1 = e[steep ? 3 : 2], v1 = e[steep ? 2 : 3];
-        if (u1 < u0) std::swap(u0, u1), std::swap(v0, v1);
-        const double slope = u1 > u0 ? (v1 - v0) / (u1 - u0) : 0;  // |slope| ≤ 1
-        // Walked from end to end: where the nearest dirty pixel is far, in
-        // strides that stay clear of it (a point a stride away lies at most
-        // as far across or down); near one, a pixel at a time, the rows of
-        // the dirty pixels that the step's points may colour noted.
-        constexpr double kStep = 1;
-        double top = std::numeric_limits<double>::infinity(), bottom = -top;
-        for (double u = u0; u <= u1;) {
-            if (++steps > mostSteps) {  // a segment far longer than the image: all its rows
-                top = std::min(e[1], e[3]), bottom = std::max(e[1], e[3]);
-                break;
-            }
-            const double v = v0 + (u - u0) * slope;
-            const double clear = clearAt(steep ? v : u, steep ? u : v);
-            if (clear >= kStep) {
-                u += clear;
-                continue;
-            }
-            const double end = std::min(u + kStep, u1);
-            const double ya = steep ? u : v, yb = steep ? end : v0 + (end - u0) * slope;
-            top = std::min({top, ya, yb});
-            bottom = std::max({bottom, ya, yb});
-            u += kStep;
-        }
-        if (!(top <= bottom)) return;
-        // The pixels with their centres within reach of those points.
-        int from = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstRow, lastRow + 1));
-        int to = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstRow - 1, lastRow));
-        while (from <= to && rowCount[static_cast<std::size_t>(from)] == 0) ++from;
-        while (to >= from && rowCount[static_cast<std::size_t>(to)] == 0) --to;
-        if (from > to) return;
-        for (int b = bandOf(from); b < bands && edges[std::size_t(b)] <= to; ++b) {
-            int a = std::max(from, edges[std::size_t(b)]), z = std::min(to, edges[std::size_t(b) + 1] - 1);
-            while (a <= z && rowCount[static_cast<std::size_t>(a)] == 0) ++a;
-            while (z >= a && rowCount[static_cast<std::size_t>(z)] == 0) --z;
-            if (a <= z) out(b, a, z);
-        }
-    };
-
-    // Within these radii about the centre (squared), a segment's points
-    // (a dot's point) lie too far inside to colour a dirty pixel a line
-    // (a dot) may reach: a line colours pixels with their centres within
-    // 2.2 px of it, a dot within kDotReach across or down.
-    auto inside2 = [](double r) { return r > 0 && std::isfinite(r) ? r * r : 0.0; };
-    const double lineInside2 = inside2(dirty.innerLineRadius() - (kSegmentReach + 0.5) * std::sqrt(2.0) - 0.01);
-    const double dotInside2 = inside2(dirty.innerRadius() - (kDotReach + 1) * std::sqrt(2.0) - 0.01);
-    // Where no great circle can reach a dirty pixel only the dots are
-    // worked out.
-    const bool circlesReach = dirty.lineTotal() > 0;
-
-    // A batch of items at a time, worked out over a team of threads in
-    // chunks: what each item draws over dirty pixels, listed per band;
-    // meanwhile the team draws the bands of the batch before, each band its
-    // lists chunk after chunk, each in the items' order.
-    constexpr std::int64_t kChunk = 512;
-    const std::int64_t count = last - first + 1;
-    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 65536));
-    const std::int64_t batches = (count + batchSize - 1) / batchSize;
-    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
-    struct Batch {
-        std::int64_t first = 0, count = 0;
-        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
-        std::atomic<std::int64_t> nextChunk{0};
-        std::atomic<int> nextBand{0};
-    };
-    Batch batch[2];
-    for (Batch& b : batch) b.lists.resize(chunks * static_cast<std::size_t>(bands));
-    auto start = [&](std::int64_t k) {
-        Batch& b = batch[k % 2];
-        b.first = first + k * batchSize;
-        b.count = std::min(batchSize, last - b.first + 1);
-        b.nextChunk = 0;
-        b.nextBand = 0;
-    };
-    std::atomic<bool> failed{false};
-    // Works out the items of chunk c of batch b.
-    auto prepareChunk = [&](Batch& b, std::int64_t c) {
-        std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands)];
-        for (int k = 0; k < bands; ++k) list[k].clear();
-        PlaneShapes d;
-        const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
-        for (std::int64_t j = c * kChunk; j < j1; ++j) {
-            const std::int64_t i = layer.plane(b.first + j);
-            double strikeDip[2];
-            if (!in.readPlaneRow(i, strikeDip[0], strikeDip[1])) continue;
-            // The parts that may reach a dirty pixel: by the plane's bins;
-            // of the great circle, none where no circle can, and only the
-            // segments with a point far enough out.
-            PlaneBins::Reach reach;
-            reach.segments = kAllSegments;
-            reach.pole = reach.shear = reach.traction = true;
-            if (bins && !(reach = bins->reachOf(i, strikeDip[0], strikeDip[1])).any()) continue;
-            if (!circlesReach) reach.segments = 0;
-            if (reach.segments) reach.segments &= segmentsOutside(strikeDip[1], lineInside2 / (geo.radius * geo.radius));
-            const PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
-            if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
-            if (!preparePlane(i, geo, in, layer.form, d, parts, strikeDip)) continue;
-            PatchItem item;
-            item.colour = d.colour;
-            if (d.circle) {
-                item.kind = PatchItem::Segment;
-                // How far, across or down, each point's surroundings are
-                // clear of what a segment there could colour among the
-                // dirty pixels (looked up when first needed).
-                double clear[31];
-                std::uint32_t known = 0;  // the points whose clear is known
-                auto clearOf = [&](int q) {
-                    if (!(known >> q & 1)) clear[q] = clearAt(d.pts[2 * q], d.pts[2 * q + 1]);
-                    known |= std::uint32_t(1) << q;
-                    return clear[q];
-                };
-                for (int k = 1; k < 31; ++k) {
-                    if (!(reach.segments >> (k - 1) & 1)) continue;
-                    const double* e = d.pts + 2 * (k - 1);
-                    // Each point of the segment lies within the clear
-                    // surroundings of one of its ends.
-                    if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
-                    item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
-                    // Per band, the rows where it may colour dirty pixels.
-                    dirtyRows(e, [&](int band, int top, int bottom) {
-                        item.r0 = static_cast<std::int16_t>(top);
-                        item.r1 = static_cast<std::int16_t>(bottom);
-                        list[band].push_back(item);
-                    });
-                }
-            }
-            auto dot = [&](bool shown, PatchItem::Kind kind, double x, double y) {
-                if (!shown) return;
-                const double rx = x - geo.cx(), ry = y - geo.cy();
-                if (rx * rx + ry * ry < dotInside2 || dirty.distanceAt(x, y) > kDotReach + 1) return;
-                const std::uint64_t bits = bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
-                item.kind = kind;
-                item.x0 = x, item.y0 = y;
-                for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
-            };
-            dot(d.shear, PatchItem::Shear, d.sx, d.sy);
-            dot(d.traction, PatchItem::Traction, d.tx, d.ty);
-            dot(d.pole, PatchItem::Pole, d.px, d.py);
-        }
-    };
-    // Draws band k of batch b into every picture: its lists, chunk after
-    // chunk.
-    auto drawBand = [&](Batch& b, int k) {
-        const std::size_t batchChunks = static_cast<std::size_t>((b.count + kChunk - 1) / kChunk);
-        bool any = false;
-        for (std::size_t c = 0; c < batchChunks && !any; ++c)
-            any = !b.lists[c * std::size_t(bands) + std::size_t(k)].empty();
-        if (!any) return;
-        for (std::size_t p = 0; p < surfaces.size(); ++p)
-            surfaces[p]->drawBand(edges[std::size_t(k)], edges[std::size_t(k) + 1], [&](Surface& bg, double, double) {
-                auto* band = dynamic_cast<PainterSurface*>(&bg);
-                if (!band) {
-                    failed = true;
-                    return;
-                }
-                band->setPenWidth(1);
-                bool held = false;
-                for (std::size_t c = 0; c < batchChunks; ++c)
-                    drawPatchItems(*band, grids[p], b.lists[c * std::size_t(bands) + std::size_t(k)], held);
-            });
-    };
-
-    start(0);
-    for (auto& s : surfaces) s->beginBands();
-    StepBarrier barrier(bands);
-    runTogether(bands, [&](int) {
-        for (std::int64_t step = 0; step <= batches; ++step) {
-            if (step > 0 && !failed) {
-                Batch& b = batch[(step - 1) % 2];
-                for (int k; (k = b.nextBand.fetch_add(1)) < bands && !failed;) drawBand(b, k);
-            }
-            if (step < batches && !failed) {
-                Batch& b = batch[step % 2];
-                const std::int64_t batchChunks = (b.count + kChunk - 1) / kChunk;
-                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < batchChunks && !failed;) prepareChunk(b, c);
-            }
-            // The batch drawn in this step is free for the next but one.
-            barrier.arrive([&] {
-                if (step + 1 < batches) start(step + 1);
-            });
-        }
-    });
-    for (auto& s : surfaces) s->flush();
-    return !failed;
+    if (dirty.height() > 32767) return false;  // rows kept in 16 bits
+    DirtyRedraw redraw(geo, in, dirty, layer, bins);
+    return redraw.open(pictures) && redraw.splitIntoBands() && redraw.draw(first, last);
 }
 
 // How many of the last items the first try draws: enough that each pixel
@@ -1440,6 +1356,89 @@ std::vector<std::int64_t> selectionOrder(const StereonetInputs& in)
     return chosen;
 }
 
+// A selected plane looked at from the last back, and what of it is drawn.
+struct KeptSelected {
+    PlaneShapes d;
+    bool whole = false;                // its halo drawn whole
+    std::vector<HaloPiece> pieces;     // else the pieces of it drawn
+    std::vector<StrokePixels> pixels;  // of the whole halo or of each piece, when worked out
+    bool ready = false;
+    bool kept = false;                 // it changes some pixel
+};
+
+// Works out the pixels of k's halo, or of its pieces. How far from a cut in
+// the chain the pixels of a part may differ from the whole chain's is the
+// stroke's reach (StrokeMaker's margin): each piece is stroked as the part
+// of the chain from a point that far before it to one that far after it,
+// clipped to the piece's rectangle.
+void strokeKeptHalo(KeptSelected& k, PainterSurface::StrokeMaker& maker)
+{
+    constexpr double kCutReach = 3 * kHaloWidth + 3;
+    double c[62];
+    haloChain(k.d, c);
+    if (k.whole) {
+        k.pixels.resize(1);
+        k.ready = maker.stroke(c, 31, kHaloWidth, Halo, k.pixels[0]);
+        return;
+    }
+    k.pixels.resize(k.pieces.size());
+    k.ready = true;
+    for (std::size_t n = 0; n < k.pieces.size() && k.ready; ++n) {
+        const HaloPiece& piece = k.pieces[n];
+        const QRectF rect = QRectF(piece.rect).adjusted(-kCutReach, -kCutReach, kCutReach, kCutReach);
+        int a = piece.first - 1, b = piece.last;
+        while (a > 0 && rect.contains(c[2 * a], c[2 * a + 1])) --a;
+        while (b < 30 && rect.contains(c[2 * b], c[2 * b + 1])) ++b;
+        if (a > 0) --a;
+        if (b < 30) ++b;
+        const std::vector<QRect> within{piece.rect};
+        k.ready = maker.stroke(c + 2 * a, std::size_t(b - a + 1), kHaloWidth, Halo, k.pixels[n], &within);
+    }
+}
+
+// Looks at selected plane i against the pixels covered whole by the halos
+// after it: its halo's open pieces (or the whole halo), and whether its
+// great circle (within a thin line's reach) or its pole (within a dot's)
+// meet a pixel not covered whole. True when its halo has pieces to stroke.
+bool lookAtSelected(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in,
+                    const CoveredPixels& hidden, KeptSelected& k)
+{
+    PlaneShapes& d = k.d;
+    if (!preparePlane(i, geo, in, PlaneForm::Selected, d)) return false;
+    const int width = hidden.width(), height = hidden.height();
+    bool seen = false;
+    auto look = [&](int y, int x0, int x1) { seen = seen || !hidden.covered(y, x0, x1); };
+    if (d.circle) {
+        double c[62];
+        haloChain(d, c);
+        k.whole = !openHaloPieces(c, hidden, k.pieces);
+        if (k.whole) k.pieces.clear();
+        for (int q = 1; q <= 30 && !seen; ++q)
+            eachRunNear(d.pts[2 * q - 2], d.pts[2 * q - 1], d.pts[2 * q], d.pts[2 * q + 1], kSegmentReach, width, 0,
+                        height, look);
+    }
+    if (d.pole && !seen) eachRunNear(d.px, d.py, d.px, d.py, kDotReach, width, 0, height, look);
+    k.kept = k.whole || !k.pieces.empty() || seen;
+    return k.whole || !k.pieces.empty();
+}
+
+// The planes kept, the last first, drawn in their order as drawPlane draws
+// them, of the great circle's halo the pieces needed.
+void drawKeptSelected(PainterSurface& g, const std::vector<KeptSelected>& kept)
+{
+    for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+        const PlaneShapes& d = k->d;
+        if (d.circle) {
+            bool drawn = k->ready;
+            for (const StrokePixels& h : k->pixels) drawn = drawn && g.drawStrokePixels(h);
+            // Qt strokes a halo that lies far off the image itself.
+            if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(g, d);
+            strokeCircle(g, d);
+        }
+        if (d.pole) drawPoleDot(g, d.px, d.py, d.colour, true);
+    }
+}
+
 // Many selected planes on an image, from the last back. A halo covers
 // whole pixels along its middle, and a pixel that a halo's pixel covers
 // whole (opaque) shows that pixel whatever lay under it: anything drawn
@@ -1462,182 +1461,38 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
 {
     QImage* image = g.bandImage();
     if (!image) return false;
-    const int width = image->width(), height = image->height();
-    const std::size_t words = static_cast<std::size_t>(width + 63) / 64;
-    std::vector<std::uint64_t> hidden(words * static_cast<std::size_t>(height), 0);
-    // The pixels x0..x1 of row y are all covered whole.
-    auto covered = [&](int y, int x0, int x1) {
-        const std::uint64_t* row = &hidden[static_cast<std::size_t>(y) * words];
-        for (int x = x0; x <= x1;) {
-            const int bit = x % 64, n = std::min(64 - bit, x1 - x + 1);
-            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
-            if ((row[std::size_t(x / 64)] & want) != want) return false;
-            x += n;
-        }
-        return true;
-    };
-    // A piece of a halo still to be drawn: the segments first..last of its
-    // chain and a rectangle of device pixels holding what of them is not
-    // covered whole.
-    struct Piece {
-        int first, last;
-        QRect rect;
-    };
-    // The pieces of the halo of chain c not covered whole. A segment's
-    // pixels are those of its rectangle of the pen's width (flat at the
-    // chain's ends) and of the joins at its ends, within half the pen over
-    // the cosine of half the turn, and any pixel that meets them (its
-    // centre within 0.76 px); consecutive segments with such pixels make one
-    // piece, and pieces whose rectangles meet are one. False when the chain
-    // turns too sharply to tell: then the whole halo is drawn.
-    auto openPieces = [&](const double* c, std::vector<Piece>& pieces) {
-        pieces.clear();
-        constexpr double half = kHaloWidth / 2, edge = 0.76;
-        QRect open;
-        auto look = [&](int y, int x0, int x1) {
-            if (!covered(y, x0, x1)) open |= QRect(x0, y, x1 - x0 + 1, 1);
-        };
-        for (int k = 1; k <= 30; ++k) {
-            const double ax = c[2 * k - 2], ay = c[2 * k - 1], bx = c[2 * k], by = c[2 * k + 1];
-            const double length = std::hypot(bx - ax, by - ay);
-            if (!(length > 0.01)) return false;
-            const double ux = (bx - ax) / length, uy = (by - ay) / length;
-            const double nx = -uy * (half + edge), ny = ux * (half + edge);
-            const double ex = ux * edge, ey = uy * edge;
-            const double quad[8] = {ax - ex + nx, ay - ey + ny, bx + ex + nx, by + ey + ny,
-                                    bx + ex - nx, by + ey - ny, ax - ex - nx, ay - ey - ny};
-            open = QRect();
-            eachRunInside(quad, width, 0, height, look);
-            for (const int j : {k - 1, k}) {
-                if (j == 0 || j == 30) continue;  // the chain's flat ends
-                const double vx = c[2 * j + 2] - c[2 * j], vy = c[2 * j + 3] - c[2 * j + 1];
-                const double wx = c[2 * j] - c[2 * j - 2], wy = c[2 * j + 1] - c[2 * j - 1];
-                const double lv = std::hypot(vx, vy), lw = std::hypot(wx, wy);
-                if (!(lv > 0.01 && lw > 0.01)) return false;
-                const double cosTurn = (vx * wx + vy * wy) / (lv * lw);
-                if (!(cosTurn > 0)) return false;
-                eachRunNear(c[2 * j], c[2 * j + 1], c[2 * j], c[2 * j + 1], half / std::sqrt((1 + cosTurn) / 2) + edge,
-                            width, 0, height, look);
-            }
-            if (open.isNull()) continue;
-            if (!pieces.empty() && pieces.back().last == k - 1)
-                pieces.back().last = k, pieces.back().rect |= open;
-            else
-                pieces.push_back({k, k, open});
-        }
-        for (bool merged = true; merged;) {
-            merged = false;
-            for (std::size_t i = 0; i + 1 < pieces.size() && !merged; ++i)
-                for (std::size_t j = i + 1; j < pieces.size() && !merged; ++j)
-                    if (pieces[i].rect.intersects(pieces[j].rect)) {
-                        pieces[i] = {pieces[i].first, pieces[j].last, pieces[i].rect | pieces[j].rect};
-                        pieces.erase(pieces.begin() + std::ptrdiff_t(i) + 1, pieces.begin() + std::ptrdiff_t(j) + 1);
-                        merged = true;
-                    }
-        }
-        return true;
-    };
-    // How far from a cut in the chain the pixels of the part may differ
-    // from the whole chain's: the stroke's reach (StrokeMaker's margin).
-    constexpr double kCutReach = 3 * kHaloWidth + 3;
-    struct Kept {
-        PlaneShapes d;
-        bool whole = false;         // its halo drawn whole
-        std::vector<Piece> pieces;  // else the pieces of it drawn
-        std::vector<StrokePixels> pixels;  // of the whole halo or of each piece, when worked out
-        bool ready = false;
-        bool kept = false;          // it changes some pixel
-    };
-    std::vector<Kept> kept;  // from the last back
+    CoveredPixels hidden(image->width(), image->height());
+    std::vector<KeptSelected> kept;  // from the last back
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     std::vector<std::unique_ptr<PainterSurface::StrokeMaker>> makers(static_cast<std::size_t>(threads));
-    // Works out the pixels of k's halo, or of its pieces.
-    auto stroke = [&](Kept& k, PainterSurface::StrokeMaker& maker) {
-        double c[62];
-        haloChain(k.d, c);
-        if (k.whole) {
-            k.pixels.resize(1);
-            k.ready = maker.stroke(c, 31, kHaloWidth, Halo, k.pixels[0]);
-            return;
-        }
-        k.pixels.resize(k.pieces.size());
-        k.ready = true;
-        for (std::size_t n = 0; n < k.pieces.size() && k.ready; ++n) {
-            const Piece& piece = k.pieces[n];
-            const QRectF rect = QRectF(piece.rect).adjusted(-kCutReach, -kCutReach, kCutReach, kCutReach);
-            // From a point far enough before the piece to one far enough after it.
-            int a = piece.first - 1, b = piece.last;
-            while (a > 0 && rect.contains(c[2 * a], c[2 * a + 1])) --a;
-            while (b < 30 && rect.contains(c[2 * b], c[2 * b + 1])) ++b;
-            if (a > 0) --a;
-            if (b < 30) ++b;
-            const std::vector<QRect> within{piece.rect};
-            k.ready = maker.stroke(c + 2 * a, std::size_t(b - a + 1), kHaloWidth, Halo, k.pixels[n], &within);
-        }
-    };
     constexpr std::size_t kBatch = 256;
-    std::vector<Kept> batch;
+    std::vector<KeptSelected> batch;
     for (std::size_t end = chosen.size(); end > 0;) {
         // A batch from the last back, over the cores: each plane looked at
         // against the halos after the batch, its halo's pieces still needed
         // worked out; then the planes kept, and what their halos cover
         // whole, noted.
         const std::size_t begin = end > kBatch ? end - kBatch : 0;
-        batch.assign(end - begin, Kept());
+        batch.assign(end - begin, KeptSelected());
         parallelChunks(static_cast<std::int64_t>(end - begin), 8, threads, [&](std::int64_t a, std::int64_t b) {
             std::unique_ptr<PainterSurface::StrokeMaker>& maker =
                 makers[static_cast<std::size_t>((a - 1) * threads / static_cast<std::int64_t>(end - begin))];
             for (std::int64_t n = a - 1; n < b; ++n) {
-                Kept& k = batch[std::size_t(n)];
-                PlaneShapes& d = k.d;
-                if (!preparePlane(chosen[begin + std::size_t(n)], geo, in, PlaneForm::Selected, d)) continue;
-                bool seen = false;
-                auto look = [&](int y, int x0, int x1) { seen = seen || !covered(y, x0, x1); };
-                if (d.circle) {
-                    double c[62];
-                    haloChain(d, c);
-                    k.whole = !openPieces(c, k.pieces);
-                    if (k.whole) k.pieces.clear();
-                    for (int q = 1; q <= 30 && !seen; ++q)
-                        eachRunNear(d.pts[2 * q - 2], d.pts[2 * q - 1], d.pts[2 * q], d.pts[2 * q + 1],
-                                    kSegmentReach, width, 0, height, look);
-                }
-                if (d.pole && !seen) eachRunNear(d.px, d.py, d.px, d.py, kDotReach, width, 0, height, look);
-                k.kept = k.whole || !k.pieces.empty() || seen;
-                if (!k.whole && k.pieces.empty()) continue;
-                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g);
-                stroke(k, *maker);
+                KeptSelected& k = batch[std::size_t(n)];
+                if (!lookAtSelected(chosen[begin + std::size_t(n)], geo, in, hidden, k)) continue;
+                if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g, strokeScratch(in));
+                strokeKeptHalo(k, *maker);
             }
         });
         for (std::size_t n = batch.size(); n-- > 0;) {
-            Kept& k = batch[n];
+            KeptSelected& k = batch[n];
             if (!k.kept) continue;
-            for (const StrokePixels& h : k.pixels)
-                for (const StrokePixels::Run& r : h.runs) {
-                    if (r.y < 0 || r.y >= height) continue;
-                    std::uint64_t* row = &hidden[static_cast<std::size_t>(r.y) * words];
-                    for (int m = 0; m < r.n; ++m) {
-                        const int x = r.x + m;
-                        if (x >= 0 && x < width && h.px[r.at + std::uint32_t(m)] >> 24 == 0xff)
-                            row[std::size_t(x / 64)] |= std::uint64_t(1) << (x % 64);
-                    }
-                }
+            for (const StrokePixels& h : k.pixels) hidden.add(h);
             kept.push_back(std::move(k));
         }
         end = begin;
     }
-    // As drawPlane draws them, of the great circle's halo the pieces needed.
-    for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
-        const PlaneShapes& d = k->d;
-        if (d.circle) {
-            bool drawn = k->ready;
-            for (const StrokePixels& h : k->pixels) drawn = drawn && g.drawStrokePixels(h);
-            // Qt strokes a halo that lies far off the image itself.
-            if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(g, d);
-            strokeCircle(g, d);
-        }
-        if (d.pole) drawPoleDot(g, d.px, d.py, d.colour, true);
-    }
+    drawKeptSelected(g, kept);
     return true;
 }
 
@@ -1683,18 +1538,6 @@ void drawTop(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in
     if (in.calculated() && in.principalStresses) drawAxes(g, geo, in);
 }
 
-// The screen's picture under its selection (background, net and planes) as
-// the last screen paint onto an image left it, with what it was drawn
-// from: a change of selection alone then draws only the selection and the
-// axes over it again. One picture, the last one: the stereonet canvas's.
-struct UnderPicture {
-    bool valid = false;
-    std::uint64_t key = 0;
-    QImage image;
-};
-std::mutex underPictureLock;
-UnderPicture underPicture;
-
 // What the picture under the selection is drawn from: the planes as the
 // planes layer reads them (stereonetPlaneFingerprint: orientation as the
 // rows show it, check mark, colour, shear and traction), the net, the
@@ -1727,32 +1570,38 @@ QImage* keepableImage(Surface& g, const StereonetInputs& in)
 
 void keepUnderPicture(Surface& g, const StereonetGeometry& geo, const StereonetInputs& in)
 {
-    // A drawing given up left planes out: no picture to keep.
-    if (in.cancelled && in.cancelled->load()) return;
+    // A drawing given up left planes out: no picture to keep. Without a
+    // memory nothing is kept.
+    if (!in.memory || (in.cancelled && in.cancelled->load())) return;
     QImage* image = keepableImage(g, in);
     if (!image) return;
     g.flush();
     StereonetInputs whole = in;  // every plane read as drawn, whatever comes meanwhile
     whole.cancelled = nullptr;
     const std::uint64_t key = underKey(geo, whole, image->width(), image->height());
-    std::lock_guard<std::mutex> lock(underPictureLock);
-    QImage& kept = underPicture.image;
+    StereonetPaintMemory::Parts& memory = in.memory->parts();
+    std::lock_guard<std::mutex> lock(memory.underLock);
+    UnderPicture& under = memory.under;
+    QImage& kept = under.image;
     if (kept.size() != image->size() || kept.format() != image->format()) kept = QImage(image->size(), image->format());
-    underPicture.valid = !kept.isNull() && kept.bytesPerLine() == image->bytesPerLine();
-    if (!underPicture.valid) return;
+    under.valid = !kept.isNull() && kept.bytesPerLine() == image->bytesPerLine();
+    if (!under.valid) return;
     std::memcpy(kept.bits(), image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
-    underPicture.key = key;
+    under.key = key;
 }
 
 // `net` drawn again from the picture kept under the selection, when it was
 // drawn from these inputs: the picture, then the selection and the axes.
 bool drawOverUnderPicture(QImage& net, const StereonetGeometry& geo, const StereonetInputs& in)
 {
+    if (!in.memory) return false;
     const std::uint64_t key = underKey(geo, in, net.width(), net.height());
     {
-        std::lock_guard<std::mutex> lock(underPictureLock);
-        const QImage& kept = underPicture.image;
-        if (!underPicture.valid || underPicture.key != key || kept.size() != net.size() ||
+        StereonetPaintMemory::Parts& memory = in.memory->parts();
+        std::lock_guard<std::mutex> lock(memory.underLock);
+        const UnderPicture& under = memory.under;
+        const QImage& kept = under.image;
+        if (!under.valid || under.key != key || kept.size() != net.size() ||
             kept.format() != net.format() || kept.bytesPerLine() != net.bytesPerLine())
             return false;
         std::memcpy(net.bits(), kept.constBits(), static_cast<std::size_t>(net.sizeInBytes()));
@@ -1860,7 +1709,7 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         QPainter painter(&scratch);
         PainterSurface g(painter);
         if (g.rowBands().empty()) return false;  // not written pixel by pixel
-        PainterSurface::StrokeMaker maker(g);
+        PainterSurface::StrokeMaker maker(g, strokeScratch(in));
         PlaneShapes d;
         StrokePixels halo;
         for (const std::int64_t i : changed) {

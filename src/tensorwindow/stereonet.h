@@ -67,6 +67,28 @@ struct StereonetModelCopy {
     std::vector<std::uint64_t> blockKeys;
 };
 
+// What the screen's drawing of the stereonet keeps from one paint to the
+// next, owned by whoever paints (the stereonet canvas) and handed to the
+// drawing through StereonetInputs::memory: the picture under the selection
+// of the last screen paint, and the room of the batches of planes drawn by
+// bands. A drawing on any thread may use it, and several at once: each
+// part is taken under its own lock (a drawing that finds the batches' room
+// taken makes its own). release() lets go of all of it; what a drawing
+// holds at that moment comes back when it ends.
+class StereonetPaintMemory {
+public:
+    StereonetPaintMemory();
+    ~StereonetPaintMemory();
+    StereonetPaintMemory(const StereonetPaintMemory&) = delete;
+    StereonetPaintMemory& operator=(const StereonetPaintMemory&) = delete;
+    void release();
+    struct Parts;  // what is kept, as the drawing knows it
+    Parts& parts() { return *parts_; }
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
 // What the drawing reads from the tensor window, its plane table and menus.
 struct StereonetInputs {
     int canvasWidth = 270;   // the stereonet canvas: the background rectangle
@@ -116,6 +138,9 @@ struct StereonetInputs {
     // plane reads as not drawn, so it comes to its end soon (its picture is
     // of no use).
     const std::atomic<bool>* cancelled = nullptr;
+    // Where the screen's drawing keeps what it remembers between paints
+    // (null: it keeps nothing, and makes its buffers anew each time).
+    StereonetPaintMemory* memory = nullptr;
 
     // What the drawing reads of plane i; false when nothing is drawn for it
     // (its item unchecked, no table row, or the drawing cancelled).

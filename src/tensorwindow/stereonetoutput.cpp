@@ -1029,6 +1029,272 @@ void openBands(const PictureShape& s, const double* points, int rows, int bands,
     }
 }
 
+// The shapes of the print picture that some band draws, copied once, the
+// last first.
+struct KeptPictureShapes {
+    std::vector<PictureShape> shapes;  // the last first
+    // The chains' points, in blocks that never move (a chain's in one:
+    // its first is the block times kBlock plus its place there).
+    const std::size_t kBlock = std::size_t(1) << 20;
+    std::vector<std::vector<double>> points;
+    std::vector<RecordingSurface::Op> others;
+    std::size_t add(const double* xy, std::size_t n)
+    {
+        if (points.empty() || points.back().size() + n > kBlock) {
+            points.emplace_back();
+            points.back().reserve(std::max(kBlock, n));
+        }
+        std::vector<double>& block = points.back();
+        const std::size_t at = (points.size() - 1) * kBlock + block.size();
+        block.insert(block.end(), xy, xy + n);
+        return at;
+    }
+    const double* at(std::size_t first) const { return points[first / kBlock].data() + first % kBlock; }
+};
+
+// The printed planes' picture, drawn from the last shapes back (see
+// printPlanesPicture). Most shapes lie under shapes drawn after them: a
+// pixel a shape of an opaque colour covers whole takes that colour whatever
+// lay under it, so a shape that colours only pixels covered whole by the
+// shapes after it changes nothing. Batches of planes are taken down from
+// the last back; a batch's shapes are looked at against the pixels the
+// shapes after the batch cover whole, band by band; the shapes a band still
+// draws are kept, and the pixels they cover whole noted. Then each band
+// draws its shapes kept, in their order.
+class PrintPicture {
+public:
+    PrintPicture(QImage& image, QPointF origin, double scale, int bandRows)
+        : image_(image), origin_(origin), scale_(scale), side_(image.width()), cores_(std::min(coreCount(), 64)),
+          bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), rasters_(static_cast<std::size_t>(cores_))
+    {
+        // A few bands per core, so that the cores share the work however
+        // the ink lies; whole blocks of 8 rows.
+        if (bandRows < 1) bandRows = std::max(16, side_ / (4 * cores_));
+        rows_ = (bandRows + 7) / 8 * 8;
+        bands_ = (side_ + rows_ - 1) / rows_;
+        words_ = static_cast<std::size_t>(side_ + 63) / 64;
+        for (int t = 0; t < cores_; ++t) recorders_.push_back(std::make_unique<PictureRecorder>(origin, scale));
+        bandOf_.resize(static_cast<std::size_t>(bands_));
+        cover_.start(side_);
+        for (int k = 0; k < bands_; ++k)
+            bandOf_[std::size_t(k)].covers.assign(words_ * static_cast<std::size_t>(bandEnd(k) - k * rows_), 0);
+    }
+
+    // Items 1..count, the batches from the last back: the first batches
+    // small, so that the pixels covered whole build up before most shapes
+    // are looked at. Then every band drawn.
+    void draw(std::int64_t count, const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
+              const Surface& state)
+    {
+        constexpr std::int64_t kFirstBatch = 1024, kBatch = 32768;
+        for (std::int64_t end = count, size = kFirstBatch; end >= 1; end -= size, size = std::min(kBatch, 2 * size)) {
+            const std::int64_t first = std::max<std::int64_t>(1, end - size + 1);
+            recordBatch(first, end, draw, state);
+            takeCovers();
+            findOpenBands();
+            lookInBands();
+            keepShapes();
+        }
+        drawBands();
+    }
+
+private:
+    struct Band {
+        std::vector<std::uint64_t> covers;  // the pixels covered whole by the shapes after
+        int changed = 1 << 30;              // shapes noted in covers since cover took its blocks
+        std::vector<std::uint32_t> shapes;  // the kept shapes it draws, the last first
+        std::vector<std::uint32_t> seen;    // of the batch looked at, those it draws (the last first)
+    };
+    int bandEnd(int k) const { return std::min(side_, (k + 1) * rows_); }
+
+    // Items first..last drawn over the cores (chunk by chunk in their
+    // order) onto the recorders, each in the state of `state`; the batch's
+    // shapes listed in their order.
+    void recordBatch(std::int64_t first, std::int64_t last,
+                     const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
+                     const Surface& state)
+    {
+        const std::int64_t n = last - first + 1, per = (n + cores_ - 1) / cores_;
+        runTogether(cores_, [&](int t) {
+            PictureRecorder& rec = *recorders_[static_cast<std::size_t>(t)];
+            rec.clear();
+            const std::int64_t a = first + t * per, b = std::min(last, a + per - 1);
+            if (a > b) return;
+            rec.setPenWidth(state.penWidth());
+            rec.setColor(state.color());
+            rec.setTransparency(state.transparency());
+            rec.setFont(state.font().family, state.font().size, state.font().bold, state.font().italic);
+            draw(rec, a, b);
+        });
+        order_.clear();
+        for (std::size_t t = 0; t < recorders_.size(); ++t)
+            for (std::size_t j = 0; j < recorders_[t]->shapes.size(); ++j)
+                order_.emplace_back(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(j));
+    }
+
+    const PictureShape& shapeOf(std::size_t j) const { return recorders_[order_[j].first]->shapes[order_[j].second]; }
+    const PictureRecorder& recorderOf(std::size_t j) const { return *recorders_[order_[j].first]; }
+
+    // The blocks covered whole by the shapes after the batch, of the bands
+    // where shapes were noted since.
+    void takeCovers()
+    {
+        std::atomic<int> next{0};
+        runTogether(cores_, [&](int) {
+            for (int k = next++; k < bands_; k = next++) {
+                Band& band = bandOf_[std::size_t(k)];
+                if (band.changed == 0) continue;
+                cover_.take(band.covers.data(), words_, k * rows_, bandEnd(k));
+                band.changed = 0;
+            }
+        });
+    }
+
+    // The pixels x0..x1 (at most 64) of row y covered whole.
+    bool covered(int y, int x0, int x1) const
+    {
+        const int k = y / rows_;
+        const std::uint64_t* row = &bandOf_[std::size_t(k)].covers[static_cast<std::size_t>(y - k * rows_) * words_];
+        const std::uint64_t want = (x1 - x0 == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (x1 - x0 + 1)) - 1));
+        const int w = x0 / 64, shift = x0 % 64;
+        const std::uint64_t bits =
+            shift == 0 ? row[w] : (row[w] >> shift) | (std::size_t(w) + 1 < words_ ? row[w + 1] << (64 - shift) : 0);
+        return (bits & want) == want;
+    }
+
+    // Over the cores, shape by shape: the bands where it is not covered
+    // whole (bit k of its words).
+    void findOpenBands()
+    {
+        bandWords_ = static_cast<std::size_t>(bands_ + 63) / 64;
+        open_.assign(order_.size() * bandWords_, 0);
+        auto coveredWhole = [this](int y, int x0, int x1) { return covered(y, x0, x1); };
+        parallelChunks(static_cast<std::int64_t>(order_.size()), 256, cores_, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t j = a - 1; j < b; ++j)
+                openBands(shapeOf(std::size_t(j)), recorderOf(std::size_t(j)).points.data(), rows_, bands_, side_,
+                          cover_, coveredWhole, &open_[std::size_t(j) * bandWords_]);
+        });
+    }
+
+    // Each band notes what the batch's shapes it draws cover whole (in any
+    // order: covering whole is a union), and lists them, the last first.
+    void lookInBands()
+    {
+        std::atomic<int> next{0};
+        runTogether(cores_, [&](int t) {
+            BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
+            for (int k = next++; k < bands_; k = next++) {
+                Band& band = bandOf_[std::size_t(k)];
+                band.seen.clear();
+                raster.begin(bits_, bytesPerLine_, side_, k * rows_, bandEnd(k));
+                raster.coverInto(band.covers.data(), words_);
+                const std::size_t word = std::size_t(k) / 64;
+                const std::uint64_t bit = std::uint64_t(1) << (k % 64);
+                for (std::size_t j = order_.size(); j-- > 0;) {
+                    if (!(open_[j * bandWords_ + word] & bit)) continue;
+                    const PictureShape& s = shapeOf(j);
+                    band.seen.push_back(static_cast<std::uint32_t>(j));
+                    if (s.kind != PictureShape::Other) ++band.changed;
+                    switch (s.kind) {
+                    case PictureShape::Chain:
+                        raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.colour);
+                        break;
+                    case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
+                    case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
+                    case PictureShape::Other: break;  // Qt's: noted as covering nothing
+                    }
+                }
+            }
+        });
+    }
+
+    // The shapes some band draws, copied once, the last first, and each
+    // band's list of them.
+    void keepShapes()
+    {
+        keptAt_.assign(order_.size(), -1);
+        for (const Band& band : bandOf_)
+            for (const std::uint32_t j : band.seen) keptAt_[j] = 0;
+        for (std::size_t j = order_.size(); j-- > 0;) {
+            if (keptAt_[j] < 0) continue;
+            const PictureRecorder& rec = recorderOf(j);
+            PictureShape s = shapeOf(j);
+            if (s.kind == PictureShape::Chain) {
+                s.first = kept_.add(rec.points.data() + s.first, 2 * s.count);
+            } else if (s.kind == PictureShape::Other) {
+                kept_.others.push_back(rec.others.ops()[s.first]);
+                s.first = kept_.others.size() - 1;
+            }
+            keptAt_[j] = static_cast<std::int64_t>(kept_.shapes.size());
+            kept_.shapes.push_back(s);
+        }
+        parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t k = a - 1; k < b; ++k) {
+                Band& band = bandOf_[std::size_t(k)];
+                for (const std::uint32_t j : band.seen) band.shapes.push_back(static_cast<std::uint32_t>(keptAt_[j]));
+            }
+        });
+    }
+
+    // Each band draws its shapes kept, in their order: the area-coverage
+    // rasteriser for chains, discs and rings, Qt (clipped to the band) for
+    // any other shape.
+    void drawBands()
+    {
+        std::atomic<int> next{0};
+        runTogether(cores_, [&](int t) {
+            BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
+            for (int k = next++; k < bands_; k = next++) {
+                const int top = k * rows_, bottom = bandEnd(k);
+                raster.begin(bits_, bytesPerLine_, side_, top, bottom);
+                std::unique_ptr<QImage> view;
+                std::unique_ptr<QPainter> painter;
+                std::unique_ptr<PainterSurface> qt;
+                const std::vector<std::uint32_t>& shapes = bandOf_[std::size_t(k)].shapes;
+                for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+                    const PictureShape& s = kept_.shapes[*at];
+                    switch (s.kind) {
+                    case PictureShape::Chain: raster.chain(kept_.at(s.first), s.count, s.half, s.colour); break;
+                    case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
+                    case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
+                    case PictureShape::Other:
+                        if (!qt) {
+                            // The same pixels under an image of its own, its
+                            // painter clipped to the band.
+                            view = std::make_unique<QImage>(bits_, side_, side_, bytesPerLine_, image_.format());
+                            painter = std::make_unique<QPainter>(view.get());
+                            painter->setClipRect(QRect(0, top, side_, bottom - top));
+                            painter->scale(scale_, scale_);
+                            painter->translate(-origin_.x(), -origin_.y());
+                            qt = std::make_unique<PainterSurface>(*painter);
+                        }
+                        replay(*qt, kept_.others[s.first]);
+                        break;
+                    }
+                }
+                qt.reset();
+                painter.reset();
+            }
+        });
+    }
+
+    QImage& image_;
+    QPointF origin_;
+    double scale_;
+    int side_, cores_, rows_ = 0, bands_ = 0;
+    uchar* bits_;
+    qsizetype bytesPerLine_;
+    std::size_t words_ = 0, bandWords_ = 0;
+    std::vector<std::unique_ptr<PictureRecorder>> recorders_;
+    std::vector<BandRaster> rasters_;
+    KeptPictureShapes kept_;
+    std::vector<Band> bandOf_;
+    BlockCover cover_;  // the blocks covered whole by the shapes after the batch looked at
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // the batch's shapes: (recorder, shape)
+    std::vector<std::uint64_t> open_;                             // per shape, the bands where it is not hidden
+    std::vector<std::int64_t> keptAt_;
+};
+
 }  // namespace
 
 QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t count,
@@ -1040,202 +1306,8 @@ QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t c
     if (image.isNull()) return image;
     image.fill(Qt::transparent);
     if (count < 1) return image;
-    const int cores = std::min(coreCount(), 64);
-    // A few bands per core, so that the cores share the work however the
-    // ink lies.
-    if (bandRows < 1) bandRows = std::max(16, side / (4 * cores));
-    bandRows = (bandRows + 7) / 8 * 8;  // whole blocks of 8 rows
-    const int bands = (side + bandRows - 1) / bandRows;
-    uchar* const bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    std::vector<std::unique_ptr<PictureRecorder>> recorders;
-    for (int t = 0; t < cores; ++t) recorders.push_back(std::make_unique<PictureRecorder>(origin, scale));
-    std::vector<BandRaster> rasters(static_cast<std::size_t>(cores));
-
-    // Most shapes lie under shapes drawn after them: a pixel a shape of an
-    // opaque colour covers whole takes that colour whatever lay under it,
-    // so a shape that colours only pixels covered whole by the shapes after
-    // it changes nothing. Batches of planes are taken down from the last
-    // back (over the cores, chunk by chunk in plane order); a batch's
-    // shapes are looked at against the pixels the shapes after the batch
-    // cover whole, band by band; the shapes a band still draws are kept
-    // (copied once, whichever bands draw them), and the pixels they cover
-    // whole noted. Then each band draws its shapes kept, in their order.
-    struct Kept {
-        std::vector<PictureShape> shapes;  // the last first
-        // The chains' points, in blocks that never move (a chain's in one:
-        // its first is the block times kBlock plus its place there).
-        const std::size_t kBlock = std::size_t(1) << 20;
-        std::vector<std::vector<double>> points;
-        std::vector<RecordingSurface::Op> others;
-        std::size_t add(const double* xy, std::size_t n)
-        {
-            if (points.empty() || points.back().size() + n > kBlock) {
-                points.emplace_back();
-                points.back().reserve(std::max(kBlock, n));
-            }
-            std::vector<double>& block = points.back();
-            const std::size_t at = (points.size() - 1) * kBlock + block.size();
-            block.insert(block.end(), xy, xy + n);
-            return at;
-        }
-        const double* at(std::size_t first) const { return points[first / kBlock].data() + first % kBlock; }
-    } kept;
-    const std::size_t words = static_cast<std::size_t>(side + 63) / 64;
-    struct Band {
-        std::vector<std::uint64_t> covers;  // the pixels covered whole by the shapes after
-        int changed = 1 << 30;              // shapes noted in covers since cover took its blocks
-        std::vector<std::uint32_t> shapes;  // the kept shapes it draws, the last first
-        std::vector<std::uint32_t> seen;    // of the batch looked at, those it draws (the last first)
-    };
-    std::vector<Band> bandOf(static_cast<std::size_t>(bands));
-    BlockCover cover;  // the blocks covered whole by the shapes after the batch looked at
-    cover.start(side);
-    for (int k = 0; k < bands; ++k)
-        bandOf[std::size_t(k)].covers.assign(
-            words * static_cast<std::size_t>(std::min(side, (k + 1) * bandRows) - k * bandRows), 0);
-    // The first batches small, so that the pixels covered whole build up
-    // before most shapes are looked at.
-    constexpr std::int64_t kFirstBatch = 1024, kBatch = 32768;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // the batch's shapes: (recorder, shape)
-    std::vector<std::uint64_t> open;                             // per shape, the bands where it is not hidden
-    std::vector<std::int64_t> keptAt;
-    for (std::int64_t end = count, size = kFirstBatch; end >= 1; end -= size, size = std::min(kBatch, 2 * size)) {
-        const std::int64_t first = std::max<std::int64_t>(1, end - size + 1), n = end - first + 1;
-        const std::int64_t per = (n + cores - 1) / cores;
-        runTogether(cores, [&](int t) {
-            PictureRecorder& rec = *recorders[static_cast<std::size_t>(t)];
-            rec.clear();
-            const std::int64_t a = first + t * per, b = std::min(first + n - 1, a + per - 1);
-            if (a > b) return;
-            rec.setPenWidth(state.penWidth());
-            rec.setColor(state.color());
-            rec.setTransparency(state.transparency());
-            rec.setFont(state.font().family, state.font().size, state.font().bold, state.font().italic);
-            draw(rec, a, b);
-        });
-        order.clear();
-        for (std::size_t t = 0; t < recorders.size(); ++t)
-            for (std::size_t j = 0; j < recorders[t]->shapes.size(); ++j)
-                order.emplace_back(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(j));
-        // The blocks covered whole by the shapes after the batch, of the
-        // bands where shapes were noted.
-        std::atomic<int> next{0};
-        runTogether(cores, [&](int) {
-            for (int k = next++; k < bands; k = next++) {
-                Band& band = bandOf[std::size_t(k)];
-                if (band.changed == 0) continue;
-                cover.take(band.covers.data(), words, k * bandRows, std::min(side, (k + 1) * bandRows));
-                band.changed = 0;
-            }
-        });
-        // The pixels x0..x1 of row y covered whole.
-        auto covered = [&](int y, int x0, int x1) {
-            const int k = y / bandRows;
-            const std::uint64_t* row = &bandOf[std::size_t(k)].covers[static_cast<std::size_t>(y - k * bandRows) * words];
-            const std::uint64_t want = (x1 - x0 == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (x1 - x0 + 1)) - 1));
-            const int w = x0 / 64, shift = x0 % 64;
-            const std::uint64_t bits = shift == 0 ? row[w] : (row[w] >> shift) | (std::size_t(w) + 1 < words ? row[w + 1] << (64 - shift) : 0);
-            return (bits & want) == want;
-        };
-        // Over the cores, shape by shape: the bands where it is not covered
-        // whole (bit k of its words).
-        const std::size_t bandWords = static_cast<std::size_t>(bands + 63) / 64;
-        open.assign(order.size() * bandWords, 0);
-        parallelChunks(static_cast<std::int64_t>(order.size()), 256, cores, [&](std::int64_t a, std::int64_t b) {
-            for (std::int64_t j = a - 1; j < b; ++j) {
-                const PictureRecorder& rec = *recorders[order[std::size_t(j)].first];
-                openBands(rec.shapes[order[std::size_t(j)].second], rec.points.data(), bandRows, bands, side, cover,
-                          covered, &open[std::size_t(j) * bandWords]);
-            }
-        });
-        // Each band notes what the shapes it draws cover whole (in any
-        // order: covering whole is a union), and lists them, the last first.
-        next = 0;
-        runTogether(cores, [&](int t) {
-            BandRaster& raster = rasters[static_cast<std::size_t>(t)];
-            for (int k = next++; k < bands; k = next++) {
-                const int top = k * bandRows, bottom = std::min(side, top + bandRows);
-                Band& band = bandOf[std::size_t(k)];
-                band.seen.clear();
-                raster.begin(bits, bytesPerLine, side, top, bottom);
-                raster.coverInto(band.covers.data(), words);
-                const std::size_t word = std::size_t(k) / 64;
-                const std::uint64_t bit = std::uint64_t(1) << (k % 64);
-                for (std::size_t j = order.size(); j-- > 0;) {
-                    if (!(open[j * bandWords + word] & bit)) continue;
-                    const PictureRecorder& rec = *recorders[order[j].first];
-                    const PictureShape& s = rec.shapes[order[j].second];
-                    band.seen.push_back(static_cast<std::uint32_t>(j));
-                    if (s.kind != PictureShape::Other) ++band.changed;
-                    switch (s.kind) {
-                    case PictureShape::Chain: raster.chain(rec.points.data() + s.first, s.count, s.half, s.colour); break;
-                    case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
-                    case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
-                    case PictureShape::Other: break;  // Qt's: noted as covering nothing
-                    }
-                }
-            }
-        });
-        // The shapes some band draws, copied once, the last first.
-        keptAt.assign(order.size(), -1);
-        for (const Band& band : bandOf)
-            for (const std::uint32_t j : band.seen) keptAt[j] = 0;
-        for (std::size_t j = order.size(); j-- > 0;) {
-            if (keptAt[j] < 0) continue;
-            const PictureRecorder& rec = *recorders[order[j].first];
-            PictureShape s = rec.shapes[order[j].second];
-            if (s.kind == PictureShape::Chain) {
-                s.first = kept.add(rec.points.data() + s.first, 2 * s.count);
-            } else if (s.kind == PictureShape::Other) {
-                kept.others.push_back(rec.others.ops()[s.first]);
-                s.first = kept.others.size() - 1;
-            }
-            keptAt[j] = static_cast<std::int64_t>(kept.shapes.size());
-            kept.shapes.push_back(s);
-        }
-        parallelChunks(bands, 1, cores, [&](std::int64_t a, std::int64_t b) {
-            for (std::int64_t k = a - 1; k < b; ++k) {
-                Band& band = bandOf[std::size_t(k)];
-                for (const std::uint32_t j : band.seen) band.shapes.push_back(static_cast<std::uint32_t>(keptAt[j]));
-            }
-        });
-    }
-    std::atomic<int> next{0};
-    runTogether(cores, [&](int t) {
-        BandRaster& raster = rasters[static_cast<std::size_t>(t)];
-        for (int k = next++; k < bands; k = next++) {
-            const int top = k * bandRows, bottom = std::min(side, top + bandRows);
-            raster.begin(bits, bytesPerLine, side, top, bottom);
-            std::unique_ptr<QImage> view;
-            std::unique_ptr<QPainter> painter;
-            std::unique_ptr<PainterSurface> qt;
-            const std::vector<std::uint32_t>& shapes = bandOf[std::size_t(k)].shapes;
-            for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
-                const PictureShape& s = kept.shapes[*at];
-                switch (s.kind) {
-                case PictureShape::Chain: raster.chain(kept.at(s.first), s.count, s.half, s.colour); break;
-                case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
-                case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
-                case PictureShape::Other:
-                    if (!qt) {
-                        // The same pixels under an image of its own, its
-                        // painter clipped to the band.
-                        view = std::make_unique<QImage>(bits, side, side, bytesPerLine, image.format());
-                        painter = std::make_unique<QPainter>(view.get());
-                        painter->setClipRect(QRect(0, top, side, bottom - top));
-                        painter->scale(scale, scale);
-                        painter->translate(-origin.x(), -origin.y());
-                        qt = std::make_unique<PainterSurface>(*painter);
-                    }
-                    replay(*qt, kept.others[s.first]);
-                    break;
-                }
-            }
-            qt.reset();
-            painter.reset();
-        }
-    });
+    PrintPicture picture(image, origin, scale, bandRows);
+    picture.draw(count, draw, state);
     return image;
 }
 

@@ -200,6 +200,7 @@ StereonetInputs StereonetView::currentInputs() const
     StereonetInputs in = inputs ? inputs() : stereonetInputsFromMenus();
     in.canvasWidth = width();
     in.canvasHeight = height();
+    in.memory = paintMemory_.get();
     return in;
 }
 
@@ -473,6 +474,7 @@ void StereonetView::releaseKept()
     copyRoom_.reset();
     base_ = QImage();
     scratch_ = QImage();
+    paintMemory_->release();
     // A picture on its way holds a copy of its own: drawn again when next
     // painted.
     if (job_) {

@@ -163,7 +163,11 @@ private:
     bool requesting_ = false;   // the pointer's request is being made
     std::shared_ptr<Job> job_;  // the picture on its way
     std::shared_ptr<StereonetModelCopy> copyRoom_;  // the model copy of the last job
-    // Lets the copy and the patch's images go when a step needs the memory.
+    // What the drawings of this canvas keep between paints (on this thread
+    // and the drawing thread alike): handed to each through its inputs.
+    std::unique_ptr<StereonetPaintMemory> paintMemory_ = std::make_unique<StereonetPaintMemory>();
+    // Lets the copy, the patch's images and the paint memory go when a step
+    // needs the memory.
     KeptMemory kept_;
     std::unique_ptr<Drawer> drawer_;
     int givenUp_ = 0;

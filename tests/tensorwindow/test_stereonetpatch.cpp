@@ -9,6 +9,7 @@
 #include "tensorwindow/chainfixture.h"
 
 #include "app/planecommands.h"
+#include "model/bigmemory.h"
 #include "mohr/stressonplane.h"
 #include "ui/menubar.h"
 #include "ui/planelistmodel.h"
@@ -93,6 +94,8 @@ private slots:
     void selectionDrawsOnlyItsHalos();
     void selectionAfterAnotherNet_data();
     void selectionAfterAnotherNet();
+    void selectionAfterKeptMemoryReleased_data();
+    void selectionAfterKeptMemoryReleased();
     void otherChangesDrawTheWholeNet_data();
     void otherChangesDrawTheWholeNet();
     void rowClicksInTheTensorWindow();
@@ -223,6 +226,34 @@ void TestStereonetPatch::selectionAfterAnotherNet()
             small.canvasWidth = small.canvasHeight = 150;
             drawStereonet(g, canvasGeometry(150, 150), small);
         }
+        const int paints = view->netPaintCount(), patches = view->netPatchCount();
+        toggleSelection(step);
+        requestRedraw(Canvas::Stereonet);
+        const QImage after = shownBy(view);
+        QCOMPARE(view->netPaintCount(), paints + 1);
+        QCOMPARE(view->netPatchCount(), patches + 1);
+        QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
+        QVERIFY(after != before);
+        before = after;
+    }
+}
+
+void TestStereonetPatch::selectionAfterKeptMemoryReleased_data() { selectionAfterAnotherNet_data(); }
+
+// What the canvas keeps between paints (its picture under the selection)
+// goes when a step needs the memory (opening a large file): a change of
+// selection is then drawn over the pixels of the changed planes' halos,
+// great circles and poles, each as the whole drawing leaves it.
+void TestStereonetPatch::selectionAfterKeptMemoryReleased()
+{
+    QFETCH(int, planes);
+    QFETCH(QString, steps);
+    fillPlanes(in, planes);
+    view->setGeometry(10, 10, 200, 200);
+    plane[40].selected = true;
+    QImage before = shownBy(view);
+    for (const QString& step : steps.split(QLatin1Char('|'))) {
+        releaseKeptMemory();
         const int paints = view->netPaintCount(), patches = view->netPatchCount();
         toggleSelection(step);
         requestRedraw(Canvas::Stereonet);

@@ -11,4 +11,5 @@ corvale_add_test(test_framechains GUI tensorwindow/test_framechains.cpp tensorwi
 corvale_add_test(test_typedvalues GUI tensorwindow/test_typedvalues.cpp tensorwindow/chainfixture.h mainwindow/windowfixture.h)
 corvale_add_test(test_planetable GUI tensorwindow/test_planetable.cpp mainwindow/windowfixture.h tensorwindow/tablecheck.h)
 corvale_add_test(test_stereonetpatch GUI tensorwindow/test_stereonetpatch.cpp tensorwindow/netpictures.h tensorwindow/stereonetfixture.h tensorwindow/chainfixture.h mainwindow/windowfixture.h)
+corvale_add_test(test_stereonetstages GUI tensorwindow/test_stereonetstages.cpp)
 corvale_add_test(test_stereonetbackground GUI tensorwindow/test_stereonetbackground.cpp tensorwindow/netpictures.h tensorwindow/stereonetfixture.h tensorwindow/chainfixture.h mainwindow/windowfixture.h)

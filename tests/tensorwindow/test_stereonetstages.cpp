@@ -1,0 +1,212 @@
+// The stages of the stereonet's fast paints that carry an argument of their
+// own, each checked against the pixels the drawing itself gives: the rows
+// (and the bands that own them) in which a thin line may colour a pixel
+// still to be drawn, the pieces of a halo that may colour a pixel the halos
+// after it do not cover whole, and which pixels count as covered whole.
+#include "mohr/pixellines.h"
+#include "tensorwindow/stereonetpixels.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtTest>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace Corvale;
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 160;
+
+// Marks the dirty pixels of a pattern: "dots" a few scattered pixels,
+// "block" a rectangle, "ring" the pixels near a circle, "rows" whole rows
+// with gaps of clean rows between.
+void markPattern(DirtyPixels& dirty, const QString& pattern)
+{
+    if (pattern == QLatin1String("dots")) {
+        std::mt19937 rng(7);
+        for (int n = 0; n < 40; ++n) dirty.mark(int(rng() % kWidth), int(rng() % kHeight));
+    } else if (pattern == QLatin1String("block")) {
+        dirty.mark(60.0, 50.0, 119.0, 89.0);
+    } else if (pattern == QLatin1String("ring")) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 80);
+                if (r > 60 && r < 63) dirty.mark(x, y);
+            }
+    } else {
+        for (const int y : {3, 40, 41, 90, 150}) dirty.mark(0.0, double(y), double(kWidth - 1), double(y));
+    }
+}
+
+class TestStereonetStages : public QObject {
+    Q_OBJECT
+private slots:
+    // Every dirty pixel a segment of a thin line colours (as the line
+    // rasteriser writes it into the whole image) lies in a row that
+    // dirtyRows reports, for the band that owns that row; every row range
+    // reported lies within its band and starts and ends on rows with dirty
+    // pixels.
+    void dirtyRowsHoldEveryDirtyPixelALineColours_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        for (const char* p : {"dots", "block", "ring", "rows"}) QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void dirtyRowsHoldEveryDirtyPixelALineColours()
+    {
+        QFETCH(QString, pattern);
+        DirtyPixels dirty(kWidth, kHeight);
+        markPattern(dirty, pattern);
+        dirty.finish();
+        QVERIFY(dirty.total() > 0);
+        // Bands of uneven heights, one of a single row.
+        const std::vector<int> edges{0, 37, 80, 81, 130, kHeight};
+        DirtyRowBands bands(dirty, edges);
+        QCOMPARE(bands.count(), 5);
+        auto owner = [&](int row) {
+            int b = 0;
+            while (edges[std::size_t(b) + 1] <= row) ++b;
+            return b;
+        };
+        std::mt19937 rng(12345);
+        std::uniform_real_distribution<double> x(-30, kWidth + 30), y(-30, kHeight + 30), shortStep(-6, 6);
+        QImage line(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        int hits = 0;
+        for (int n = 0; n < 1500; ++n) {
+            double e[4] = {x(rng), y(rng), x(rng), y(rng)};
+            if (n % 3 == 0) e[2] = e[0] + shortStep(rng), e[3] = e[1] + shortStep(rng);  // a great circle's step
+            if (n % 7 == 0) e[2] = e[0];                                              // straight down
+            std::vector<std::vector<char>> reported(std::size_t(bands.count()), std::vector<char>(kHeight, 0));
+            bands.dirtyRows(e, [&](int band, int top, int bottom) {
+                QVERIFY(band >= 0 && band < bands.count());
+                QVERIFY(top <= bottom);
+                QVERIFY(top >= edges[std::size_t(band)] && bottom < edges[std::size_t(band) + 1]);
+                QVERIFY(dirty.rowCount()[std::size_t(top)] > 0 && dirty.rowCount()[std::size_t(bottom)] > 0);
+                for (int r = top; r <= bottom; ++r) reported[std::size_t(band)][std::size_t(r)] = 1;
+            });
+            line.fill(0);
+            const PixelGrid grid{line.bits(), line.bytesPerLine(), kWidth, kHeight};
+            strokeThinPolyline(grid, e, 2, 0, 0, 0xff000000u);
+            for (int r = 0; r < kHeight; ++r) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(line.constScanLine(r));
+                for (int c = 0; c < kWidth; ++c) {
+                    if (!row[c] || !dirty.at(c, r)) continue;
+                    ++hits;
+                    if (!reported[std::size_t(owner(r))][std::size_t(r)])
+                        QFAIL(qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4) colours dirty pixel (%5, %6), row not given")
+                                             .arg(e[0]).arg(e[1]).arg(e[2]).arg(e[3]).arg(c).arg(r)));
+                }
+            }
+        }
+        QVERIFY(hits > 100);  // the segments did meet the dirty pixels
+    }
+
+    // Covered whole are exactly the pixels an opaque pixel of a stroke
+    // lies on, across the words of a row; runs off the image are passed by.
+    void coveredPixelsAreTheOpaqueOnes()
+    {
+        CoveredPixels hidden(130, 10);
+        StrokePixels s;
+        // Row 3, columns 60..69 (across the word at 64): opaque but for 66.
+        s.runs.push_back({3, 60, 10, 0});
+        for (int m = 0; m < 10; ++m) s.px.push_back(m == 6 ? 0x80404040u : 0xff808080u);
+        // Off the image: above it, and left of it.
+        s.runs.push_back({-1, 5, 2, std::uint32_t(s.px.size())});
+        s.px.insert(s.px.end(), 2, 0xffffffffu);
+        s.runs.push_back({5, -3, 5, std::uint32_t(s.px.size())});
+        s.px.insert(s.px.end(), 5, 0xffffffffu);
+        hidden.add(s);
+        QVERIFY(hidden.covered(3, 60, 65));
+        QVERIFY(hidden.covered(3, 63, 64));
+        QVERIFY(!hidden.covered(3, 60, 66));
+        QVERIFY(!hidden.covered(3, 66, 66));
+        QVERIFY(hidden.covered(3, 67, 69));
+        QVERIFY(!hidden.covered(3, 59, 61));
+        QVERIFY(!hidden.covered(2, 60, 61));
+        QVERIFY(hidden.covered(5, 0, 1));  // the part of the run on the image
+        QVERIFY(!hidden.covered(5, 0, 2));
+        QVERIFY(!hidden.covered(0, 5, 6));
+    }
+
+    // Every pixel Qt's stroke of a halo (5 px, flat ends, mitred joins,
+    // antialiased) colours and the halos after it do not cover whole lies
+    // in one of the pieces openHaloPieces gives; with every pixel covered
+    // there are none, and a chain that turns back on itself is not split.
+    void haloPiecesHoldEveryOpenPixel_data()
+    {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("from");  // degrees
+        QTest::addColumn<int>("coveredLeft");  // columns covered whole, from the left
+        QTest::newRow("arc, right half open") << 70.0 << 200.0 << 100;
+        QTest::newRow("arc, all open") << 60.0 << 10.0 << 0;
+        QTest::newRow("tight arc, a strip open") << 25.0 << 0.0 << 110;
+        QTest::newRow("all covered") << 70.0 << 200.0 << kWidth;
+    }
+    void haloPiecesHoldEveryOpenPixel()
+    {
+        QFETCH(double, radius);
+        QFETCH(double, from);
+        QFETCH(int, coveredLeft);
+        double c[62];
+        for (int k = 0; k <= 30; ++k) {
+            const double a = (from + 140.0 * k / 30) * M_PI / 180;
+            c[2 * k] = 100.3 + radius * std::cos(a);
+            c[2 * k + 1] = 80.6 + radius * std::sin(a);
+        }
+        CoveredPixels hidden(kWidth, kHeight);
+        StrokePixels cover;
+        for (int y = 0; y < kHeight && coveredLeft > 0; ++y) {
+            cover.runs.push_back({y, 0, coveredLeft, std::uint32_t(cover.px.size())});
+            cover.px.insert(cover.px.end(), std::size_t(coveredLeft), 0xffffffffu);
+        }
+        hidden.add(cover);
+        std::vector<HaloPiece> pieces;
+        QVERIFY(openHaloPieces(c, hidden, pieces));
+        for (const HaloPiece& p : pieces) QVERIFY(1 <= p.first && p.first <= p.last && p.last <= 30);
+
+        QImage halo(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        halo.fill(0);
+        {
+            QPainter qp(&halo);
+            qp.setRenderHint(QPainter::Antialiasing);
+            QPen pen(QColor(0xFC, 0xDE, 0x21));
+            pen.setWidthF(5);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            qp.setPen(pen);
+            QPainterPath path;
+            path.moveTo(c[0], c[1]);
+            for (int k = 1; k <= 30; ++k) path.lineTo(c[2 * k], c[2 * k + 1]);
+            qp.drawPath(path);
+        }
+        int open = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(halo.constScanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                if (!row[x] || hidden.covered(y, x, x)) continue;
+                ++open;
+                bool inside = false;
+                for (const HaloPiece& p : pieces) inside = inside || p.rect.contains(x, y);
+                if (!inside) QFAIL(qPrintable(QStringLiteral("open pixel (%1, %2) in no piece").arg(x).arg(y)));
+            }
+        }
+        if (coveredLeft >= kWidth) QVERIFY(pieces.empty());
+        else QVERIFY(open > 0 && !pieces.empty());
+
+        // A chain that turns back on itself: no pieces to tell.
+        double zigzag[62];
+        for (int k = 0; k <= 30; ++k) {
+            zigzag[2 * k] = 20 + 5 * k;
+            zigzag[2 * k + 1] = k % 2 ? 30 : 60;
+        }
+        QVERIFY(!openHaloPieces(zigzag, hidden, pieces));
+    }
+};
+
+}  // namespace
+
+QTEST_MAIN(TestStereonetStages)
+#include "test_stereonetstages.moc"
