@@ -202,11 +202,11 @@ void TestStereonetPatch::selectionAfterAnotherNet_data()
     QTest::newRow("many planes, drawn from the last ones") << 20000 << "10000|7,19999|20000";
 }
 
-// The canvas keeps no picture under its selection of its own: another
-// stereonet drawn in between (Copy's page, another canvas) leaves the
-// drawing without it, and a change of selection is then drawn over the
-// pixels of the changed planes' halos, great circles and poles, each as
-// the whole drawing leaves it.
+// Another stereonet drawn in between (Copy's page, another canvas) leaves
+// the canvas's own picture under its selection as it was: a change of
+// selection then draws the selection over that picture, as the whole
+// drawing leaves it. (Without that picture the changed planes' pixels are
+// drawn again: selectionAfterKeptMemoryReleased.)
 void TestStereonetPatch::selectionAfterAnotherNet()
 {
     QFETCH(int, planes);
