@@ -12,11 +12,12 @@
 #include "mainwindow/diagramcanvas.h"
 #include "mainwindow/window1.h"
 #include "mohr/stressonplane.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "ui/menubar.h"
 #include "ui/diagramprint.h"
-#include "ui/pdfcontent.h"
-#include "ui/pdfdocument.h"
+#include "render/pdfcontent.h"
+#include "render/pdfdocument.h"
+#include "ui/printpage.h"
 #include "benchdiagram.h"
 
 #include <QApplication>

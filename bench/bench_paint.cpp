@@ -5,7 +5,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "mohr/diagram.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "benchdiagram.h"
 
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 #include "benchanalysis.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonet.h"

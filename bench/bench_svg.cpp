@@ -2,7 +2,7 @@
 // file, for 10^4, 10^5 and 10^6 planes, construction lines off, on a 1200 × 900
 // canvas. Prints "svg_ms PLANES MILLISECONDS", the median of several
 // exports.
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "svg/mohrsvg.h"
 #include "benchdiagram.h"
 

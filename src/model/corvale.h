@@ -5,6 +5,8 @@
 // columns count from 1; index 0 is present and never used.
 #pragma once
 
+#include "model/color.h"
+
 #include <QString>
 
 #include <array>
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace Corvale {
-
-using Color = std::uint32_t;  // 24-bit RGB, 0xRRGGBB
 
 // One principal stress with its axis and the style of one Mohr circle.
 // sig(1) styles the σ1–σ3 circle, sig(2) the σ1–σ2 circle and sig(3) the

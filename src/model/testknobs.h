@@ -117,7 +117,7 @@ struct TestKnobs {
     // at a time from the standard library. Default true: on vectors where
     // the build has the vector math library.
     TestKnob<bool> resolutionVectorised = true;
-    // A PainterSurface (mohr/surface.cpp) draws in at most this many bands
+    // A PainterSurface (render/surface.cpp) draws in at most this many bands
     // (rowBands) and blends a batch of points on at most this many threads;
     // 0 (default): one per core. Tests compare the banded picture with the
     // one drawn on one thread.

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "mohr/diagramstate.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "model/corvale.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "model/savefile.h"
 #include "mohr/construction.h"
 #include "mohr/stressonplane.h"
-#include "svg/svgwriter.h"
+#include "render/svgwriter.h"
 #include "model/parallel.h"
 
 #include <QTextStream>

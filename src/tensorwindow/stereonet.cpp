@@ -5,7 +5,7 @@
 #include "model/hashing.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
-#include "mohr/pixellines.h"
+#include "render/pixellines.h"
 #include "tensorwindow/stereonetpixels.h"
 
 #include <QPainter>

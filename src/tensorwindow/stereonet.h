@@ -11,7 +11,7 @@
 // style. It changes nothing.
 #pragma once
 
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "model/bigmemory.h"
 #include "model/corvale.h"
 #include "tensor/stereonetgeometry.h"

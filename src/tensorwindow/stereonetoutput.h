@@ -7,7 +7,7 @@
 
 #include "tensor/stereonetgeometry.h"
 #include "tensorwindow/stereonet.h"
-#include "ui/pdfdocument.h"
+#include "render/pdfdocument.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -84,18 +84,5 @@ bool printStereonet(const StereonetInputs& in);
 // labels (tests set another number through TestKnobs::printPictureAbove).
 constexpr std::int64_t kPrintPictureAbove = 20000;
 void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in, const QSizeF& area = QSizeF());
-// The printed planes' picture: a clear image of side × side pixels whose
-// pixel (0, 0) lies at the point `origin` of the page, `scale` pixels to the
-// point, with draw(g, first, last) drawn on it for the items 1..count (as
-// drawInChunks hands them out) on surfaces started in the state of `state`.
-// Chains of lines, lines and dots get their pixels from the area each
-// covers: chains, lines and filled dots within a few levels of Qt's pixels,
-// a dot's outline the true ring (Qt strokes a circle a little thinner); any
-// other shape Qt draws. Drawn in bands of bandRows rows (0: its own choice)
-// over the cores.
-// Null when there is no such image.
-QImage printPlanesPicture(int side, QPointF origin, double scale, std::int64_t count,
-                          const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
-                          const Surface& state, int bandRows = 0);
 
 }  // namespace Corvale

@@ -5,7 +5,7 @@
 // that each stage can be checked against Qt's own pixels.
 #pragma once
 
-#include "mohr/surface.h"
+#include "render/surface.h"
 
 #include <QRect>
 

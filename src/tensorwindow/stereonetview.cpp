@@ -5,7 +5,7 @@
 #include "model/testknobs.h"
 #include "mohr/diagramstate.h"
 #include "mohr/stressonplane.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "ui/busycursor.h"
 #include "ui/failurereport.h"
 #include "ui/mainwindowlink.h"

@@ -1,8 +1,9 @@
 #include "ui/diagramprint.h"
 
 #include "model/corvale.h"
-#include "mohr/surface.h"
-#include "ui/pdfdocument.h"
+#include "render/surface.h"
+#include "render/pdfdocument.h"
+#include "ui/printpage.h"
 
 #include <QPainter>
 

@@ -1,6 +1,7 @@
 #include "ui/printsetup.h"
 
-#include "ui/pdfdocument.h"
+#include "render/pdfdocument.h"
+#include "ui/printpage.h"
 #include "ui/services.h"
 #include "model/corvale.h"
 #include "model/numtext.h"

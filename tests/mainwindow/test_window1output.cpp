@@ -4,7 +4,7 @@
 #include "support/knobs.h"
 #include "windowfixture.h"
 #include "model/savefile.h"
-#include "ui/pdfdocument.h"
+#include "render/pdfdocument.h"
 
 #include <QClipboard>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "mohr/diagramstate.h"
 #include "model/corvale.h"
 #include "mohr/diagram.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "support/paintdiagram.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "mohr/diagramfixture.h"
 #include "svg/mohrsvg.h"
 #include "svg/svgparse.h"
-#include "svg/svgwriter.h"
+#include "render/svgwriter.h"
 
 #include "model/genstructure.h"
 

@@ -4,7 +4,7 @@
 #include "mohr/diagramfixture.h"
 #include "mohr/stressonplane.h"
 #include "svg/mohrsvg.h"
-#include "svg/svgwriter.h"
+#include "render/svgwriter.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,3 @@
-corvale_add_test(test_svgwriter CORE svg/test_svgwriter.cpp)
 corvale_add_test(test_mohrsvg GUI svg/test_mohrsvg.cpp svg/svgparse.h mohr/diagramfixture.h)
 corvale_add_test(test_mohrsvgwindow GUI svg/test_mohrsvgwindow.cpp svg/svgparse.h)
 # Renders written SVG with Qt Svg to compare it with the painted diagram.

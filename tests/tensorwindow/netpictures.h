@@ -3,7 +3,7 @@
 // (onto any surface, or into an image), and where two pictures differ.
 #pragma once
 
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "tensorwindow/stereonetview.h"
 
 #include <QImage>

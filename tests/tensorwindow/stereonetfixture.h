@@ -4,7 +4,7 @@
 
 #include "model/corvale.h"
 #include "model/numtext.h"
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "tensorwindow/stereonet.h"
 
 #include <cmath>

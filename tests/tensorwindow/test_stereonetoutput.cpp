@@ -7,7 +7,7 @@
 #include "stereonetfixture.h"
 
 #include "model/savefile.h"
-#include "mohr/pointpictures.h"
+#include "render/pointpictures.h"
 #include "support/knobs.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "support/fakeprompter.h"
@@ -975,7 +975,7 @@ void TestStereonetOutput::printPictureMatchesQtStroking()
         }
     };
     RecordingSurface state;
-    const QImage picture = printPlanesPicture(side, origin, scale, kItems, draw, state);
+    const QImage picture = drawPrintPicture(side, origin, scale, kItems, draw, state);
     QCOMPARE(picture.size(), QSize(side, side));
 
     QImage byQt(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -1032,9 +1032,9 @@ void TestStereonetOutput::printPictureMatchesQtStroking()
     // shapes that Qt draws aside: clipped to a band it may round them
     // otherwise).
     qt = false;
-    const QImage alone = printPlanesPicture(side, origin, scale, kItems, draw, state);
+    const QImage alone = drawPrintPicture(side, origin, scale, kItems, draw, state);
     for (int rows : {1, 7, side}) {
-        const QImage banded = printPlanesPicture(side, origin, scale, kItems, draw, state, rows);
+        const QImage banded = drawPrintPicture(side, origin, scale, kItems, draw, state, rows);
         QVERIFY2(banded == alone, qPrintable(QString::number(rows)));
     }
 }
@@ -1061,8 +1061,8 @@ void TestStereonetOutput::printPictureDotsAndRings()
     };
     RecordingSurface state;
     const int side = static_cast<int>(std::ceil(240 * scale));
-    const QImage discs = printPlanesPicture(side, QPointF(0, 0), scale, kDots, dots(true), state);
-    const QImage rings = printPlanesPicture(side, QPointF(0, 0), scale, kDots, dots(false), state);
+    const QImage discs = drawPrintPicture(side, QPointF(0, 0), scale, kDots, dots(true), state);
+    const QImage rings = drawPrintPicture(side, QPointF(0, 0), scale, kDots, dots(false), state);
     const double px = scale * scale;  // pixels per square point
     const double disc = kPiExact * 2.5 * 2.5 * px * kDots, ring = 2 * kPiExact * 3.5 * 1 * px * kDots;
     QVERIFY2(std::abs(inkOf(discs) - disc) < 0.005 * disc, qPrintable(QStringLiteral("%1 %2").arg(inkOf(discs)).arg(disc)));
@@ -1126,13 +1126,13 @@ void TestStereonetOutput::printPictureLeavesOutOnlyHiddenShapes()
             g.strokeDot(s.x, s.y, s.d);
     };
     RecordingSurface state;
-    const QImage picture = printPlanesPicture(side, QPointF(0, 0), scale, kItems, [&](Surface& g, std::int64_t a, std::int64_t b) {
+    const QImage picture = drawPrintPicture(side, QPointF(0, 0), scale, kItems, [&](Surface& g, std::int64_t a, std::int64_t b) {
         for (std::int64_t k = a; k <= b; ++k) drawOne(g, shapes[std::size_t(k)]);
     }, state);
     QImage folded(side, side, QImage::Format_ARGB32_Premultiplied);
     folded.fill(Qt::transparent);
     for (int k = 1; k <= kItems; ++k) {
-        const QImage alone = printPlanesPicture(side, QPointF(0, 0), scale, 1, [&](Surface& g, std::int64_t, std::int64_t) {
+        const QImage alone = drawPrintPicture(side, QPointF(0, 0), scale, 1, [&](Surface& g, std::int64_t, std::int64_t) {
             drawOne(g, shapes[std::size_t(k)]);
         }, state);
         for (int y = 0; y < side; ++y) {

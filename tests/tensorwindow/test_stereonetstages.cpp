@@ -3,7 +3,7 @@
 // (and the bands that own them) in which a thin line may colour a pixel
 // still to be drawn, the pieces of a halo that may colour a pixel the halos
 // after it do not cover whole, and which pixels count as covered whole.
-#include "mohr/pixellines.h"
+#include "render/pixellines.h"
 #include "tensorwindow/stereonetpixels.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "mohr/pixellines.h"
+#include "render/pixellines.h"
 
 #include <algorithm>
 #include <cmath>

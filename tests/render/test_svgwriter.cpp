@@ -1,5 +1,5 @@
 // The SVG element writer: the exact text of every element form.
-#include "svg/svgwriter.h"
+#include "render/svgwriter.h"
 
 #include <QLocale>
 #include <QtTest>

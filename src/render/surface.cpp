@@ -1,7 +1,7 @@
-#include "mohr/surface.h"
+#include "render/surface.h"
 
-#include "mohr/pixellines.h"
-#include "mohr/pointpictures.h"
+#include "render/pixellines.h"
+#include "render/pointpictures.h"
 #include "model/parallel.h"
 #include "model/testknobs.h"
 

@@ -1,4 +1,4 @@
-#include "ui/pdfincrementalupdate.h"
+#include "render/pdfincrementalupdate.h"
 
 #include <QColor>
 #include <QIODevice>

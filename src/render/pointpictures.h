@@ -5,7 +5,7 @@
 // engine's own arithmetic.
 #pragma once
 
-#include "model/corvale.h"
+#include "model/color.h"
 
 #include <QImage>
 

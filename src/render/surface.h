@@ -13,7 +13,7 @@
 // an integer.
 #pragma once
 
-#include "model/corvale.h"
+#include "model/color.h"
 
 #include <QRect>
 #include <QString>

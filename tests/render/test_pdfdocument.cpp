@@ -1,9 +1,10 @@
 // The PDF layer, the clipboard form and printing: the bytes are read back as
 // a PDF (page count, media box, creator, embedded fonts) and rendered with
 // pdftoppm at 72 dpi, so one pixel of the picture is one point of the page.
-#include "ui/pdfdocument.h"
+#include "render/pdfdocument.h"
+#include "ui/printpage.h"
 
-#include "ui/pdfcontent.h"
+#include "render/pdfcontent.h"
 #include "model/numtext.h"
 
 #include "pdfcheck.h"

@@ -13,8 +13,8 @@
 // unit one point, (0, 0) the top-left corner, y down.
 #pragma once
 
-#include "mohr/surface.h"
-#include "ui/pdfdocument.h"
+#include "render/surface.h"
+#include "render/pdfdocument.h"
 
 #include <QByteArray>
 

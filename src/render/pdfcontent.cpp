@@ -1,4 +1,4 @@
-#include "ui/pdfcontent.h"
+#include "render/pdfcontent.h"
 
 #include "model/numtext.h"
 #include "model/parallel.h"

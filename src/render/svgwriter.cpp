@@ -1,4 +1,4 @@
-#include "svg/svgwriter.h"
+#include "render/svgwriter.h"
 
 #include "model/numtext.h"
 

@@ -4,10 +4,10 @@
 // other shapes (a mark missing, a cross-reference stream, contents as an
 // array), and a page whose Qt document has such a shape is drawn the plain
 // way: the export succeeds and shows the same picture.
-#include "ui/pdfincrementalupdate.h"
+#include "render/pdfincrementalupdate.h"
 
-#include "ui/pdfcontent.h"
-#include "ui/pdfdocument.h"
+#include "render/pdfcontent.h"
+#include "render/pdfdocument.h"
 
 #include "pdfcheck.h"
 

@@ -3,7 +3,7 @@
 // a picture a drawing holds keeps its place and its pixels whatever a
 // drawing on another thread takes meanwhile (the stereonet is drawn on a
 // thread of its own while the main window paints its diagram).
-#include "mohr/pointpictures.h"
+#include "render/pointpictures.h"
 
 #include <QGuiApplication>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "mohr/pointpictures.h"
+#include "render/pointpictures.h"
 
 #include "model/hashing.h"
 

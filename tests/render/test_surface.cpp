@@ -1,7 +1,7 @@
 // The drawing surface: arcs turn the program's way on a real QPainter,
 // shapes with non-finite coordinates never reach the device, transparency
 // and fonts behave as the drawing expects, and the recording keeps state.
-#include "mohr/surface.h"
+#include "render/surface.h"
 #include "model/parallel.h"
 #include "support/knobs.h"
 

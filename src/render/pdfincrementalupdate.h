@@ -27,7 +27,7 @@
 // streams; a trailer with /Prev pointing at Qt's table.
 #pragma once
 
-#include "ui/pdfdocument.h"
+#include "render/pdfdocument.h"
 
 #include <QByteArray>
 #include <QString>
