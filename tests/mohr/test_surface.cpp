@@ -3,6 +3,8 @@
 // and fonts behave as the drawing expects, and the recording keeps state.
 #include "mohr/surface.h"
 
+#include "mohr/pixellines.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -851,6 +853,80 @@ private slots:
             checked += int(expected.size());
         }
         QVERIFY(checked > 10000);
+    }
+
+    // A thin line's whole pixels, stepped along in fixed point, drawn in a
+    // band of rows: the steps that may blend a pixel of the band hold every
+    // step with one of its two rows in the band and at most two to spare at
+    // either end, and the steps with both rows in the band are exactly
+    // those, counted here step by step. By hand for the first row: the
+    // line starts 10.5 px down and falls half a pixel a step, so steps 5..14
+    // touch rows 14..17 (step 5 at 13.0 blends rows 13 and 14, step 14 at
+    // 17.5 rows 17 and 18) and steps 7..12 lie wholly in them.
+    void thinLineStepsWithinABand_data()
+    {
+        QTest::addColumn<double>("start");  // pixels across at the first step
+        QTest::addColumn<double>("slope");  // pixels across per step
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("rowTop");
+        QTest::addColumn<int>("rowBottom");
+        QTest::addColumn<int>("insideFrom");  // by hand, -1: not worked out by hand
+        QTest::addColumn<int>("insideTo");
+        QTest::newRow("falling half a pixel a step") << 10.5 << 0.5 << 20 << 14 << 18 << 7 << 13;
+        QTest::newRow("rising") << 60.25 << -0.7 << 80 << 20 << 31 << -1 << -1;
+        QTest::newRow("level, inside the band") << 22.75 << 0.0 << 40 << 20 << 30 << 0 << 40;
+        QTest::newRow("level, on the band's last row") << 29.5 << 0.0 << 40 << 20 << 30 << 0 << 0;
+        QTest::newRow("level, above the band") << 5.0 << 0.0 << 40 << 20 << 30 << 0 << 0;
+        QTest::newRow("the band below every step") << 3.1 << 0.3 << 50 << 40 << 60 << -1 << -1;
+        QTest::newRow("nearly diagonal, one row") << 0.4 << 0.999 << 300 << 100 << 101 << -1 << -1;
+        QTest::newRow("a sliver of slope, long") << 100.2 << 0.00137 << 16000 << 105 << 108 << -1 << -1;
+        QTest::newRow("rising steeply through a wide band") << 290.6 << -0.97 << 300 << 3 << 250 << -1 << -1;
+    }
+    void thinLineStepsWithinABand()
+    {
+        QFETCH(double, start);
+        QFETCH(double, slope);
+        QFETCH(int, steps);
+        QFETCH(int, rowTop);
+        QFETCH(int, rowBottom);
+        QFETCH(int, insideFrom);
+        QFETCH(int, insideTo);
+        const auto top = static_cast<std::int32_t>(std::lround(start * 65536));
+        const auto step = static_cast<std::int32_t>(std::lround(slope * 65536));
+        const int m0 = 7, m1 = m0 + steps;  // numbered from 7: the stages count from m0
+        auto rowOf = [&](int i) { return static_cast<int>((std::int64_t(top) + std::int64_t(step) * (i - m0)) >> 16); };
+        int firstMeeting = m1, lastMeeting = m0 - 1, firstInside = m1, lastInside = m0 - 1;
+        for (int i = m0; i < m1; ++i) {
+            const int j = rowOf(i);
+            if (j + 1 >= rowTop && j < rowBottom) firstMeeting = std::min(firstMeeting, i), lastMeeting = i;
+            if (j >= rowTop && j + 1 < rowBottom) firstInside = std::min(firstInside, i), lastInside = i;
+        }
+        const PixelLines::Steps meeting = PixelLines::stepsMeetingRows(m0, m1, top, step, rowTop, rowBottom);
+        QVERIFY(meeting.from >= m0 && meeting.to <= m1);
+        if (firstMeeting <= lastMeeting) {
+            QVERIFY2(meeting.from <= firstMeeting && meeting.from >= firstMeeting - 2,
+                     qPrintable(QStringLiteral("from %1 for %2").arg(meeting.from).arg(firstMeeting)));
+            QVERIFY2(meeting.to > lastMeeting && meeting.to <= lastMeeting + 3,
+                     qPrintable(QStringLiteral("to %1 for %2").arg(meeting.to).arg(lastMeeting)));
+        } else {
+            QVERIFY2(meeting.to - meeting.from <= 3, qPrintable(QStringLiteral("%1..%2").arg(meeting.from).arg(meeting.to)));
+        }
+        if (insideFrom >= 0) {
+            // The hand's figures count from 0.
+            QCOMPARE(firstInside <= lastInside ? firstInside - m0 : 0, insideFrom);
+            QCOMPARE(firstInside <= lastInside ? lastInside + 1 - m0 : 0, insideTo);
+        }
+        // From the first step that may meet the band, as the line is drawn.
+        const int from = meeting.from, to = std::max(meeting.from, meeting.to);
+        const auto atFrom = static_cast<std::int32_t>(std::int64_t(top) + std::int64_t(step) * (from - m0));
+        const PixelLines::Steps inside = PixelLines::stepsInsideRows(from, to, atFrom, step, rowTop, rowBottom);
+        QVERIFY(inside.from >= from && inside.from <= inside.to && inside.to <= to);
+        if (firstInside <= lastInside) {
+            QCOMPARE(inside.from, firstInside);
+            QCOMPARE(inside.to, lastInside + 1);
+        } else {
+            QCOMPARE(inside.from, inside.to);
+        }
     }
 
     // A 1-pixel line of a colour over another colour, a quarter of a pixel
