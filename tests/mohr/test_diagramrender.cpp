@@ -10,13 +10,16 @@
 #include <QPdfWriter>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
+#include <random>
 
 using namespace Corvale;
 using namespace fixture;
 
 namespace {
 using Pred = std::function<bool(QRgb)>;
+constexpr double kPi = 3.14159265358979323846;
 
 bool anyNear(const QImage& img, double x, double y, const Pred& pred, int reach = 1)
 {
@@ -108,6 +111,88 @@ private slots:
         const QRgb inside = img.pixel(static_cast<int>(X(45)), static_cast<int>(Y(-20)));
         QVERIFY2(qBlue(inside) == 255 && std::abs(qRed(inside) - 229) <= 3,
                  qPrintable(QString::number(inside, 16)));
+    }
+
+    // The diagram's paint onto an image (plane points blended in batches
+    // over the cores, by bands of rows, the points hidden by later points
+    // left out) gives the picture of the same shapes drawn one after
+    // another: the shapes paintDiagram asks for, recorded (a point as its
+    // halo, fill and outline), then drawn in their order on one painter,
+    // pixel for pixel. Many planes scattered over the circles, a few
+    // hundred of them selected with their halos.
+    void paintIsTheShapesDrawnInOrder_data()
+    {
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<int>("selectEvery");
+        QTest::newRow("a few points") << 40 << 7;
+        QTest::newRow("points over the cores") << 30000 << 97;
+    }
+    void paintIsTheShapesDrawnInOrder()
+    {
+        QFETCH(int, planes);
+        QFETCH(int, selectEvery);
+        setUpRealisticDiagram();
+        w.fmt.highlightPlane = true;
+        std::mt19937 rng(5);
+        std::normal_distribution<double> a(0, 1);
+        for (int k = 0; k < planes; ++k) {
+            const double x = a(rng), y = a(rng), z = a(rng), n = std::sqrt(x * x + y * y + z * z);
+            const auto i = addPlane(in, std::acos(std::fabs(x) / n) * 180 / kPi, std::acos(std::fabs(y) / n) * 180 / kPi,
+                                    std::acos(std::fabs(z) / n) * 180 / kPi);
+            plane[static_cast<std::size_t>(i)].selected = k % selectEvery == 3;
+        }
+        resolvePlanesIfChanged();
+        QImage fast(566, 544, QImage::Format_ARGB32_Premultiplied);
+        fast.fill(Qt::gray);
+        QImage plain = fast.copy();
+        {
+            QPainter p(&fast);
+            PainterSurface g(p);
+            paintDiagram(g, w, in);
+        }
+        // Text measured as the image's painter measures it, so the labels
+        // lie where the paint puts them.
+        struct Recorder : RecordingSurface {
+            QImage device{1, 1, QImage::Format_ARGB32_Premultiplied};
+            double doTextWidth(const QString& text) override
+            {
+                QPainter p(&device);
+                PainterSurface g(p);
+                g.setFont(font().family, font().size, font().bold, font().italic);
+                return g.textWidth(text);
+            }
+        } recorded;
+        paintDiagram(recorded, w, in);
+        int circles = 0;
+        {
+            QPainter p(&plain);
+            PainterSurface g(p);
+            for (const Op& op : recorded.ops()) {
+                g.setColor(op.color);
+                g.setPenWidth(op.penWidth);
+                g.setTransparency(op.transparency);
+                g.setFont(op.font.family, op.font.size, op.font.bold, op.font.italic);
+                switch (op.kind) {
+                case Op::FillRect: g.fillRect(op.x1, op.y1, op.x2, op.y2); break;
+                case Op::Line: g.drawLine(op.x1, op.y1, op.x2, op.y2); break;
+                case Op::StrokePath: g.strokePath(op.path); circles += op.path.isFullEllipse(); break;
+                case Op::FillPath: g.fillPath(op.path); break;
+                case Op::StrokeOval: g.strokeOval(op.x1, op.y1, op.x2, op.y2); break;
+                case Op::FillOval: g.fillOval(op.x1, op.y1, op.x2, op.y2); break;
+                case Op::Text: g.drawText(op.text, op.x1, op.y1); break;
+                }
+            }
+            g.flush();
+        }
+        QVERIFY(circles >= planes);  // every point's outline, and the halos
+        QString differ;
+        int count = 0;
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x)
+                if (fast.pixel(x, y) != plain.pixel(x, y) && count++ == 0)
+                    differ = QStringLiteral("(%1, %2): %3 against %4")
+                                 .arg(x).arg(y).arg(fast.pixel(x, y), 0, 16).arg(plain.pixel(x, y), 0, 16);
+        QVERIFY2(count == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(count).arg(differ)));
     }
 
     // The same drawing goes onto a PDF page (vector output, pixel fonts).

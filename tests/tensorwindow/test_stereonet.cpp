@@ -494,6 +494,110 @@ private slots:
         QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
     }
 
+    // The screen's paint through every fast path the planes take (bands of
+    // rows, halos worked out ahead, the paint from the last planes with its
+    // dirty pixels and bins, the selection from the last back) gives the
+    // picture of the same shapes drawn one after another: the shapes
+    // drawStereonet asks for, recorded, then drawn in their order on one
+    // painter, each by the surface's own primitive (a 1-pixel chain into
+    // the pixels, a wide chain, the net and the axes by Qt, a dot from its
+    // picture), pixel for pixel. How those primitives stand to Qt's own
+    // drawing is TestSurface's part (docs/rendering.md).
+    void screenPaintIsTheShapesDrawnInOrder_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("selectEvery");
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<bool>("sets");
+        QTest::newRow("few planes, on one thread") << 270 << 50 << 400 << false;
+        QTest::newRow("by bands, halos worked out ahead") << 300 << 97 << 3000 << false;
+        QTest::newRow("by bands, many selected from the last back") << 280 << 7 << 4000 << false;
+        QTest::newRow("from the last planes") << 150 << 61 << 24000 << false;
+        QTest::newRow("from the last planes, in sets, by bins") << 170 << 37 << 30000 << true;
+        QTest::newRow("from the last planes, in sets, one selected") << 160 << 1000000 << 30000 << true;
+    }
+    void screenPaintIsTheShapesDrawnInOrder()
+    {
+        QFETCH(int, side);
+        QFETCH(int, selectEvery);
+        QFETCH(int, planes);
+        QFETCH(bool, sets);
+        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        // The axes aside: the recording measures a label's text by a rule of
+        // its own, which may place a label near the edge elsewhere.
+        in.principalStresses = false;
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto image = [&] {
+            QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            return img;
+        };
+        QImage fast = image();
+        {
+            QPainter p(&fast);
+            PainterSurface g(p);
+            drawStereonet(g, geo, in);
+            g.flush();
+        }
+        RecordingSurface recorded;
+        drawStereonet(recorded, geo, in);
+        QCOMPARE(recorded.layers(), (std::vector<QString>{"background", "net", "planes", "selection"}));
+        QImage plain = image();
+        int chains = 0, halos = 0, dots = 0;
+        {
+            QPainter p(&plain);
+            PainterSurface g(p);
+            for (const Op& op : recorded.ops()) {
+                g.setColor(op.color);
+                g.setPenWidth(op.penWidth);
+                g.setTransparency(op.transparency);
+                g.setFont(op.font.family, op.font.size, op.font.bold, op.font.italic);
+                // The planes' and the selection's circles are dots.
+                const bool dot = (op.layer == "planes" || op.layer == "selection") && op.x2 == op.y2;
+                switch (op.kind) {
+                case Op::FillRect: g.fillRect(op.x1, op.y1, op.x2, op.y2); break;
+                case Op::Line: g.drawLine(op.x1, op.y1, op.x2, op.y2); break;
+                case Op::StrokePath: {
+                    // A chain of lines (a great circle or its halo).
+                    std::vector<double> xy;
+                    for (const PathOp& step : op.path.ops()) {
+                        QVERIFY(step.kind == (xy.empty() ? PathOp::MoveTo : PathOp::LineTo));
+                        xy.push_back(step.x);
+                        xy.push_back(step.y);
+                    }
+                    g.strokePolyline(xy.data(), xy.size() / 2);
+                    ++(op.penWidth > 1 ? halos : chains);
+                    break;
+                }
+                case Op::FillPath: g.fillPath(op.path); break;
+                case Op::StrokeOval:
+                    if (dot)
+                        g.strokeDot(op.x1, op.y1, op.x2), ++dots;
+                    else
+                        g.strokeOval(op.x1, op.y1, op.x2, op.y2);
+                    break;
+                case Op::FillOval:
+                    if (dot)
+                        g.fillDot(op.x1, op.y1, op.x2), ++dots;
+                    else
+                        g.fillOval(op.x1, op.y1, op.x2, op.y2);
+                    break;
+                case Op::Text: g.drawText(op.text, op.x1, op.y1); break;
+                }
+            }
+            g.flush();
+        }
+        QVERIFY(chains > planes / 2 && halos > 0 && dots > planes);
+        QString differ;
+        int count = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (fast.pixel(x, y) != plain.pixel(x, y) && count++ == 0)
+                    differ = QStringLiteral("(%1, %2): %3 against %4")
+                                 .arg(x).arg(y).arg(fast.pixel(x, y), 0, 16).arg(plain.pixel(x, y), 0, 16);
+        QVERIFY2(count == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(count).arg(differ)));
+    }
+
 private:
     // `planes` planes in two tight sets or of every orientation, with shear
     // and traction directions and slip-tendency colours, every 11th
