@@ -3,6 +3,7 @@
 // them. σ = 100/50/20, Pf = 10, C = 10 (T = −5), μ = 0.6, μs = 0.6.
 #include "diagramfixture.h"
 #include "mohr/stressonplane.h"
+#include "support/replay.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -150,49 +151,18 @@ private slots:
             PainterSurface g(p);
             paintDiagram(g, w, in);
         }
-        // Text measured as the image's painter measures it, so the labels
-        // lie where the paint puts them.
-        struct Recorder : RecordingSurface {
-            QImage device{1, 1, QImage::Format_ARGB32_Premultiplied};
-            double doTextWidth(const QString& text) override
-            {
-                QPainter p(&device);
-                PainterSurface g(p);
-                g.setFont(font().family, font().size, font().bold, font().italic);
-                return g.textWidth(text);
-            }
-        } recorded;
+        replay::MeasuringRecorder recorded;
         paintDiagram(recorded, w, in);
         int circles = 0;
+        for (const Op& op : recorded.ops()) circles += op.kind == Op::StrokePath && op.path.isFullEllipse();
+        QVERIFY(circles >= planes);  // every point's outline, and the halos
         {
             QPainter p(&plain);
             PainterSurface g(p);
-            for (const Op& op : recorded.ops()) {
-                g.setColor(op.color);
-                g.setPenWidth(op.penWidth);
-                g.setTransparency(op.transparency);
-                g.setFont(op.font.family, op.font.size, op.font.bold, op.font.italic);
-                switch (op.kind) {
-                case Op::FillRect: g.fillRect(op.x1, op.y1, op.x2, op.y2); break;
-                case Op::Line: g.drawLine(op.x1, op.y1, op.x2, op.y2); break;
-                case Op::StrokePath: g.strokePath(op.path); circles += op.path.isFullEllipse(); break;
-                case Op::FillPath: g.fillPath(op.path); break;
-                case Op::StrokeOval: g.strokeOval(op.x1, op.y1, op.x2, op.y2); break;
-                case Op::FillOval: g.fillOval(op.x1, op.y1, op.x2, op.y2); break;
-                case Op::Text: g.drawText(op.text, op.x1, op.y1); break;
-                }
-            }
-            g.flush();
+            replay::drawInOrder(g, recorded.ops(), false);
         }
-        QVERIFY(circles >= planes);  // every point's outline, and the halos
-        QString differ;
-        int count = 0;
-        for (int y = 0; y < fast.height(); ++y)
-            for (int x = 0; x < fast.width(); ++x)
-                if (fast.pixel(x, y) != plain.pixel(x, y) && count++ == 0)
-                    differ = QStringLiteral("(%1, %2): %3 against %4")
-                                 .arg(x).arg(y).arg(fast.pixel(x, y), 0, 16).arg(plain.pixel(x, y), 0, 16);
-        QVERIFY2(count == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(count).arg(differ)));
+        const QString differ = replay::firstDifference(fast, plain);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
     // The same drawing goes onto a PDF page (vector output, pixel fonts).

@@ -3,6 +3,8 @@
 // pointer read-out; positions are checked against hand-projected points.
 #include "stereonetfixture.h"
 
+#include "support/replay.h"
+
 #include "../../bench/benchsets.h"
 #include "model/genstructure.h"
 #include "tensor/stereonetgeometry.h"
@@ -522,10 +524,7 @@ private slots:
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
         QFETCH(bool, sets);
-        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
-        // The axes aside: the recording measures a label's text by a rule of
-        // its own, which may place a label near the edge elsewhere.
-        in.principalStresses = false;
+        const StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto image = [&] {
             QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -539,63 +538,27 @@ private slots:
             drawStereonet(g, geo, in);
             g.flush();
         }
-        RecordingSurface recorded;
+        replay::MeasuringRecorder recorded;
         drawStereonet(recorded, geo, in);
-        QCOMPARE(recorded.layers(), (std::vector<QString>{"background", "net", "planes", "selection"}));
-        QImage plain = image();
+        QCOMPARE(recorded.layers(), (std::vector<QString>{"background", "net", "planes", "selection", "axes"}));
         int chains = 0, halos = 0, dots = 0;
+        // The planes' and the selection's circles are dots.
+        const auto isDot = [](const Op& op) {
+            return (op.layer == "planes" || op.layer == "selection") && op.x2 == op.y2;
+        };
+        for (const Op& op : recorded.ops()) {
+            if (op.kind == Op::StrokePath) ++(op.penWidth > 1 ? halos : chains);
+            dots += (op.kind == Op::FillOval || op.kind == Op::StrokeOval) && isDot(op);
+        }
+        QVERIFY(chains > planes / 2 && halos > 0 && dots > planes);
+        QImage plain = image();
         {
             QPainter p(&plain);
             PainterSurface g(p);
-            for (const Op& op : recorded.ops()) {
-                g.setColor(op.color);
-                g.setPenWidth(op.penWidth);
-                g.setTransparency(op.transparency);
-                g.setFont(op.font.family, op.font.size, op.font.bold, op.font.italic);
-                // The planes' and the selection's circles are dots.
-                const bool dot = (op.layer == "planes" || op.layer == "selection") && op.x2 == op.y2;
-                switch (op.kind) {
-                case Op::FillRect: g.fillRect(op.x1, op.y1, op.x2, op.y2); break;
-                case Op::Line: g.drawLine(op.x1, op.y1, op.x2, op.y2); break;
-                case Op::StrokePath: {
-                    // A chain of lines (a great circle or its halo).
-                    std::vector<double> xy;
-                    for (const PathOp& step : op.path.ops()) {
-                        QVERIFY(step.kind == (xy.empty() ? PathOp::MoveTo : PathOp::LineTo));
-                        xy.push_back(step.x);
-                        xy.push_back(step.y);
-                    }
-                    g.strokePolyline(xy.data(), xy.size() / 2);
-                    ++(op.penWidth > 1 ? halos : chains);
-                    break;
-                }
-                case Op::FillPath: g.fillPath(op.path); break;
-                case Op::StrokeOval:
-                    if (dot)
-                        g.strokeDot(op.x1, op.y1, op.x2), ++dots;
-                    else
-                        g.strokeOval(op.x1, op.y1, op.x2, op.y2);
-                    break;
-                case Op::FillOval:
-                    if (dot)
-                        g.fillDot(op.x1, op.y1, op.x2), ++dots;
-                    else
-                        g.fillOval(op.x1, op.y1, op.x2, op.y2);
-                    break;
-                case Op::Text: g.drawText(op.text, op.x1, op.y1); break;
-                }
-            }
-            g.flush();
+            replay::drawInOrder(g, recorded.ops(), true, isDot);
         }
-        QVERIFY(chains > planes / 2 && halos > 0 && dots > planes);
-        QString differ;
-        int count = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                if (fast.pixel(x, y) != plain.pixel(x, y) && count++ == 0)
-                    differ = QStringLiteral("(%1, %2): %3 against %4")
-                                 .arg(x).arg(y).arg(fast.pixel(x, y), 0, 16).arg(plain.pixel(x, y), 0, 16);
-        QVERIFY2(count == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(count).arg(differ)));
+        const QString differ = replay::firstDifference(fast, plain);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
 private:
