@@ -48,6 +48,7 @@ struct Frame {
     int rowTop, rowBottom;  // the image's rows written
     bool allRows;
     double slope;           // across per pixel along, |slope| ≤ 1
+    double first, last;     // the first and last pixel along that the segment meets, within the image
     quint32 colour;
 
     quint32* pixel(int i, int j) const { return reinterpret_cast<quint32*>(bits + i * alongStep + j * acrossStep); }
@@ -98,8 +99,10 @@ bool orient(const PixelGrid& g, double x0, double y0, double x1, double y1, quin
     f.rowBottom = g.rowBottom;
     f.allRows = g.rowTop <= 0 && g.rowBottom >= g.height;
     f.slope = (y1 - y0) / (x1 - x0);
+    f.first = std::max(floorOf(x0), 0.0);
+    f.last = std::min(floorOf(x1), static_cast<double>(f.along) - 1);
     f.colour = colour;
-    return std::max(floorOf(x0), 0.0) <= std::min(floorOf(x1), static_cast<double>(f.along) - 1);
+    return f.first <= f.last;
 }
 
 // 16.16 fixed point, one step per pixel, serves the whole pixels [m0, m1)
@@ -217,8 +220,7 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
 {
     Frame f;
     if (!orient(g, x0, y0, x1, y1, colour, f)) return;
-    const double first = std::max(floorOf(f.x0), 0.0);
-    const double last = std::min(floorOf(f.x1), static_cast<double>(f.along) - 1);
+    const double first = f.first, last = f.last;
     const int i0 = static_cast<int>(first);
     const int i1 = static_cast<int>(last);
     // The end pixels: the part of their length within the segment.
