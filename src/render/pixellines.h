@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace Corvale {
@@ -32,6 +33,26 @@ struct PixelGrid {
 // and a pen 1 pixel wide, as Qt strokes it. The coordinates must be finite.
 void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count, double dx, double dy,
                         quint32 colour);
+
+// Stages of a thin line's whole pixels, stepped along in 16.16 fixed point
+// when the line runs across a band of rows [rowTop, rowBottom): step i of
+// [m0, m1) is at top + (i − m0)·step (wrapping 32-bit sums) and blends the
+// pixels of rows j = that >> 16 and j + 1.
+namespace PixelLines {
+struct Steps {
+    int from, to;  // the steps [from, to)
+};
+// The steps of [m0, m1) that may blend a pixel of the rows written: every
+// step with row j or j + 1 among them, and at most a step or two to spare
+// at either end (a step outside them blends nothing there); the sums must
+// not wrap within [m0, m1).
+Steps stepsMeetingRows(int m0, int m1, std::int32_t top, std::int32_t step, int rowTop, int rowBottom);
+// Of the steps [from, to), the first at `top`, exactly those whose two
+// rows j and j + 1 both lie among the rows written: one run, as the steps'
+// rows change one way only (empty, from == to, somewhere within [from, to)
+// when there are none).
+Steps stepsInsideRows(int from, int to, std::int32_t top, std::int32_t step, int rowTop, int rowBottom);
+}  // namespace PixelLines
 
 // Calls run(y, x0, x1) for each row, of the rows [top, bottom), of the
 // pixels (of an image `width` wide) with their centres within w of the

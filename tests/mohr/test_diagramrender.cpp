@@ -3,6 +3,7 @@
 // them. σ = 100/50/20, Pf = 10, C = 10 (T = −5), μ = 0.6, μs = 0.6.
 #include "diagramfixture.h"
 #include "mohr/stressonplane.h"
+#include "support/replay.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -10,13 +11,16 @@
 #include <QPdfWriter>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
+#include <random>
 
 using namespace Corvale;
 using namespace fixture;
 
 namespace {
 using Pred = std::function<bool(QRgb)>;
+constexpr double kPi = 3.14159265358979323846;
 
 bool anyNear(const QImage& img, double x, double y, const Pred& pred, int reach = 1)
 {
@@ -108,6 +112,57 @@ private slots:
         const QRgb inside = img.pixel(static_cast<int>(X(45)), static_cast<int>(Y(-20)));
         QVERIFY2(qBlue(inside) == 255 && std::abs(qRed(inside) - 229) <= 3,
                  qPrintable(QString::number(inside, 16)));
+    }
+
+    // The diagram's paint onto an image (plane points blended in batches
+    // over the cores, by bands of rows, the points hidden by later points
+    // left out) gives the picture of the same shapes drawn one after
+    // another: the shapes paintDiagram asks for, recorded (a point as its
+    // halo, fill and outline), then drawn in their order on one painter,
+    // pixel for pixel. Many planes scattered over the circles, a few
+    // hundred of them selected with their halos.
+    void paintIsTheShapesDrawnInOrder_data()
+    {
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<int>("selectEvery");
+        QTest::newRow("a few points") << 40 << 7;
+        QTest::newRow("points over the cores") << 30000 << 97;
+    }
+    void paintIsTheShapesDrawnInOrder()
+    {
+        QFETCH(int, planes);
+        QFETCH(int, selectEvery);
+        setUpRealisticDiagram();
+        w.fmt.highlightPlane = true;
+        std::mt19937 rng(5);
+        std::normal_distribution<double> a(0, 1);
+        for (int k = 0; k < planes; ++k) {
+            const double x = a(rng), y = a(rng), z = a(rng), n = std::sqrt(x * x + y * y + z * z);
+            const auto i = addPlane(in, std::acos(std::fabs(x) / n) * 180 / kPi, std::acos(std::fabs(y) / n) * 180 / kPi,
+                                    std::acos(std::fabs(z) / n) * 180 / kPi);
+            plane[static_cast<std::size_t>(i)].selected = k % selectEvery == 3;
+        }
+        resolvePlanesIfChanged();
+        QImage fast(566, 544, QImage::Format_ARGB32_Premultiplied);
+        fast.fill(Qt::gray);
+        QImage plain = fast.copy();
+        {
+            QPainter p(&fast);
+            PainterSurface g(p);
+            paintDiagram(g, w, in);
+        }
+        replay::MeasuringRecorder recorded;
+        paintDiagram(recorded, w, in);
+        int circles = 0;
+        for (const Op& op : recorded.ops()) circles += op.kind == Op::StrokePath && op.path.isFullEllipse();
+        QVERIFY(circles >= planes);  // every point's outline, and the halos
+        {
+            QPainter p(&plain);
+            PainterSurface g(p);
+            replay::drawInOrder(g, recorded.ops(), false);
+        }
+        const QString differ = replay::firstDifference(fast, plain);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
     // The same drawing goes onto a PDF page (vector output, pixel fonts).

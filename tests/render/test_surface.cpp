@@ -5,6 +5,8 @@
 #include "model/parallel.h"
 #include "support/knobs.h"
 
+#include "mohr/pixellines.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -592,31 +594,34 @@ private slots:
     // pen (flat ends, mitred joins), pixel for pixel: a halo turning
     // through 45° has no notch at the turn, a halo ending on a slanted
     // line is cut square to it, a 1-pixel circle keeps every pixel of its
-    // turns. A quarter of full scale is far above rounding and far below a
-    // missing or doubled pixel.
+    // turns. A wide pen is Qt's own stroke, to the bit; a 1-pixel pen,
+    // written into the pixels, lies within the bound thinLinesAgainstQt
+    // finds near a chain's points.
     void polylineIsQtsStroke_data()
     {
         QTest::addColumn<double>("width");
         QTest::addColumn<QList<double>>("chain");
+        QTest::addColumn<int>("bound");  // levels of gray
         QTest::newRow("5 px, turning through 45 degrees")
-            << 5.0 << QList<double>{12.3, 70.6, 48.7, 70.6, 83.2, 36.1};
+            << 5.0 << QList<double>{12.3, 70.6, 48.7, 70.6, 83.2, 36.1} << 0;
         QTest::newRow("5 px, ending on a slanted line")
-            << 5.0 << QList<double>{20.4, 20.2, 52.9, 41.3, 71.6, 79.8};
-        QTest::newRow("8 px, two turns") << 8.0 << QList<double>{10.5, 80.3, 40.2, 30.8, 70.1, 45.4, 90.6, 12.2};
+            << 5.0 << QList<double>{20.4, 20.2, 52.9, 41.3, 71.6, 79.8} << 0;
+        QTest::newRow("8 px, two turns") << 8.0 << QList<double>{10.5, 80.3, 40.2, 30.8, 70.1, 45.4, 90.6, 12.2} << 0;
         QList<double> circle;
         for (int k = 0; k <= 60; ++k) {
             const double a = k * 6 * 3.14159265358979323846 / 180;
             circle.push_back(50.3 + 37.6 * std::cos(a));
             circle.push_back(49.8 + 37.6 * std::sin(a));
         }
-        QTest::newRow("1 px circle") << 1.0 << circle;
+        QTest::newRow("1 px circle") << 1.0 << circle << 8;
         QTest::newRow("1 px, turning at 45 degrees")
-            << 1.0 << QList<double>{10.2, 50.7, 40.6, 50.7, 70.4, 20.9, 70.4, 90.3, 20.1, 90.3};
+            << 1.0 << QList<double>{10.2, 50.7, 40.6, 50.7, 70.4, 20.9, 70.4, 90.3, 20.1, 90.3} << 8;
     }
     void polylineIsQtsStroke()
     {
         QFETCH(double, width);
         QFETCH(QList<double>, chain);
+        QFETCH(int, bound);
         const std::size_t n = chain.size() / 2;
         QImage surface = whiteImage(), qt = whiteImage();
         {
@@ -646,7 +651,110 @@ private slots:
                 const int d = std::abs(qGray(surface.pixel(x, y)) - qGray(qt.pixel(x, y)));
                 if (d > worst) worst = d, at = QPoint(x, y);
             }
-        QVERIFY2(worst <= 255 / 4, qPrintable(QStringLiteral("%1 levels at (%2, %3)").arg(worst).arg(at.x()).arg(at.y())));
+        QVERIFY2(worst <= bound, qPrintable(QStringLiteral("%1 levels at (%2, %3)").arg(worst).arg(at.x()).arg(at.y())));
+    }
+
+    // Thin lines written into the pixels against Qt drawing the same chains
+    // with the same 1-pixel pen one after another: many arcs of 31 points
+    // (great circles), single segments of every slope, arcs running off
+    // the image, over white, a colour and black. Most pixels are the same
+    // or one level apart; none differs by more than 2 levels along a line
+    // within the image (the two round a coverage and a blend each their
+    // own way), by more than 8 within 2 px of a chain's points (where two
+    // segments' end pixels meet, Qt shares a pixel between them by its own
+    // rule), or by more than 5 or 6 where Qt cuts a line at the image's
+    // edge and steps on from there. These are the largest differences
+    // found over 6000 chains of each kind, not margins: a change of either
+    // rasteriser that moves a line or drops a pixel shows far above them
+    // (docs/rendering.md, "Thin lines").
+    void thinLinesAgainstQt_data()
+    {
+        QTest::addColumn<int>("kind");     // 0 arcs, 1 single segments, 2 arcs running off the image
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("alongBound");  // levels, pixels farther than 2 px from every point
+        QTest::addColumn<int>("endBound");    // levels, pixels nearer
+        QTest::newRow("arcs within the image") << 0 << 1 << 2 << 8;
+        QTest::newRow("arcs within the image, again") << 0 << 2 << 2 << 8;
+        QTest::newRow("segments of every slope") << 1 << 3 << 2 << 2;
+        QTest::newRow("segments of every slope, again") << 1 << 4 << 2 << 2;
+        QTest::newRow("arcs running off the image") << 2 << 5 << 5 << 6;
+        QTest::newRow("arcs running off the image, again") << 2 << 6 << 5 << 6;
+    }
+    void thinLinesAgainstQt()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, seed);
+        QFETCH(int, alongBound);
+        QFETCH(int, endBound);
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        std::uniform_real_distribution<double> unit(0, 1);
+        const int side = 200;
+        int worstAlong = 0, worstEnd = 0;
+        long inked = 0, apart = 0;
+        for (int trial = 0; trial < 300; ++trial) {
+            const QRgb background = trial % 3 == 0 ? qRgb(255, 255, 255) : trial % 3 == 1 ? qRgb(0xE0, 0xA0, 0x20) : qRgb(0, 0, 0);
+            const Color ink = trial % 2 ? 0x2080F0 : (trial % 3 == 2 ? 0xFFFFFF : 0x000000);
+            std::vector<double> xy;
+            if (kind == 1) {
+                for (int k = 0; k < 4; ++k) xy.push_back(10 + 180 * unit(rng));
+            } else {
+                // Arcs of circles, within the image or running off it.
+                const double r = kind == 0 ? 10 + 85 * unit(rng) : 40 + 200 * unit(rng);
+                const double a0 = 2 * kPi * unit(rng), sweep = 0.3 + 2.5 * unit(rng);
+                const double cx = kind == 0 ? r + 2 + (side - 2 * r - 4) * unit(rng) : -60 + 320 * unit(rng);
+                const double cy = kind == 0 ? r + 2 + (side - 2 * r - 4) * unit(rng) : -60 + 320 * unit(rng);
+                for (int j = 0; j < 31; ++j) {
+                    const double a = a0 + sweep * j / 30;
+                    xy.push_back(cx + r * std::cos(a));
+                    xy.push_back(cy + r * std::sin(a));
+                }
+            }
+            const std::size_t n = xy.size() / 2;
+            QImage fast(side, side, QImage::Format_ARGB32_Premultiplied);
+            fast.fill(background);
+            QImage qt = fast.copy();
+            {
+                QPainter p(&fast);
+                PainterSurface g(p);
+                g.setColor(ink);
+                g.strokePolyline(xy.data(), n);
+            }
+            {
+                QPainter p(&qt);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(QColor::fromRgb(0xff000000u | ink), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                QPainterPath path;
+                path.moveTo(xy[0], xy[1]);
+                for (std::size_t k = 1; k < n; ++k) path.lineTo(xy[2 * k], xy[2 * k + 1]);
+                p.drawPath(path);
+            }
+            // The pixels with their centres within 2 px of a point of the chain.
+            std::vector<char> nearPoint(std::size_t(side * side), 0);
+            for (std::size_t k = 0; k < n; ++k)
+                for (int y = int(xy[2 * k + 1]) - 3; y <= int(xy[2 * k + 1]) + 3; ++y)
+                    for (int x = int(xy[2 * k]) - 3; x <= int(xy[2 * k]) + 3; ++x)
+                        if (x >= 0 && y >= 0 && x < side && y < side &&
+                            std::hypot(x + 0.5 - xy[2 * k], y + 0.5 - xy[2 * k + 1]) < 2)
+                            nearPoint[std::size_t(y * side + x)] = 1;
+            for (int y = 0; y < side; ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(fast.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(qt.constScanLine(y));
+                for (int x = 0; x < side; ++x) {
+                    if (a[x] == background && b[x] == background) continue;
+                    ++inked;
+                    const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                            std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                    apart += d > 1;
+                    int& worst = nearPoint[std::size_t(y * side + x)] ? worstEnd : worstAlong;
+                    worst = std::max(worst, d);
+                }
+            }
+        }
+        QVERIFY(inked > 10000);
+        QVERIFY2(worstAlong <= alongBound, qPrintable(QStringLiteral("%1 levels along a line").arg(worstAlong)));
+        QVERIFY2(worstEnd <= endBound, qPrintable(QStringLiteral("%1 levels at a chain's point").arg(worstEnd)));
+        // More than a level apart: few pixels.
+        QVERIFY2(apart * 10 < inked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(inked)));
     }
 
     // Wide strokes worked out ahead (on several threads at once) and then
@@ -805,6 +913,80 @@ private slots:
             checked += int(expected.size());
         }
         QVERIFY(checked > 10000);
+    }
+
+    // A thin line's whole pixels, stepped along in fixed point, drawn in a
+    // band of rows: the steps that may blend a pixel of the band hold every
+    // step with one of its two rows in the band and at most two to spare at
+    // either end, and the steps with both rows in the band are exactly
+    // those, counted here step by step. By hand for the first row: the
+    // line starts 10.5 px down and falls half a pixel a step, so steps 5..14
+    // touch rows 14..17 (step 5 at 13.0 blends rows 13 and 14, step 14 at
+    // 17.5 rows 17 and 18) and steps 7..12 lie wholly in them.
+    void thinLineStepsWithinABand_data()
+    {
+        QTest::addColumn<double>("start");  // pixels across at the first step
+        QTest::addColumn<double>("slope");  // pixels across per step
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("rowTop");
+        QTest::addColumn<int>("rowBottom");
+        QTest::addColumn<int>("insideFrom");  // by hand, -1: not worked out by hand
+        QTest::addColumn<int>("insideTo");
+        QTest::newRow("falling half a pixel a step") << 10.5 << 0.5 << 20 << 14 << 18 << 7 << 13;
+        QTest::newRow("rising") << 60.25 << -0.7 << 80 << 20 << 31 << -1 << -1;
+        QTest::newRow("level, inside the band") << 22.75 << 0.0 << 40 << 20 << 30 << 0 << 40;
+        QTest::newRow("level, on the band's last row") << 29.5 << 0.0 << 40 << 20 << 30 << 0 << 0;
+        QTest::newRow("level, above the band") << 5.0 << 0.0 << 40 << 20 << 30 << 0 << 0;
+        QTest::newRow("the band below every step") << 3.1 << 0.3 << 50 << 40 << 60 << -1 << -1;
+        QTest::newRow("nearly diagonal, one row") << 0.4 << 0.999 << 300 << 100 << 101 << -1 << -1;
+        QTest::newRow("a sliver of slope, long") << 100.2 << 0.00137 << 16000 << 105 << 108 << -1 << -1;
+        QTest::newRow("rising steeply through a wide band") << 290.6 << -0.97 << 300 << 3 << 250 << -1 << -1;
+    }
+    void thinLineStepsWithinABand()
+    {
+        QFETCH(double, start);
+        QFETCH(double, slope);
+        QFETCH(int, steps);
+        QFETCH(int, rowTop);
+        QFETCH(int, rowBottom);
+        QFETCH(int, insideFrom);
+        QFETCH(int, insideTo);
+        const auto top = static_cast<std::int32_t>(std::lround(start * 65536));
+        const auto step = static_cast<std::int32_t>(std::lround(slope * 65536));
+        const int m0 = 7, m1 = m0 + steps;  // numbered from 7: the stages count from m0
+        auto rowOf = [&](int i) { return static_cast<int>((std::int64_t(top) + std::int64_t(step) * (i - m0)) >> 16); };
+        int firstMeeting = m1, lastMeeting = m0 - 1, firstInside = m1, lastInside = m0 - 1;
+        for (int i = m0; i < m1; ++i) {
+            const int j = rowOf(i);
+            if (j + 1 >= rowTop && j < rowBottom) firstMeeting = std::min(firstMeeting, i), lastMeeting = i;
+            if (j >= rowTop && j + 1 < rowBottom) firstInside = std::min(firstInside, i), lastInside = i;
+        }
+        const PixelLines::Steps meeting = PixelLines::stepsMeetingRows(m0, m1, top, step, rowTop, rowBottom);
+        QVERIFY(meeting.from >= m0 && meeting.to <= m1);
+        if (firstMeeting <= lastMeeting) {
+            QVERIFY2(meeting.from <= firstMeeting && meeting.from >= firstMeeting - 2,
+                     qPrintable(QStringLiteral("from %1 for %2").arg(meeting.from).arg(firstMeeting)));
+            QVERIFY2(meeting.to > lastMeeting && meeting.to <= lastMeeting + 3,
+                     qPrintable(QStringLiteral("to %1 for %2").arg(meeting.to).arg(lastMeeting)));
+        } else {
+            QVERIFY2(meeting.to - meeting.from <= 3, qPrintable(QStringLiteral("%1..%2").arg(meeting.from).arg(meeting.to)));
+        }
+        if (insideFrom >= 0) {
+            // The hand's figures count from 0.
+            QCOMPARE(firstInside <= lastInside ? firstInside - m0 : 0, insideFrom);
+            QCOMPARE(firstInside <= lastInside ? lastInside + 1 - m0 : 0, insideTo);
+        }
+        // From the first step that may meet the band, as the line is drawn.
+        const int from = meeting.from, to = std::max(meeting.from, meeting.to);
+        const auto atFrom = static_cast<std::int32_t>(std::int64_t(top) + std::int64_t(step) * (from - m0));
+        const PixelLines::Steps inside = PixelLines::stepsInsideRows(from, to, atFrom, step, rowTop, rowBottom);
+        QVERIFY(inside.from >= from && inside.from <= inside.to && inside.to <= to);
+        if (firstInside <= lastInside) {
+            QCOMPARE(inside.from, firstInside);
+            QCOMPARE(inside.to, lastInside + 1);
+        } else {
+            QCOMPARE(inside.from, inside.to);
+        }
     }
 
     // A 1-pixel line of a colour over another colour, a quarter of a pixel

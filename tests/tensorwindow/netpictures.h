@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/surface.h"
+#include "support/replay.h"
 #include "tensorwindow/stereonetview.h"
 
 #include <QImage>
@@ -40,20 +41,6 @@ inline QImage drawnAfresh(const Corvale::StereonetView* v)
 
 // How many pixels differ and the first of them, for a failure message;
 // empty when the pictures are the same.
-inline QString firstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return QStringLiteral("sizes differ");
-    int count = 0;
-    QString first;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y) && !count++)
-                first = QStringLiteral("(%1, %2): %3 against %4")
-                            .arg(x)
-                            .arg(y)
-                            .arg(a.pixel(x, y), 0, 16)
-                            .arg(b.pixel(x, y), 0, 16);
-    return count ? QStringLiteral("%1 pixels differ, first at %2").arg(count).arg(first) : QString();
-}
+using replay::firstDifference;
 
 }  // namespace netpictures

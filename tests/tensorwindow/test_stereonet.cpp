@@ -3,6 +3,8 @@
 // pointer read-out; positions are checked against hand-projected points.
 #include "stereonetfixture.h"
 
+#include "support/replay.h"
+
 #include "../../bench/benchsets.h"
 #include "model/genstructure.h"
 #include "support/knobs.h"
@@ -493,6 +495,71 @@ private slots:
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) differ += fast.pixel(x, y) != plain.pixel(x, y);
         QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+    }
+
+    // The screen's paint through every fast path the planes take (bands of
+    // rows, halos worked out ahead, the paint from the last planes with its
+    // dirty pixels and bins, the selection from the last back) gives the
+    // picture of the same shapes drawn one after another: the shapes
+    // drawStereonet asks for, recorded, then drawn in their order on one
+    // painter, each by the surface's own primitive (a 1-pixel chain into
+    // the pixels, a wide chain, the net and the axes by Qt, a dot from its
+    // picture), pixel for pixel. How those primitives stand to Qt's own
+    // drawing is TestSurface's part (docs/rendering.md).
+    void screenPaintIsTheShapesDrawnInOrder_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("selectEvery");
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<bool>("sets");
+        QTest::newRow("few planes, on one thread") << 270 << 50 << 400 << false;
+        QTest::newRow("by bands, halos worked out ahead") << 300 << 97 << 3000 << false;
+        QTest::newRow("by bands, many selected from the last back") << 280 << 7 << 4000 << false;
+        QTest::newRow("from the last planes") << 150 << 61 << 24000 << false;
+        QTest::newRow("from the last planes, in sets, by bins") << 170 << 37 << 30000 << true;
+        QTest::newRow("from the last planes, in sets, one selected") << 160 << 1000000 << 30000 << true;
+    }
+    void screenPaintIsTheShapesDrawnInOrder()
+    {
+        QFETCH(int, side);
+        QFETCH(int, selectEvery);
+        QFETCH(int, planes);
+        QFETCH(bool, sets);
+        const StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto image = [&] {
+            QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            return img;
+        };
+        QImage fast = image();
+        {
+            QPainter p(&fast);
+            PainterSurface g(p);
+            drawStereonet(g, geo, in);
+            g.flush();
+        }
+        replay::MeasuringRecorder recorded;
+        drawStereonet(recorded, geo, in);
+        QCOMPARE(recorded.layers(), (std::vector<QString>{"background", "net", "planes", "selection", "axes"}));
+        int chains = 0, halos = 0, dots = 0;
+        // The planes' and the selection's circles are dots.
+        const auto isDot = [](const Op& op) {
+            return (op.layer == "planes" || op.layer == "selection") && op.x2 == op.y2;
+        };
+        for (const Op& op : recorded.ops()) {
+            if (op.kind == Op::StrokePath) ++(op.penWidth > 1 ? halos : chains);
+            dots += (op.kind == Op::FillOval || op.kind == Op::StrokeOval) && isDot(op);
+        }
+        QVERIFY(chains > planes / 2 && halos > 0 && dots > planes);
+        QImage plain = image();
+        {
+            QPainter p(&plain);
+            PainterSurface g(p);
+            replay::drawInOrder(g, recorded.ops(), true, isDot);
+        }
+        const QString differ = replay::firstDifference(fast, plain);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
 private:
