@@ -5,7 +5,7 @@
 #include "model/parallel.h"
 #include "support/knobs.h"
 
-#include "mohr/pixellines.h"
+#include "render/pixellines.h"
 
 #include <QImage>
 #include <QPainter>

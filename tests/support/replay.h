@@ -3,7 +3,7 @@
 // pictures differ.
 #pragma once
 
-#include "mohr/surface.h"
+#include "render/surface.h"
 
 #include <QImage>
 #include <QPainter>
