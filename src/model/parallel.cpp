@@ -284,16 +284,13 @@ void runPiece(const std::function<void()>& piece)
     }
 }
 
-// The thread runBeside hands its pieces to, and the pieces waiting.
+// The thread runBeside hands its pieces to, and the pieces waiting. The
+// thread ends when no piece waits, and the next piece starts another: what
+// a thread keeps of its own (Qt's font caches) goes with it, not at exit.
 class Beside {
 public:
     ~Beside()
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
         // In the child of a fork the thread stayed behind in the parent.
         if (detail::forkedChild) {
             new std::thread(std::move(thread_));  // its record is left as it is
@@ -307,9 +304,12 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             pieces_.push_back(std::move(work));
-            if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+            if (ended_ && thread_.joinable()) thread_.join();  // it has left serve()
+            if (!thread_.joinable()) {
+                ended_ = false;
+                thread_ = std::thread([this] { serve(); });
+            }
         }
-        wake_.notify_one();
     }
 
 private:
@@ -318,9 +318,11 @@ private:
         for (;;) {
             std::function<void()> piece;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !pieces_.empty(); });
-                if (pieces_.empty()) return;  // stopped
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (pieces_.empty()) {
+                    ended_ = true;
+                    return;
+                }
                 piece = std::move(pieces_.front());
                 pieces_.pop_front();
             }
@@ -329,10 +331,9 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::function<void()>> pieces_;
     std::thread thread_;
-    bool stop_ = false;
+    bool ended_ = false;  // the thread has left serve()
 };
 
 }  // namespace

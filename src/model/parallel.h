@@ -34,8 +34,8 @@ class StepBarrier;
 
 // Hands `work` on to run beside the calling thread and returns at once:
 // the pieces handed on run one after another, in the order handed on, on a
-// thread the pool keeps for them (started on first use). A piece may run
-// teams of its own. What a piece throws ends that piece alone; a piece
+// thread the pool starts for them when none is running (it ends when no
+// piece waits). A piece may run teams of its own. What a piece throws ends that piece alone; a piece
 // that must report a failure catches it itself. For work that must not
 // hold up the GUI thread (a picture drawn from a copy of the model).
 void runBeside(std::function<void()> work);
