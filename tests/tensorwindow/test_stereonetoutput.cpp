@@ -8,6 +8,7 @@
 
 #include "model/savefile.h"
 #include "render/pointpictures.h"
+#include "render/printpicture.h"
 #include "support/knobs.h"
 #include "tensorwindow/stereonetoutput.h"
 #include "support/fakeprompter.h"
