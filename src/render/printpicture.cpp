@@ -1,7 +1,6 @@
 #include "render/printpicture.h"
 
 #include "model/parallel.h"
-#include "model/testknobs.h"
 #include "render/pointpictures.h"
 
 #include <QImage>

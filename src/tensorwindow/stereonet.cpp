@@ -18,7 +18,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace Corvale {
 
@@ -748,7 +747,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         }
         if (distinct > kMostCircles / 2) return false;
     }
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = std::min(coreCount(), 16);
     // Each thread's bins, by kind.
     std::vector<std::vector<std::uint64_t>> found(std::size_t(threads) * 3, std::vector<std::uint64_t>(kWords, 0));
     std::atomic<bool> unbounded{false};
@@ -821,7 +820,7 @@ void PlaneBins::leaveUnreached(DirtyPixels& dirty) const
     if (width != width_ || height != height_) return;
     std::vector<char> reached(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     // Each thread marks its own rows.
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = std::min(coreCount(), 16);
     runTogether(threads, [&](int t) {
         const int top = height * t / threads, bottom = height * (t + 1) / threads;
         for (std::size_t b = 0; b < bins_.size(); ++b)
@@ -1190,7 +1189,7 @@ std::int64_t firstTail(int width, int height) { return 16 * std::int64_t(std::ma
 // give over clear black and at most what they give over opaque white:
 // where the two agree, that is the pixel drawing every item gives. Those
 // pixels are written and leave the dirty ones; the others are tried again
-// with four times as many of the last items, until half of the items or
+// with four times as many of the last items, until a quarter of the items or
 // more would be drawn: then every item is drawn over the pixels left. With
 // `bins`, only the planes in bins that reach a pixel left are worked out.
 bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
@@ -1344,7 +1343,7 @@ void drawLayer(Surface& g, const StereonetGeometry& geo, const StereonetInputs& 
 std::vector<std::int64_t> selectionOrder(const StereonetInputs& in)
 {
     const std::int64_t last = in.lastPlane();
-    const int threads = last < 65536 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = last < 65536 ? 1 : std::min(coreCount(), 16);
     std::vector<std::vector<std::int64_t>> parts(static_cast<std::size_t>(threads));
     runTogether(threads, [&](int t) {
         const std::int64_t a = 1 + last * t / threads, b = last * (t + 1) / threads;
@@ -1463,7 +1462,7 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
     if (!image) return false;
     CoveredPixels hidden(image->width(), image->height());
     std::vector<KeptSelected> kept;  // from the last back
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = std::min(coreCount(), 16);
     std::vector<std::unique_ptr<PainterSurface::StrokeMaker>> makers(static_cast<std::size_t>(threads));
     constexpr std::size_t kBatch = 256;
     std::vector<KeptSelected> batch;
