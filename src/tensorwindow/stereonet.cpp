@@ -1575,9 +1575,10 @@ void keepUnderPicture(Surface& g, const StereonetGeometry& geo, const StereonetI
     QImage* image = keepableImage(g, in);
     if (!image) return;
     g.flush();
-    StereonetInputs whole = in;  // every plane read as drawn, whatever comes meanwhile
-    whole.cancelled = nullptr;
-    const std::uint64_t key = underKey(geo, whole, image->width(), image->height());
+    const std::uint64_t key = underKey(geo, in, image->width(), image->height());
+    // Given up while the key was worked out: the key left planes out. (A
+    // drawing once given up stays so: not given up now, it never was.)
+    if (in.cancelled && in.cancelled->load()) return;
     StereonetPaintMemory::Parts& memory = in.memory->parts();
     std::lock_guard<std::mutex> lock(memory.underLock);
     UnderPicture& under = memory.under;
