@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+
 using namespace netfixture;
 using namespace netpictures;
 
@@ -103,6 +105,8 @@ private slots:
     void selectionAfterOtherChanges();
 
 private:
+    void patchEachStep(int planes, const QString& steps, const std::function<void()>& between);
+
     QWidget* host = nullptr;
     StereonetView* view = nullptr;
     StereonetInputs in;
@@ -211,31 +215,15 @@ void TestStereonetPatch::selectionAfterAnotherNet()
 {
     QFETCH(int, planes);
     QFETCH(QString, steps);
-    fillPlanes(in, planes);
-    view->setGeometry(10, 10, 200, 200);
-    plane[40].selected = true;
-    QImage before = shownBy(view);
-    QCOMPARE(firstDifference(before, drawnAfresh(view)), QString());
-    for (const QString& step : steps.split(QLatin1Char('|'))) {
-        {
-            // Another net: the same planes on a canvas of another size.
-            QImage other(150, 150, QImage::Format_ARGB32_Premultiplied);
-            QPainter p(&other);
-            PainterSurface g(p);
-            StereonetInputs small = in;
-            small.canvasWidth = small.canvasHeight = 150;
-            drawStereonet(g, canvasGeometry(150, 150), small);
-        }
-        const int paints = view->netPaintCount(), patches = view->netPatchCount();
-        toggleSelection(step);
-        requestRedraw(Canvas::Stereonet);
-        const QImage after = shownBy(view);
-        QCOMPARE(view->netPaintCount(), paints + 1);
-        QCOMPARE(view->netPatchCount(), patches + 1);
-        QCOMPARE(firstDifference(after, drawnAfresh(view)), QString());
-        QVERIFY(after != before);
-        before = after;
-    }
+    patchEachStep(planes, steps, [this] {
+        // Another net: the same planes on a canvas of another size.
+        QImage other(150, 150, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&other);
+        PainterSurface g(p);
+        StereonetInputs small = in;
+        small.canvasWidth = small.canvasHeight = 150;
+        drawStereonet(g, canvasGeometry(150, 150), small);
+    });
 }
 
 void TestStereonetPatch::selectionAfterKeptMemoryReleased_data() { selectionAfterAnotherNet_data(); }
@@ -248,12 +236,21 @@ void TestStereonetPatch::selectionAfterKeptMemoryReleased()
 {
     QFETCH(int, planes);
     QFETCH(QString, steps);
+    patchEachStep(planes, steps, [] { releaseKeptMemory(); });
+}
+
+// `planes` planes, plane 40 selected; for each step of `steps`, `between`
+// runs, the step's planes change their selection, and the canvas patches
+// its picture (one paint, one patch) into what a whole drawing gives.
+void TestStereonetPatch::patchEachStep(int planes, const QString& steps, const std::function<void()>& between)
+{
     fillPlanes(in, planes);
     view->setGeometry(10, 10, 200, 200);
     plane[40].selected = true;
     QImage before = shownBy(view);
+    QCOMPARE(firstDifference(before, drawnAfresh(view)), QString());
     for (const QString& step : steps.split(QLatin1Char('|'))) {
-        releaseKeptMemory();
+        between();
         const int paints = view->netPaintCount(), patches = view->netPatchCount();
         toggleSelection(step);
         requestRedraw(Canvas::Stereonet);
