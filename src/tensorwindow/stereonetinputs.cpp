@@ -7,6 +7,7 @@
 #include "tensor/stereonetgeometry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Corvale {
 
@@ -65,8 +66,16 @@ bool StereonetInputs::readPlaneRow(std::int64_t i, double& strike, double& dip) 
 
 void StereonetInputs::readPlaneRecord(std::int64_t i, StereonetPlane& p) const
 {
+    const std::int64_t count =
+        modelCopy ? static_cast<std::int64_t>(modelCopy->planes.size()) : static_cast<std::int64_t>(plane.size()) - 1;
+    if (i < 1 || i > count) {
+        // No such plane: no directions to draw, not selected.
+        p.shearTrd = p.shearPlg = p.tractionTrd = p.tractionPlg = std::numeric_limits<double>::quiet_NaN();
+        p.colour = 0;
+        p.selected = false;
+        return;
+    }
     if (modelCopy) {
-        if (i < 1 || i > static_cast<std::int64_t>(modelCopy->planes.size())) return;
         const StereonetPlane& c = modelCopy->planes[static_cast<std::size_t>(i - 1)].drawn;
         p.shearTrd = c.shearTrd;
         p.shearPlg = c.shearPlg;
