@@ -1,6 +1,7 @@
 // The analysis the file benchmarks open and save: σ 100/50/20 along fixed
 // axes, Pf 10, C 10, μ 0.6, μs 0.6 and `planes` random planes (fixed seed)
-// with their geography; with `sets`, planes in two tight sets (benchsets.h).
+// with their geography; with `sets`, planes in two tight sets, or in the
+// orientation mix given (benchsets.h).
 #pragma once
 
 #include "benchsets.h"
@@ -15,7 +16,7 @@
 
 namespace benchanalysis {
 
-inline void setUp(int planes, bool sets = false)
+inline void setUp(int planes, benchsets::Mix mix)
 {
     using namespace Corvale;
     using Module1_GenStructure::kDeg;
@@ -34,15 +35,12 @@ inline void setUp(int planes, bool sets = false)
     std::mt19937 rng(12345);
     std::normal_distribution<double> nd(0, 1);
     setPlaneCount(planes);
-    if (sets) {
-        benchsets::TwoSets source;
+    if (mix != benchsets::Mix::Random) {
         TensorMath::Vec3 cosines{};
-        for (int i = 1; i <= planes; ++i) {
-            double strike = 0, dip = 0;
-            source.next(strike, dip);
+        benchsets::generate(mix, planes, [&](int i, double strike, double dip) {
             TensorMath::applyStrikeDip(i, strike, dip, cosines);
             planeToGeo(i);
-        }
+        });
         return;
     }
     for (int i = 1; i <= planes; ++i) {
@@ -53,6 +51,11 @@ inline void setUp(int planes, bool sets = false)
         plane[i].sig3Angle = std::acos(v[2] / len) * kDeg;
         planeToGeo(i);
     }
+}
+
+inline void setUp(int planes, bool sets = false)
+{
+    setUp(planes, sets ? benchsets::Mix::TwoSets : benchsets::Mix::Random);
 }
 
 }  // namespace benchanalysis

@@ -1,7 +1,15 @@
-// Planes as fracture data come: two tight sets, half of the planes in each,
-// one about strike 45° dip 70°, the other about strike 160° dip 35°, each
-// spread by a normal scatter of 2° (fixed seed), dips kept within 0..90.
-// Shared by the benchmarks and the tests that draw such planes.
+// Planes as fracture data come, each kind from a fixed seed, strikes within
+// 0..360 and dips kept within 0..90. Shared by the benchmarks and the tests
+// that draw such planes.
+//  - TwoSets: two tight sets, half of the planes in each, one about strike
+//    45° dip 70°, the other about strike 160° dip 35°, each spread by a
+//    normal scatter of 2°.
+//  - ThreeSets: three sets, a third of the planes in each: 030/80 ±6°,
+//    120/65 ±8° and 075/30 ±5° (strike/dip, each angle spread evenly within
+//    the ± bound).
+//  - TightSet: one set, every plane within about 1° of 045/60 (strike and
+//    dip each spread evenly within ±0.7°), as a single joint set or a fault
+//    zone gives.
 #pragma once
 
 #include <algorithm>
@@ -27,5 +35,77 @@ private:
     std::bernoulli_distribution pick_{0.5};
     std::normal_distribution<double> scatter_{0.0, 2.0};
 };
+
+// Sets of planes about given strikes and dips, each angle spread evenly
+// within ± its set's bound, the sets taking turns.
+class EvenSets {
+public:
+    struct Set {
+        double strike, dip, spread;
+    };
+    template <int N>
+    EvenSets(const Set (&sets)[N], unsigned seed) : sets_(sets), count_(N), rng_(seed)
+    {
+    }
+    void next(double& strike, double& dip)
+    {
+        const Set& s = sets_[turn_];
+        turn_ = (turn_ + 1) % count_;
+        std::uniform_real_distribution<double> spread(-s.spread, s.spread);
+        strike = std::fmod(s.strike + spread(rng_) + 360.0, 360.0);
+        dip = std::clamp(s.dip + spread(rng_), 0.0, 90.0);
+    }
+
+private:
+    const Set* sets_;
+    int count_;
+    int turn_ = 0;
+    std::mt19937 rng_;
+};
+
+inline constexpr EvenSets::Set kThreeSets[] = {{30, 80, 6}, {120, 65, 8}, {75, 30, 5}};
+inline constexpr EvenSets::Set kTightSet[] = {{45, 60, 0.7}};
+
+class ThreeSets : public EvenSets {
+public:
+    explicit ThreeSets(unsigned seed = 2025) : EvenSets(kThreeSets, seed) {}
+};
+
+class TightSet : public EvenSets {
+public:
+    explicit TightSet(unsigned seed = 2026) : EvenSets(kTightSet, seed) {}
+};
+
+// The orientation mixes the benchmarks run on, and the suffix each one's
+// lines carry before the unit ("" for random planes).
+enum class Mix { Random, TwoSets, ThreeSets, TightSet };
+
+inline const char* suffix(Mix mix)
+{
+    switch (mix) {
+    case Mix::TwoSets: return "_sets";
+    case Mix::ThreeSets: return "_three";
+    case Mix::TightSet: return "_tight";
+    case Mix::Random: break;
+    }
+    return "";
+}
+
+// Calls `take(strike, dip)` for `count` planes of the mix (not Random).
+template <class Take>
+void generate(Mix mix, int count, Take take)
+{
+    double strike = 0, dip = 0;
+    if (mix == Mix::TwoSets) {
+        TwoSets source;
+        for (int i = 1; i <= count; ++i) source.next(strike, dip), take(i, strike, dip);
+    } else if (mix == Mix::ThreeSets) {
+        ThreeSets source;
+        for (int i = 1; i <= count; ++i) source.next(strike, dip), take(i, strike, dip);
+    } else if (mix == Mix::TightSet) {
+        TightSet source;
+        for (int i = 1; i <= count; ++i) source.next(strike, dip), take(i, strike, dip);
+    }
+}
 
 }  // namespace benchsets
