@@ -36,13 +36,14 @@ bool Window1::failureBy(int command)
     PopupMenu3->setCurrentIndex(static_cast<int>(n));
 
     // The fields show the critical value and the plane's angles; their
-    // handlers read the written text back.
+    // handlers read back the values written.
     QLineEdit* valueField = cmd == FailureCommand::IncreaseSigma1   ? TextField1
                             : cmd == FailureCommand::DecreaseSigma3 ? TextField3
                                                                     : TextField9;
-    // The value is written with 12 significant digits, the angles with 10,
-    // and the plane keeps the angles its fields show.
-    writeComputedNumber(valueField, r.value, RaiseChange::Always);
+    // The value shows at most 12 significant digits and the field holds the
+    // critical value itself, so the model keeps it exactly; the angles show
+    // 10 digits, and the plane keeps the angles its fields show.
+    writeShortNumber(valueField, r.value, RaiseChange::Always);
     const std::size_t k = static_cast<std::size_t>(n);
     plane[k].sig1Angle = writeComputedAngle(TextField10, r.sig1Angle);
     plane[k].sig2Angle = writeComputedAngle(TextField11, r.sig2Angle);

@@ -5,9 +5,12 @@
 #include "mohr/failure.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
+#include "ui/controls.h"
 #include "windowfixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -41,6 +44,28 @@ double coulombSigma1(double s3, double pf, double c, double phiDeg)
     const double s = std::sin(phiDeg * 3.14159265358979323846 / 180);
     const double k = (1 + s) / (1 - s);
     return pf + (s3 - pf) * k + 2 * c * std::sqrt(k);
+}
+
+// The Coulomb critical values worked out in closed form for μ = tan φ:
+// K = (√(1 + μ²) + μ)², S = 2C√K; σ1 = S + K·σ3, σ3 = (σ1 − S)/K,
+// Pf = (K·σ3 + S − σ1)/(K − 1).
+struct Coulomb {
+    double k, s;
+    Coulomb(double c, double mu) : k(std::pow(std::sqrt(1 + mu * mu) + mu, 2)), s(2 * c * std::sqrt(k)) {}
+    double sigma1(double s3) const { return s + k * s3; }
+    double sigma3(double s1) const { return (s1 - s) / k; }
+    double fluidPressure(double s1, double s3) const { return (k * s3 + s - s1) / (k - 1); }
+};
+
+// The user types the text key by key into the field and leaves it with Tab.
+void typeAndTab(QLineEdit* f, const QString& text)
+{
+    clickAt(f);
+    f->selectAll();
+    QTest::keyClicks(f, text);
+    QTest::keyClick(f, Qt::Key_Tab);
+    settle();
+    settle();
 }
 
 }  // namespace
@@ -102,7 +127,10 @@ private slots:
         QLineEdit* f = field == 1 ? w->TextField1 : field == 3 ? w->TextField3 : w->TextField9;
         const double stored = field == 1 ? sig[1].magnitude : field == 3 ? sig[3].magnitude : fluidPress.magnitude;
         QVERIFY2(std::fabs(NumText::fromLocal(f->text()) - value) < 1e-6, qPrintable(f->text()));
-        QCOMPARE(stored, NumText::fromLocal(f->text()));  // the model holds what the field shows
+        // The model holds the critical value itself, and so does the field
+        // (whatever digits its text shows).
+        QVERIFY2(std::fabs(stored - value) < 1e-9, qPrintable(QString::number(stored, 'g', 17)));
+        QVERIFY(numberFieldValue(f) == stored);
 
         QCOMPARE(nPlanes, std::int64_t(1));
         QCOMPARE(planeListViolation(*w, nullptr), QString());
@@ -190,6 +218,87 @@ private slots:
         QCOMPARE(w->TextField1->text(), QStringLiteral("1e308"));
         QCOMPARE(sig[1].magnitude, 1e308);
         QCOMPARE(planeListViolation(*w, nullptr), QString());
+    }
+
+    void criticalValueIsKeptExactly_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("column");   // of the saved stress line
+        QTest::addColumn<bool>("asAngle");  // the internal friction typed as an angle, else as a coefficient
+        QTest::addColumn<QString>("friction");
+        QTest::addColumn<double>("value");  // what the model and the file must hold
+        QTest::addColumn<QString>("shown");
+        // tan 30° = 1/√3 exactly as a coefficient: K = 3, S = 20√3, so
+        // σ1 = 120 + 20√3, σ3 = (75 − 20√3)/3, Pf = (45 + 20√3)/2.
+        const QString tan30 = QStringLiteral("0.5773502691896257");
+        QTest::newRow("increase σ1, coefficient") << "FailurebyIncrSigma1" << int(Qt::Key_1) << 0 << false << tan30
+                                                  << 154.64101615137747 << "154.641016151";
+        QTest::newRow("decrease σ3, coefficient") << "FailurebyDecreasesig3" << int(Qt::Key_3) << 6 << false << tan30
+                                                  << 13.452994616207496 << "13.4529946162";
+        QTest::newRow("increase Pf, coefficient") << "FailurebyIncrfluidPress" << int(Qt::Key_F) << 9 << false << tan30
+                                                  << 39.820508075688764 << "39.8205080757";
+        // 30° typed is tan(30 / 57.2957795131), the program's degree.
+        const Coulomb typed(10, std::tan(30 / 57.2957795131));
+        QTest::newRow("increase σ1, 30°") << "FailurebyIncrSigma1" << int(Qt::Key_1) << 0 << true << "30"
+                                          << typed.sigma1(40) << "154.641016151";
+        QTest::newRow("decrease σ3, 30°") << "FailurebyDecreasesig3" << int(Qt::Key_3) << 6 << true << "30"
+                                          << typed.sigma3(75) << "13.4529946162";
+        QTest::newRow("increase Pf, 30°") << "FailurebyIncrfluidPress" << int(Qt::Key_F) << 9 << true << "30"
+                                          << typed.fluidPressure(75, 40) << "39.8205080757";
+    }
+
+    // σ 75 / 55 / 40, cohesion 10 and the internal friction typed key by
+    // key; the shortcut pressed on the diagram. The field shows the critical
+    // value with 12 digits, the model holds it exactly (the closed form to
+    // 1e-12, not its 12-digit text) and Save writes it in full.
+    void criticalValueIsKeptExactly()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, key);
+        QFETCH(int, column);
+        QFETCH(bool, asAngle);
+        QFETCH(QString, friction);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        // The coefficient rows check the closed form itself.
+        if (!asAngle) {
+            const Coulomb exact(10, 1 / std::sqrt(3.0));
+            const double closed[] = {exact.sigma1(40), exact.sigma3(75), exact.fluidPressure(75, 40)};
+            QVERIFY(std::fabs(closed[key == Qt::Key_1 ? 0 : key == Qt::Key_3 ? 1 : 2] - value) < 1e-12);
+        }
+        typeAndTab(w->TextField1, QStringLiteral("75"));
+        typeAndTab(w->TextField2, QStringLiteral("55"));
+        typeAndTab(w->TextField3, QStringLiteral("40"));
+        typeAndTab(w->TextField4, QStringLiteral("10"));
+        QCOMPARE(w->TextField5->text(), QStringLiteral("-5"));
+        if (!asAngle) userChooses(w->PopupMenu1, 1);
+        typeAndTab(w->TextField6, friction);
+        auto& fake = static_cast<FakePrompter&>(prompter());
+        QCOMPARE(fake.messages, QStringList());
+
+        clickAt(w->Canvas1, QPoint(5, 5));
+        QTest::keyClick(w->Canvas1, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(fake.messages, QStringList());
+        QCOMPARE(nPlanes, std::int64_t(1));
+
+        QLineEdit* f = column == 0 ? w->TextField1 : column == 6 ? w->TextField3 : w->TextField9;
+        const double stored = column == 0 ? sig[1].magnitude : column == 6 ? sig[3].magnitude : fluidPress.magnitude;
+        QCOMPARE(f->text(), shown);
+        QVERIFY2(std::fabs(stored - value) <= 1e-12, qPrintable(QString::number(stored, 'g', 17)));
+        QVERIFY(numberFieldValue(f) == stored);  // the field holds the very value
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("failure.txt"));
+        fake.saveAnswers << path;
+        QVERIFY(MainMenuBar::instance().choose(QStringLiteral("FileSaveAnalysis")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bool ok = false;
+        const double saved = file.readAll().split('\n').value(1).split('\t').value(column).toDouble(&ok);
+        QVERIFY(ok);
+        QVERIFY2(std::fabs(saved - value) <= 1e-12, qPrintable(QString::number(saved, 'g', 17)));
+        QVERIFY(saved == stored);
     }
 
     void successivePlanesNumberOn()
