@@ -1,5 +1,6 @@
 #include "app/tensorcommands.h"
 
+#include "ui/controls.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
@@ -27,9 +28,10 @@ TensorWindow& showTensorWindow()
 void coordinateSystemMessage()
 {
     using namespace Corvale;
+    // A σ field with a typo typed into it while empty holds no stress.
     for (int k = 1; k <= 3; ++k) {
         QLineEdit* f = mainWindow().sigmaField(k);
-        if (!f || f->text().isEmpty()) return;
+        if (!f || !numberFieldFilled(f)) return;
     }
     if (tensorCalculated) return;
     prompter().message(QStringLiteral("You have already entered principal stresses so to start, the coordinate "

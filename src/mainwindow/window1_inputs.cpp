@@ -187,10 +187,12 @@ void Window1::sigmaTextChanged(int k, QLineEdit* field, bool circleRule, bool st
     // The value is stored, the status refreshed and the diagram redrawn
     // whatever the gates say; only the copy into the tensor window waits
     // for the user's own edits.
-    // A text that is no number stands for the value from before the edit.
-    const bool read = readInto(field, Corvale::sig[static_cast<std::size_t>(k)].magnitude);
+    // A text that is no number stands for the value from before the edit,
+    // and that value is what the tensor window gets (not the prefix that
+    // read on the way).
+    readInto(field, Corvale::sig[static_cast<std::size_t>(k)].magnitude);
     if (circleRule) applyCircleCheckRule();
-    if (read && Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
+    if (Corvale::TensorWindowVisible && Corvale::interactiveUpdate) {
         Corvale::tensorWindow().copySigma(k, field);
         if (stereonet) Corvale::tensorWindow().redrawStereonet();
     }

@@ -302,8 +302,8 @@ void PrinStress2PlanesWindow::PushButton1_Action()
     // The main window's σ fields take the texts as shown, standing for the
     // results themselves; their handlers store the values and redraw.
     MainWindowLink& main = mainWindow();
-    if (QLineEdit* f = main.sigmaField(1)) Corvale::copyNumberField(TextField7, f);
-    if (QLineEdit* f = main.sigmaField(3)) Corvale::copyNumberField(TextField8, f);
+    if (QLineEdit* f = main.sigmaField(1)) Corvale::handNumberValue(TextField7, f);
+    if (QLineEdit* f = main.sigmaField(3)) Corvale::handNumberValue(TextField8, f);
 
     // Plane 1 first; each lands on its own (σn, τ) point of the new circle.
     const std::pair<QCheckBox*, double> planes[] = {{CheckBox1, r.theta1}, {CheckBox2, r.theta2}};

@@ -199,12 +199,13 @@ public:
     void copySigma(int k, const QLineEdit* field) override
     {
         // The tab speaks the user's locale, as the main window's fields do:
-        // the text arrives as typed, with the value it stands for.
+        // a text that reads arrives as typed; one that is no number hands
+        // the value the σ field stands for.
         QLineEdit* to = w_.PopupMenu1->currentIndex() == k - 1   ? w_.TextField[10]
                         : w_.PopupMenu2->currentIndex() == k - 1 ? w_.TextField[13]
                         : w_.PopupMenu3->currentIndex() == k - 1 ? w_.TextField[18]
                                                                  : nullptr;
-        if (to) Corvale::copyNumberField(field, to);
+        if (to) Corvale::handNumberValue(field, to);
     }
     void redrawStereonet() override { Corvale::requestRedraw(Corvale::Canvas::Stereonet); }
     void redrawStereonetSelection() override { Corvale::requestSelectionRedraw(Corvale::Canvas::Stereonet); }
@@ -707,21 +708,23 @@ void TensorWindow::Event_Open()
     QLineEdit* m1 = mainWindow().sigmaField(1);
     QLineEdit* m2 = mainWindow().sigmaField(2);
     QLineEdit* m3 = mainWindow().sigmaField(3);
-    const auto textOf = [](QLineEdit* f) { return f ? f->text() : QString(); };
-    const QString s1 = textOf(m1), s2 = textOf(m2), s3 = textOf(m3);
+    // A σ field is filled when it stands for a value: a text that is no
+    // number typed into an empty field hands on nothing.
+    const auto filled = [](const QLineEdit* f) { return f && numberFieldFilled(f); };
+    const bool s1 = filled(m1), s2 = filled(m2), s3 = filled(m3);
     const QString zero = QStringLiteral("0");
-    // The diagonal takes the σ fields with the values they stand for.
+    // The diagonal takes the values the σ fields stand for.
     const auto prefill = [&] {
-        copyNumberField(m1, TextField[1]);
+        handNumberValue(m1, TextField[1]);
         for (int n : {2, 3, 4}) writeFieldText(TextField[n], zero);
-        if (m2->text().isEmpty()) copyNumberField(TextField[5], m2);
-        copyNumberField(m2, TextField[5]);
+        if (!filled(m2)) handNumberValue(TextField[5], m2);
+        handNumberValue(m2, TextField[5]);
         for (int n : {6, 7, 8}) writeFieldText(TextField[n], zero);
-        copyNumberField(m3, TextField[9]);
+        handNumberValue(m3, TextField[9]);
     };
-    if (!tensorCalculated && !s1.isEmpty() && !s2.isEmpty() && !s3.isEmpty()) {
+    if (!tensorCalculated && s1 && s2 && s3) {
         prefill();
-    } else if (!tensorCalculated && !s1.isEmpty() && s2.isEmpty() && !s3.isEmpty()) {
+    } else if (!tensorCalculated && s1 && !s2 && s3) {
         writeShortNumber(TextField[5], (numberFieldValue(m1) + numberFieldValue(m3)) * 0.5);
         prefill();
         prompter().message(
@@ -734,7 +737,7 @@ void TensorWindow::Event_Open()
         CalcStressTensor();
     } else if (nPlanes >= 1) {
         CalcEigens();
-    } else if (!textOf(m1).isEmpty() && !textOf(m2).isEmpty() && !textOf(m3).isEmpty()) {
+    } else if (filled(m1) && filled(m2) && filled(m3)) {
         CalcEigens();
     }
     FillPlanesListbox();

@@ -476,6 +476,17 @@ public:
         field_->setModified(false);
     }
 
+    // Code is about to write `text`, which is no number, standing for x (a
+    // value when `filled`, else none) as another field's text stands for it.
+    void aboutToWriteUnread(const QString& text, double x, bool filled)
+    {
+        written_ = false;
+        writtenText_ = text;
+        kept_ = x;
+        keptFilled_ = filled;
+        field_->setModified(false);
+    }
+
     const QString& name() const { return name_; }
 
 protected:
@@ -575,9 +586,9 @@ void selectFromStart(QLineEdit* field)
     field->setSelection(n, -n);
 }
 
-void writeText(QLineEdit* field, const QString& text, const double* x, RaiseChange raise)
+// Sets the text; the field has been told what it stands for.
+void setWrittenText(QLineEdit* field, const QString& text, RaiseChange raise)
 {
-    numberField(field)->aboutToWrite(text, x);
     if (raise == RaiseChange::Always && field->text() == text)
         emit field->textChanged(text);  // what setText leaves out for the same text
     else
@@ -588,6 +599,12 @@ void writeText(QLineEdit* field, const QString& text, const double* x, RaiseChan
         selectFromStart(field);
     else
         field->setCursorPosition(0);
+}
+
+void writeText(QLineEdit* field, const QString& text, const double* x, RaiseChange raise)
+{
+    numberField(field)->aboutToWrite(text, x);
+    setWrittenText(field, text, raise);
 }
 
 }  // namespace
@@ -627,10 +644,25 @@ void writeExactNumber(QLineEdit* field, double x, RaiseChange raise)
 void copyNumberField(const QLineEdit* from, QLineEdit* to, RaiseChange raise)
 {
     double x = 0;
+    if (readNumberField(from, x)) {
+        writeNumber(to, x, from->text(), raise);
+        return;
+    }
+    // The same text that is no number, standing for the same value (not for
+    // the prefix the copy last read on the way).
+    numberField(to)->aboutToWriteUnread(from->text(), x, numberFieldFilled(from));
+    setWrittenText(to, from->text(), raise);
+}
+
+void handNumberValue(const QLineEdit* from, QLineEdit* to, RaiseChange raise)
+{
+    double x = 0;
     if (readNumberField(from, x))
         writeNumber(to, x, from->text(), raise);
+    else if (numberFieldFilled(from))
+        writeExactNumber(to, x, raise);
     else
-        writeFieldText(to, from->text(), raise);
+        writeFieldText(to, QString(), raise);
 }
 
 void focusAndSelectFromStart(QLineEdit* field, Qt::FocusReason reason)

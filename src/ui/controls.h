@@ -230,7 +230,7 @@ void writeNumber(QLineEdit* field, double x, const QString& shown, RaiseChange r
 void writeShortNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Writes a computed number whose decimal rounding is the value meant (a
-// stepped stress, a critical value of Failure by): the value of its
+// stepped stress, 0.1 + 0.2 meaning 0.3): the value of its
 // 12-digit text (NumText::computed), which it returns; that is what the
 // model must store.
 double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
@@ -246,8 +246,20 @@ double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise = 
 void writeExactNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Copies the text of one numeric field into another, with the value it
-// stands for: a number written by code is copied bit for bit.
+// stands for: a number written by code is copied bit for bit, and a text
+// that is no number is copied as it is, the copy standing for the value the
+// original stands for. For two fields that show one number (the partners
+// of a symmetric tensor).
 void copyNumberField(const QLineEdit* from, QLineEdit* to, RaiseChange raise = RaiseChange::WhenChanged);
+
+// Hands the value a numeric field stands for to a field of another window
+// or command (the main window's σ into the tensor window): a text that
+// reads goes over as it is, standing for that very value; while the
+// source's text is no number, the target gets the value the source stands
+// for (the one from before the edit, in full), never the text nor a prefix
+// of it; a source that stands for no value (a typo typed into an empty
+// field) leaves the target empty.
+void handNumberValue(const QLineEdit* from, QLineEdit* to, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Gives the field the focus and selects all its text, keeping the cursor
 // (and so the view) at the start.

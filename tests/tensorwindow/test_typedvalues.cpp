@@ -180,6 +180,10 @@ private slots:
     void unreadTextStandsForTheValueBeforeTheEdit_data();
     void unreadTextStandsForTheValueBeforeTheEdit();
     void typoInAnEmptyFieldLeavesItEmpty();
+    void tensorWindowGetsTheValueOfAnUnreadSigma_data();
+    void tensorWindowGetsTheValueOfAnUnreadSigma();
+    void tensorWindowOpensWithTheValueOfAnUnreadSigma();
+    void typoInAnEmptySigma2OpensTheTensorWindowAsTwoDimensional();
     void frictionUnitThereAndBackKeepsTheBits_data();
     void frictionUnitThereAndBackKeepsTheBits();
     void axesThroughTheOtherSystemAndBack();
@@ -1048,6 +1052,122 @@ void TestTypedValues::typoInAnEmptyFieldLeavesItEmpty()
     QVERIFY(exactly(sig[3].magnitude, 40));
     const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
     QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("100 0 40"));
+}
+
+void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    // On the way the prefixes "7" and "1.00" read (as 7 and 1).
+    QTest::newRow("7a5") << "C" << "7a5";
+    QTest::newRow("1.000,5, German") << "de_DE" << "1.000,5";
+}
+
+// σ 75 / 55 / 40 typed, Ctrl+T; then a text that is no number typed key by
+// key over the main σ(1) and left with Tab. The tensor window's σ1 row
+// holds the value the main field stands for, 75, not the prefix that read
+// on the way; its Calculate on "Principal Stress Format" gives no message
+// and Save writes 75 / 55 / 40.
+void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QLocale::setDefault(QLocale(locale));
+    typeInto(w->TextField1, QStringLiteral("75"));
+    typeInto(w->TextField2, QStringLiteral("55"));
+    typeInto(w->TextField3, QStringLiteral("40"));
+    clickInto(w->TextField9);
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QCOMPARE(fake().messages.size(), 1);  // the coordinate system, OK
+    fake().messages.clear();
+    QCOMPARE(t->PopupMenu1->currentIndex(), 0);  // row 1 shows σ1
+    QVERIFY(exactly(numberFieldValue(t->TextField[10]), 75));
+
+    mainInFront();
+    clickInto(w->TextField1);
+    w->TextField1->selectAll();
+    QTest::keyClicks(w->TextField1, typed);
+    QTest::keyClick(w->TextField1, Qt::Key_Tab);
+    settle();
+    settle();
+    QVERIFY(marked(w->TextField1));
+    QVERIFY(exactly(sig[1].magnitude, 75));
+    QLineEdit* mirror = t->TextField[10];
+    QCOMPARE(mirror->text(), QStringLiteral("75"));
+    QVERIFY(!marked(mirror));
+    QVERIFY(exactly(numberFieldValue(mirror), 75));
+
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    setFrontmostWindow(t);
+    clickTab(t->TabPanel1, 1);
+    calculate(t);
+    QCOMPARE(fake().messages, QStringList());
+    QVERIFY(exactly(sig[1].magnitude, 75));
+    QVERIFY(exactly(sig[2].magnitude, 55));
+    QVERIFY(exactly(sig[3].magnitude, 40));
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
+    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+}
+
+// σ 75 / 55 / 40 typed, "7a5" typed over σ(1) and left; then Ctrl+T: the
+// tensor's diagonal starts from the value σ(1) stands for, so the window
+// opens with the tensor of 75 / 55 / 40 and no other message than the one
+// about the coordinate system.
+void TestTypedValues::tensorWindowOpensWithTheValueOfAnUnreadSigma()
+{
+    typeInto(w->TextField1, QStringLiteral("75"));
+    typeInto(w->TextField2, QStringLiteral("55"));
+    typeInto(w->TextField3, QStringLiteral("40"));
+    clickInto(w->TextField1);
+    w->TextField1->selectAll();
+    QTest::keyClicks(w->TextField1, QStringLiteral("7a5"));
+    QTest::keyClick(w->TextField1, Qt::Key_Tab);
+    settle();
+    QVERIFY(marked(w->TextField1));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QCOMPARE(fake().messages.size(), 1);
+    QVERIFY(fake().messages.value(0).startsWith(QLatin1String("You have already entered principal stresses")));
+    QCOMPARE(t->TextField[1]->text(), QStringLiteral("75"));
+    QVERIFY(exactly(numberFieldValue(t->TextField[1]), 75));
+    QVERIFY(exactly(numberFieldValue(t->TextField[10]), 75));
+    QVERIFY(exactly(sig[1].magnitude, 75));
+    QVERIFY(exactly(sig[2].magnitude, 55));
+    QVERIFY(exactly(sig[3].magnitude, 40));
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
+    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+}
+
+// σ1 100 and σ3 40 with a typo typed into the empty σ(2): the analysis is
+// two-dimensional, so Ctrl+T says σ2 was put half way (and nothing about
+// the stresses already entered), and σ2 becomes 70 in both windows; the
+// typo hands nothing on (no σ2 of 0 below σ3).
+void TestTypedValues::typoInAnEmptySigma2OpensTheTensorWindowAsTwoDimensional()
+{
+    typeInto(w->TextField1, QStringLiteral("100"));
+    typeInto(w->TextField3, QStringLiteral("40"));
+    clickInto(w->TextField2);
+    QTest::keyClicks(w->TextField2, QStringLiteral("7a5"));
+    QTest::keyClick(w->TextField2, Qt::Key_Tab);
+    settle();
+    QVERIFY(marked(w->TextField2));
+    QVERIFY(!numberFieldFilled(w->TextField2));
+    QVERIFY(numberFieldFilled(w->TextField1) && numberFieldFilled(w->TextField3));
+    QCOMPARE(nPlanes, std::int64_t(0));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    QVERIFY2(fake().messages.value(0).startsWith(QLatin1String("The Tensor window requires a 3D stress state")),
+             qPrintable(fake().messages.join(" / ") + " σ2 " + w->TextField2->text()));
+    QCOMPARE(fake().messages.size(), 1);
+    QCOMPARE(w->TextField2->text(), QStringLiteral("70"));
+    QVERIFY(exactly(numberFieldValue(t->TextField[5]), 70));
+    QVERIFY(exactly(sig[1].magnitude, 100));
+    QVERIFY(exactly(sig[2].magnitude, 70));
+    QVERIFY(exactly(sig[3].magnitude, 40));
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
+    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("100 70 40"));
 }
 
 void TestTypedValues::frictionUnitThereAndBackKeepsTheBits_data()

@@ -2,6 +2,7 @@
 // well, the pop-up menu that shortens its shown row, and the value a
 // numeric field stands for.
 #include "ui/controls.h"
+#include "model/numtext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,6 +33,8 @@ private slots:
     void popupMenuArrowsPickWhileOpen();
     void numberFieldStandsForItsValue_data();
     void numberFieldStandsForItsValue();
+    void valueHandedOnEveryChange_data();
+    void valueHandedOnEveryChange();
 };
 
 namespace {
@@ -288,6 +291,63 @@ void TestControls::numberFieldStandsForItsValue()
     // Entered again with the text no number: still the same value.
     field->setFocus();
     QVERIFY(numberFieldValue(field) == value);
+}
+
+void TestControls::valueHandedOnEveryChange_data()
+{
+    QTest::addColumn<bool>("hand");      // handNumberValue, else copyNumberField
+    QTest::addColumn<QString>("start");  // written into the source first ("" leaves it empty)
+    QTest::addColumn<QString>("keys");   // typed over the whole source, key by key
+    QTest::addColumn<QString>("text");   // the target's text then
+    QTest::addColumn<double>("value");   // the value the target stands for
+    QTest::addColumn<bool>("filled");
+    // A value handed on goes over as the value the source stands for: the
+    // 40 from before the edit, not the 7 that read on the way.
+    QTest::newRow("hand: no number over 40") << true << "40" << "7a5" << "40" << 40.0 << true;
+    QTest::newRow("hand: 1.000,5x over 40") << true << "40" << "1.000,5x" << "40" << 40.0 << true;
+    QTest::newRow("hand: a number") << true << "40" << "7.5" << "7.5" << 7.5 << true;
+    // A typo in an empty field stands for no value: nothing goes over.
+    QTest::newRow("hand: typo in an empty field") << true << "" << "7a5" << "" << 0.0 << false;
+    // A copy shows the same text and stands for the same value.
+    QTest::newRow("copy: no number over 40") << false << "40" << "7a5" << "7a5" << 40.0 << true;
+    QTest::newRow("copy: typo in an empty field") << false << "" << "7a5" << "7a5" << 0.0 << false;
+    QTest::newRow("copy: a number") << false << "40" << "7.5" << "7.5" << 7.5 << true;
+}
+
+// The target follows the source on every change of its text, as a window
+// that mirrors another's field does.
+void TestControls::valueHandedOnEveryChange()
+{
+    QFETCH(bool, hand);
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, filled);
+    QWidget window;
+    auto* source = new QLineEdit(&window);
+    auto* target = new QLineEdit(&window);
+    target->move(0, 40);
+    watchNumberField(source);
+    watchNumberField(target);
+    QObject::connect(source, &QLineEdit::textChanged, target, [=] {
+        if (hand)
+            handNumberValue(source, target);
+        else
+            copyNumberField(source, target);
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (!start.isEmpty()) writeExactNumber(source, NumText::fromLocal(start));
+    source->setFocus();
+    source->selectAll();
+    QTest::keyClicks(source, keys);
+    QCOMPARE(source->text(), keys);
+    QCOMPARE(target->text(), text);
+    double v = -1;
+    QCOMPARE(readNumberField(target, v), !numberNotRead(target));
+    QVERIFY2(v == value, qPrintable(QString::number(v, 'g', 17)));
+    QCOMPARE(numberFieldFilled(target), filled);
 }
 
 QTEST_MAIN(TestControls)
