@@ -57,17 +57,6 @@ struct Coulomb {
     double fluidPressure(double s1, double s3) const { return (k * s3 + s - s1) / (k - 1); }
 };
 
-// The user types the text key by key into the field and leaves it with Tab.
-void typeAndTab(QLineEdit* f, const QString& text)
-{
-    clickAt(f);
-    f->selectAll();
-    QTest::keyClicks(f, text);
-    QTest::keyClick(f, Qt::Key_Tab);
-    settle();
-    settle();
-}
-
 }  // namespace
 
 class TestFailureCommands : public QObject {
@@ -267,13 +256,13 @@ private slots:
             const double closed[] = {exact.sigma1(40), exact.sigma3(75), exact.fluidPressure(75, 40)};
             QVERIFY(std::fabs(closed[key == Qt::Key_1 ? 0 : key == Qt::Key_3 ? 1 : 2] - value) < 1e-12);
         }
-        typeAndTab(w->TextField1, QStringLiteral("75"));
-        typeAndTab(w->TextField2, QStringLiteral("55"));
-        typeAndTab(w->TextField3, QStringLiteral("40"));
-        typeAndTab(w->TextField4, QStringLiteral("10"));
+        typeOverAndTab(w->TextField1, QStringLiteral("75"));
+        typeOverAndTab(w->TextField2, QStringLiteral("55"));
+        typeOverAndTab(w->TextField3, QStringLiteral("40"));
+        typeOverAndTab(w->TextField4, QStringLiteral("10"));
         QCOMPARE(w->TextField5->text(), QStringLiteral("-5"));
         if (!asAngle) userChooses(w->PopupMenu1, 1);
-        typeAndTab(w->TextField6, friction);
+        typeOverAndTab(w->TextField6, friction);
         auto& fake = static_cast<FakePrompter&>(prompter());
         QCOMPARE(fake.messages, QStringList());
 

@@ -245,6 +245,19 @@ inline void clickAt(QWidget* target, QPoint at = QPoint(-1, -1), Qt::KeyboardMod
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, modifiers, target->mapTo(window, at));
 }
 
+// The user clicks into the field, types over its whole text key by key and
+// leaves it with Tab.
+inline void typeOverAndTab(QLineEdit* f, const QString& text)
+{
+    clickAt(f);
+    settle();
+    f->selectAll();
+    QTest::keyClicks(f, text);
+    QTest::keyClick(f, Qt::Key_Tab);
+    settle();
+    settle();
+}
+
 // A click on row r of a table, in its first column; a row out of view is
 // scrolled to first, as the user scrolls to it.
 inline void clickTableRow(QAbstractItemView* table, int row, Qt::KeyboardModifiers modifiers = {})

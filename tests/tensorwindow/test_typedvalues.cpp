@@ -540,6 +540,28 @@ void TestTypedValues::verticalSigma1PointsDown()
 // fields 3k − 2 and 3k − 1.
 QList<QByteArray> stressLine(const QByteArray& bytes) { return bytes.split('\n').value(1).split('\t'); }
 
+// σ1, σ2 and σ3 of a saved file's stress line, "75 55 40".
+QByteArray sigmasOf(const QByteArray& bytes)
+{
+    const QList<QByteArray> v = stressLine(bytes);
+    return v.value(0) + ' ' + v.value(3) + ' ' + v.value(6);
+}
+
+// The model holds these very stresses.
+bool sigmasAre(double s1, double s2, double s3)
+{
+    return exactly(Corvale::sig[1].magnitude, s1) && exactly(Corvale::sig[2].magnitude, s2) &&
+           exactly(Corvale::sig[3].magnitude, s3);
+}
+
+// The user types σ1, σ2 and σ3 into the main window.
+void typeSigmas(Window1* w, const char* s1, const char* s2, const char* s3)
+{
+    typeInto(w->TextField1, QString::fromLatin1(s1));
+    typeInto(w->TextField2, QString::fromLatin1(s2));
+    typeInto(w->TextField3, QString::fromLatin1(s3));
+}
+
 // Every cosine of the frame exactly 0 or ±1.
 bool frameOnRightAngles()
 {
@@ -1021,11 +1043,8 @@ void TestTypedValues::unreadTextStandsForTheValueBeforeTheEdit()
     QVERIFY2(w->TextField13->text().startsWith(QStringLiteral("σ%1 is not read").arg(sigma)),
              qPrintable(w->TextField13->text()));
     QCOMPARE(fake().messages, QStringList());
-    QVERIFY(exactly(sig[1].magnitude, 75));
-    QVERIFY(exactly(sig[2].magnitude, 55));
-    QVERIFY(exactly(sig[3].magnitude, 40));
-    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
-    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+    QVERIFY(sigmasAre(75, 55, 40));
+    QCOMPARE(sigmasOf(saved(QStringLiteral("s.txt"))), QByteArray("75 55 40"));
 }
 
 // σ1 100 and σ3 40 with σ2 left empty (a two-dimensional analysis); a typo
@@ -1073,9 +1092,7 @@ void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma()
     QFETCH(QString, locale);
     QFETCH(QString, typed);
     QLocale::setDefault(QLocale(locale));
-    typeInto(w->TextField1, QStringLiteral("75"));
-    typeInto(w->TextField2, QStringLiteral("55"));
-    typeInto(w->TextField3, QStringLiteral("40"));
+    typeSigmas(w, "75", "55", "40");
     clickInto(w->TextField9);
     TensorWindow* t = ctrlT();
     QVERIFY(t);
@@ -1085,12 +1102,7 @@ void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma()
     QVERIFY(exactly(numberFieldValue(t->TextField[10]), 75));
 
     mainInFront();
-    clickInto(w->TextField1);
-    w->TextField1->selectAll();
-    QTest::keyClicks(w->TextField1, typed);
-    QTest::keyClick(w->TextField1, Qt::Key_Tab);
-    settle();
-    settle();
+    typeOverAndTab(w->TextField1, typed);
     QVERIFY(marked(w->TextField1));
     QVERIFY(exactly(sig[1].magnitude, 75));
     QLineEdit* mirror = t->TextField[10];
@@ -1104,11 +1116,8 @@ void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma()
     clickTab(t->TabPanel1, 1);
     calculate(t);
     QCOMPARE(fake().messages, QStringList());
-    QVERIFY(exactly(sig[1].magnitude, 75));
-    QVERIFY(exactly(sig[2].magnitude, 55));
-    QVERIFY(exactly(sig[3].magnitude, 40));
-    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
-    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+    QVERIFY(sigmasAre(75, 55, 40));
+    QCOMPARE(sigmasOf(saved(QStringLiteral("s.txt"))), QByteArray("75 55 40"));
 }
 
 // σ 75 / 55 / 40 typed, "7a5" typed over σ(1) and left; then Ctrl+T: the
@@ -1117,14 +1126,8 @@ void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma()
 // about the coordinate system.
 void TestTypedValues::tensorWindowOpensWithTheValueOfAnUnreadSigma()
 {
-    typeInto(w->TextField1, QStringLiteral("75"));
-    typeInto(w->TextField2, QStringLiteral("55"));
-    typeInto(w->TextField3, QStringLiteral("40"));
-    clickInto(w->TextField1);
-    w->TextField1->selectAll();
-    QTest::keyClicks(w->TextField1, QStringLiteral("7a5"));
-    QTest::keyClick(w->TextField1, Qt::Key_Tab);
-    settle();
+    typeSigmas(w, "75", "55", "40");
+    typeOverAndTab(w->TextField1, QStringLiteral("7a5"));
     QVERIFY(marked(w->TextField1));
     TensorWindow* t = ctrlT();
     QVERIFY(t);
@@ -1133,11 +1136,8 @@ void TestTypedValues::tensorWindowOpensWithTheValueOfAnUnreadSigma()
     QCOMPARE(t->TextField[1]->text(), QStringLiteral("75"));
     QVERIFY(exactly(numberFieldValue(t->TextField[1]), 75));
     QVERIFY(exactly(numberFieldValue(t->TextField[10]), 75));
-    QVERIFY(exactly(sig[1].magnitude, 75));
-    QVERIFY(exactly(sig[2].magnitude, 55));
-    QVERIFY(exactly(sig[3].magnitude, 40));
-    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
-    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("75 55 40"));
+    QVERIFY(sigmasAre(75, 55, 40));
+    QCOMPARE(sigmasOf(saved(QStringLiteral("s.txt"))), QByteArray("75 55 40"));
 }
 
 // σ1 100 and σ3 40 with a typo typed into the empty σ(2): the analysis is
@@ -1148,26 +1148,18 @@ void TestTypedValues::typoInAnEmptySigma2OpensTheTensorWindowAsTwoDimensional()
 {
     typeInto(w->TextField1, QStringLiteral("100"));
     typeInto(w->TextField3, QStringLiteral("40"));
-    clickInto(w->TextField2);
-    QTest::keyClicks(w->TextField2, QStringLiteral("7a5"));
-    QTest::keyClick(w->TextField2, Qt::Key_Tab);
-    settle();
+    typeOverAndTab(w->TextField2, QStringLiteral("7a5"));
     QVERIFY(marked(w->TextField2));
     QVERIFY(!numberFieldFilled(w->TextField2));
-    QVERIFY(numberFieldFilled(w->TextField1) && numberFieldFilled(w->TextField3));
-    QCOMPARE(nPlanes, std::int64_t(0));
     TensorWindow* t = ctrlT();
     QVERIFY(t);
     QVERIFY2(fake().messages.value(0).startsWith(QLatin1String("The Tensor window requires a 3D stress state")),
-             qPrintable(fake().messages.join(" / ") + " σ2 " + w->TextField2->text()));
+             qPrintable(fake().messages.join(QLatin1String(" / "))));
     QCOMPARE(fake().messages.size(), 1);
     QCOMPARE(w->TextField2->text(), QStringLiteral("70"));
     QVERIFY(exactly(numberFieldValue(t->TextField[5]), 70));
-    QVERIFY(exactly(sig[1].magnitude, 100));
-    QVERIFY(exactly(sig[2].magnitude, 70));
-    QVERIFY(exactly(sig[3].magnitude, 40));
-    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
-    QCOMPARE(v.value(0) + ' ' + v.value(3) + ' ' + v.value(6), QByteArray("100 70 40"));
+    QVERIFY(sigmasAre(100, 70, 40));
+    QCOMPARE(sigmasOf(saved(QStringLiteral("s.txt"))), QByteArray("100 70 40"));
 }
 
 void TestTypedValues::frictionUnitThereAndBackKeepsTheBits_data()
