@@ -6,6 +6,8 @@
 // two-planes sheet. Everything goes through the real windows.
 #include "tensorwindow/chainfixture.h"
 
+#include "mainwindow/diagramcanvas.h"
+
 #include "app/tensorcommands.h"
 #include "files/analysisfile.h"
 #include "planesdialog/prinstress2planeswindow.h"
@@ -184,6 +186,7 @@ private slots:
     void tensorWindowGetsTheValueOfAnUnreadSigma();
     void tensorWindowOpensWithTheValueOfAnUnreadSigma();
     void typoInAnEmptySigma2OpensTheTensorWindowAsTwoDimensional();
+    void failureAnswerReachesTheTensorWindowInFull();
     void frictionUnitThereAndBackKeepsTheBits_data();
     void frictionUnitThereAndBackKeepsTheBits();
     void axesThroughTheOtherSystemAndBack();
@@ -1160,6 +1163,41 @@ void TestTypedValues::typoInAnEmptySigma2OpensTheTensorWindowAsTwoDimensional()
     QVERIFY(exactly(numberFieldValue(t->TextField[5]), 70));
     QVERIFY(sigmasAre(100, 70, 40));
     QCOMPARE(sigmasOf(saved(QStringLiteral("s.txt"))), QByteArray("100 70 40"));
+}
+
+// σ 75 / 55 / 40, cohesion 10, internal friction tan 30° as a coefficient,
+// Ctrl+T; then Increase σ(1) (Ctrl+1) on the diagram: the tensor window's
+// σ1 shows the 12 digits of the main field and holds the critical value
+// 120 + 20√3 in full, so its Calculate keeps it and Save writes it.
+void TestTypedValues::failureAnswerReachesTheTensorWindowInFull()
+{
+    typeSigmas(w, "75", "55", "40");
+    typeOverAndTab(w->TextField4, QStringLiteral("10"));
+    userChooses(w->PopupMenu1, 1);
+    typeOverAndTab(w->TextField6, QStringLiteral("0.5773502691896257"));
+    TensorWindow* t = ctrlT();
+    QVERIFY(t);
+    fake().messages.clear();
+    mainInFront();
+    clickAt(w->Canvas1, QPoint(5, 5));
+    QTest::keyClick(w->Canvas1, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(fake().messages, QStringList());
+    const double critical = 120 + 20 * std::sqrt(3.0);  // 154.6410161513775
+    QLineEdit* mirror = t->TextField[10];
+    QCOMPARE(mirror->text(), QStringLiteral("154.641016151"));
+    QVERIFY(near(numberFieldValue(mirror), critical, 1e-12));
+    QVERIFY(exactly(numberFieldValue(mirror), sig[1].magnitude));
+
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    setFrontmostWindow(t);
+    clickTab(t->TabPanel1, 1);
+    calculate(t);
+    QCOMPARE(fake().messages, QStringList());
+    QVERIFY(near(sig[1].magnitude, critical, 1e-12));
+    const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
+    QVERIFY2(near(v.value(0).toDouble(), critical, 1e-12), v.value(0).constData());
+    QCOMPARE(v.value(3) + ' ' + v.value(6), QByteArray("55 40"));
 }
 
 void TestTypedValues::frictionUnitThereAndBackKeepsTheBits_data()
