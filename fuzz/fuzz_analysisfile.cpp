@@ -21,7 +21,7 @@ namespace {
 bool sameContents(const AnalysisFile::Contents& a, const AnalysisFile::Contents& b)
 {
     if (std::memcmp(a.stress.data(), b.stress.data(), sizeof a.stress) != 0) return false;
-    if (a.planes.size() != b.planes.size()) return false;
+    if (a.planes.size() != b.planes.size() || a.shortRows != b.shortRows || a.lastRowCut != b.lastRowCut) return false;
     return a.planes.empty() || std::memcmp(a.planes.data(), b.planes.data(), a.planes.size() * sizeof a.planes[0]) == 0;
 }
 

@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -231,19 +230,65 @@ bool firstLineIsStressHeader(QByteArrayView head)
     return QString::fromLatin1(line).trimmed() == stressHeader();
 }
 
+namespace {
+
+// "5", "5 and 7", "5, 7 and 9".
+QString listed(const std::vector<std::int64_t>& numbers, std::int64_t offset)
+{
+    QString text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += i + 1 == numbers.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += QString::number(static_cast<qlonglong>(numbers[i] + offset));
+    }
+    return text;
+}
+
+// Plane rows are named one by one up to this many.
+constexpr std::size_t kShortRowsNamed = 5;
+
+}  // namespace
+
 QString incompleteMessage(const Contents& c)
 {
     const auto held = static_cast<double>(c.planes.size());
-    if (!c.lastRowCut && !(held < c.announced)) return QString();
+    const auto shortRows = static_cast<double>(c.shortRows.size());
+    // Rows missing at the end: the file stopped before its count.
+    const bool endsEarly = c.lastRowCut || held + shortRows < c.announced;
+    if (!endsEarly && c.shortRows.empty()) return QString();
     const QString announced = c.announced < 1e15 ? QString::number(c.announced, 'f', 0)
                                                  : NumText::display(c.announced);
     const QString rows = QString::number(static_cast<qulonglong>(c.planes.size()));
+    QStringList leftOut;
+    // Plane row r is line 5 + r of the file.
+    constexpr std::int64_t kLineOfRow0 = 5;
+    const std::size_t nShort = c.shortRows.size();
+    if (nShort == 1) {
+        leftOut << QStringLiteral("plane row %1, line %2 of the file, holds fewer than the %3 numbers of a plane "
+                                  "and was left out")
+                       .arg(listed(c.shortRows, 0), listed(c.shortRows, kLineOfRow0))
+                       .arg(kReadFields);
+    } else if (nShort > 1 && nShort <= kShortRowsNamed) {
+        leftOut << QStringLiteral("plane rows %1, lines %2 of the file, hold fewer than the %3 numbers of a plane "
+                                  "and were left out")
+                       .arg(listed(c.shortRows, 0), listed(c.shortRows, kLineOfRow0))
+                       .arg(kReadFields);
+    } else if (nShort > kShortRowsNamed) {
+        leftOut << QStringLiteral("%1 plane rows hold fewer than the %2 numbers of a plane and were left out, the "
+                                  "first of them row %3, line %4 of the file")
+                       .arg(static_cast<qulonglong>(nShort))
+                       .arg(kReadFields)
+                       .arg(static_cast<qlonglong>(c.shortRows[0]))
+                       .arg(static_cast<qlonglong>(c.shortRows[0] + kLineOfRow0));
+    }
+    if (c.lastRowCut) leftOut << QStringLiteral("its last row was cut off and was left out");
+    const QString why = endsEarly ? QStringLiteral("The file may have been cut short or may still be being written")
+                                  : QStringLiteral("The file may have been damaged or edited by hand");
     return QStringLiteral(
                "The file announced %1 planes but held %2 complete plane rows%3. The %2 planes it holds were "
-               "opened. The file may have been cut short or may still be being written: save under another "
-               "name if you want to keep it as it is.")
+               "opened. %4: save under another name if you want to keep it as it is.")
         .arg(announced, rows,
-             c.lastRowCut ? QStringLiteral(" (its last row was cut off and was left out)") : QString());
+             leftOut.isEmpty() ? QString() : QStringLiteral(" (") + leftOut.join(QStringLiteral("; ")) + QLatin1Char(')'),
+             why);
 }
 
 bool read(const QByteArray& data, Contents& contents)
@@ -365,20 +410,35 @@ bool read(const QByteArray& data, Contents& contents)
         }
         Corvale::reserveLarge(c.planes, static_cast<std::size_t>(rowCount));
         c.planes.resize(static_cast<std::size_t>(rowCount));
-        std::atomic<bool> malformed{false};
+        // Each row goes to its own place; a row with fewer fields than are
+        // read is noted by its piece and left out once all are read.
+        std::vector<std::vector<std::int64_t>> shortInPiece(pieces.size());
         forEachPiece([&](Piece& piece) {
             std::int64_t row = piece.firstRow;
+            auto& shortRows = shortInPiece[static_cast<std::size_t>(&piece - pieces.data())];
             eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
-                if (row >= rowCount || malformed) return false;
-                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), kReadFields)) {
-                    malformed = true;
-                    return false;
-                }
+                if (row >= rowCount) return false;
+                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), kReadFields))
+                    shortRows.push_back(row + 1);
                 ++row;
                 return true;
             });
         });
-        if (malformed) return false;
+        for (const auto& rowsOfPiece : shortInPiece)
+            c.shortRows.insert(c.shortRows.end(), rowsOfPiece.begin(), rowsOfPiece.end());
+        if (!c.shortRows.empty()) {
+            // The complete rows close up in file order.
+            std::size_t to = 0, next = 0;
+            for (std::size_t from = 0; from < c.planes.size(); ++from) {
+                if (next < c.shortRows.size() && static_cast<std::int64_t>(from) + 1 == c.shortRows[next]) {
+                    ++next;
+                    continue;
+                }
+                if (to != from) c.planes[to] = c.planes[from];
+                ++to;
+            }
+            c.planes.resize(to);
+        }
     }
     contents = std::move(c);
     return true;
@@ -387,11 +447,11 @@ bool read(const QByteArray& data, Contents& contents)
 namespace {
 
 // Plane p as a file row gives it; without a frame the plane has no geography.
-// Its angles were measured to the axes read: to an axis the frame reversed
-// (reversed[k − 1]) the angle is 180° minus the one read, so the plane
-// stays where the file put it.
+// Its angles were measured to the axes read: where the frame is not those
+// lines (settled or σ3 reversed) they are taken over into the frame, so the
+// plane stays where the file put it.
 void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale::AxesFrame frame,
-                   const std::array<bool, 3>& reversed)
+                   const Corvale::ReadAxes& read)
 {
     using namespace Corvale;
     p.strike = r[0];
@@ -409,11 +469,7 @@ void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale:
     p.sig2Angle = r[12];
     p.sig3Angle = r[13];
     p.selected = false;
-    if (TensorMath::anglesAreDirection(p)) {
-        double* const angle[3] = {&p.sig1Angle, &p.sig2Angle, &p.sig3Angle};
-        for (std::size_t k = 0; k < 3; ++k)
-            if (reversed[k]) *angle[k] = 180 - *angle[k];
-    }
+    TensorMath::anglesIntoFrame(read, p);
     // A plane saved with geography keeps it, frame or not; a row whose
     // strike, dip and pole are all 0 (no real plane gives that: strike 0
     // and dip 0 have their pole at 270/90) was saved without geography
@@ -449,8 +505,8 @@ Corvale::AxesFrame apply(const Contents& c)
     // Nothing of an earlier frame survives: the file's axes make the frame
     // or there is none. Axes that are no frame keep their trends and
     // plunges as read, so that Save writes them back.
-    std::array<bool, 3> reversed{};
-    const AxesFrame frame = setPrincipalAxesFromTrendPlunge(&reversed);
+    ReadAxes read;
+    const AxesFrame frame = setPrincipalAxesFromTrendPlunge(&read);
     if (frame == AxesFrame::Set)
         tensorCalculated = true;
     else
@@ -467,7 +523,7 @@ Corvale::AxesFrame apply(const Contents& c)
         for (std::int64_t n = first; n <= last; ++n) {
             aPlane& p = plane[static_cast<std::size_t>(n)];
             p = aPlane{};
-            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame, reversed);
+            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame, read);
         }
     });
     nPlanes = static_cast<std::int64_t>(c.planes.size());

@@ -64,12 +64,17 @@ struct Contents {
     double announced = 0;
     // The file ended inside its last plane row, which was left out.
     bool lastRowCut = false;
+    // The plane rows (the first after the plane-table header is 1) that
+    // held fewer than the 14 fields read, in file order: left out, the
+    // complete rows around them read.
+    std::vector<std::int64_t> shortRows;
 };
 
 // Reads a whole file into contents. False when it does not have the
 // format: line 1 (trimmed) is not the stress header, line 2 has fewer than
-// 14 fields, the file ends before line 4, line 4 has no count field, the
-// count is negative, or a plane row has fewer than 14 fields. Numbers are
+// 14 fields, the file ends before line 4, line 4 has no count field, or the
+// count is negative. A plane row with fewer than 14 fields is left out and
+// named (shortRows); the complete rows are read. Numbers are
 // the leading number of each field (0 when there is none). Plane rows are
 // read up to the count, an empty line or the end of the file, whichever
 // comes first; lines may end in CR LF, and a UTF-8 byte-order mark may
@@ -92,17 +97,21 @@ bool read(const QByteArray& data, Contents& contents);
 // The plane records replace the old ones, none selected. A row with
 // geography keeps it, frame or not (its pole's angles to north, east and
 // down come from strike and dip); a row whose strike, dip and pole are all
-// 0 has none and keeps its angles to the axes. Angles that are a direction
-// and were measured to an axis the frame reverses (σ3 of a left-handed
-// set) become 180° minus themselves, so the plane stays where the file put
-// it. With a frame each plane gets what it lacks from what it has
+// 0 has none and keeps its angles to the axes. Where the frame is not the
+// axes as read (a set up to 3° off perpendicular settled, σ3 of a
+// left-handed set reversed), angles that give a direction through the axes
+// read are taken over into the frame (TensorMath::anglesIntoFrame), so the
+// plane stays where the file put it and keeps its stresses; angles that
+// give none through them stay as read. With a frame each plane gets what
+// it lacks from what it has
 // (geography from angles that are a direction, angles from a pole).
 // selectedPlanes is emptied. Returns what became of the file's axes:
 // Refused asks for axesLeftOutMessage().
 Corvale::AxesFrame apply(const Contents& contents);
 
 // The message for a file that held fewer plane rows than its count line
-// announced, or whose last row was cut off; empty for a complete file.
+// announced, whose last row was cut off or that had short rows (each named
+// by its row and line, up to five of them); empty for a complete file.
 QString incompleteMessage(const Contents& contents);
 
 // The message for a file whose axes are no frame: kept as read, but

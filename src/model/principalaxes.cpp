@@ -166,9 +166,9 @@ bool orthonormalFrame(const AxisVector& first, const AxisVector& second, AxisVec
     return true;
 }
 
-AxesFrame setPrincipalAxesFromTrendPlunge(std::array<bool, 3>* reversed)
+AxesFrame setPrincipalAxesFromTrendPlunge(ReadAxes* read)
 {
-    if (reversed) reversed->fill(false);
+    if (read) *read = ReadAxes{};
     AxisFrame axis;
     bool allZero = true;
     for (int k = 1; k <= 3; ++k) {
@@ -190,6 +190,7 @@ AxesFrame setPrincipalAxesFromTrendPlunge(std::array<bool, 3>* reversed)
                        dot(axis[0], cross(axis[1], axis[2])) > 0;
     if (exact) {
         for (int k = 1; k <= 3; ++k) writeRow(k, axis[static_cast<std::size_t>(k - 1)]);
+        if (read) read->lines = axis;
         return AxesFrame::Set;
     }
     AxisFrame frame;
@@ -198,10 +199,24 @@ AxesFrame setPrincipalAxesFromTrendPlunge(std::array<bool, 3>* reversed)
     for (std::size_t i = 0; i < 3; ++i) {
         trend[i] = sig[i + 1].axisTrd / kDeg;
         plunge[i] = sig[i + 1].axisPlg / kDeg;
-        if (reversed) (*reversed)[i] = dot(frame[i], axis[i]) < 0;
     }
     storeAxes(frame, trend, plunge);
+    if (read) {
+        read->settled = true;
+        read->lines = axis;
+    }
     return AxesFrame::Set;
+}
+
+AxisVector directionFromReadCosines(const AxisFrame& lines, const AxisVector& c)
+{
+    // The inverse of the matrix whose rows are the lines has the columns
+    // (l2 × l3, l3 × l1, l1 × l2) / det.
+    const AxisVector x23 = cross(lines[1], lines[2]), x31 = cross(lines[2], lines[0]), x12 = cross(lines[0], lines[1]);
+    const double det = dot(lines[0], x23);
+    AxisVector n{};
+    for (std::size_t j = 0; j < 3; ++j) n[j] = (c[0] * x23[j] + c[1] * x31[j] + c[2] * x12[j]) / det;
+    return n;
 }
 
 void storeAxis(int k, const AxisVector& v, double trend, double plunge) { writeAxis(k, settleAxis(v, trend, plunge)); }

@@ -63,6 +63,16 @@ enum class AxesFrame {
     Refused,  // the axes are no frame (not within 3° of perpendicular); nothing changed
 };
 
+// The stored axes as setPrincipalAxesFromTrendPlunge read them, for what
+// was measured to them: settled is true when the frame made of them is not
+// these lines (a set within 3° of perpendicular turned into one, or a
+// left-handed set whose σ3 was reversed); lines holds row k − 1 the line of
+// axis k as read (north, east, down).
+struct ReadAxes {
+    bool settled = false;
+    AxisFrame lines{};
+};
+
 // Sets the frame of the principal axes from sig[1..3].axisTrd and axisPlg
 // (degrees, plunge positive down): row k of TransMatGeo becomes the north,
 // east and down direction cosines of axis k, and sig[k].axisAlpha,
@@ -73,11 +83,19 @@ enum class AxesFrame {
 // of perpendicular, or left-handed, are made a frame as orthonormalFrame
 // does (σ1 kept, σ2 made perpendicular, σ3 = σ1 × σ2) and stored as
 // storeAxes stores a frame: settled once, so that the frame stored is one
-// this function takes exactly as stored the next time. reversed, when
-// given, tells which axes of the frame point away from the line read (σ3
-// of a left-handed set): the angle to such an axis is 180° minus the angle
-// to the line read. With no frame (None, Refused) nothing changes.
-AxesFrame setPrincipalAxesFromTrendPlunge(std::array<bool, 3>* reversed = nullptr);
+// this function takes exactly as stored the next time. read, when given,
+// receives the lines read and whether the frame differs from them, so that
+// directions measured to those lines can be taken over into the frame.
+// With no frame (None, Refused) nothing changes and read says not settled.
+AxesFrame setPrincipalAxesFromTrendPlunge(ReadAxes* read = nullptr);
+
+// The direction whose cosines to the axes as read are c (c[k − 1] to axis
+// k): the one vector n with lines[k − 1] · n = c[k − 1] for every k, found
+// through the inverse of the lines (they are within 3° of perpendicular, so
+// never near singular). For lines that are a frame it is the vector of the
+// cosines turned into north, east, down; for lines 1° off perpendicular
+// the same cosines are a unit vector only through these lines.
+AxisVector directionFromReadCosines(const AxisFrame& lines, const AxisVector& c);
 
 // Clears the frame: TransMatGeo all 0, the axes' angles to north, east and
 // down 0, tensorCalculated false; the axes' trends and plunges 0 unless

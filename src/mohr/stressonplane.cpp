@@ -53,10 +53,6 @@ struct Frame {
     double noise;    // a stress below it is rounding noise
 };
 
-// The one rule of whether a pole's angles to the principal axes describe a
-// direction, on the length of the vector of their cosines.
-inline bool cosinesGiveDirection(double length) { return std::fabs(length - 1) < 0.00001; }
-
 struct Block {
     // In: each plane's pole cosines in the principal frame and the sign
     // its shear takes (+1 or -1).

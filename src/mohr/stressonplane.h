@@ -1,6 +1,7 @@
 // Resolution of the principal stresses onto the planes of the model.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -49,5 +50,8 @@ void CalcOrthoAngle(double a1, double& a2, double& a3);
 // gives stresses to such planes only. Placeholders such as 0/90/0 (a plane
 // just added) or 0/0/0 are no angles.
 bool anglesGiveDirection(double a1, double a2, double a3);
+// The one rule under it, on the length of a pole's vector of cosines to the
+// principal axes: a direction when that length is 1 within 0.00001.
+inline bool cosinesGiveDirection(double length) { return std::fabs(length - 1) < 0.00001; }
 
 }  // namespace Corvale

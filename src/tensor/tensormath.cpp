@@ -343,6 +343,24 @@ void completeFromFrame(Corvale::aPlane& p)
     }
 }
 
+void anglesIntoFrame(const Corvale::ReadAxes& read, Corvale::aPlane& p)
+{
+    using namespace Corvale;
+    if (!read.settled) return;
+    double* const angle[3] = {&p.sig1Angle, &p.sig2Angle, &p.sig3Angle};
+    AxisVector c{};
+    for (std::size_t k = 0; k < 3; ++k) c[k] = std::cos(*angle[k] / kDeg);
+    AxisVector n = directionFromReadCosines(read.lines, c);
+    const double len = length(n);
+    if (!cosinesGiveDirection(len)) return;
+    for (double& x : n) x /= len;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int row = static_cast<int>(k) + 1;
+        const double cosine = TransMatGeo[row][1] * n[0] + TransMatGeo[row][2] * n[1] + TransMatGeo[row][3] * n[2];
+        *angle[k] = onRightAngles(safeAcos(cosine) * kDeg);
+    }
+}
+
 void completePlanesFromFrame()
 {
     eachPlane([](std::int64_t i) { completeFromFrame(Corvale::plane[static_cast<std::size_t>(i)]); });

@@ -143,6 +143,14 @@ void completeFromFrame(Corvale::aPlane& p);
 // to 1 within 0.00001. Placeholders such as 0/90/0 (a plane just added) or
 // 0/0/0 are no angles.
 bool anglesAreDirection(const Corvale::aPlane& p);
+// A plane's angles measured to axes as read, taken over into the frame
+// made of them (TransMatGeo): while read.settled, angles that give a
+// direction through the lines read (the pole they point to through those
+// lines, Corvale::directionFromReadCosines, is of unit length by the one
+// direction rule) become that pole's angles to the frame, so the plane is
+// the same and has its stresses; angles that give none through them (0/90/0
+// and the like) stay as they are. Axes taken as read change nothing.
+void anglesIntoFrame(const Corvale::ReadAxes& read, Corvale::aPlane& p);
 // Every plane completed from the frame as completeFromFrame completes one.
 void completePlanesFromFrame();
 // After the axes of an entered tensor changed: with preserveGeo every plane

@@ -9,6 +9,7 @@
 
 #include "files/analysisfile.h"
 #include "files/modelsnapshot.h"
+#include "files/offperpendicularaxes.h"
 #include "support/knobs.h"
 #include "ui/filetypes.h"
 #include "model/bigmemory.h"
@@ -114,6 +115,8 @@ private slots:
     void twoDimensionalAnalysis_data();
     void twoDimensionalAnalysis();
     void axesThatSpanNoFrame();
+    void planesMeasuredToSettledAxesKeepTheirStresses_data();
+    void planesMeasuredToSettledAxesKeepTheirStresses();
 
     void openThenImportMatchesATensorSolve();
     void importReplacesThePlanes();
@@ -587,8 +590,6 @@ void TestAnalysisCommands::damagedFilesChangeNothing_data()
     QTest::newRow("a title changed") << QByteArray(good).replace("Cohesion", "cohesion") << true << format;
     QTest::newRow("short line 2") << QByteArray(good).replace("\t0.6\t0\t0.5\n", "\n") << true << format;
     QTest::newRow("short line 4") << QByteArray(good).replace("= \t2", "= 2") << true << format;
-    QTest::newRow("short plane row") << stressLines(kVerticalSigma1, "3") + planeRows(1) + "10\t20\t30\n" << true
-                                     << format;
     QTest::newRow("negative count") << stressLines(kVerticalSigma1, "-2") + planeRows(2) << true << format;
     QTest::newRow("ends after line 2") << good.left(good.indexOf("\n\n") + 1) << true << format;
     QTest::newRow("no such file") << QByteArray() << false << QStringLiteral("The file \"damaged.txt\" could not be read");
@@ -665,6 +666,23 @@ void TestAnalysisCommands::acceptedPlaneTables_data()
         << stressLines(kVerticalSigma1, "3") + planeRows(2) + "30\t15\t1\t2\t3\t4\t5\t6\t7\t8\t9\t30.3\t90\t59.7\t" << 3
         << none;
     QTest::newRow("no line end after a whole last row") << stressLines(kVerticalSigma1, "3") + cutRow << 3 << none;
+    // A row with fewer than the 14 numbers read is left out and named by
+    // its row and its line; the complete rows are opened.
+    QTest::newRow("count 3, a short last row")
+        << stressLines(kVerticalSigma1, "3") + planeRows(2) + "10\t20\t30\n" << 2
+        << QStringLiteral("The file announced 3 planes but held 2 complete plane rows (plane row 3, line 8 of the "
+                          "file, holds fewer than the 14 numbers of a plane and was left out). The 2 planes it holds "
+                          "were opened. The file may have been damaged or edited by hand: save under another name if "
+                          "you want to keep it as it is.");
+    QTest::newRow("count 5, short rows, the last cut")
+        << stressLines(kVerticalSigma1, "5") + "1\t2\n" + planeRows(1) + "3\n" + planeRows(2).mid(planeRows(1).size()) +
+               "30\t15\t1\t2"
+        << 2
+        << QStringLiteral("The file announced 5 planes but held 2 complete plane rows (plane rows 1 and 3, lines 6 "
+                          "and 8 of the file, hold fewer than the 14 numbers of a plane and were left out; its last "
+                          "row was cut off and was left out). The 2 planes it holds were opened. The file may have "
+                          "been cut short or may still be being written: save under another name if you want to keep "
+                          "it as it is.");
 }
 
 void TestAnalysisCommands::acceptedPlaneTables()
@@ -842,6 +860,47 @@ void TestAnalysisCommands::axesThatSpanNoFrame()
     QVERIFY(tensorCalculated);
     MainMenuBar::instance().updateEnabling();
     QVERIFY(MainMenuBar::instance().enabled(QStringLiteral("FileImportPlanes")));
+}
+
+// A file whose axes Open settles into a frame (σ2 up to 3° off
+// perpendicular, or a left-handed set) with planes measured to those axes:
+// Save writes the stresses those planes take on the frame, and the file so
+// saved opens and saves again to the same bytes.
+void TestAnalysisCommands::planesMeasuredToSettledAxesKeepTheirStresses_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(OffPerpendicularAxes::kCases)); ++i)
+        QTest::newRow(OffPerpendicularAxes::kCases[i].name) << i;
+}
+
+void TestAnalysisCommands::planesMeasuredToSettledAxesKeepTheirStresses()
+{
+    QFETCH(int, index);
+    const OffPerpendicularAxes::Case& c = OffPerpendicularAxes::kCases[index];
+    QVERIFY(open(file(QStringLiteral("settled.txt"), OffPerpendicularAxes::fileText(c))));
+    QVERIFY2(fp->messages.isEmpty(), qPrintable(fp->messages.join(QLatin1Char('|'))));
+    QCOMPARE(nPlanes, std::int64_t(3));
+    const QString path = dir->filePath(QStringLiteral("saved.txt"));
+    QVERIFY(save(path));
+    const QByteArray saved = readBytes(path);
+    const QList<QByteArray> lines = saved.split('\n');
+    QCOMPARE(lines.size(), 5 + 3 + 1);
+    // Columns 3, 6 and 9: traction, normal and shear.
+    const auto column = [&lines](int row, int col) { return lines[4 + row].split('\t').value(col - 1).toDouble(); };
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9; };
+    QVERIFY2(near(column(1, 6), c.normal1), lines[5].constData());
+    QVERIFY2(near(std::fabs(column(1, 9)), c.shear1), lines[5].constData());
+    QVERIFY2(near(std::fabs(column(1, 3)), c.traction1), lines[5].constData());
+    // The pole at 45° to σ1 and σ3 in their plane: the top of that circle.
+    QVERIFY2(near(column(2, 6), 35) && near(std::fabs(column(2, 9)), 15), lines[6].constData());
+    // 0/90/0 gives no direction: no stresses, written 0.
+    for (int col : {3, 6, 9}) QCOMPARE(column(3, col), 0.0);
+
+    QVERIFY(open(path));
+    QVERIFY(fp->messages.isEmpty());
+    const QString again = dir->filePath(QStringLiteral("again.txt"));
+    QVERIFY(save(again));
+    QCOMPARE(readBytes(again), saved);
 }
 
 // ---------------------------------------------------------------- import

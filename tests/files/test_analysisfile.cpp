@@ -6,9 +6,11 @@
 #include "support/knobs.h"
 #include "tensor/tensormath.h"
 #include "files/modelsnapshot.h"
+#include "files/offperpendicularaxes.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "model/principalaxes.h"
+#include "mohr/stressonplane.h"
 
 #include <QtTest>
 
@@ -149,7 +151,7 @@ private slots:
         QTest::newRow("ends after line 3") << header + "\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n\n" << -1;
         QTest::newRow("line 4 without its count") << head("2").replace("= \t2", "= 2") + rows(1, 2) << -1;
         QTest::newRow("negative count") << head("-1") + rows(1, 2) << -1;
-        QTest::newRow("short plane row") << head("3") + rows(1, 1) + "10\t20\t30\n" + rows(3, 3) << -1;
+        QTest::newRow("short last plane row") << head("3") + rows(1, 2) + "10\t20\t30\n" << 2;
         QTest::newRow("count 5, three rows, empty line") << head("5") + rows(1, 3) + "\n" + rows(4, 5) << 3;
         QTest::newRow("count 5, file ends after three rows") << head("5") + rows(1, 3) << 3;
         QTest::newRow("count 2, four rows") << head("2") + rows(1, 4) << 2;
@@ -162,11 +164,8 @@ private slots:
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + head("2") + rows(1, 2)) << 2;
         QTest::newRow("CR LF line ends") << QByteArray(head("2") + rows(1, 2)).replace("\n", "\r\n") << 2;
         QTest::newRow("blank row ends the table") << head("4") + rows(1, 2) + "  \r\n" + rows(3, 4) << 2;
-        // Long tables are read over the cores: every row in its place, and
-        // one bad row anywhere refuses the file.
+        // Long tables are read over the cores: every row in its place.
         QTest::newRow("60000 rows") << head("60000") + rows(1, 60000) << 60000;
-        QTest::newRow("60000 rows, a short one near the end")
-            << head("60000") + rows(1, 59000) + "1\t2\n" + rows(59002, 60000) << -1;
         QTest::newRow("row of TABs is a plane of zeros") << head("4") + rows(1, 2) + QByteArray(14, '\t') + "\r\n" + rows(4, 4)
                                                         << 4;
     }
@@ -197,6 +196,44 @@ private slots:
             QCOMPARE(last[0], 10.0 * planes);
             QCOMPARE(last[1], double(planes));
         }
+    }
+
+    // What Open tells of short rows: each named by its plane row and its
+    // line (row r is line 5 + r) up to five of them, beyond that how many
+    // and the first.
+    void shortRowsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QString tail = QStringLiteral(
+            " The file may have been damaged or edited by hand: save under another name if you want to keep it as it "
+            "is.");
+        QTest::newRow("one in the middle")
+            << head("4") + rows(1, 1) + "20\t2\n" + rows(3, 4)
+            << QStringLiteral("The file announced 4 planes but held 3 complete plane rows (plane row 2, line 7 of the "
+                              "file, holds fewer than the 14 numbers of a plane and was left out). The 3 planes it "
+                              "holds were opened.") + tail;
+        QTest::newRow("three")
+            << head("6") + "1\n" + rows(2, 2) + "3\n" + rows(4, 5) + "6\t6\n"
+            << QStringLiteral("The file announced 6 planes but held 3 complete plane rows (plane rows 1, 3 and 6, "
+                              "lines 6, 8 and 11 of the file, hold fewer than the 14 numbers of a plane and were left "
+                              "out). The 3 planes it holds were opened.") + tail;
+        QByteArray seven = head("12");
+        for (int i = 1; i <= 12; ++i) seven += i % 2 == 0 && i <= 10 ? row(i) : QByteArray("x\n");
+        QTest::newRow("seven") << seven
+                               << QStringLiteral("The file announced 12 planes but held 5 complete plane rows (7 plane "
+                                                 "rows hold fewer than the 14 numbers of a plane and were left out, the "
+                                                 "first of them row 1, line 6 of the file). The 5 planes it holds were "
+                                                 "opened.") + tail;
+    }
+
+    void shortRowsAreNamed()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        AnalysisFile::Contents c;
+        QVERIFY(AnalysisFile::read(text, c));
+        QCOMPARE(AnalysisFile::incompleteMessage(c), message);
     }
 
     void fieldsAreLeadingNumbers()
@@ -402,6 +439,55 @@ private slots:
         QVERIFY(std::fabs(std::cos(plane[1].sig2Angle * M_PI / 180) - std::sqrt(0.375)) < 1e-9);
     }
 
+    // Planes measured to axes a little off perpendicular, or to a
+    // left-handed set, stay where the file put them and take their stresses
+    // on the frame Open makes; angles that give no direction through any
+    // axes stay without one.
+    void planesMeasuredToSettledAxes_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(OffPerpendicularAxes::kCases)); ++i)
+            QTest::newRow(OffPerpendicularAxes::kCases[i].name) << i;
+    }
+
+    void planesMeasuredToSettledAxes()
+    {
+        QFETCH(int, index);
+        const OffPerpendicularAxes::Case& c = OffPerpendicularAxes::kCases[index];
+        AnalysisFile::Contents contents;
+        QVERIFY(AnalysisFile::read(OffPerpendicularAxes::fileText(c), contents));
+        QCOMPARE(AnalysisFile::apply(contents), AxesFrame::Set);
+        CalcStressOnPlane();
+        const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9; };
+
+        // Plane 1 keeps the geography it was saved with and has its stresses.
+        const aPlane& p1 = plane[1];
+        QCOMPARE(p1.strike, 40.0);
+        QCOMPARE(p1.dip, 60.0);
+        QVERIFY(hasStresses(p1));
+        QVERIFY2(near(p1.normal, c.normal1), qPrintable(QString::number(p1.normal, 'g', 17)));
+        QVERIFY2(near(std::fabs(p1.shear), c.shear1), qPrintable(QString::number(p1.shear, 'g', 17)));
+        QVERIFY2(near(std::fabs(p1.traction), c.traction1), qPrintable(QString::number(p1.traction, 'g', 17)));
+
+        // Plane 2 had only angles: its pole comes out where they pointed
+        // (030/55, strike 120, dip 35), at the top of the σ1–σ3 circle.
+        const aPlane& p2 = plane[2];
+        QVERIFY(hasStresses(p2));
+        QVERIFY2(near(p2.strike, 120) && near(p2.dip, 35),
+                 qPrintable(QStringLiteral("%1/%2").arg(p2.strike, 0, 'g', 17).arg(p2.dip, 0, 'g', 17)));
+        QVERIFY(near(p2.poleTrd, 30) && near(p2.polePlg, 55));
+        QVERIFY2(near(p2.normal, 35), qPrintable(QString::number(p2.normal, 'g', 17)));
+        QVERIFY2(near(std::fabs(p2.shear), 15), qPrintable(QString::number(p2.shear, 'g', 17)));
+
+        // 0/90/0 is no direction, whatever the axes.
+        const aPlane& p3 = plane[3];
+        QVERIFY(!hasStresses(p3));
+        QCOMPARE(p3.sig1Angle, 0.0);
+        QCOMPARE(p3.sig2Angle, 90.0);
+        QCOMPARE(p3.sig3Angle, 0.0);
+        QVERIFY(!TensorMath::hasGeography(p3));
+    }
+
     void principalAxesFromTrendPlunge()
     {
         // σ1 trend 30 plunge 60: north cos60·cos30, east cos60·sin30, down sin60.
@@ -520,35 +606,50 @@ private slots:
     }
 
     // The plane rows read on one thread and in chunks over the cores (here
-    // lowered to tables of a few rows) give the same planes, and a bad row
-    // in any chunk refuses the file either way.
+    // lowered to tables of a few rows) give the same planes; a short row in
+    // any chunk is left out and named either way, the complete rows around
+    // it read in file order.
     void readsTheSameInChunks_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("planes");  // -1: refused
+        QTest::addColumn<int>("planes");
         QTest::addColumn<int>("tabRow");  // the row of TABs only, a plane of zeros; 0: none
+        QTest::addColumn<QVector<std::int64_t>>("left");  // the short rows left out
 
-        QTest::newRow("two rows") << head("2") + rows(1, 2) << 2 << 0;
-        QTest::newRow("nine rows") << head("9") + rows(1, 9) << 9 << 0;
-        QTest::newRow("nine rows, CR LF") << QByteArray(head("9") + rows(1, 9)).replace("\n", "\r\n") << 9 << 0;
-        QTest::newRow("count 7 of nine rows") << head("7") + rows(1, 9) << 7 << 0;
-        QTest::newRow("blank row after five") << head("9") + rows(1, 5) + "\n" + rows(7, 9) << 5 << 0;
-        QTest::newRow("row of TABs in the middle") << head("9") + rows(1, 4) + QByteArray(14, '\t') + "\n" + rows(6, 9) << 9 << 5;
-        QTest::newRow("short first row") << head("9") + "10\t1\n" + rows(2, 9) << -1 << 0;
-        QTest::newRow("short middle row") << head("9") + rows(1, 4) + "50\t5\t5.03\n" + rows(6, 9) << -1 << 0;
-        QTest::newRow("short last row") << head("9") + rows(1, 8) + "90\n" << -1 << 0;
-        QTest::newRow("short row past the count") << head("8") + rows(1, 8) + "90\n" << 8 << 0;
+        const QVector<std::int64_t> none;
+        QTest::newRow("two rows") << head("2") + rows(1, 2) << 2 << 0 << none;
+        QTest::newRow("nine rows") << head("9") + rows(1, 9) << 9 << 0 << none;
+        QTest::newRow("nine rows, CR LF") << QByteArray(head("9") + rows(1, 9)).replace("\n", "\r\n") << 9 << 0 << none;
+        QTest::newRow("count 7 of nine rows") << head("7") + rows(1, 9) << 7 << 0 << none;
+        QTest::newRow("blank row after five") << head("9") + rows(1, 5) + "\n" + rows(7, 9) << 5 << 0 << none;
+        QTest::newRow("row of TABs in the middle") << head("9") + rows(1, 4) + QByteArray(14, '\t') + "\n" + rows(6, 9) << 9 << 5
+                                                   << none;
+        QTest::newRow("short first row") << head("9") + "10\t1\n" + rows(2, 9) << 8 << 0 << QVector<std::int64_t>{1};
+        QTest::newRow("short middle row") << head("9") + rows(1, 4) + "50\t5\t5.03\n" + rows(6, 9) << 8 << 0
+                                          << QVector<std::int64_t>{5};
+        QTest::newRow("short last row") << head("9") + rows(1, 8) + "90\n" << 8 << 0 << QVector<std::int64_t>{9};
+        QTest::newRow("three short rows, CR LF")
+            << QByteArray(head("9") + "10\n" + rows(2, 3) + "40\t4\r\n" + rows(5, 8) + "no row\n").replace("\n", "\r\n")
+            << 6 << 0 << QVector<std::int64_t>{1, 4, 9};
+        QTest::newRow("a line of text is a short row") << head("5") + rows(1, 2) + "no row\n" + rows(4, 5) << 4 << 0
+                                                      << QVector<std::int64_t>{3};
+        QTest::newRow("short row past the count") << head("8") + rows(1, 8) + "90\n" << 8 << 0 << none;
         // The last row without a line end: left out when cut before its
         // 15th field, read when whole.
-        QTest::newRow("last row cut, no line end") << head("9") + rows(1, 8) + "90\t9\t9.03" << 8 << 0;
-        QTest::newRow("whole last row, no line end") << rows(1, 9).chopped(1).prepend(head("9")) << 9 << 0;
+        QTest::newRow("last row cut, no line end") << head("9") + rows(1, 8) + "90\t9\t9.03" << 8 << 0 << none;
+        QTest::newRow("whole last row, no line end") << rows(1, 9).chopped(1).prepend(head("9")) << 9 << 0 << none;
         QTest::newRow("whole last row, CR, no line end")
-            << QByteArray(head("9") + rows(1, 9)).replace("\n", "\r\n").chopped(1) << 9 << 0;
-        QTest::newRow("blank rows after the table") << head("12") + rows(1, 9) + "\n \n\n" << 9 << 0;
+            << QByteArray(head("9") + rows(1, 9)).replace("\n", "\r\n").chopped(1) << 9 << 0 << none;
+        QTest::newRow("blank rows after the table") << head("12") + rows(1, 9) + "\n \n\n" << 9 << 0 << none;
         // Nothing after the first blank row is read, however far on.
         QTest::newRow("text after a blank row") << head("40") + rows(1, 3) + "\n" + rows(5, 9) + "no row\n" + rows(11, 30)
-                                                << 3 << 0;
-        QTest::newRow("count cuts before a blank row") << head("4") + rows(1, 4) + "\n" + rows(6, 9) << 4 << 0;
+                                                << 3 << 0 << none;
+        QTest::newRow("count cuts before a blank row") << head("4") + rows(1, 4) + "\n" + rows(6, 9) << 4 << 0 << none;
+        // A long table, read over the cores also at the program's own
+        // threshold: the rows after a short one close up.
+        QTest::newRow("60000 rows, a short one near the end")
+            << head("60000") + rows(1, 59000) + "1\t2\n" + rows(59002, 60000) << 59999 << 0
+            << QVector<std::int64_t>{59001};
     }
 
     void readsTheSameInChunks()
@@ -556,29 +657,41 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(int, planes);
         QFETCH(int, tabRow);
+        QFETCH(QVector<std::int64_t>, left);
         const KeptKnobs kept;
         // One thread whatever the size, then chunks of one, two and three
         // rows over all cores, and two chunks only.
-        const std::pair<std::int64_t, int> ways[] = {{std::int64_t(1) << 62, 0}, {2, 0}, {4, 0}, {6, 0}, {2, 2}};
+        // The rows of the generated table that were opened, in order.
+        std::vector<int> opened;
+        for (int g = 1; int(opened.size()) < planes; ++g)
+            if (!left.contains(g)) opened.push_back(g);
+        // The program's own threshold, one thread whatever the size, then
+        // chunks of one, two and three rows over all cores, and two chunks
+        // only.
+        const std::pair<std::int64_t, int> ways[] = {
+            {-1, 0}, {std::int64_t(1) << 62, 0}, {2, 0}, {4, 0}, {6, 0}, {2, 2}};
         for (const auto& [threshold, threads] : ways) {
             testKnobs().parallelRows = threshold;
             testKnobs().parallelRowThreads = threads;
             const QByteArray way = "from " + QByteArray::number(static_cast<qlonglong>(threshold)) + " rows on, " +
                                    QByteArray::number(threads) + " threads";
             AnalysisFile::Contents contents;
-            contents.planes.resize(3);  // a refused file leaves the contents alone
-            const bool ok = AnalysisFile::read(text, contents);
-            QVERIFY2(ok == (planes >= 0), way);
-            QVERIFY2(contents.planes.size() == static_cast<std::size_t>(ok ? planes : 3), way);
-            if (!ok) continue;
+            QVERIFY2(AnalysisFile::read(text, contents), way);
+            QVERIFY2(contents.planes.size() == static_cast<std::size_t>(planes), way);
+            QVERIFY2(contents.shortRows == std::vector<std::int64_t>(left.begin(), left.end()), way);
             QCOMPARE(contents.stress[9], -2.5);
             for (int i = 1; i <= planes; ++i) {
-                // Row i of the generated table: strike 10·i, dip i, then i + column / 100.
+                // Row g of the generated table: strike 10·g, dip g, then g + column / 100.
+                const int g = opened[static_cast<std::size_t>(i - 1)];
                 const auto& r = contents.planes[static_cast<std::size_t>(i - 1)];
-                const bool zeros = i == tabRow;
-                QVERIFY2(r[0] == (zeros ? 0 : 10.0 * i) && r[1] == (zeros ? 0 : i), way);
-                for (int c = 3; c <= 14; ++c)
-                    QVERIFY2(std::fabs(r[static_cast<std::size_t>(c - 1)] - (zeros ? 0 : i + c / 100.0)) < 1e-12, way);
+                const bool zeros = g == tabRow;
+                if (!(r[0] == (zeros ? 0 : 10.0 * g) && r[1] == (zeros ? 0 : g)))
+                    QFAIL(way + ": plane " + QByteArray::number(i));
+                // (The generated rows write six digits: the columns hold
+                // g + column / 100 exactly below g = 1000.)
+                for (int c = 3; c <= 14 && g < 1000; ++c)
+                    if (!(std::fabs(r[static_cast<std::size_t>(c - 1)] - (zeros ? 0 : g + c / 100.0)) < 1e-12))
+                        QFAIL(way + ": plane " + QByteArray::number(i));
             }
         }
     }
