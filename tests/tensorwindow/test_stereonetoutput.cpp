@@ -145,6 +145,8 @@ private slots:
     void pdfKeepsThePlanesInOrderOverManyChunks();
     void copy();
     void print();
+    void printToAFileOnAFullDiskKeepsTheEarlierFile_data();
+    void printToAFileOnAFullDiskKeepsTheEarlierFile();
     void printManyPlanesAsOnePicture();
     void printFitsThePrintableArea_data();
     void printFitsThePrintableArea();
@@ -798,6 +800,59 @@ void TestStereonetOutput::print()
     const QRect box = darkBox(img);
     QVERIFY2(std::abs(box.width() - 478) <= 2, qPrintable(QString::number(box.width())));
     QVERIFY(fake->messages.isEmpty());
+}
+
+void TestStereonetOutput::printToAFileOnAFullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("writable folder") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+// Print to a PDF file over an earlier file on a full disk: the earlier file
+// stays byte for byte, nothing is left beside it, and the message names the
+// disk; with room again the same print replaces the file.
+void TestStereonetOutput::printToAFileOnAFullDiskKeepsTheEarlierFile()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder) SKIP_AS_ROOT();
+    QTemporaryDir here;
+    std::unique_ptr<ReadOnlyFolder> ro;
+    QString folder = here.path(), path = here.filePath(QStringLiteral("pr.pdf"));
+    if (readOnlyFolder) {
+        ro = std::make_unique<ReadOnlyFolder>(QStringLiteral("pr.pdf"));  // holds "earlier"
+        QVERIFY(ro->ready());
+        folder = ro->folder;
+        path = ro->path;
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    auto contents = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto entries = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const StereonetInputs in = planesState();
+    const KeptKnobs kept;
+    testKnobs().diskFaults = DiskFaults{1000, false, false};
+    fake->printAnswers << true;
+    fake->printToPdf = path;
+    QVERIFY(printStereonet(in));
+    QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"pr.pdf\" could not be written: the disk that "
+                                                        "holds \"%1\" is full (No space left on device). The "
+                                                        "earlier file was kept as it was.")
+                                             .arg(folder)});
+    QCOMPARE(contents(), QByteArray("earlier"));
+    QCOMPARE(entries(), QStringList{QStringLiteral("pr.pdf")});
+
+    testKnobs().diskFaults = DiskFaults();
+    fake->printAnswers << true;
+    QVERIFY(printStereonet(in));
+    QCOMPARE(fake->messages.size(), 1);
+    QVERIFY(contents().startsWith("%PDF-"));
+    QCOMPARE(entries(), QStringList{QStringLiteral("pr.pdf")});
 }
 
 void TestStereonetOutput::printManyPlanesAsOnePicture()
