@@ -311,32 +311,20 @@ private slots:
     {
         QFETCH(bool, readOnlyFolder);
         if (readOnlyFolder) SKIP_AS_ROOT();
-        QTemporaryDir dir;
-        std::unique_ptr<ReadOnlyFolder> ro;
-        QString folder = dir.path(), path = dir.filePath(QStringLiteral("pr.pdf"));
-        if (readOnlyFolder) {
-            ro = std::make_unique<ReadOnlyFolder>(QStringLiteral("pr.pdf"));  // holds "earlier"
-            QVERIFY(ro->ready());
-            folder = ro->folder;
-            path = ro->path;
-        } else {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const EarlierFile earlier(QStringLiteral("pr.pdf"), readOnlyFolder);
+        QVERIFY(earlier.ready());
         const KeptKnobs kept;
         testKnobs().diskFaults = DiskFaults{1000, false, false};
         fake->pageSetupAnswers << true;
         fake->printAnswers << true;
-        fake->printToPdf = path;
+        fake->printToPdf = earlier.path;
         QVERIFY(w->FilePrint_Action());
         QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"pr.pdf\" could not be written: the disk "
                                                             "that holds \"%1\" is full (No space left on device). "
                                                             "The earlier file was kept as it was.")
-                                                 .arg(folder)});
-        QCOMPARE(readAll(path), QByteArray("earlier"));
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("pr.pdf")});
+                                                 .arg(earlier.folder)});
+        QCOMPARE(earlier.contents(), QByteArray("earlier"));
+        QCOMPARE(earlier.entries(), QStringList{QStringLiteral("pr.pdf")});
         QVERIFY(!w->savingPDF);
     }
 

@@ -577,15 +577,9 @@ private slots:
     {
         QFETCH(bool, readOnlyFolder);
         if (readOnlyFolder) SKIP_AS_ROOT();
-        QTemporaryDir dir;
-        std::unique_ptr<ReadOnlyFolder> ro;
-        QString folder = dir.path(), file = dir.filePath(QStringLiteral("pr.pdf"));
-        if (readOnlyFolder) {
-            ro = std::make_unique<ReadOnlyFolder>(QStringLiteral("pr.pdf"));
-            QVERIFY(ro->ready());
-            folder = ro->folder;
-            file = ro->path;
-        }
+        const EarlierFile target(QStringLiteral("pr.pdf"), readOnlyFolder);
+        QVERIFY(target.ready());
+        const QString folder = target.folder, file = target.path;
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);

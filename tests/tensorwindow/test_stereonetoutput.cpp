@@ -816,43 +816,27 @@ void TestStereonetOutput::printToAFileOnAFullDiskKeepsTheEarlierFile()
 {
     QFETCH(bool, readOnlyFolder);
     if (readOnlyFolder) SKIP_AS_ROOT();
-    QTemporaryDir here;
-    std::unique_ptr<ReadOnlyFolder> ro;
-    QString folder = here.path(), path = here.filePath(QStringLiteral("pr.pdf"));
-    if (readOnlyFolder) {
-        ro = std::make_unique<ReadOnlyFolder>(QStringLiteral("pr.pdf"));  // holds "earlier"
-        QVERIFY(ro->ready());
-        folder = ro->folder;
-        path = ro->path;
-    } else {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("earlier");
-    }
-    auto contents = [&] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    auto entries = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const EarlierFile earlier(QStringLiteral("pr.pdf"), readOnlyFolder);
+    QVERIFY(earlier.ready());
     const StereonetInputs in = planesState();
     const KeptKnobs kept;
     testKnobs().diskFaults = DiskFaults{1000, false, false};
     fake->printAnswers << true;
-    fake->printToPdf = path;
+    fake->printToPdf = earlier.path;
     QVERIFY(printStereonet(in));
     QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"pr.pdf\" could not be written: the disk that "
                                                         "holds \"%1\" is full (No space left on device). The "
                                                         "earlier file was kept as it was.")
-                                             .arg(folder)});
-    QCOMPARE(contents(), QByteArray("earlier"));
-    QCOMPARE(entries(), QStringList{QStringLiteral("pr.pdf")});
+                                             .arg(earlier.folder)});
+    QCOMPARE(earlier.contents(), QByteArray("earlier"));
+    QCOMPARE(earlier.entries(), QStringList{QStringLiteral("pr.pdf")});
 
     testKnobs().diskFaults = DiskFaults();
     fake->printAnswers << true;
     QVERIFY(printStereonet(in));
     QCOMPARE(fake->messages.size(), 1);
-    QVERIFY(contents().startsWith("%PDF-"));
-    QCOMPARE(entries(), QStringList{QStringLiteral("pr.pdf")});
+    QVERIFY(earlier.contents().startsWith("%PDF-"));
+    QCOMPARE(earlier.entries(), QStringList{QStringLiteral("pr.pdf")});
 }
 
 void TestStereonetOutput::printManyPlanesAsOnePicture()
