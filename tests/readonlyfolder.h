@@ -73,6 +73,15 @@ public:
     QString path;
 };
 
+// The rows of a _data() function for both kinds of folder an EarlierFile
+// may lie in: a bool column "readOnlyFolder".
+inline void addFolderKinds()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("writable folder") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
 // A file holding "earlier" that a save or a print is to replace: in a
 // writable folder of its own, or in a ReadOnlyFolder (SKIP_AS_ROOT first).
 class EarlierFile {

@@ -303,9 +303,7 @@ private slots:
     // read-only folder holding a writable file.
     void printToAFileOnAFullDiskKeepsTheEarlierFile_data()
     {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("writable folder") << false;
-        QTest::newRow("read-only folder") << true;
+        addFolderKinds();
     }
     void printToAFileOnAFullDiskKeepsTheEarlierFile()
     {

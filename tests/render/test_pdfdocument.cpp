@@ -569,9 +569,7 @@ private slots:
     // file. Nothing is left beside it.
     void printToAFileOnAFullDiskKeepsTheEarlierFile_data()
     {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("writable folder") << false;
-        QTest::newRow("read-only folder") << true;
+        addFolderKinds();
     }
     void printToAFileOnAFullDiskKeepsTheEarlierFile()
     {

@@ -804,9 +804,7 @@ void TestStereonetOutput::print()
 
 void TestStereonetOutput::printToAFileOnAFullDiskKeepsTheEarlierFile_data()
 {
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::newRow("writable folder") << false;
-    QTest::newRow("read-only folder") << true;
+    addFolderKinds();
 }
 
 // Print to a PDF file over an earlier file on a full disk: the earlier file
