@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <unistd.h>
 
 // Adds "<program> <test function>" to the list of tests skipped as root.
@@ -69,4 +71,48 @@ public:
     QTemporaryDir dir;
     QString folder;
     QString path;
+};
+
+// The rows of a _data() function for both kinds of folder an EarlierFile
+// may lie in: a bool column "readOnlyFolder".
+inline void addFolderKinds()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("writable folder") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+// A file holding "earlier" that a save or a print is to replace: in a
+// writable folder of its own, or in a ReadOnlyFolder (SKIP_AS_ROOT first).
+class EarlierFile {
+public:
+    EarlierFile(const QString& name, bool readOnlyFolder)
+    {
+        if (readOnlyFolder) {
+            ro_ = std::make_unique<ReadOnlyFolder>(name);
+            folder = ro_->folder;
+            path = ro_->path;
+            return;
+        }
+        folder = dir_.path();
+        path = dir_.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("earlier");
+    }
+
+    bool ready() const { return ro_ ? ro_->ready() : QFile::exists(path); }
+    QByteArray contents() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Every entry of the folder: the file alone, no temporary left beside it.
+    QStringList entries() const { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    QString folder;
+    QString path;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<ReadOnlyFolder> ro_;
 };

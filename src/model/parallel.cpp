@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,29 @@ int coreCount()
 }
 
 const char* TeamFailed::what() const noexcept { return "another member of the team failed"; }
+
+namespace {
+
+// Starts a thread running f. A thread the system cannot start for want of
+// memory or of room for one more (EAGAIN, ENOMEM: under a limit of the
+// address space its stack cannot be mapped) is memory run out, and comes
+// out as std::bad_alloc, like any other allocation that fails; any other
+// refusal comes out as it is.
+template <typename F>
+std::thread startThread(F&& f)
+{
+    try {
+        if (testKnobs().refuseNextThread.exchange(false))
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::forward<F>(f));
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory)
+            throw std::bad_alloc();
+        throw;
+    }
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -122,7 +146,7 @@ public:
         try {
             for (int k = 0; k < count; ++k) {
                 auto w = std::make_unique<Worker>();
-                w->thread = std::thread([this, p = w.get()] { serve(*p); });
+                w->thread = startThread([this, p = w.get()] { serve(*p); });
                 idle_.push_back(w.get());
                 workers_.push_back(std::move(w));
             }
@@ -233,7 +257,7 @@ void runTeam(int members, void (*call)(void*, int), void* context)
     team.left = kept;
     for (int k = 0; k < kept; ++k) Pool::hand(*claimed[static_cast<std::size_t>(k)], team, k + 1);
     try {
-        for (int k = kept + 1; k < members; ++k) started.emplace_back([&team, k] { runMember(team, k); });
+        for (int k = kept + 1; k < members; ++k) started.push_back(startThread([&team, k] { runMember(team, k); }));
     } catch (...) {
         // The system refused a thread: the members without one never run,
         // so those that wait for them are let go.
@@ -307,7 +331,13 @@ public:
             if (ended_ && thread_.joinable()) thread_.join();  // it has left serve()
             if (!thread_.joinable()) {
                 ended_ = false;
-                thread_ = std::thread([this] { serve(); });
+                try {
+                    thread_ = startThread([this] { serve(); });
+                } catch (...) {
+                    // No thread runs it: the piece is not kept for the next.
+                    pieces_.pop_back();
+                    throw;
+                }
             }
         }
     }
@@ -343,7 +373,7 @@ void runBeside(std::function<void()> work)
     // In the child of a fork, or once the pool is taken down, the kept
     // thread is not there: the piece gets a thread of its own.
     if (detail::poolGone) {
-        std::thread([piece = std::move(work)] { runPiece(piece); }).detach();
+        startThread([piece = std::move(work)] { runPiece(piece); }).detach();
         return;
     }
     static Beside kept;

@@ -5,7 +5,8 @@
 // A chunk or a member of a team may throw (std::bad_alloc when memory runs
 // out): the others go on to their end (those waiting at a StepBarrier of the
 // team are let go with TeamFailed), and the first exception comes out of
-// the call once every one of them has stopped.
+// the call once every one of them has stopped. A thread the system cannot
+// start for want of memory (EAGAIN, ENOMEM) is std::bad_alloc as well.
 #pragma once
 
 #include <algorithm>
@@ -35,9 +36,11 @@ class StepBarrier;
 // Hands `work` on to run beside the calling thread and returns at once:
 // the pieces handed on run one after another, in the order handed on, on a
 // thread the pool starts for them when none is running (it ends when no
-// piece waits). A piece may run teams of its own. What a piece throws ends that piece alone; a piece
-// that must report a failure catches it itself. For work that must not
-// hold up the GUI thread (a picture drawn from a copy of the model).
+// piece waits). Throws std::bad_alloc, the piece not kept, when that thread
+// cannot be started. A piece may run teams of its own. What a piece throws
+// ends that piece alone; a piece that must report a failure catches it
+// itself. For work that must not hold up the GUI thread (a picture drawn
+// from a copy of the model).
 void runBeside(std::function<void()> work);
 
 namespace detail {

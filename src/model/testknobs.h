@@ -102,6 +102,12 @@ struct TestKnobs {
     // the share runs out of memory; the team takes the flag back as it
     // starts. Default false.
     TestKnob<bool> failNextTeam = false;
+    // The next thread the program starts (model/parallel.cpp: a kept thread
+    // of the pool, one for a team member beyond them, the one that runs
+    // pieces beside the caller) is refused as the system refuses one under a
+    // limit of memory (std::system_error, "Resource temporarily
+    // unavailable"); the start takes the flag back. Default false.
+    TestKnob<bool> refuseNextThread = false;
     // memoryTheProgramCanHold() (model/bigmemory.cpp) answers this many
     // bytes. 0 (default): the real figure.
     TestKnob<std::uint64_t> memoryLimit = 0;

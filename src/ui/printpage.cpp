@@ -1,6 +1,10 @@
 #include "ui/printpage.h"
 
+#include "render/pdfdocument.h"
+#include "model/savefile.h"
+
 #include <QPageLayout>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QString>
 
@@ -31,23 +35,76 @@ double printPageScale(double sigma1, double sigma3, double tensile, bool tensile
     return std::fmax(scale, (sigma1 - sigma3) / high);
 }
 
-bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
-               QString* error)
+namespace {
+
+// One page on device: a painter scaled so that one unit is one point, (0, 0)
+// the top-left corner of the printable area, handed to draw with the area's
+// size in points. False when the painter could not begin.
+bool paintPage(QPagedPaintDevice& device, const std::function<void(QPainter&, const QSizeF&)>& draw,
+               bool& ended)
+{
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    // The device counts in its own dots; scaling by dpi / 72 makes one unit
+    // one point.
+    const double sx = device.logicalDpiX() / 72.0;
+    const double sy = device.logicalDpiY() / 72.0;
+    if (sx > 0 && sy > 0) painter.scale(sx, sy);
+    const QSizeF area = device.pageLayout().paintRect(QPageLayout::Point).size();
+    if (draw) draw(painter, area);
+    ended = painter.end();
+    return true;
+}
+
+// A printer that writes a PDF file. Qt's PDF engine empties the file as the
+// page begins and tells nothing of a write that fails, so the page is
+// written as the printer would write it (its page layout, resolution,
+// title and creator) through the program's safe writer instead: the
+// earlier file is replaced only by a whole document, and a failure keeps
+// it and says why, as Save as PDF does.
+bool printPageToFile(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
+                     QString* error)
 {
     auto failed = [&](const QString& text) {
         if (error) *error = text;
         return false;
     };
-    QPainter painter;
-    if (!painter.begin(&printer)) return failed(QStringLiteral("The print job could not be started"));
-    // The device counts in its own dots; scaling by dpi / 72 makes one unit
-    // one point.
-    const double sx = printer.logicalDpiX() / 72.0;
-    const double sy = printer.logicalDpiY() / 72.0;
-    if (sx > 0 && sy > 0) painter.scale(sx, sy);
-    const QSizeF area = printer.pageLayout().paintRect(QPageLayout::Point).size();
-    if (draw) draw(painter, area);
-    const bool ended = painter.end();
+    SaveFile file(printer.outputFileName());
+    if (!file.open(QIODevice::WriteOnly)) return failed(file.failureMessage(PdfDocument::cannotWriteMessage()));
+    bool ended = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setResolution(printer.resolution());
+        writer.setTitle(printer.docName());
+        if (!printer.creator().isEmpty()) writer.setCreator(printer.creator());
+        if (!writer.setPageLayout(printer.pageLayout()) || !paintPage(writer, draw, ended)) {
+            file.cancelWriting();
+            return failed(QStringLiteral("The print job could not be started"));
+        }
+    }
+    if (!ended) {
+        file.cancelWriting();
+        return failed(QStringLiteral("The printer reported an error"));
+    }
+    if (!file.commit()) return failed(file.failureMessage(PdfDocument::cannotWriteMessage()));
+    if (error) error->clear();
+    return true;
+}
+
+}  // namespace
+
+bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
+               QString* error)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return printPageToFile(printer, draw, error);
+    auto failed = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    bool ended = false;
+    if (!paintPage(printer, draw, ended)) return failed(QStringLiteral("The print job could not be started"));
     if (!ended || printer.printerState() == QPrinter::Error)
         return failed(QStringLiteral("The printer reported an error"));
     if (error) error->clear();

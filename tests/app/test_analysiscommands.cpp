@@ -99,6 +99,7 @@ private slots:
     void saveInAReadOnlyFolderWithAFullTemporaryFolder();
     void outOfMemoryStopsTheCommand_data();
     void outOfMemoryStopsTheCommand();
+    void aThreadRefusedOnOpenIsMemory();
     void saveShowsTheWaitCursorForManyPlanes_data();
     void saveShowsTheWaitCursorForManyPlanes();
 
@@ -504,6 +505,34 @@ void TestAnalysisCommands::outOfMemoryStopsTheCommand()
         QVERIFY(save(path));
         QCOMPARE(readBytes(path).count('\n'), 10000 + 5);
     }
+}
+
+// Open reads many rows in more pieces than the kept threads take, and the
+// system refuses a thread for another (as under a limit of the address
+// space): the user is told that memory ran out, nothing changes, and the
+// same Open goes through afterwards.
+void TestAnalysisCommands::aThreadRefusedOnOpenIsMemory()
+{
+    if (coreCount() > 31) QSKIP("the kept threads take every piece");
+    const KeptKnobs kept;
+    testKnobs().parallelRows = 2;
+    testKnobs().parallelRowThreads = 64;
+    const QString path = file(QStringLiteral("hundred.txt"), stressLines(kVerticalSigma1, "100") + planeRows(100));
+    QVERIFY(open(path));  // the kept threads are there before the knob is set
+    QCOMPARE(nPlanes, std::int64_t(100));
+    addPlanes(2);
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+    fp->messages.clear();
+    testKnobs().refuseNextThread = true;
+    QVERIFY(!open(path));
+    QCOMPARE(fp->messages,
+             QStringList{QStringLiteral("The command could not be finished: there is not enough memory.")});
+    QVERIFY(!testKnobs().refuseNextThread);
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+    QCOMPARE(windowState(*w), shown);
+    QVERIFY(open(path));
+    QCOMPARE(nPlanes, std::int64_t(100));
 }
 
 // The same as an ordinary user over a writable file in a read-only folder,

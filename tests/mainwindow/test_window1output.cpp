@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include "pdfcheck.h"
+#include "readonlyfolder.h"
 
 #include <memory>
 
@@ -294,6 +295,35 @@ private slots:
             for (int x = 0; x < img.width(); ++x)
                 if (!inside.contains(x, y) && qGray(img.pixel(x, y)) < 200)
                     QFAIL(qPrintable(QStringLiteral("ink at %1, %2 outside the printable area").arg(x).arg(y)));
+    }
+
+    // Print to a PDF file over an earlier file on a full disk: the earlier
+    // file stays byte for byte, nothing is left beside it, and the message
+    // names the disk, in a writable folder and (as an ordinary user) in a
+    // read-only folder holding a writable file.
+    void printToAFileOnAFullDiskKeepsTheEarlierFile_data()
+    {
+        addFolderKinds();
+    }
+    void printToAFileOnAFullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder) SKIP_AS_ROOT();
+        const EarlierFile earlier(QStringLiteral("pr.pdf"), readOnlyFolder);
+        QVERIFY(earlier.ready());
+        const KeptKnobs kept;
+        testKnobs().diskFaults = DiskFaults{1000, false, false};
+        fake->pageSetupAnswers << true;
+        fake->printAnswers << true;
+        fake->printToPdf = earlier.path;
+        QVERIFY(w->FilePrint_Action());
+        QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"pr.pdf\" could not be written: the disk "
+                                                            "that holds \"%1\" is full (No space left on device). "
+                                                            "The earlier file was kept as it was.")
+                                                 .arg(earlier.folder)});
+        QCOMPARE(earlier.contents(), QByteArray("earlier"));
+        QCOMPARE(earlier.entries(), QStringList{QStringLiteral("pr.pdf")});
+        QVERIFY(!w->savingPDF);
     }
 
     void printSequences()

@@ -6,6 +6,7 @@
 // with its exception once the others have stopped, never a hang or an
 // abort; the cores counted are those the process may run on.
 #include "model/parallel.h"
+#include "support/knobs.h"
 
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -99,6 +101,7 @@ private slots:
     void afterAFork();
     void coresOfTheAffinity();
     void piecesBesideRunInOrder();
+    void aThreadTheSystemRefusesIsMemory();
 };
 
 void TestParallel::chunks_data()
@@ -543,6 +546,74 @@ void TestParallel::piecesBesideRunInOrder()
     QCOMPARE(order, (std::vector<int>{1, 2, 3, 4}));
     QCOMPARE(threads.size(), std::size_t(1));
     QVERIFY(!threads.count(std::this_thread::get_id()));
+}
+
+// A thread the system cannot start (as under a limit of the address space,
+// where its stack cannot be mapped: "Resource temporarily unavailable") is
+// memory run out, std::bad_alloc, so that the user is told so: for a member
+// of a team beyond the kept threads, and for the thread of the pieces run
+// beside the caller. The members that did start ran to their end, the
+// refused piece never runs, and the next calls run whole.
+void TestParallel::aThreadTheSystemRefusesIsMemory()
+{
+    const KeptKnobs kept;
+    runTogether(2, [](int) {});  // the kept threads are there before the knob is set
+    // More members than the pool keeps threads (at most 31): some start
+    // threads of their own.
+    const int members = std::min(coreCount(), 32) + 8;
+    std::atomic<int> ran{0};
+    auto team = [&] {
+        bool memory = false;
+        withinAMinute([&] {
+            try {
+                runTogether(members, [&](int) { ++ran; });
+            } catch (const std::bad_alloc&) {
+                memory = true;
+            } catch (...) {
+                // any other failure is not memory run out
+            }
+        });
+        return memory;
+    };
+    testKnobs().refuseNextThread = true;
+    QVERIFY(team());
+    QVERIFY(!testKnobs().refuseNextThread);
+    QVERIFY(ran.load() < members);
+    ran = 0;
+    QVERIFY(!team());
+    QCOMPARE(ran.load(), members);
+
+    // The thread of the pieces ends when none waits; until it has, a piece
+    // handed on goes to it and no thread is started.
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int> pieces;
+    auto piece = [&](int k) {
+        return [&, k] {
+            const std::lock_guard<std::mutex> lock(m);
+            pieces.push_back(k);
+            cv.notify_all();
+        };
+    };
+    int refused = 0;
+    for (int attempt = 1; attempt <= 200 && !refused; ++attempt) {
+        testKnobs().refuseNextThread = true;
+        try {
+            runBeside(piece(attempt));
+        } catch (const std::bad_alloc&) {
+            refused = attempt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QVERIFY(refused > 0);
+    QVERIFY(!testKnobs().refuseNextThread);
+    // The pieces run in the order handed on: once the last is there, every
+    // one that was taken has run.
+    runBeside(piece(-1));
+    std::unique_lock<std::mutex> lock(m);
+    QVERIFY(cv.wait_for(lock, std::chrono::seconds(60), [&] { return !pieces.empty() && pieces.back() == -1; }));
+    QCOMPARE(std::count(pieces.begin(), pieces.end(), refused), std::ptrdiff_t(0));
+    QCOMPARE(pieces.size(), std::size_t(refused));
 }
 
 QTEST_GUILESS_MAIN(TestParallel)

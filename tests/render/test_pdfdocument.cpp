@@ -6,6 +6,7 @@
 
 #include "render/pdfcontent.h"
 #include "model/numtext.h"
+#include "support/knobs.h"
 
 #include "pdfcheck.h"
 #include "readonlyfolder.h"
@@ -68,6 +69,12 @@ void drawSample(QPainter& p, const QSizeF& page)
 QStringList entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -553,6 +560,81 @@ private slots:
         QVERIFY(!printPage(printer, [&](QPainter&, const QSizeF&) { ++calls; }, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(calls, 0);
+    }
+
+    // A print to a PDF file replaces the file only with the whole document.
+    // When the disk is full the print fails with a message that names the
+    // disk, and the earlier file stays byte for byte: in a writable folder,
+    // and (as an ordinary user) in a read-only folder holding a writable
+    // file. Nothing is left beside it.
+    void printToAFileOnAFullDiskKeepsTheEarlierFile_data()
+    {
+        addFolderKinds();
+    }
+    void printToAFileOnAFullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder) SKIP_AS_ROOT();
+        const EarlierFile target(QStringLiteral("pr.pdf"), readOnlyFolder);
+        QVERIFY(target.ready());
+        const QString folder = target.folder, file = target.path;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        // The earlier print: an empty page, a small whole document.
+        QString error;
+        QVERIFY2(printPage(printer, [](QPainter&, const QSizeF&) {}, &error), qPrintable(error));
+        const QByteArray earlier = readFile(file);
+        QVERIFY(earlier.startsWith("%PDF-"));
+        QVERIFY(earlier.trimmed().endsWith("%%EOF"));
+        QCOMPARE(pageObjects(earlier), 1);
+
+        // The next one, with text and its font, does not fit into the
+        // 1000 bytes left on the disk.
+        const KeptKnobs kept;
+        testKnobs().diskFaults = DiskFaults{1000, false, false};
+        int calls = 0;
+        const bool printed = printPage(printer,
+                                       [&](QPainter& p, const QSizeF& area) {
+                                           ++calls;
+                                           drawSample(p, area);
+                                       },
+                                       &error);
+        QVERIFY(!printed);
+        QCOMPARE(calls, 1);
+        QCOMPARE(error, QStringLiteral("The file \"pr.pdf\" could not be written: the disk that holds \"%1\" is "
+                                       "full (No space left on device). The earlier file was kept as it was.")
+                            .arg(folder));
+        QCOMPARE(readFile(file), earlier);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("pr.pdf")});
+    }
+
+    // The same on a real full disk, where the test run provides one
+    // (CORVALE_FULL_DISK): the printer's own engine would leave a cut file
+    // there and tell nothing. The earlier file is empty, as a full disk has
+    // no room for more.
+    void printToAFileOnARealFullDisk()
+    {
+        const QString full = qEnvironmentVariable("CORVALE_FULL_DISK");
+        if (full.isEmpty()) QSKIP("no full disk provided (CORVALE_FULL_DISK)");
+        QTemporaryDir dir(full + QStringLiteral("/print-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("pr.pdf"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        QString error;
+        QVERIFY(!printPage(printer, drawSample, &error));
+        QCOMPARE(error, QStringLiteral("The file \"pr.pdf\" could not be written: the disk that holds \"%1\" is "
+                                       "full (No space left on device). The earlier file was kept as it was.")
+                            .arg(dir.path()));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFileInfo(file).size(), qint64(0));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pr.pdf")});
     }
 };
 

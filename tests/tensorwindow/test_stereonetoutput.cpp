@@ -145,6 +145,8 @@ private slots:
     void pdfKeepsThePlanesInOrderOverManyChunks();
     void copy();
     void print();
+    void printToAFileOnAFullDiskKeepsTheEarlierFile_data();
+    void printToAFileOnAFullDiskKeepsTheEarlierFile();
     void printManyPlanesAsOnePicture();
     void printFitsThePrintableArea_data();
     void printFitsThePrintableArea();
@@ -798,6 +800,41 @@ void TestStereonetOutput::print()
     const QRect box = darkBox(img);
     QVERIFY2(std::abs(box.width() - 478) <= 2, qPrintable(QString::number(box.width())));
     QVERIFY(fake->messages.isEmpty());
+}
+
+void TestStereonetOutput::printToAFileOnAFullDiskKeepsTheEarlierFile_data()
+{
+    addFolderKinds();
+}
+
+// Print to a PDF file over an earlier file on a full disk: the earlier file
+// stays byte for byte, nothing is left beside it, and the message names the
+// disk; with room again the same print replaces the file.
+void TestStereonetOutput::printToAFileOnAFullDiskKeepsTheEarlierFile()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder) SKIP_AS_ROOT();
+    const EarlierFile earlier(QStringLiteral("pr.pdf"), readOnlyFolder);
+    QVERIFY(earlier.ready());
+    const StereonetInputs in = planesState();
+    const KeptKnobs kept;
+    testKnobs().diskFaults = DiskFaults{1000, false, false};
+    fake->printAnswers << true;
+    fake->printToPdf = earlier.path;
+    QVERIFY(printStereonet(in));
+    QCOMPARE(fake->messages, QStringList{QStringLiteral("The file \"pr.pdf\" could not be written: the disk that "
+                                                        "holds \"%1\" is full (No space left on device). The "
+                                                        "earlier file was kept as it was.")
+                                             .arg(earlier.folder)});
+    QCOMPARE(earlier.contents(), QByteArray("earlier"));
+    QCOMPARE(earlier.entries(), QStringList{QStringLiteral("pr.pdf")});
+
+    testKnobs().diskFaults = DiskFaults();
+    fake->printAnswers << true;
+    QVERIFY(printStereonet(in));
+    QCOMPARE(fake->messages.size(), 1);
+    QVERIFY(earlier.contents().startsWith("%PDF-"));
+    QCOMPARE(earlier.entries(), QStringList{QStringLiteral("pr.pdf")});
 }
 
 void TestStereonetOutput::printManyPlanesAsOnePicture()
