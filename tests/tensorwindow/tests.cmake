@@ -13,3 +13,4 @@ corvale_add_test(test_planetable GUI tensorwindow/test_planetable.cpp mainwindow
 corvale_add_test(test_stereonetpatch GUI tensorwindow/test_stereonetpatch.cpp tensorwindow/netpictures.h tensorwindow/stereonetfixture.h tensorwindow/chainfixture.h mainwindow/windowfixture.h)
 corvale_add_test(test_stereonetstages GUI tensorwindow/test_stereonetstages.cpp)
 corvale_add_test(test_stereonetbackground GUI tensorwindow/test_stereonetbackground.cpp tensorwindow/netpictures.h tensorwindow/stereonetfixture.h tensorwindow/chainfixture.h mainwindow/windowfixture.h)
+corvale_add_test(test_tensorvalues GUI tensorwindow/test_tensorvalues.cpp tensorwindow/chainfixture.h mainwindow/windowfixture.h)
