@@ -6,6 +6,7 @@
 // entries. Everything goes through the real windows: keys one by one, clicks
 // and double-clicks at window coordinates, Open and Save.
 #include "tensorwindow/chainfixture.h"
+#include "tensorwindow/typingfixture.h"
 
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/tensorwindow.h"
@@ -28,28 +29,6 @@ using namespace WindowTest;
 
 namespace {
 
-// The very same double (QCOMPARE compares doubles fuzzily).
-bool exactly(double a, double b)
-{
-    if (a == b) return true;
-    qWarning("%.17g is not %.17g", a, b);
-    return false;
-}
-
-// σ1 100 vertical, σ2 50 at 000/00, σ3 20 at 090/00; cohesion 10, static
-// friction 0.6.
-const QByteArray kUpright = "100\t0\t90\t50\t0\t0\t20\t90\t0\t0\t10\t0.6\t0\t0.6";
-
-// A plane row by strike and dip alone (the program works out the rest): the
-// pole is at strike − 90, plunge 90 − dip.
-QByteArray strikeDipRow(double strike, double dip)
-{
-    double pt = strike - 90;
-    if (pt < 0) pt += 360;
-    return NumText::plain(strike).toLatin1() + '\t' + NumText::plain(dip).toLatin1() + "\t0\t0\t0\t0\t" +
-           NumText::plain(pt).toLatin1() + '\t' + NumText::plain(90 - dip).toLatin1() + "\t0\t0\t0\t0\t0\t0\t0\n";
-}
-
 // The fields of plane i's row in a saved analysis file.
 QList<QByteArray> savedPlaneRow(const QByteArray& file, int i)
 {
@@ -71,17 +50,6 @@ void settleAll()
 {
     settle();
     settle();
-}
-
-// The user clicks into a field, selects its text and types over it key by
-// key.
-void typeInto(QLineEdit* f, const QString& text)
-{
-    clickAt(f);
-    settleAll();
-    f->selectAll();
-    QTest::keyClick(f, Qt::Key_Delete);
-    QTest::keyClicks(f, text);
 }
 
 // The editor open in the table, or nullptr.
@@ -116,23 +84,12 @@ void pressReturn(QLineEdit* editor)
     settleAll();
 }
 
-// The user opens the selector with a click and clicks the row.
-void clickRow(QComboBox* box, int row)
+// The three magnitudes typed on the principal-stress tab, rows 1 to 3.
+void typeMagnitudes(TensorWindow* t, const QString& row1, const QString& row2, const QString& row3)
 {
-    clickAt(box);
-    QAbstractItemView* view = box->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex index = box->model()->index(row, 0);
-    view->scrollTo(index);
-    clickAt(view->viewport(), view->visualRect(index).center());
-    QTRY_VERIFY(!view->isVisible());
-    reactivateAfterPopup(box->window());
-}
-
-void clickTab(QTabWidget* tabs, int index)
-{
-    clickAt(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
-    settleAll();
+    typeInto(t->TextField[10], row1);
+    typeInto(t->TextField[13], row2);
+    typeInto(t->TextField[18], row3);
 }
 
 }  // namespace
@@ -337,10 +294,6 @@ private slots:
         QVERIFY(t);
         clickTab(t->TabPanel1, 1);
         QCOMPARE(t->TabPanel1->currentIndex(), 1);
-        // The axes: σ1 030/10, the second row's trend 120.
-        typeInto(t->TextField[12], QStringLiteral("30"));
-        typeInto(t->TextField[11], QStringLiteral("10"));
-        typeInto(t->TextField[15], QStringLiteral("120"));
         QCOMPARE(t->TextField[10]->text(), QStringLiteral("75"));
         QCOMPARE(t->TextField[13]->text(), QStringLiteral("41"));
         QCOMPARE(t->TextField[18]->text(), QStringLiteral("62"));
@@ -379,12 +332,8 @@ private slots:
         TensorWindow* t = ctrlT();
         QVERIFY(t);
         clickTab(t->TabPanel1, 1);
-        typeInto(t->TextField[10], QStringLiteral("10"));
-        typeInto(t->TextField[13], QStringLiteral("20"));
-        typeInto(t->TextField[18], QStringLiteral("30"));
-        typeInto(t->TextField[12], QStringLiteral("30"));
-        typeInto(t->TextField[11], QStringLiteral("10"));
-        typeInto(t->TextField[15], QStringLiteral("120"));
+        typeMagnitudes(t, QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"));
+        typeAxes30By10And120(t);
         fake().messages.clear();
         clickAt(t->PushButton1);
         settleAll();
@@ -420,12 +369,8 @@ private slots:
         TensorWindow* t = ctrlT();
         QVERIFY(t);
         clickTab(t->TabPanel1, 1);
-        typeInto(t->TextField[10], QStringLiteral("50"));
-        typeInto(t->TextField[13], QStringLiteral("10"));
-        typeInto(t->TextField[18], QStringLiteral("30"));
-        typeInto(t->TextField[12], QStringLiteral("30"));
-        typeInto(t->TextField[11], QStringLiteral("10"));
-        typeInto(t->TextField[15], QStringLiteral("120"));
+        typeMagnitudes(t, QStringLiteral("50"), QStringLiteral("10"), QStringLiteral("30"));
+        typeAxes30By10And120(t);
         fake().messages.clear();
         clickAt(t->PushButton1);
         settleAll();
