@@ -205,6 +205,16 @@ Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes)
     return s;
 }
 
+QString principalOrderProblem(const std::array<double, 3>& lambda)
+{
+    // A value that is no number keeps no order either.
+    const auto below = [](double a, double b) { return !(a >= b); };
+    if (below(lambda[0], lambda[2])) return QStringLiteral("σ(1) must be greater than σ(3)!");
+    if (below(lambda[0], lambda[1])) return QStringLiteral("σ(1) must be greater than σ(2)!");
+    if (below(lambda[1], lambda[2])) return QStringLiteral("σ(3) must be less than σ(2)!");
+    return QString();
+}
+
 QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
                          Mat3& axes)
 {

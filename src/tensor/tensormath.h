@@ -104,6 +104,12 @@ Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes);
 QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
                          Mat3& axes);
 
+// Whether the magnitudes of σ1, σ2, σ3 (lambda[k − 1] for σk) keep
+// σ1 ≥ σ2 ≥ σ3, equal ones accepted, as every Mohr construction assumes.
+// Returns an empty string when they do, else the message that names the
+// order that is wrong (worded as the main window's σ fields word it).
+QString principalOrderProblem(const std::array<double, 3>& lambda);
+
 // The frame stored in TransMatGeo (row k − 1 the axis of σk); false when
 // it is no right-handed frame (none was stored).
 bool storedFrame(Mat3& axes);

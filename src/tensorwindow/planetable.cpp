@@ -177,9 +177,8 @@ QString PlaneTableModel::cellText(int row, int column) const
     const QLocale locale;
     if (column == Strike || column == Dip) {
         if (const auto h = held_.find(row); h != held_.end()) {
-            const QString& typed = column == Strike ? h->second.strike : h->second.dip;
-            if (double x = 0; !typed.isEmpty() && NumText::readField(typed, x))
-                return NumText::formatLocal(shownAngle(x), mask(column), locale);
+            const std::optional<double>& typed = column == Strike ? h->second.strike : h->second.dip;
+            if (typed) return NumText::formatLocal(shownAngle(*typed), mask(column), locale);
         }
     }
     if (!hasDirection(i)) return {};
@@ -192,6 +191,23 @@ QString PlaneTableModel::cellText(int row, int column) const
     case East: return NumText::formatLocal(std::cos(p.beta / kDeg), mask(column), locale);
     default: return NumText::formatLocal(std::cos(p.gamma / kDeg), mask(column), locale);
     }
+}
+
+std::optional<double> PlaneTableModel::cellValue(int row, int column) const
+{
+    if (row < 0 || row >= rows_ || (column != Strike && column != Dip)) return std::nullopt;
+    if (row == pendingRow_ && column == pendingColumn_) {
+        if (double x = 0; !pendingText_.trimmed().isEmpty() && NumText::readField(pendingText_, x)) return x;
+        return std::nullopt;
+    }
+    if (const auto h = held_.find(row); h != held_.end()) {
+        const std::optional<double>& typed = column == Strike ? h->second.strike : h->second.dip;
+        if (typed) return typed;
+    }
+    const std::int64_t i = row + 1;
+    if (!hasDirection(i)) return std::nullopt;
+    const aPlane& p = plane[static_cast<std::size_t>(i)];
+    return column == Strike ? p.strike : p.dip;
 }
 
 bool PlaneTableModel::shownStrikeDip(std::int64_t i, double& strike, double& dip) const
@@ -262,21 +278,22 @@ Qt::ItemFlags PlaneTableModel::flags(const QModelIndex& index) const
 
 bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole) return false;
+    if (!index.isValid() || (role != Qt::EditRole && role != TypedRole)) return false;
     const int row = index.row(), column = index.column();
     if (row >= rows_ || (column != Strike && column != Dip)) return false;
     const QString text = value.toString();
     // A cell left as it was typed nothing.
-    if (text == cellText(row, column)) return false;
+    if (role == Qt::EditRole && text == cellText(row, column)) return false;
 
     pendingRow_ = row;
     pendingColumn_ = column;
     pendingText_ = text;
     emit dataChanged(index, index);
-    // The other cell as it shows now.
+    // What the row stands for with the typed number in its cell: the other
+    // cell keeps its exact value, not the digits it shows.
     Held typed;
-    typed.strike = cellText(row, Strike);
-    typed.dip = cellText(row, Dip);
+    typed.strike = cellValue(row, Strike);
+    typed.dip = cellValue(row, Dip);
     // Called from the item view's editor: what it throws is reported here.
     bool taken = !edited;
     if (edited) runReporting([&] { taken = edited(row, column); });
@@ -289,7 +306,7 @@ bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, i
     // record.
     const std::int64_t i = row + 1;
     if (row < rows_) {
-        if (hasDirection(i) || (taken && text.trimmed().isEmpty()))
+        if (hasDirection(i) || (taken && !typed.strike && !typed.dip))
             held_.erase(row);
         else if (taken)
             held_[row] = typed;

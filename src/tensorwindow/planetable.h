@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QFontMetricsF;
@@ -36,12 +37,25 @@ public:
     // planes.
     void removeRowRange(int row, int count);
 
+    // A role of setData: the text the user typed into a cell's editor. It
+    // is applied even when it is the very text the cell shows (a rounded
+    // strike retyped is meant as typed); EditRole takes a text that equals
+    // the cell's as nothing typed.
+    static constexpr int TypedRole = Qt::UserRole + 1;
+
     // The text of a cell as the table shows it: the plane number; strike
     // "-000.0", dip "-00.0" and the cosines "-#.0###", with the decimal sign
     // of the user's locale; empty orientation cells for a plane whose pole
     // has no direction (the cosines of a plane that was only added). While
     // a typed text waits to be applied, its cell shows that text.
     QString cellText(int row, int column) const;
+    // The value a strike or dip cell stands for, whatever digits it shows:
+    // the number typed into a row whose plane has no direction yet, else
+    // the plane's own strike or dip, bit for bit. Empty for a cell that
+    // stands for no number (an empty cell, a plane without a direction, a
+    // row past the planes). While a typed text waits to be applied, its
+    // cell stands for the number it reads as, if any.
+    std::optional<double> cellValue(int row, int column) const;
     // The strike and dip of plane i as its cells show them (to the decimal
     // shown); false when no row shows the plane or it has no direction.
     // Reads the plane records only, so any thread may call it while nothing
@@ -54,10 +68,12 @@ public:
     // is made from, so no row is measured.
     int widestText(int column, const QFontMetricsF& metrics) const;
     // Called when a strike or dip was typed into row `row` (the typed text
-    // stands in its cell while this runs); false when it refused the text.
+    // stands in its cell while this runs, cellText gives it; the other
+    // cell's value is cellValue's); false when it refused the text.
     // The cells show the plane's record again afterwards; in a row whose
-    // plane has no direction yet, a text taken stays in its cell until the
-    // other one is typed, and a text refused leaves the cell as it was.
+    // plane has no direction yet, a number taken stays in its cell, exact,
+    // until the other one is typed, and a text refused leaves the cell as
+    // it was.
     std::function<bool(int row, int column)> edited;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -77,7 +93,7 @@ signals:
 
 private:
     struct Held {
-        QString strike, dip;
+        std::optional<double> strike, dip;
     };
 
     // The widest strike and dip texts that the planes need: their integer
@@ -91,9 +107,9 @@ private:
     // A typed text waiting in one cell while its edit is applied.
     int pendingRow_ = -1, pendingColumn_ = -1;
     QString pendingText_;
-    // Texts typed into rows whose plane has no direction yet, kept until
+    // Numbers typed into rows whose plane has no direction yet, kept until
     // the row's strike and dip are both there (by row; only rows the user
-    // typed into; only texts that read as numbers).
+    // typed into; the exact values the texts read as).
     std::map<int, Held> held_;
 };
 

@@ -142,6 +142,18 @@ public:
         column_ = index.column();
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
+    // Only a text the user typed is handed to the row, and then as typed,
+    // also when it is the text the cell showed: an editor left as it
+    // opened changes nothing.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        if (line->isModified()) model->setData(index, line->text(), Corvale::PlaneTableModel::TypedRole);
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -762,11 +774,14 @@ void TensorWindow::Event_Activate()
 void TensorWindow::PushButton1_Action()
 {
     busyWithPlanes();
+    // A refused principal-stress calculation keeps the trends and plunges
+    // typed since the axes were set: the next Calculate still takes them.
+    bool ran = true;
     if (TabPanel1->currentIndex() == 0)
         CalcEigens();
     else
-        ConvertPrinStresses();
-    orientationChanged = false;
+        ran = ConvertPrinStresses();
+    if (ran) orientationChanged = false;
     Corvale::requestRedraw(Corvale::Canvas::Mohr);
 }
 

@@ -95,7 +95,9 @@ public:
     // planesComplete: every plane already has what the stored frame gives
     // it (as an opened analysis's planes do), so they are not gone over again.
     void CalcStressTensor(bool planesComplete = false);
-    void ConvertPrinStresses();
+    // The principal-stress rows to the tensor; false, after a message,
+    // when it refused them (nothing changed then).
+    bool ConvertPrinStresses();
     void FillPlanesListbox();
     int MissingIndex() const;
     // After an analysis was opened: the window as its opening would build

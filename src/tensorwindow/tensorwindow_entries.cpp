@@ -233,13 +233,11 @@ void TensorWindow::writeReport()
         report += tab + TextField[i * 3 + 1]->text() + tab + TextField[i * 3 + 2]->text() + tab +
                   TextField[i * 3 + 3]->text() + eol;
     report += eol;
-    // The invariants of the tensor the fields show, from its entries, and
-    // without their rounding noise as the fields show the stresses: the
-    // 2nd and 3rd invariants are of the largest stress squared and cubed.
-    Mat3 shown{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) shown[i][j] = NumText::fromLocal(TextField[i * 3 + j + 1]->text());
-    const TensorMath::Invariants inv = TensorMath::invariants(shown);
+    // The invariants of the tensor the fields hold, from the exact values
+    // of its entries (not the digits they show), and without their
+    // rounding noise as the fields show the stresses: the 2nd and 3rd
+    // invariants are of the largest stress squared and cubed.
+    const TensorMath::Invariants inv = TensorMath::invariants(entries());
     const double largest = largestStress();
     report += QStringLiteral("1st invariant = ") + tab + stressText(inv.I1, largest) + eol;
     report += QStringLiteral("2nd invariant = ") + tab + stressText(inv.I2, largest * largest) + eol;
@@ -436,23 +434,29 @@ void TensorWindow::showOpenedAnalysis()
     orientationChanged = false;
 }
 
-void TensorWindow::ConvertPrinStresses()
+bool TensorWindow::ConvertPrinStresses()
 {
     using namespace Corvale;
     using namespace Module1_GenStructure;
     if (!entriesRead({TextField[10], TextField[11], TextField[12], TextField[13], TextField[15], TextField[18],
                       TextField[19]}))
-        return;
+        return false;
     const NonInteractive quiet;
     const int i1 = PopupMenu1->currentIndex() + 1;
     const int i2 = PopupMenu2->currentIndex() + 1;
     const int i3 = PopupMenu3->currentIndex() + 1;
     if (i1 < 1 || i2 < 1 || i3 < 1 || i1 == i2 || i2 == i3 || i1 == i3)
-        return;
+        return false;
     std::array<double, 3> lambda{};
     lambda[i1 - 1] = numberFieldValue(TextField[10]);
     lambda[i2 - 1] = numberFieldValue(TextField[13]);
     lambda[i3 - 1] = numberFieldValue(TextField[18]);
+    // Magnitudes out of order for their selectors (an emptied field is 0)
+    // are refused before anything changes.
+    if (const QString problem = TensorMath::principalOrderProblem(lambda); !problem.isEmpty()) {
+        prompter().message(problem + QStringLiteral(" Nothing was changed"));
+        return false;
+    }
     Mat3 axes{};
     // No trend or plunge typed since the axes were last set: they stay as
     // they are, bit for bit, and only the magnitudes are taken.
@@ -482,7 +486,7 @@ void TensorWindow::ConvertPrinStresses()
         const QString problem = TensorMath::axesFromTwoLines(i1, i2, i3, t1, p1, t2, p2Given, p2, axes);
         if (!problem.isEmpty()) {
             prompter().message(problem);
-            return;
+            return false;
         }
         std::array<double, 3> trend{}, plunge{};
         trend[i1 - 1] = t1;
@@ -518,5 +522,6 @@ void TensorWindow::ConvertPrinStresses()
     tensorCalculated = true;
     requestRedraw(Canvas::Stereonet);
     requestRedraw(Canvas::Mohr);
+    return true;
 }
 

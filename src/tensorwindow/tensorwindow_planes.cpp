@@ -44,6 +44,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 using Corvale::MainMenuBar;
 using Module1_GenStructure::kDeg;
@@ -125,10 +126,10 @@ bool TensorWindow::Listbox2_CellLostFocus(int row, int column)
     using namespace Corvale;
     const std::int64_t n = planeOfRow(row);
     if (n < 1 || !interactiveUpdate) return true;
-    // The cells as they show now: the typed text in the edited one.
-    const QString strikeText = Listbox2->rows()->cellText(row, PlaneTableModel::Strike).trimmed();
-    const QString dipText = Listbox2->rows()->cellText(row, PlaneTableModel::Dip).trimmed();
-    const QString& typed = column == PlaneTableModel::Strike ? strikeText : dipText;
+    const PlaneTableModel* rows = Listbox2->rows();
+    // The text typed into the edited cell; the other cell hands on the
+    // value it stands for, not the digits it shows.
+    const QString typed = rows->cellText(row, column).trimmed();
     const auto refuse = [](const QString& why) {
         prompter().message(why + QStringLiteral(" Nothing was changed."));
         return false;
@@ -137,16 +138,16 @@ bool TensorWindow::Listbox2_CellLostFocus(int row, int column)
     // form; a text that reads as two different numbers is none). A text
     // that is no number is refused at once, also while the other cell
     // waits to be typed.
-    double strike = 0, dip = 0;
-    const QString notNumbers = QStringLiteral("The strike and the dip must be numbers.");
-    if (double unused = 0; !typed.isEmpty() && !NumText::readField(typed, unused)) return refuse(notNumbers);
-    if (strikeText.isEmpty() || dipText.isEmpty()) return true;
-    if (!NumText::readField(strikeText, strike) || !NumText::readField(dipText, dip)) return refuse(notNumbers);
-    if (dip < 0 || dip > 90) return refuse(QStringLiteral("The dip must lie between 0 and 90 degrees."));
+    if (double unused = 0; !typed.isEmpty() && !NumText::readField(typed, unused))
+        return refuse(QStringLiteral("The strike and the dip must be numbers."));
+    const std::optional<double> strike = rows->cellValue(row, PlaneTableModel::Strike);
+    const std::optional<double> dip = rows->cellValue(row, PlaneTableModel::Dip);
+    if (!strike || !dip) return true;
+    if (*dip < 0 || *dip > 90) return refuse(QStringLiteral("The dip must lie between 0 and 90 degrees."));
     busyWithPlanes();
 
     Vec3 c{};
-    TensorMath::applyStrikeDip(n, strike, dip, c);
+    TensorMath::applyStrikeDip(n, *strike, *dip, c);
     if (tensorCalculated) {
         QComboBox* selector = mainWindow().planeSelector();
         if (selector && selector->currentIndex() == n) writeMainAngleFields();
