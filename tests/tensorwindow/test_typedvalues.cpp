@@ -458,6 +458,18 @@ void TestTypedValues::verticalSigma1PointsDown()
 // fields 3k − 2 and 3k − 1.
 QList<QByteArray> stressLine(const QByteArray& bytes) { return bytes.split('\n').value(1).split('\t'); }
 
+// The tensor window brought in front, Calculate clicked on its "Principal
+// Stress Format" tab; false when the window cannot be brought in front.
+bool calculateOnPrincipalTab(TensorWindow* t)
+{
+    t->activateWindow();
+    if (!QTest::qWaitForWindowActive(t)) return false;
+    setFrontmostWindow(t);
+    clickTab(t->TabPanel1, 1);
+    calculate(t);
+    return true;
+}
+
 // σ1, σ2 and σ3 of a saved file's stress line, "75 55 40".
 QByteArray sigmasOf(const QByteArray& bytes)
 {
@@ -1028,11 +1040,7 @@ void TestTypedValues::tensorWindowGetsTheValueOfAnUnreadSigma()
     QVERIFY(!marked(mirror));
     QVERIFY(exactly(numberFieldValue(mirror), 75));
 
-    t->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(t));
-    setFrontmostWindow(t);
-    clickTab(t->TabPanel1, 1);
-    calculate(t);
+    QVERIFY(calculateOnPrincipalTab(t));
     QCOMPARE(fake().messages, QStringList());
     QVERIFY(sigmasAre(75, 55, 40));
     QCOMPARE(sigmasOf(saved(QStringLiteral("s.txt"))), QByteArray("75 55 40"));
@@ -1103,11 +1111,7 @@ void TestTypedValues::failureAnswerReachesTheTensorWindowInFull()
     QVERIFY(near(numberFieldValue(mirror), critical, 1e-12));
     QVERIFY(exactly(numberFieldValue(mirror), sig[1].magnitude));
 
-    t->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(t));
-    setFrontmostWindow(t);
-    clickTab(t->TabPanel1, 1);
-    calculate(t);
+    QVERIFY(calculateOnPrincipalTab(t));
     QCOMPARE(fake().messages, QStringList());
     QVERIFY(near(sig[1].magnitude, critical, 1e-12));
     const QList<QByteArray> v = stressLine(saved(QStringLiteral("s.txt")));
