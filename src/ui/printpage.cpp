@@ -37,6 +37,13 @@ double printPageScale(double sigma1, double sigma3, double tensile, bool tensile
 
 namespace {
 
+// A failed print: its message into error, when one is asked for.
+bool failed(QString* error, const QString& text)
+{
+    if (error) *error = text;
+    return false;
+}
+
 // One page on device: a painter scaled so that one unit is one point, (0, 0)
 // the top-left corner of the printable area, handed to draw with the area's
 // size in points. False when the painter could not begin.
@@ -65,12 +72,8 @@ bool paintPage(QPagedPaintDevice& device, const std::function<void(QPainter&, co
 bool printPageToFile(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
                      QString* error)
 {
-    auto failed = [&](const QString& text) {
-        if (error) *error = text;
-        return false;
-    };
     SaveFile file(printer.outputFileName());
-    if (!file.open(QIODevice::WriteOnly)) return failed(file.failureMessage(PdfDocument::cannotWriteMessage()));
+    if (!file.open(QIODevice::WriteOnly)) return failed(error, file.failureMessage(PdfDocument::cannotWriteMessage()));
     bool ended = false;
     {
         QPdfWriter writer(&file);
@@ -80,14 +83,14 @@ bool printPageToFile(QPrinter& printer, const std::function<void(QPainter&, cons
         if (!printer.creator().isEmpty()) writer.setCreator(printer.creator());
         if (!writer.setPageLayout(printer.pageLayout()) || !paintPage(writer, draw, ended)) {
             file.cancelWriting();
-            return failed(QStringLiteral("The print job could not be started"));
+            return failed(error, QStringLiteral("The print job could not be started"));
         }
     }
     if (!ended) {
         file.cancelWriting();
-        return failed(QStringLiteral("The printer reported an error"));
+        return failed(error, QStringLiteral("The printer reported an error"));
     }
-    if (!file.commit()) return failed(file.failureMessage(PdfDocument::cannotWriteMessage()));
+    if (!file.commit()) return failed(error, file.failureMessage(PdfDocument::cannotWriteMessage()));
     if (error) error->clear();
     return true;
 }
@@ -99,14 +102,10 @@ bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSiz
 {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return printPageToFile(printer, draw, error);
-    auto failed = [&](const QString& text) {
-        if (error) *error = text;
-        return false;
-    };
     bool ended = false;
-    if (!paintPage(printer, draw, ended)) return failed(QStringLiteral("The print job could not be started"));
+    if (!paintPage(printer, draw, ended)) return failed(error, QStringLiteral("The print job could not be started"));
     if (!ended || printer.printerState() == QPrinter::Error)
-        return failed(QStringLiteral("The printer reported an error"));
+        return failed(error, QStringLiteral("The printer reported an error"));
     if (error) error->clear();
     return true;
 }
