@@ -115,6 +115,14 @@ public:
         }
     }
 
+    // The picture drawn last and not yet taken by the view (a later one
+    // takes its place), or none.
+    std::shared_ptr<Job> takeDone()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(done_);
+    }
+
 private:
     void run()
     {
@@ -147,10 +155,15 @@ private:
                 job->failure = std::current_exception();
             }
             if (job->cancelled) continue;
-            // The view lives until this drawing has ended: its queued call
-            // is dropped if it goes first.
-            StereonetView* view = view_;
-            QMetaObject::invokeMethod(view, [view, job] { view->jobDone(job); }, Qt::QueuedConnection);
+            // The picture passes to the GUI thread through this lock; the
+            // queued call that tells the view carries nothing. The view
+            // lives until this drawing has ended: its queued call is
+            // dropped if it goes first.
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = std::move(job);
+            }
+            QMetaObject::invokeMethod(view_, "takeDrawnPicture", Qt::QueuedConnection);
         }
     }
 
@@ -158,6 +171,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ended_;
     std::shared_ptr<Job> next_;
+    std::shared_ptr<Job> done_;
     bool running_ = false;  // a run() is handed on or under way
     bool stop_ = false;
 };
@@ -416,6 +430,12 @@ bool StereonetView::event(QEvent* e)
         return true;
     }
     return QWidget::event(e);
+}
+
+void StereonetView::takeDrawnPicture()
+{
+    if (!drawer_) return;
+    if (const std::shared_ptr<Job> job = drawer_->takeDone()) jobDone(job);
 }
 
 void StereonetView::jobDone(const std::shared_ptr<Job>& job)

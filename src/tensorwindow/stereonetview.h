@@ -131,6 +131,9 @@ private:
     bool jobStillWanted(const NetKey& key, const QSize& pixels) const;
     // Gives up the picture on its way, if any.
     void dropJob();
+    // Takes the picture the drawing thread left with the drawer and hands
+    // it on to jobDone (the drawing thread's queued call to it).
+    Q_INVOKABLE void takeDrawnPicture();
     // A picture drawn on another thread, handed to this thread.
     void jobDone(const std::shared_ptr<Job>& job);
     // While the net shows no picture of this size: the last one scaled to

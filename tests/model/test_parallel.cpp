@@ -484,6 +484,10 @@ void TestParallel::afterAFork()
 // chunk; to two, two chunks.
 void TestParallel::coresOfTheAffinity()
 {
+#if defined(__SANITIZE_THREAD__)
+    // It takes the threads a child starts for ones its parent had.
+    QSKIP("ThreadSanitizer follows no thread started in the child of a fork");
+#endif
     cpu_set_t all;
     CPU_ZERO(&all);
     QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);

@@ -23,6 +23,7 @@
 #include <QSemaphore>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace netfixture;
@@ -248,10 +249,12 @@ void TestStereonetBackground::theCopyKeepsOnlyWhatDidNotChange()
     table.planeRows.clear();
     for (int i = 1; i <= n; ++i) WindowTest::orient(i, std::fmod(17.0 * i, 360.0), 5 + std::fmod(7.0 * i, 80.0));
     // A table that shows the records' strikes and dips to a tenth.
-    int reads = 0;
+    // The copy reads its two blocks on the calling thread, the drawing
+    // straight from the table on its band threads: the count is shared.
+    std::atomic<int> reads{0};
     table.tableRows = n;
     table.tableStrikeDip = [&reads](std::int64_t i, double& strike, double& dip) {
-        ++reads;  // two blocks are read on the calling thread alone
+        ++reads;
         strike = std::round(plane[static_cast<std::size_t>(i)].strike * 10) / 10;
         dip = std::round(plane[static_cast<std::size_t>(i)].dip * 10) / 10;
         return true;
@@ -265,21 +268,21 @@ void TestStereonetBackground::theCopyKeepsOnlyWhatDidNotChange()
     turnDots(10);
     reads = 0;
     StereonetInputs copied = table.withModelCopy(room);
-    QCOMPARE(reads, 0);
+    QCOMPARE(reads.load(), 0);
     QCOMPARE(room->planes[9].drawn.shearTrd, plane[10].shearTrd);
     QCOMPARE(copied.modelCopy.get(), room.get());
 
     // A strike in the second block: that block read again, the first kept.
     WindowTest::orient(n - 3, 123.44, 40);
     table.withModelCopy(room);
-    QCOMPARE(reads, n - int(StereonetModelCopy::kBlock));
+    QCOMPARE(reads.load(), n - int(StereonetModelCopy::kBlock));
     QCOMPARE(strikeOf(n - 3), 123.4);
 
     // A table of fewer rows: every row it has read again.
     reads = 0;
     table.tableRows = n - 1;
     table.withModelCopy(room);
-    QCOMPARE(reads, n - 1);
+    QCOMPARE(reads.load(), n - 1);
 
     QCOMPARE(firstDifference(draw(table.withModelCopy(room)), draw(table)), QString());
 }
