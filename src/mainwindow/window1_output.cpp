@@ -87,8 +87,10 @@ bool Window1::EditCopy_Action()
 bool Window1::FilePrint_Action()
 {
     // A print fits the diagram's span into 328 points, in its screen form,
-    // inside the page's printable area.
+    // inside the page's printable area. The wait cursor shows from the
+    // drawing's start until the event loop runs again.
     return runPrintCommand(nullptr, [this](QPainter& p, const QSizeF& page) {
+        busyUntilIdle();
         takeDiagramOutput(drawPrintedDiagram(p, page, *this, diagramInputs()));
     });
 }

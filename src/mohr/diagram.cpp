@@ -16,6 +16,7 @@ namespace Corvale {
 
 struct PlaneLayerBuffers {
     std::vector<SurfacePoint> points, candidate;
+    std::vector<SurfacePoint> lifted;  // the selected points, drawn last on the screen
     std::vector<char> drawn;
 };
 
@@ -249,13 +250,19 @@ void storeFrame(MohrDiagramState& w, const DiagramFrame& f)
 }
 }  // namespace
 
+namespace {
+DiagramOutput drawLayersOf(Surface& g, const MohrDiagramState& state, const DiagramFrame& f, const DiagramInputs& in,
+                           PlanePointOrder order);
+}  // namespace
+
 DiagramOutput drawDiagram(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in)
 {
     g.beginLayer("background");
     g.setColor(kWhite);
     g.fillRect(0, 0, W(in), H(in));
     g.setColor(kBlack);
-    return drawLayers(g, w, f, in);
+    // The screen: a selected plane's point shows above all the others.
+    return drawLayersOf(g, w, f, in, PlanePointOrder::SelectionOnTop);
 }
 
 DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
@@ -266,6 +273,13 @@ DiagramOutput allDraw(Surface& g, MohrDiagramState& w, const DiagramInputs& in)
 }
 
 DiagramOutput drawLayers(Surface& g, const MohrDiagramState& state, const DiagramFrame& f, const DiagramInputs& in)
+{
+    return drawLayersOf(g, state, f, in, PlanePointOrder::PlaneOrder);
+}
+
+namespace {
+DiagramOutput drawLayersOf(Surface& g, const MohrDiagramState& state, const DiagramFrame& f, const DiagramInputs& in,
+                           PlanePointOrder order)
 {
     // The layers read the frame from the state they are given: a copy in
     // the frame asked for, so the caller's state is left as it was.
@@ -297,11 +311,12 @@ DiagramOutput drawLayers(Surface& g, const MohrDiagramState& state, const Diagra
     }
     if (nPlanes >= 1) {
         g.beginLayer("planes");
-        DrawNormalShear(g, w, in, out);
+        DrawNormalShear(g, w, in, out, order);
     }
     g.flush();
     return out;
 }
+}  // namespace
 
 // ---------------------------------------------------------------- axes
 
@@ -505,8 +520,28 @@ void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs&
 
 // ---------------------------------------------------------------- plane points
 
+namespace {
+// The points with a halo moved after all the others, each part in its
+// order; `lifted` holds them on the way.
+void liftHalos(std::vector<SurfacePoint>& points, std::vector<SurfacePoint>& lifted)
+{
+    lifted.clear();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (points[k].halo)
+            lifted.push_back(points[k]);
+        else if (lifted.empty())
+            ++kept;  // nothing lifted yet: already in place
+        else
+            points[kept++] = points[k];
+    }
+    if (lifted.empty()) return;
+    std::copy(lifted.begin(), lifted.end(), points.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+}  // namespace
+
 void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
-                     DiagramOutput& out)
+                     DiagramOutput& out, PlanePointOrder order)
 {
     const myPlot& f = w.fmt;
     const double s1 = sig[1].magnitude, s3 = sig[3].magnitude;
@@ -601,9 +636,10 @@ void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs&
         }
     }
 
-    // Every point in plane order, then the lines, arcs and numbers of all
-    // planes over them, each with its own opacity; the surface's
-    // transparency is left as it was.
+    if (order == PlanePointOrder::SelectionOnTop) liftHalos(points, w.planeBuffers->lifted);
+    // Every point in plane order (the haloed ones last, where asked), then
+    // the lines, arcs and numbers of all planes over them, each with its
+    // own opacity; the surface's transparency is left as it was.
     g.drawPoints(points, pointStyle);
     if (!overlay.empty()) {
         const double kept = g.transparency();

@@ -117,11 +117,15 @@ DiagramFrame frameAtScale(const MohrDiagramState& w, const DiagramInputs& in, do
 // with and what the mouse reads positions with, at any moment.
 DiagramFrame diagramFrame(const MohrDiagramState& w, const DiagramInputs& in);
 
-// White background, then every layer in the frame f. Reads w and the
-// model, writes neither.
+// White background, then every layer in the frame f: the screen's
+// picture, where the points of the selected planes (those drawn with a
+// halo) come above every other point. Reads w and the model, writes
+// neither.
 DiagramOutput drawDiagram(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in);
-// Every layer in the fixed order onto g in the frame f (no background).
-// Save PDF and Copy set savingPDF before calling it. Writes nothing.
+// Every layer in the fixed order onto g in the frame f (no background),
+// the plane points in the order of the planes, as an exported or printed
+// diagram draws them. Save PDF and Copy set savingPDF before calling it.
+// Writes nothing.
 DiagramOutput drawLayers(Surface& g, const MohrDiagramState& w, const DiagramFrame& f, const DiagramInputs& in);
 
 // Stores oX and oY for the theScale already set (by printing, or by a
@@ -146,10 +150,13 @@ void DrawGriffith(Surface& g, const MohrDiagramState& w, const DiagramInputs& in
 void DrawCoulomb(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
 // The sliding envelope of pre-existing fractures τ = ±(c0 + μs·σ′).
 void DrawPreexisting(Surface& g, const MohrDiagramState& w, const DiagramInputs& in);
+// The order the plane points are drawn in: the planes' own, or (on the
+// screen) the same with the points drawn with a halo after all the others.
+enum class PlanePointOrder { PlaneOrder, SelectionOnTop };
 // Marks each checked plane at the stresses its record holds (resolved
 // before, when the inputs changed), then puts the status line into out.
 void DrawNormalShear(Surface& g, const MohrDiagramState& w, const DiagramInputs& in,
-                     DiagramOutput& out);
+                     DiagramOutput& out, PlanePointOrder order = PlanePointOrder::PlaneOrder);
 
 // ---------------------------------------------------------------- status line
 

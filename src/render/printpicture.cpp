@@ -609,32 +609,17 @@ public:
             }
         }
     }
-    // Every pixel with its centre in [x0, x1] × [y0, y1] is covered whole:
-    // by the blocks, and where a block is not, by `covered(y, x0, x1)` for
-    // the pixels x0..x1 of row y within it.
-    template <typename Covered>
-    bool full(double x0, double y0, double x1, double y1, Covered&& covered) const
+    // The blocks of row y's block row that hold the pixels x0..x1 (within
+    // the picture) are covered whole.
+    bool blocksFull(int y, int x0, int x1) const
     {
-        const int a = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, double(side_)));
-        const int c = static_cast<int>(std::clamp(std::floor(x1 - 0.5), -1.0, double(side_ - 1)));
-        const int b = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, double(side_)));
-        const int d = static_cast<int>(std::clamp(std::floor(y1 - 0.5), -1.0, double(side_ - 1)));
-        if (a > c || b > d) return true;
-        if (regionsFull(a, b, c, d)) return true;
-        for (int by = b / 8; by <= d / 8; ++by) {
-            const std::uint64_t* row = &full_[static_cast<std::size_t>(by) * words_];
-            for (int bx = a / 8; bx <= c / 8;) {
-                // The blocks of a word at once; those not covered whole pixel by pixel.
-                const int bit = bx % 64, n = std::min(64 - bit, c / 8 - bx + 1);
-                const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
-                for (std::uint64_t missing = want & ~row[std::size_t(bx / 64)]; missing; missing &= missing - 1) {
-                    const int x = (bx / 64) * 64 + __builtin_ctzll(missing);
-                    const int l = std::max(a, 8 * x), r = std::min(c, 8 * x + 7);
-                    for (int y = std::max(b, 8 * by); y <= std::min(d, 8 * by + 7); ++y)
-                        if (!covered(y, l, r)) return false;
-                }
-                bx += n;
-            }
+        const std::uint64_t* row = &full_[static_cast<std::size_t>(y / 8) * words_];
+        const int last = x1 / 8;
+        for (int b = x0 / 8; b <= last;) {
+            const int bit = b % 64, n = std::min(64 - bit, last - b + 1);
+            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
+            if ((row[std::size_t(b / 64)] & want) != want) return false;
+            b += n;
         }
         return true;
     }
@@ -668,30 +653,115 @@ private:
 };
 
 // The bands (of `rows` rows each; bit k of `open`) in which a shape may
-// colour some pixel not covered whole (by `cover`): a chain's
-// segments within the pen's half width, taken in pieces of at most 32
-// pixels, each within the rectangle round it, and its joins' mitres (half
-// the pen over the cosine of half the turn; a bevel within half the pen);
-// a disc or ring within its radius (and half the pen); any pixel that
-// meets them (its centre within a pixel). A shape Qt draws counts as open
-// in every band it reaches.
+// colour some pixel not covered whole (by `cover`, and `covered(y, x0,
+// x1)` for up to 64 pixels of a row): a pixel whose square meets the shape
+// has its centre within a pixel of it, so the pixels looked at are those
+// with their centres inside the shape's outline widened by a pixel on
+// every side: a chain's segments (a rectangle each: the pen's half width
+// across, flat ends), its joins' mitres (within half the pen over the
+// cosine of half the turn; a bevel within half the pen), a disc or ring
+// (within its radius and half the pen). They are looked at band of 8 rows
+// by band: the blocks of 8 × 8 pixels the band's part of the outline
+// meets first, pixel by pixel where a block is not covered whole. A shape
+// Qt draws counts as open in every band it reaches. What is looked at
+// does not depend on how the shapes cluster: a shape among many others on
+// the same pixels is hidden as soon as those after it cover its own.
 template <typename Covered>
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
                Covered&& covered, std::uint64_t* open)
 {
+    auto isOpen = [&](int k) { return (open[std::size_t(k) / 64] >> (k % 64) & 1) != 0; };
     auto mark = [&](int k) { open[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); };
-    // The rectangle [x0, x1] × [y0, y1] meets a pixel not covered whole:
-    // open in the bands it spans.
-    auto look = [&](double x0, double y0, double x1, double y1) {
-        if (cover.full(x0, y0, x1, y1, covered)) return;
-        const int k0 = static_cast<int>(std::clamp(std::floor((y0 - 0.5) / rows), 0.0, double(bands - 1)));
-        const int k1 = static_cast<int>(std::clamp(std::floor((y1 + 0.5) / rows), 0.0, double(bands - 1)));
-        for (int k = k0; k <= k1; ++k) mark(k);
+    // The pixels with their centres between rows y0 and y1 where
+    // span(ya, yb, lo, hi) gives the outline's reach across the heights
+    // ya..yb: up to two runs [lo[i], hi[i]] (returns how many).
+    auto look = [&](double y0, double y1, auto&& span) {
+        const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
+        const int last = static_cast<int>(std::min(double(side - 1), std::floor(y1 - 0.5)));
+        // The runs of pixel columns: a[i]..b[i] (a[i] > b[i]: none).
+        auto columns = [&](double ya, double yb, int (&a)[2], int (&b)[2]) {
+            double lo[2] = {0, 0}, hi[2] = {-1, -1};
+            const int runs = span(ya, yb, lo, hi);
+            bool any = false;
+            for (int i = 0; i < 2; ++i) {
+                a[i] = 1;
+                b[i] = 0;
+                if (i >= runs) continue;
+                a[i] = static_cast<int>(std::max(0.0, std::ceil(lo[i] - 0.5)));
+                b[i] = static_cast<int>(std::min(double(side - 1), std::floor(hi[i] - 0.5)));
+                any = any || a[i] <= b[i];
+            }
+            return any;
+        };
+        for (int top = first; top <= last;) {
+            const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows;
+            int a[2], b[2];
+            if (isOpen(k) || !columns(top + 0.5, bottom + 0.5, a, b) ||
+                ((a[0] > b[0] || cover.blocksFull(top, a[0], b[0])) && (a[1] > b[1] || cover.blocksFull(top, a[1], b[1])))) {
+                top = bottom + 1;
+                continue;
+            }
+            for (int y = top; y <= bottom && !isOpen(k); ++y) {
+                if (!columns(y + 0.5, y + 0.5, a, b)) continue;
+                for (int i = 0; i < 2 && !isOpen(k); ++i)
+                    for (int x = a[i]; x <= b[i]; x += 64)
+                        if (!covered(y, x, std::min(b[i], x + 63))) {
+                            mark(k);
+                            break;
+                        }
+            }
+            top = bottom + 1;
+        }
+    };
+    // The ring between the radii inner and outer about (x, y) (inner 0:
+    // the disc).
+    auto lookRing = [&](double x, double y, double inner, double outer) {
+        look(y - outer, y + outer, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
+            const double near = y < ya ? ya - y : y > yb ? y - yb : 0;
+            if (near > outer) return 0;
+            const double w = std::sqrt(outer * outer - near * near);
+            // Left out: what lies inside the inner circle at every height.
+            const double far = std::max(std::fabs(ya - y), std::fabs(yb - y));
+            if (far >= inner) {
+                lo[0] = x - w;
+                hi[0] = x + w;
+                return 1;
+            }
+            const double hole = std::sqrt(inner * inner - far * far);
+            lo[0] = x - w;
+            hi[0] = x - hole;
+            lo[1] = x + hole;
+            hi[1] = x + w;
+            return 2;
+        });
+    };
+    // The convex polygon of n corners.
+    auto lookPolygon = [&](const double* px, const double* py, int n) {
+        double y0 = py[0], y1 = py[0];
+        for (int i = 1; i < n; ++i) y0 = std::min(y0, py[i]), y1 = std::max(y1, py[i]);
+        look(y0, y1, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
+            lo[0] = std::numeric_limits<double>::infinity();
+            hi[0] = -lo[0];
+            for (int i = 0; i < n; ++i) {
+                if (py[i] >= ya && py[i] <= yb) lo[0] = std::min(lo[0], px[i]), hi[0] = std::max(hi[0], px[i]);
+                const int j = (i + 1) % n;
+                if (py[i] == py[j]) continue;
+                for (const double yy : {ya, yb})
+                    if ((py[i] - yy) * (py[j] - yy) <= 0) {
+                        const double x = px[i] + (yy - py[i]) * (px[j] - px[i]) / (py[j] - py[i]);
+                        lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
+                    }
+            }
+            return lo[0] <= hi[0] ? 1 : 0;
+        });
     };
     constexpr double kEdge = 1;
-    if (s.kind == PictureShape::Disc || s.kind == PictureShape::Ring) {
-        const double r = s.r * 1.001 + (s.kind == PictureShape::Ring ? s.half : 0) + kEdge;
-        look(s.x - r, s.y - r, s.x + r, s.y + r);
+    if (s.kind == PictureShape::Disc) {
+        lookRing(s.x, s.y, 0, s.r * 1.001 + kEdge);
+        return;
+    }
+    if (s.kind == PictureShape::Ring) {
+        lookRing(s.x, s.y, (s.r - s.half) * 0.999 - kEdge, s.r * 1.001 + s.half + kEdge);
         return;
     }
     if (s.kind != PictureShape::Chain) {
@@ -719,21 +789,19 @@ void openBands(const PictureShape& s, const double* points, int rows, int bands,
             const double r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2)
                                                                                          : half) +
                              kEdge;
-            look(ax - r, ay - r, ax + r, ay + r);
+            lookRing(ax, ay, 0, r);
         }
         // A segment in regions covered whole needs no closer look.
         if (cover.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m))
             continue;
-        // Pieces whose rectangles reach no more than 8 pixels across the
-        // segment past the pen, and at least 32 pixels long.
-        const double across = std::min(std::fabs(bx - ax), std::fabs(by - ay)) / length;
-        const int pieces = std::max(1, static_cast<int>(std::ceil(length / std::max(32.0, 8 / std::max(across, 1e-9)))));
-        for (int n = 0; n < pieces; ++n) {
-            const double t0 = double(n) / pieces, t1 = double(n + 1) / pieces;
-            const double x0 = ax + (bx - ax) * t0, y0 = ay + (by - ay) * t0;
-            const double x1 = ax + (bx - ax) * t1, y1 = ay + (by - ay) * t1;
-            look(std::min(x0, x1) - m, std::min(y0, y1) - m, std::max(x0, x1) + m, std::max(y0, y1) + m);
-        }
+        // The segment's rectangle, a pixel longer at each end and wider on
+        // each side.
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        const double px[4] = {ax - ux * kEdge - uy * m, bx + ux * kEdge - uy * m, bx + ux * kEdge + uy * m,
+                              ax - ux * kEdge + uy * m};
+        const double py[4] = {ay - uy * kEdge + ux * m, by + uy * kEdge + ux * m, by + uy * kEdge - ux * m,
+                              ay - uy * kEdge - ux * m};
+        lookPolygon(px, py, 4);
     }
 }
 

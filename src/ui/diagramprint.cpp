@@ -3,6 +3,7 @@
 #include "model/corvale.h"
 #include "render/surface.h"
 #include "render/pdfdocument.h"
+#include "render/hiddenpoints.h"
 #include "ui/printpage.h"
 
 #include <QPainter>
@@ -30,7 +31,7 @@ DiagramOutput drawPrintedDiagram(QPainter& p, const QSizeF& area, MohrDiagramSta
                                 in.canvasWidth, in.canvasHeight);
     p.save();
     p.setClipRect(QRectF(QPointF(0, 0), area));
-    PainterSurface g(p);
+    PrintedPointsSurface g(p);  // the points later points hide left out
     const DiagramOutput out = allDraw(g, w, in);
     g.flush();
     p.restore();

@@ -7,6 +7,7 @@
 #include "render/pdfdocument.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -343,6 +344,51 @@ private slots:
         QVERIFY(!Module1_GenStructure::printerSettings.isEmpty());
         QVERIFY(w->FilePrint_Action());  // no page set-up any more
         QCOMPARE(fake->calls, (QStringList{"pageSetup", "print", "pageSetup", "print", "print"}));
+    }
+
+    // A printed diagram leaves out the points that later points hide:
+    // 2000 planes on one spot print as the last of them would alone.
+    void printLeavesOutHiddenPoints()
+    {
+        w->TextField2->setText(QStringLiteral("50"));
+        QTemporaryDir dir;
+        auto printed = [&](int planes) {
+            setPlaneCount(planes);
+            for (int i = 1; i <= planes; ++i) {
+                plane[i].normal = 60;
+                plane[i].shear = 30;
+            }
+            fake->printAnswers << true;
+            fake->printToPdf = dir.filePath(QStringLiteral("p%1.pdf").arg(planes));
+            if (!w->FilePrint_Action()) return qint64(-1);
+            return QFileInfo(fake->printToPdf).size();
+        };
+        const qint64 one = printed(1), many = printed(2000);
+        QVERIFY(one > 0);
+        QVERIFY(fake->messages.isEmpty());
+        QVERIFY2(many < one + 200, qPrintable(QStringLiteral("%1 %2").arg(one).arg(many)));
+    }
+
+    // The wait cursor shows while the diagram prints and until the event
+    // loop has run again; a print cancelled in its dialog shows none.
+    void printShowsTheWaitCursor_data()
+    {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void printShowsTheWaitCursor()
+    {
+        QFETCH(bool, printed);
+        setPlaneCount(3);
+        QTemporaryDir dir;
+        fake->printAnswers << printed;
+        fake->printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+        QTRY_VERIFY(!QApplication::overrideCursor());
+        QVERIFY(w->FilePrint_Action());
+        QCOMPARE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor, printed);
+        QCOMPARE(readAll(fake->printToPdf).startsWith("%PDF"), printed);
+        QTRY_VERIFY(!QApplication::overrideCursor());
     }
 
     void menuCopyActsOnFocusedField_data()

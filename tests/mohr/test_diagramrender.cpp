@@ -165,6 +165,50 @@ private slots:
         QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
+    // On the screen a selected plane's point, with its halo, shows above
+    // the points of the planes after it: here eight later points ring it
+    // 4 pixels away, which in the planes' order cover every pixel of the
+    // halo (8 pixels out) that the point itself leaves free.
+    void selectedPointAboveLaterPoints()
+    {
+        setUpRealisticDiagram();
+        w.fmt.highlightPlane = true;
+        // σ 100/50/20: with l², m², n² the squared cosines of the pole to
+        // σ1, σ2, σ3, σn = 20 + 80 l² + 30 m² and τ² = 400 + 9600 l² +
+        // 2100 m² − σn², so l² = (τ² + σn² − 400 − 70 (σn − 20)) / 4000.
+        auto planeAt = [&](double sn, double tau) {
+            const double l2 = (tau * tau + sn * sn - 400 - 70 * (sn - 20)) / 4000;
+            const double m2 = (sn - 20 - 80 * l2) / 30, n2 = 1 - l2 - m2;
+            QVERIFY(l2 > 0 && m2 > 0 && n2 > 0);
+            addPlane(in, std::acos(std::sqrt(l2)) * 180 / kPi, std::acos(std::sqrt(m2)) * 180 / kPi,
+                     std::acos(std::sqrt(n2)) * 180 / kPi);
+        };
+        const double s = 105.0 / 426;  // the frame's stress per pixel (pixelsCarryTheLayerColours)
+        planeAt(50, 20);
+        plane[static_cast<std::size_t>(nPlanes)].selected = true;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) planeAt(50 + 4 * dx * s, 20 - 4 * dy * s);
+        resolvePlanesIfChanged();
+        QImage img(566, 544, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&img);
+            PainterSurface g(p);
+            paintDiagram(g, w, in);
+        }
+        QVERIFY(near(w.theScale, s, 1e-12));
+        const double cx = w.oX + (50 - 10) / s, cy = w.oY - 20 / s;
+        const Pred halo = [](QRgb c) { return qRed(c) > 235 && qGreen(c) > 200 && qBlue(c) < 80; };
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * kPi / 4;
+            const int x = static_cast<int>(std::floor(cx + 6.5 * std::cos(a))),
+                      y = static_cast<int>(std::floor(cy + 6.5 * std::sin(a)));
+            QVERIFY2(halo(img.pixel(x, y)),
+                     qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(img.pixel(x, y), 0, 16)));
+        }
+        QVERIFY(anyNear(img, cx, cy, pureRed, 0));
+    }
+
     // The same drawing goes onto a PDF page (vector output, pixel fonts).
     void drawsOntoAPdfPage()
     {

@@ -194,6 +194,58 @@ private slots:
         }
     }
 
+    // On the screen the points drawn with a halo come after every other
+    // point, each part in the planes' order; an exported or printed
+    // diagram (drawLayers, allDraw) keeps the planes' order. Plane 2 of
+    // four is selected.
+    void selectedPointsLastOnTheScreenOnly_data()
+    {
+        QTest::addColumn<int>("form");  // 0 screen, 1 export, 2 print
+        QTest::addColumn<QVector<int>>("order");
+        QTest::newRow("screen") << 0 << QVector<int>{1, 3, 4, 2};
+        QTest::newRow("export") << 1 << QVector<int>{1, 2, 3, 4};
+        QTest::newRow("print") << 2 << QVector<int>{1, 2, 3, 4};
+    }
+    void selectedPointsLastOnTheScreenOnly()
+    {
+        QFETCH(int, form);
+        QFETCH(QVector<int>, order);
+        w.fmt.highlightPlane = true;
+        // Four points at σn 25, 37.5, 50 and 62.5 (σ 100/50/0: σn = 100 l² + 50 m²).
+        const double angles[4][3] = {{90, 60, 30}, {60, 60, 45}, {60, 45, 60}, {45, 60, 60}};
+        for (const auto& a : angles) addPlane(in, a[0], a[1], a[2]);
+        plane[2].selected = true;
+        resolvePlanesIfChanged();
+        RecordingSurface g;
+        const DiagramFrame f{1, 70, 272};
+        if (form == 0)
+            drawDiagram(g, w, f, in);
+        else if (form == 1)
+            drawLayers(g, w, f, in);
+        else
+            allDraw(g, w, in);
+        const double oX = form == 2 ? w.oX : 70;  // a print takes its own frame at the scale kept
+        const double normals[4] = {12.5, 37.5, 50, 62.5};
+        QVector<int> drawn;
+        int halos = 0;
+        const auto& ops = g.ops();
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            const CircleInfo c = circleOf(ops[k].path);
+            if (ops[k].kind == Op::StrokePath && ops[k].color == 0xFCDE21u) {
+                // The halo right before its own point.
+                ++halos;
+                QVERIFY(k + 1 < ops.size());
+                QCOMPARE(ops[k + 1].kind, Op::FillPath);
+                QVERIFY(near(circleOf(ops[k + 1].path).x - oX, 37.5, 1e-9));
+            }
+            if (ops[k].kind != Op::FillPath || ops[k].color != 0xFF0000u || c.r != 4) continue;
+            for (int i = 0; i < 4; ++i)
+                if (near(c.x - oX, normals[i], 1e-9)) drawn << i + 1;
+        }
+        QCOMPARE(drawn, order);
+        QCOMPARE(halos, 1);
+    }
+
     void slipTendencyColours_data()
     {
         QTest::addColumn<bool>("plotSlip");

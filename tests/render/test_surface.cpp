@@ -2,6 +2,7 @@
 // shapes with non-finite coordinates never reach the device, transparency
 // and fonts behave as the drawing expects, and the recording keeps state.
 #include "render/surface.h"
+#include "render/hiddenpoints.h"
 #include "model/parallel.h"
 #include "support/knobs.h"
 
@@ -10,13 +11,20 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+#include "pdfcheck.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -1187,6 +1195,130 @@ private slots:
         QCOMPARE(rec.ops()[1].text, QString("ab"));
         QCOMPARE(rec.textWidth("abcd"), 28.0);  // half the size per character
         QCOMPARE(rec.layers(), (std::vector<QString>{"one", "two"}));
+    }
+
+    // The points a printed page leaves out: those whose disc (radius 4,
+    // outline 2: 5; with the halo of 8: 8), all but the rim, lies inside
+    // the discs of the points after them, and no others.
+    void pointsLeftVisible_data()
+    {
+        QTest::addColumn<QVector<QPointF>>("places");
+        QTest::addColumn<QVector<bool>>("halos");
+        QTest::addColumn<double>("rim");
+        QTest::addColumn<QVector<int>>("kept");
+        // One point on the other: the cells of its edge lie half outside.
+        QTest::newRow("on each other, no rim") << QVector<QPointF>{{50, 50}, {50, 50}} << QVector<bool>{false, false}
+                                               << 0.0 << QVector<int>{0, 1};
+        QTest::newRow("on each other, a rim") << QVector<QPointF>{{50, 50}, {50, 50}} << QVector<bool>{false, false}
+                                              << 0.25 << QVector<int>{1};
+        // 1 + 5 = 6 from the halo's centre, inside its 8.
+        QTest::newRow("under a later halo") << QVector<QPointF>{{50, 50}, {51, 50}} << QVector<bool>{false, true}
+                                            << 0.0 << QVector<int>{1};
+        // The halo first: it reaches 3 past the point after it.
+        QTest::newRow("over an earlier halo") << QVector<QPointF>{{51, 50}, {50, 50}} << QVector<bool>{true, false}
+                                              << 0.0 << QVector<int>{0, 1};
+        // Reaches to 45.5 (with the rim of 0.5) where the later one ends at 47.
+        QTest::newRow("reaching out") << QVector<QPointF>{{50, 50}, {52, 50}} << QVector<bool>{false, false} << 0.5
+                                      << QVector<int>{0, 1};
+        // Eight later points 2 away all round: no one of them covers it,
+        // together they do (its edge lies at most √(29 − 20 cos 22.5°) =
+        // 3.24 from one of their centres).
+        QVector<QPointF> ring{{50, 50}};
+        for (int k = 0; k < 8; ++k) ring << QPointF(50 + 2 * std::cos(k * kPi / 4), 50 + 2 * std::sin(k * kPi / 4));
+        QTest::newRow("under several") << ring << QVector<bool>(9, false) << 0.0 << QVector<int>{1, 2, 3, 4, 5, 6, 7, 8};
+        QVector<QPointF> three = ring.mid(0, 4);
+        QTest::newRow("under three of them") << three << QVector<bool>(4, false) << 0.0 << QVector<int>{0, 1, 2, 3};
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("a place not finite") << QVector<QPointF>{{nan, 50}, {50, 50}, {50, 50}}
+                                            << QVector<bool>{false, false, false} << 0.25 << QVector<int>{0, 2};
+    }
+    void pointsLeftVisible()
+    {
+        QFETCH(QVector<QPointF>, places);
+        QFETCH(QVector<bool>, halos);
+        QFETCH(double, rim);
+        QFETCH(QVector<int>, kept);
+        SurfacePointStyle style;
+        style.radius = 4;
+        style.outlineWidth = 2;
+        style.halo = 0xFCDE21;
+        style.haloWidth = 8;
+        std::vector<SurfacePoint> points;
+        for (int k = 0; k < places.size(); ++k) {
+            SurfacePoint pt;
+            pt.x = places[k].x();
+            pt.y = places[k].y();
+            pt.fill = Color(0x101010 * (k + 1));
+            pt.halo = halos[k];
+            points.push_back(pt);
+        }
+        const std::vector<SurfacePoint> visible = Corvale::pointsLeftVisible(points, style, 1.0 / 16, rim);
+        QVector<int> got;
+        for (const SurfacePoint& pt : visible) got << static_cast<int>((pt.fill >> 4) & 0xF) - 1;
+        QCOMPARE(got, kept);
+    }
+
+    // A printed page of many points piled on each other: the points left
+    // out change nothing that shows, and far fewer go onto the page.
+    void printedPageLeavesOutHiddenPoints()
+    {
+        QTemporaryDir dir;
+        SurfacePointStyle style;
+        style.radius = 4;
+        style.outlineWidth = 1;
+        style.halo = 0xFCDE21;
+        style.haloWidth = 8;
+        std::mt19937 rng(3);
+        std::normal_distribution<double> spread(0, 12);
+        std::vector<SurfacePoint> points;
+        for (int k = 0; k < 3000; ++k) {
+            SurfacePoint pt;
+            pt.x = 100 + spread(rng);
+            pt.y = 80 + 0.5 * spread(rng);
+            pt.fill = k % 3 == 0 ? 0xFF0000 : k % 3 == 1 ? 0x0000FF : 0x00A000;
+            pt.halo = k % 500 == 7;
+            points.push_back(pt);
+        }
+        auto print = [&](const QString& name, bool leaveOut) {
+            const QString path = dir.filePath(name);
+            QPdfWriter pdf(path);
+            pdf.setResolution(72);
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf.setPageSize(QPageSize(QSizeF(200, 160), QPageSize::Point));
+            QPainter p(&pdf);
+            std::unique_ptr<PainterSurface> g = leaveOut ? std::make_unique<PrintedPointsSurface>(p)
+                                                        : std::make_unique<PainterSurface>(p);
+            g->drawPoints(points, style);
+            g->flush();
+            return path;
+        };
+        const QString all = print(QStringLiteral("all.pdf"), false), left = print(QStringLiteral("left.pdf"), true);
+        QVERIFY(QFileInfo(left).size() * 5 < QFileInfo(all).size());
+        // Rendered as a printer does, each pixel the colour of the last
+        // shape over its centre, at 288 dpi (a pixel a quarter of a point).
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (tool.isEmpty()) QSKIP("pdftoppm is not available");
+        auto render = [&](const QString& pdf) {
+            QProcess p;
+            p.start(tool, {QStringLiteral("-r"), QStringLiteral("288"), QStringLiteral("-aa"), QStringLiteral("no"),
+                           QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), pdf, pdf + QStringLiteral("-page")});
+            if (!p.waitForFinished(60000) || p.exitCode() != 0) return QImage();
+            return QImage(pdf + QStringLiteral("-page.png")).convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage a = render(all), b = render(left);
+        QVERIFY(!a.isNull() && !b.isNull());
+        QCOMPARE(a.size(), b.size());
+        int inked = 0, differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                inked += a.pixel(x, y) != qRgb(255, 255, 255);
+                differ += a.pixel(x, y) != b.pixel(x, y);
+            }
+        // Where a point left out reaches past the later ones by a sliver
+        // (an eighth of a point at most) a pixel's centre may lie in it.
+        QVERIFY2(inked > 10000, qPrintable(QString::number(inked)));
+        QVERIFY2(differ * 1000 < inked, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(inked)));
     }
 };
 
