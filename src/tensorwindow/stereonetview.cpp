@@ -388,10 +388,6 @@ void StereonetView::updateNet(const StereonetInputs& in, const NetKey& key, cons
                               const QSize& pixels, qreal dpr)
 {
     dropJob();
-    // Until the net is drawn (or handed on), these inputs count as a
-    // picture that could not be drawn: a paint that fails on the way does
-    // not draw them again until they are asked for again.
-    markFailed(key, pixels);
     // A change of selection alone (a row click, a plane picked in the
     // main window) draws again only the pixels of the halos it turns on
     // or off; anything else draws the whole net.

@@ -17,8 +17,8 @@
 // picture, once shown, is the one a drawing on this thread gives. What the
 // event loop starts for the canvas (its paints, the posted start of a
 // drawing) runs under the canvas's PaintFailures: a failure (memory run
-// out) is reported once, the net shows no planes, and the picture is not
-// drawn again until a change asks for it. How many
+// out) is reported once; a picture that failed beside this thread leaves
+// the net without planes until a change asks for it again. How many
 // planes are many, and a hook as each such drawing begins, are the tests'
 // knobs TestKnobs::backgroundPlanes and beforeBackgroundDraw.
 #pragma once
@@ -133,8 +133,11 @@ private:
     void startJob();
     // The job could not be started: given up, and drawn again when asked for.
     void startFailed();
-    // The picture of these inputs could not be drawn: no paint draws it
-    // again until a change asks for it.
+    // The picture of these inputs could not be drawn beside this thread
+    // (its start or its drawing failed): no paint asks for it again until
+    // a change does, so a failure is not drawn and reported again at each
+    // paint. (A paint that fails on this thread asks for nothing: the
+    // next paint draws the net again.)
     void markFailed(const NetKey& key, const QSize& pixels);
     // The picture on its way still shows what the canvas is to show.
     bool jobStillWanted(const NetKey& key, const QSize& pixels) const;

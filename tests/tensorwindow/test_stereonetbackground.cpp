@@ -105,6 +105,13 @@ private slots:
     void inTheWindowsAFailedStartIsReportedAndTheProgramGoesOn();
 
 private:
+    // 300 planes drawn on the drawing thread and shown.
+    bool firstPictureShown()
+    {
+        fillPlanes(in, 300);
+        requestRedraw(Canvas::Stereonet);
+        return settled(view);
+    }
     // After a failure reported: paints (an expose, the pointer) show the
     // net without planes, begin no drawing (`begunSoFar` began) and report
     // nothing more.
@@ -170,9 +177,7 @@ void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay_data()
 void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay()
 {
     QFETCH(bool, resized);
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     const QImage first = shownBy(view);
     QCOMPARE(firstDifference(first, drawnAfresh(view)), QString());
 
@@ -214,9 +219,7 @@ void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay()
 // patched as well.
 void TestStereonetBackground::aSelectionWaitsForThePictureOnItsWay()
 {
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     holdEachPicture();
     const int givenUp = view->netDrawsGivenUp(), patches = view->netPatchCount();
     turnDots(30);
@@ -530,9 +533,7 @@ void TestStereonetBackground::aFailedPictureIsReportedOnceNotDrawnAtEachPaint_da
 void TestStereonetBackground::aFailedPictureIsReportedOnceNotDrawnAtEachPaint()
 {
     QFETCH(bool, imageTooLarge);
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     auto failing = std::make_shared<std::atomic<bool>>(!imageTooLarge);
     testKnobs().beforeBackgroundDraw = [this, failing] {
         begun.release();
@@ -556,9 +557,7 @@ void TestStereonetBackground::aFailedPictureIsReportedOnceNotDrawnAtEachPaint()
 // shown is the one a drawing on this thread gives.
 void TestStereonetBackground::aGivenUpDrawingHandsItsCopyBack()
 {
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     holdEachPicture();
     for (int round = 0; round < 3; ++round) {
         turnDots(20);
@@ -582,9 +581,7 @@ void TestStereonetBackground::aGivenUpDrawingHandsItsCopyBack()
 // canvas goes on drawing the right picture with memory of its own.
 void TestStereonetBackground::aReleaseHoldsForTheDrawingsOnTheirWay()
 {
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     // A drawing that began before the release, with the inputs it was given.
     const StereonetInputs onItsWay = view->currentInputs().withModelCopy();
     const StereonetPaintMemory* before = onItsWay.memory;
