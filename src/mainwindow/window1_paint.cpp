@@ -5,6 +5,7 @@
 #include "mainwindow/window1.h"
 
 #include "ui/controls.h"
+#include "ui/failurereport.h"
 #include "model/corvale.h"
 #include "model/numtext.h"
 #include "mohr/reactivation.h"
@@ -118,8 +119,10 @@ void Window1::askForStaticFriction(bool missing)
         QPointer<Window1> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self) return;
-            prompter().message(staticFrictionMessage());
-            focusAndSelect(self->TextField7);
+            runReporting([&] {
+                prompter().message(staticFrictionMessage());
+                focusAndSelect(self->TextField7);
+            });
         });
     }
 }

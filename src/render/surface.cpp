@@ -516,6 +516,7 @@ std::unique_ptr<QImage> PainterSurface::StrokeScratch::take(int width, int heigh
         if ((*it)->width() == width && (*it)->height() == height) {
             std::unique_ptr<QImage> image = std::move(*it);
             images_.erase(it);
+            bytes_ -= image->sizeInBytes();
             return image;
         }
     return nullptr;
@@ -523,8 +524,17 @@ std::unique_ptr<QImage> PainterSurface::StrokeScratch::take(int width, int heigh
 
 void PainterSurface::StrokeScratch::giveBack(std::unique_ptr<QImage> image)
 {
+    if (!image) return;
+    const qint64 bytes = image->sizeInBytes();
     std::lock_guard<std::mutex> lock(lock_);
-    if (images_.size() < 64) images_.push_back(std::move(image));
+    if (bytes_ + bytes > kKeptBytes) return;  // let go (after the lock)
+    // Called as a maker goes: no room for one more is no failure, the
+    // image is let go.
+    try {
+        images_.push_back(std::move(image));
+        bytes_ += bytes;
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void PainterSurface::StrokeScratch::release()
@@ -532,6 +542,13 @@ void PainterSurface::StrokeScratch::release()
     std::vector<std::unique_ptr<QImage>> images;
     std::lock_guard<std::mutex> lock(lock_);
     images.swap(images_);
+    bytes_ = 0;
+}
+
+qint64 PainterSurface::StrokeScratch::keptBytes()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return bytes_;
 }
 
 PainterSurface::StrokeMaker::StrokeMaker(const PainterSurface& target, StrokeScratch* scratch) : scratch_(scratch)

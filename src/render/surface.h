@@ -270,17 +270,22 @@ public:
     // The clear images the makers work on, kept for the next makers by
     // whoever strokes again and again (the stereonet canvas): a maker takes
     // one of its target's size and gives it back clear when it goes. Any
-    // thread may take and give back.
+    // thread may take and give back. At most kKeptBytes of images are kept:
+    // an image given back beyond them is let go.
     class StrokeScratch {
     public:
+        static constexpr qint64 kKeptBytes = qint64(128) << 20;
         std::unique_ptr<QImage> take(int width, int height);
         void giveBack(std::unique_ptr<QImage> image);
         // Lets go of every image kept.
         void release();
+        // The bytes of the images kept now.
+        qint64 keptBytes();
 
     private:
         std::mutex lock_;
         std::vector<std::unique_ptr<QImage>> images_;
+        qint64 bytes_ = 0;  // of images_
     };
     class StrokeMaker {
     public:

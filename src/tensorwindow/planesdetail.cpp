@@ -9,6 +9,7 @@
 #include "model/genstructure.h"
 #include "model/numtext.h"
 #include "ui/controls.h"
+#include "ui/failurereport.h"
 #include "ui/services.h"
 
 #include <QHeaderView>
@@ -41,7 +42,7 @@ void scheduleRefresh()
     g_refreshPending = true;
     QTimer::singleShot(0, g_sheet.data(), [] {
         g_refreshPending = false;
-        if (g_sheet) g_sheet->refresh();
+        if (g_sheet) runReporting([] { g_sheet->refresh(); });
     });
 }
 

@@ -5,21 +5,26 @@
 // QImage, a PDF page and a printer page run the same routine; each passes
 // the geometry of its own surface.
 //
-// The drawing reads the analysis model (tensorCalculated, plane, sig,
-// plotSlipTendancy, slideFriction) and, through StereonetInputs, what it
+// The drawing receives everything it reads as StereonetInputs: what it
 // needs of the tensor window's plane table, the Plot menu and the plot
-// style. It changes nothing.
+// style, and the analysis model read through the inputs alone (their
+// accessors: readPlane, planeSelected, lastPlane, calculated, axis). With a
+// model copy (withModelCopy) the inputs read the copy and nothing of the
+// live model, so a drawing beside the GUI thread reads nothing the program
+// changes meanwhile. The drawing changes nothing. docs/rendering.md lists
+// what to update when a new input or symbol changes the net.
 #pragma once
 
 #include "render/surface.h"
 #include "model/bigmemory.h"
-#include "model/corvale.h"
+#include "model/color.h"
 #include "tensor/stereonetgeometry.h"
 
 #include <QImage>
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +60,7 @@ struct StereonetModelCopy {
     struct Plane {
         StereonetPlane drawn;
         bool row;      // its table row shows a strike and dip
-        bool checked;  // planeIsChecked
+        bool checked;  // its "Stress on a Plane" item is checked
     };
     std::vector<Plane, DefaultInitAllocator<Plane>> planes;  // element i − 1 for plane i
 
@@ -74,7 +79,9 @@ struct StereonetModelCopy {
 // bands. A drawing on any thread may use it, and several at once: each
 // part is taken under its own lock (a drawing that finds the batches' room
 // taken makes its own). release() lets go of all of it; what a drawing
-// holds at that moment comes back when it ends.
+// holds at that moment comes back when it ends (an owner that must keep
+// nothing after a release hands later drawings another memory, see
+// StereonetMemoryRef).
 class StereonetPaintMemory {
 public:
     StereonetPaintMemory();
@@ -89,7 +96,26 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// What the drawing reads from the tensor window, its plane table and menus.
+// The memory a drawing keeps between paints, as its inputs hold it: shared
+// with its owner, so a drawing still on its way holds the memory it began
+// with, and what it gives back as it ends goes with it once the owner has
+// let that memory go for another. A plain pointer (a memory on the stack of
+// whoever draws) is held without being owned.
+class StereonetMemoryRef {
+public:
+    StereonetMemoryRef() = default;
+    StereonetMemoryRef(std::nullptr_t) {}
+    StereonetMemoryRef(StereonetPaintMemory* memory) : p_(std::shared_ptr<void>(), memory) {}
+    StereonetMemoryRef(std::shared_ptr<StereonetPaintMemory> memory) : p_(std::move(memory)) {}
+    operator StereonetPaintMemory*() const { return p_.get(); }
+    StereonetPaintMemory* operator->() const { return p_.get(); }
+
+private:
+    std::shared_ptr<StereonetPaintMemory> p_;
+};
+
+// What the drawing reads from the tensor window, its plane table and menus,
+// and from the analysis model (through the accessors below).
 struct StereonetInputs {
     int canvasWidth = 270;   // the stereonet canvas: the background rectangle
     int canvasHeight = 270;
@@ -119,13 +145,6 @@ struct StereonetInputs {
 
     bool highlightPlane = true;      // the main window's plot style: halo of selected planes
 
-    // The check mark of plane i's "Stress on a Plane" item: its record's
-    // drawn flag.
-    static bool planeIsChecked(std::int64_t i)
-    {
-        return i >= 1 && i < static_cast<std::int64_t>(Corvale::plane.size()) &&
-               Corvale::plane[static_cast<std::size_t>(i)].drawn;
-    }
     // Strike and dip of plane i from its table row; false when the table has
     // no such row.
     bool planeStrikeDip(std::int64_t i, double& strike, double& dip) const;
@@ -140,7 +159,7 @@ struct StereonetInputs {
     const std::atomic<bool>* cancelled = nullptr;
     // Where the screen's drawing keeps what it remembers between paints
     // (null: it keeps nothing, and makes its buffers anew each time).
-    StereonetPaintMemory* memory = nullptr;
+    StereonetMemoryRef memory;
 
     // What the drawing reads of plane i; false when nothing is drawn for it
     // (its item unchecked, no table row, or the drawing cancelled).

@@ -1,3 +1,6 @@
+// The one place where the stereonet's drawing meets the live analysis
+// model: the accessors of StereonetInputs read the model where the inputs
+// hold no copy of it, and withModelCopy takes that copy.
 #include "tensorwindow/stereonet.h"
 
 #include "model/corvale.h"
@@ -23,6 +26,13 @@ void readRecord(const aPlane& r, StereonetPlane& p)
     p.tractionPlg = r.tractionPlg;
     p.colour = stereonetPlaneColor(r);
     p.selected = r.selected;
+}
+
+// The check mark of plane i's "Stress on a Plane" item: its record's drawn
+// flag.
+bool checkedInModel(std::int64_t i)
+{
+    return i >= 1 && i < static_cast<std::int64_t>(plane.size()) && plane[static_cast<std::size_t>(i)].drawn;
 }
 
 }  // namespace
@@ -61,7 +71,7 @@ bool StereonetInputs::readPlaneRow(std::int64_t i, double& strike, double& dip) 
         dip = c.drawn.dip;
         return c.checked && c.row;
     }
-    return planeIsChecked(i) && planeStrikeDip(i, strike, dip);
+    return checkedInModel(i) && planeStrikeDip(i, strike, dip);
 }
 
 void StereonetInputs::readPlaneRecord(std::int64_t i, StereonetPlane& p) const
@@ -157,7 +167,7 @@ StereonetInputs StereonetInputs::withModelCopy(std::shared_ptr<StereonetModelCop
                 StereonetModelCopy::Plane& c = copy->planes[static_cast<std::size_t>(i - 1)];
                 if (!same) {
                     c.row = planeStrikeDip(i, c.drawn.strike, c.drawn.dip);
-                    c.checked = planeIsChecked(i);
+                    c.checked = checkedInModel(i);
                 }
                 readRecord(plane[static_cast<std::size_t>(i)], c.drawn);
             }

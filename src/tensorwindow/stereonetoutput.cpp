@@ -1,6 +1,5 @@
 #include "tensorwindow/stereonetoutput.h"
 
-#include "model/corvale.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
 #include "model/savefile.h"
@@ -92,13 +91,11 @@ void appendDot(std::string& out, double x, double y, Color fill)
 // Plane i's elements: great circle, traction, maximum shear, pole.
 void appendPlane(std::string& out, std::int64_t i, const StereonetInputs& in, const StereonetGeometry& geo)
 {
-    if (!in.planeIsChecked(i)) return;
-    double strike = 0, dip = 0;
-    if (!in.planeStrikeDip(i, strike, dip)) return;
-    const aPlane& p = plane[static_cast<std::size_t>(i)];
-    const Color colour = stereonetPlaneColor(p);
+    StereonetPlane p;
+    if (!in.readPlane(i, p)) return;
+    const Color colour = p.colour;
     if (in.planes) {
-        const PointList pts = LoadGCPoly(strike, dip, geo);
+        const PointList pts = LoadGCPoly(p.strike, p.dip, geo);
         if (allFinite(pts) && pts.size() > 2) {
             // The element writeSVGPolyline(pts, …, colour, 0, colour, 100, 1) gives.
             out += "<polyline\nstyle=\"fill:none;fill-opacity:0;stroke:";
@@ -116,7 +113,7 @@ void appendPlane(std::string& out, std::int64_t i, const StereonetInputs& in, co
     double x = 0, y = 0;
     if (in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, x, y)) appendDot(out, x, y, Green);
     if (in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, x, y)) appendDot(out, x, y, Blue);
-    if (in.poles && projectPole(strike, dip, geo, x, y)) appendDot(out, x, y, colour);
+    if (in.poles && projectPole(p.strike, p.dip, geo, x, y)) appendDot(out, x, y, colour);
 }
 
 // Every plane's elements in plane order: chunks of planes are written out
@@ -124,7 +121,7 @@ void appendPlane(std::string& out, std::int64_t i, const StereonetInputs& in, co
 // another, so the document is never held whole.
 void writeSvgPlanes(QTextStream& out, const StereonetInputs& in, const StereonetGeometry& geo)
 {
-    const std::int64_t last = std::min<std::int64_t>(nPlanes, static_cast<std::int64_t>(plane.size()) - 1);
+    const std::int64_t last = in.lastPlane();
     if (last < 1) return;
     const int cores = coreCount();
     constexpr std::int64_t kChunk = 4096;
@@ -175,15 +172,16 @@ void writeStereonetSvg(QTextStream& out, const StereonetInputs& in)
     writeSVGLine(cx, cy - R - 5, cx, cy - R, Black, 100, 1);
     writeSVGLine(cx, cy + R, cx, cy + R + 5, Black, 100, 1);
 
-    if (tensorCalculated && in.hasPlaneRows()) {
+    if (in.calculated() && in.hasPlaneRows()) {
         writeSvgPlanes(out, in, geo);
     }
 
-    if (tensorCalculated && in.principalStresses) {
+    if (in.calculated() && in.principalStresses) {
         for (int k = 1; k <= 3; ++k) {
-            double x = 0, y = 0;
-            if (!projectDirection(sig[k].axisTrd, sig[k].axisPlg, geo, x, y)) continue;
-            if (sig[k].axisPlg >= 0)
+            double trend = 0, plunge = 0, x = 0, y = 0;
+            in.axis(k, trend, plunge);
+            if (!projectDirection(trend, plunge, geo, x, y)) continue;
+            if (plunge >= 0)
                 writeSVGRect(x, y, 6, 6, Red, 100, White, 100, 1);
             else
                 writeSVGRect(x, y, 6, 6, White, 100, Red, 100, 1);

@@ -27,6 +27,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace Corvale {
@@ -60,17 +61,34 @@ void readPlaneSelection(std::vector<unsigned char>& selected)
     });
 }
 
+// An image of the canvas's pixels. One that cannot be made (a null image,
+// or more bytes than the program can hold) throws std::bad_alloc: reported
+// as memory run out, never drawn on nor asked for again at each paint.
+QImage canvasImage(const QSize& pixels)
+{
+    const std::uint64_t bytes = std::uint64_t(4) * std::uint64_t(std::max(0, pixels.width())) *
+                                std::uint64_t(std::max(0, pixels.height()));
+    if (bytes > memoryTheProgramCanHold()) throw std::bad_alloc();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw std::bad_alloc();
+    return image;
+}
+
 }  // namespace
 
 // A picture of the net to be drawn on another thread. The drawing thread
-// reads `in` (its model copy), `geo`, `pixels`, `dpr` and `cancelled` and
-// writes `picture`; the GUI thread reads the picture once told it is done.
+// takes `in` (with its model copy and paint memory) and `room` out of it,
+// reads `geo`, `pixels`, `dpr`, `generation` and `cancelled` and writes
+// `picture`; the GUI thread reads the picture once told it is done, and
+// nothing of `in` once the job is handed on.
 struct StereonetView::Job {
     NetKey key;      // what the paint that asked for it saw
     QSize pixels;
     // Set when it is handed to the drawing thread:
     bool handedOn = false;
     StereonetInputs in;  // with its model copy
+    std::shared_ptr<StereonetModelCopy> room;  // that copy, to be made again later
+    std::uint64_t generation = 0;              // the drawer's releases when the copy was made
     StereonetGeometry geo;
     qreal dpr = 1;
     std::uint64_t resolutions = 0;
@@ -87,6 +105,12 @@ struct StereonetView::Job {
 // work), one at a time, the last one handed on first: a job handed on while
 // another waits takes its place. Each picture drawn and not cancelled goes
 // to the view on the GUI thread.
+//
+// The model copy of a job goes back to the GUI thread only through the
+// drawer's lock, once the drawing has read it for the last time (a drawing
+// given up still reads the axes as it ends): the lock orders those reads
+// before the writes of the next copy made in the same memory. A copy made
+// before a release (generation) is not taken back: it goes with its job.
 class StereonetView::Drawer {
 public:
     explicit Drawer(StereonetView* view) : view_(view) {}
@@ -100,8 +124,15 @@ public:
     }
     void draw(std::shared_ptr<Job> job)
     {
+        std::shared_ptr<Job> replaced;  // never drawn: its copy is free again
+        std::shared_ptr<StereonetModelCopy> dropped;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            replaced = std::move(next_);
+            if (replaced) {
+                replaced->in.modelCopy.reset();
+                dropped = keepRoom(std::move(replaced->room), replaced->generation);
+            }
             next_ = std::move(job);
             if (running_) return;  // the drawing under way takes it next
             running_ = true;
@@ -123,11 +154,45 @@ public:
         return std::move(done_);
     }
 
+    // The copy of an ended job, when one is kept (taken out of the drawer).
+    std::shared_ptr<StereonetModelCopy> takeRoom()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(room_);
+    }
+    // How many releases there have been: the generation of a copy made now.
+    std::uint64_t generation()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return generation_;
+    }
+    // Lets go of the copy kept; a copy of an earlier generation is not
+    // taken back when its drawing ends.
+    void release()
+    {
+        std::shared_ptr<StereonetModelCopy> dropped;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        dropped = std::move(room_);
+    }
+
 private:
+    // Keeps `room` for the next copy when it is of this generation; what
+    // is no longer kept comes back, to be let go outside the lock. Under
+    // mutex_.
+    std::shared_ptr<StereonetModelCopy> keepRoom(std::shared_ptr<StereonetModelCopy> room, std::uint64_t generation)
+    {
+        if (!room || generation != generation_ || stop_) return room;
+        std::swap(room, room_);
+        return room;
+    }
+
     void run()
     {
         for (;;) {
             std::shared_ptr<Job> job;
+            StereonetInputs in;
+            std::shared_ptr<StereonetModelCopy> room;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stop_ || !next_) {
@@ -136,34 +201,50 @@ private:
                     return;
                 }
                 job = std::move(next_);
+                in = std::move(job->in);
+                room = std::move(job->room);
             }
             // What the drawing throws (memory run out) goes to the GUI
             // thread, where it comes out of the next paint.
             try {
                 testKnobs().beforeBackgroundDraw();
-                if (job->cancelled) continue;
-                QImage picture(job->pixels, QImage::Format_ARGB32_Premultiplied);
-                picture.setDevicePixelRatio(job->dpr);
-                {
-                    QPainter p(&picture);
-                    PainterSurface g(p);
-                    drawStereonet(g, job->geo, job->in, StereonetTarget::Screen);
-                    g.flush();
+                if (!job->cancelled) {
+                    QImage picture = canvasImage(job->pixels);
+                    picture.setDevicePixelRatio(job->dpr);
+                    {
+                        QPainter p(&picture);
+                        PainterSurface g(p);
+                        drawStereonet(g, job->geo, in, StereonetTarget::Screen);
+                        g.flush();
+                    }
+                    job->picture = std::move(picture);
                 }
-                job->picture = std::move(picture);
             } catch (...) {
                 job->failure = std::current_exception();
             }
+            // Read for the last time: the copy goes back, and the paint
+            // memory the drawing began with is let go.
+            in = StereonetInputs();
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                room = keepRoom(std::move(room), job->generation);
+            }
+            room.reset();
             if (job->cancelled) continue;
             // The picture passes to the GUI thread through this lock; the
             // queued call that tells the view carries nothing. The view
             // lives until this drawing has ended: its queued call is
-            // dropped if it goes first.
+            // dropped if it goes first. A call that cannot be queued
+            // (memory run out) leaves the picture on its way until the next
+            // change gives it up.
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_ = std::move(job);
             }
-            QMetaObject::invokeMethod(view_, "takeDrawnPicture", Qt::QueuedConnection);
+            try {
+                QMetaObject::invokeMethod(view_, "takeDrawnPicture", Qt::QueuedConnection);
+            } catch (...) {
+            }
         }
     }
 
@@ -172,6 +253,8 @@ private:
     std::condition_variable ended_;
     std::shared_ptr<Job> next_;
     std::shared_ptr<Job> done_;
+    std::shared_ptr<StereonetModelCopy> room_;  // of a job whose drawing has ended
+    std::uint64_t generation_ = 0;              // releases so far
     bool running_ = false;  // a run() is handed on or under way
     bool stop_ = false;
 };
@@ -214,7 +297,10 @@ StereonetInputs StereonetView::currentInputs() const
     StereonetInputs in = inputs ? inputs() : stereonetInputsFromMenus();
     in.canvasWidth = width();
     in.canvasHeight = height();
-    in.memory = paintMemory_.get();
+    // Made anew after a release (a drawing still on its way holds the
+    // memory it began with).
+    if (!paintMemory_) paintMemory_ = std::make_shared<StereonetPaintMemory>();
+    in.memory = paintMemory_;
     return in;
 }
 
@@ -287,11 +373,13 @@ void StereonetView::paintPicture()
     const StereonetGeometry geo = netGeometry();
     if (netValid_ && key == netKey_ && net_.size() == pixels)
         dropJob();  // the picture shown is the one asked for
+    else if (failed_ && key == failedKey_ && pixels == failedPixels_)
+        ;  // a picture that could not be drawn is drawn again when asked for, not at each paint
     else if (!(job_ && jobStillWanted(key, pixels)))
         updateNet(in, key, geo, pixels, dpr);
     showBusy(job_ && in.lastPlane() >= kBusyPlanes);
 
-    if (buffer_.size() != pixels) buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (buffer_.size() != pixels) buffer_ = canvasImage(pixels);
     buffer_.setDevicePixelRatio(dpr);
     if (netValid_ && net_.size() == pixels)
         std::memcpy(buffer_.bits(), net_.constBits(), static_cast<std::size_t>(net_.sizeInBytes()));
@@ -331,6 +419,7 @@ void StereonetView::updateNet(const StereonetInputs& in, const NetKey& key, cons
         netFingerprint_ = fingerprint;
         netSelected_ = std::move(selected);
         netResolutions_ = planeResolutionCount();
+        failed_ = false;
         ++netPaints_;
     };
     std::vector<unsigned char> selected;
@@ -346,10 +435,12 @@ void StereonetView::updateNet(const StereonetInputs& in, const NetKey& key, cons
     // taken once the paints asked for meanwhile (the main window's
     // diagram) are done.
     if (in.lastPlane() >= backgroundPlanes() && in.calculated() && in.hasPlaneRows()) {
-        job_ = std::make_shared<Job>();
-        job_->key = key;
-        job_->pixels = pixels;
+        auto job = std::make_shared<Job>();
+        job->key = key;
+        job->pixels = pixels;
         QCoreApplication::postEvent(this, new QEvent(kStartJob), Qt::LowEventPriority);
+        job_ = std::move(job);  // once its start is sure to come
+        failed_ = false;
         return;
     }
     const std::uint64_t fingerprint = stereonetPlaneFingerprint(in, &selected);
@@ -358,7 +449,7 @@ void StereonetView::updateNet(const StereonetInputs& in, const NetKey& key, cons
         shown(fingerprint, selected);
         return;
     }
-    if (net_.size() != pixels) net_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (net_.size() != pixels) net_ = canvasImage(pixels);
     net_.setDevicePixelRatio(dpr);
     {
         QPainter ip(&net_);
@@ -375,10 +466,14 @@ void StereonetView::startJob()
     // which has made a new paint due that finds this job stale.
     const qreal dpr = devicePixelRatioF();
     Job& job = *job_;
-    // The copy of the picture before is made again in its memory when no
-    // drawing reads it any more.
-    if (!copyRoom_ || copyRoom_.use_count() > 1) copyRoom_ = std::make_shared<StereonetModelCopy>();
-    job.in = currentInputs().withModelCopy(copyRoom_);
+    if (!drawer_) drawer_ = std::make_unique<Drawer>(this);
+    // The copy is made again in the memory of an earlier one that no
+    // drawing reads any more: one kept here, or one the drawing thread
+    // handed back.
+    job.generation = drawer_->generation();
+    job.room = copyRoom_ ? std::move(copyRoom_) : drawer_->takeRoom();
+    if (!job.room) job.room = std::make_shared<StereonetModelCopy>();
+    job.in = currentInputs().withModelCopy(job.room);
     job.in.cancelled = &job.cancelled;
     job.geo = netGeometry();
     job.pixels = QSize(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
@@ -390,6 +485,9 @@ void StereonetView::startJob()
     // (a change announced as another): drawn here by their halos.
     const bool sameInputs = netValid_ && net_.size() == job.pixels && job.key.sameInputs(netKey_);
     if (sameInputs && patchNet(job.in, job.geo, job.fingerprint, job.selected)) {
+        // Read on this thread alone: the copy serves the next job.
+        job.in.modelCopy.reset();
+        copyRoom_ = std::move(job.room);
         const std::shared_ptr<Job> done = std::move(job_);
         netKey_ = done->key;
         netFingerprint_ = done->fingerprint;
@@ -401,8 +499,26 @@ void StereonetView::startJob()
         update();
         return;
     }
-    if (!drawer_) drawer_ = std::make_unique<Drawer>(this);
     drawer_->draw(job_);
+}
+
+void StereonetView::startFailed()
+{
+    // Its copy, perhaps made in part, goes with it.
+    markFailed(job_->key, job_->pixels);
+    job_->cancelled = true;
+    job_.reset();
+    // The net shows no planes it was not asked for meanwhile.
+    netValid_ = false;
+    showBusy(false);
+    update();
+}
+
+void StereonetView::markFailed(const NetKey& key, const QSize& pixels)
+{
+    failed_ = true;
+    failedKey_ = key;
+    failedPixels_ = pixels;
 }
 
 bool StereonetView::jobStillWanted(const NetKey& key, const QSize& pixels) const
@@ -426,7 +542,10 @@ void StereonetView::dropJob()
 bool StereonetView::event(QEvent* e)
 {
     if (e->type() == kStartJob) {
-        if (job_ && !job_->handedOn) startJob();
+        // What the start throws (memory run out taking the copy) is
+        // reported as a paint's failure would be; the net is drawn again
+        // when next asked for.
+        if (job_ && !job_->handedOn && !paintFailures_.run([this] { startJob(); })) startFailed();
         return true;
     }
     return QWidget::event(e);
@@ -443,6 +562,7 @@ void StereonetView::jobDone(const std::shared_ptr<Job>& job)
     if (job != job_ || job->cancelled) return;
     job_.reset();
     if (job->failure) {
+        markFailed(job->key, job->pixels);
         failure_ = job->failure;
         showBusy(false);
         update();
@@ -454,6 +574,7 @@ void StereonetView::jobDone(const std::shared_ptr<Job>& job)
     netFingerprint_ = job->fingerprint;
     netSelected_ = std::move(job->selected);
     netResolutions_ = job->resolutions;
+    failed_ = false;
     ++netPaints_;
     showBusy(false);
     update();
@@ -494,7 +615,11 @@ void StereonetView::releaseKept()
     copyRoom_.reset();
     base_ = QImage();
     scratch_ = QImage();
-    paintMemory_->release();
+    // A drawing still on its way keeps the memory it began with: what it
+    // gives back as it ends goes with it, and its copy is not taken back.
+    if (paintMemory_) paintMemory_->release();
+    paintMemory_.reset();
+    if (drawer_) drawer_->release();
     // A picture on its way holds a copy of its own: drawn again when next
     // painted.
     if (job_) {
@@ -530,7 +655,7 @@ bool StereonetView::patchNet(const StereonetInputs& in, const StereonetGeometry&
     }
     if (changed.empty()) return true;
     if (base_.size() != net_.size()) {
-        base_ = QImage(net_.size(), QImage::Format_ARGB32_Premultiplied);
+        base_ = canvasImage(net_.size());
         QPainter ip(&base_);
         PainterSurface g(ip);
         drawStereonetBase(g, geo, in);

@@ -14,7 +14,11 @@
 // the drawing reads of the model, while the canvas goes on showing the last
 // picture: typing never waits for it. A change that makes the picture on
 // its way stale gives it up, and the next paint begins another; the
-// picture, once shown, is the one a drawing on this thread gives. How many
+// picture, once shown, is the one a drawing on this thread gives. What the
+// event loop starts for the canvas (its paints, the posted start of a
+// drawing) runs under the canvas's PaintFailures: a failure (memory run
+// out) is reported once; a picture that failed beside this thread leaves
+// the net without planes until a change asks for it again. How many
 // planes are many, and a hook as each such drawing begins, are the tests'
 // knobs TestKnobs::backgroundPlanes and beforeBackgroundDraw.
 #pragma once
@@ -127,6 +131,14 @@ private:
     // Takes the copy of the model for the job asked for and hands it to
     // the drawing thread.
     void startJob();
+    // The job could not be started: given up, and drawn again when asked for.
+    void startFailed();
+    // The picture of these inputs could not be drawn beside this thread
+    // (its start or its drawing failed): no paint asks for it again until
+    // a change does, so a failure is not drawn and reported again at each
+    // paint. (A paint that fails on this thread asks for nothing: the
+    // next paint draws the net again.)
+    void markFailed(const NetKey& key, const QSize& pixels);
     // The picture on its way still shows what the canvas is to show.
     bool jobStillWanted(const NetKey& key, const QSize& pixels) const;
     // Gives up the picture on its way, if any.
@@ -165,10 +177,13 @@ private:
     int ownRequests_ = 0;       // redraw requests the pointer made
     bool requesting_ = false;   // the pointer's request is being made
     std::shared_ptr<Job> job_;  // the picture on its way
-    std::shared_ptr<StereonetModelCopy> copyRoom_;  // the model copy of the last job
+    // The model copy of an earlier job that no drawing reads any more
+    // (read on this thread alone), the next copy's memory.
+    std::shared_ptr<StereonetModelCopy> copyRoom_;
     // What the drawings of this canvas keep between paints (on this thread
     // and the drawing thread alike): handed to each through its inputs.
-    std::unique_ptr<StereonetPaintMemory> paintMemory_ = std::make_unique<StereonetPaintMemory>();
+    // Made when first needed, and anew after each release.
+    mutable std::shared_ptr<StereonetPaintMemory> paintMemory_;
     // Lets the copy, the patch's images and the paint memory go when a step
     // needs the memory.
     KeptMemory kept_;
@@ -176,6 +191,10 @@ private:
     int givenUp_ = 0;
     bool busy_ = false;
     std::exception_ptr failure_;  // of the last drawing on the other thread
+    // The inputs of the last picture that could not be drawn (failed_).
+    bool failed_ = false;
+    NetKey failedKey_;
+    QSize failedPixels_;
     int netPaints_ = 0;
     int netPatches_ = 0;
     bool pressed_ = false;

@@ -231,7 +231,7 @@ void MainMenuBar::build()
     }
     scrollTimer_ = new QTimer(this);
     scrollTimer_->setInterval(50);
-    connect(scrollTimer_, &QTimer::timeout, this, [this] { scrollPlanesBy(scrollStep_); });
+    connect(scrollTimer_, &QTimer::timeout, this, reporting([this] { scrollPlanesBy(scrollStep_); }));
     planes_->installEventFilter(this);
     connect(planes_, &QMenu::aboutToShow, this, [this] {
         planeOffset_ = 0;

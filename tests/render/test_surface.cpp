@@ -868,6 +868,37 @@ private slots:
         QVERIFY(halo > 1000);  // the halos are there, and crossed by the other lines
     }
 
+    // The clear images kept for the stroke makers are limited by their
+    // bytes, not their count: of forty 4 MiB images given back, the 32
+    // that fill 128 MiB are kept and taken again, the rest let go; the
+    // makers of a picture of one size take what is kept and give it back.
+    void strokeScratchKeepsAtMostItsBytes()
+    {
+        PainterSurface::StrokeScratch scratch;
+        const qint64 mib = qint64(1) << 20;
+        for (int k = 0; k < 40; ++k)
+            scratch.giveBack(std::make_unique<QImage>(1024, 1024, QImage::Format_ARGB32_Premultiplied));
+        QCOMPARE(scratch.keptBytes(), 128 * mib);
+        int taken = 0;
+        while (scratch.take(1024, 1024)) ++taken;
+        QCOMPARE(taken, 32);
+        QCOMPARE(scratch.keptBytes(), qint64(0));
+
+        // A maker of a 300 × 200 image keeps 240 000 bytes while it works
+        // and gives them back as it goes, for the next maker.
+        QImage image = whiteImage(300, 200);
+        QPainter p(&image);
+        PainterSurface g(p);
+        {
+            PainterSurface::StrokeMaker maker(g, &scratch);
+            QVERIFY(maker.ok());
+            QCOMPARE(scratch.keptBytes(), qint64(0));
+        }
+        QCOMPARE(scratch.keptBytes(), qint64(300 * 200 * 4));
+        scratch.release();
+        QCOMPARE(scratch.keptBytes(), qint64(0));
+    }
+
     // A stroke worked out within rectangles gives, inside them, the pixels
     // of the whole stroke and nothing outside; a part of the chain reaching
     // past the rectangles on both sides gives the same pixels there (it

@@ -12,7 +12,10 @@
 #include "app/planecommands.h"
 #include "mainwindow/diagramcanvas.h"
 #include "model/bigmemory.h"
+#include "model/parallel.h"
+#include "support/fakeprompter.h"
 #include "support/knobs.h"
+#include "tensorwindow/stereonetoutput.h"
 #include "tensorwindow/stereonetview.h"
 #include "ui/busycursor.h"
 #include "ui/services.h"
@@ -21,10 +24,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTextStream>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <new>
 
 using namespace netfixture;
 using namespace netpictures;
@@ -91,8 +96,29 @@ private slots:
     void busyCursorWhileManyPlanesAreDrawn();
     void typingIntoSigma1DoesNotWaitForTheNet();
     void openWhileThePictureIsOnItsWay();
+    void aFailedStartIsReportedAndDrawnWhenAskedAgain_data();
+    void aFailedStartIsReportedAndDrawnWhenAskedAgain();
+    void aFailedPictureIsReportedOnceNotDrawnAtEachPaint_data();
+    void aFailedPictureIsReportedOnceNotDrawnAtEachPaint();
+    void aGivenUpDrawingHandsItsCopyBack();
+    void aReleaseHoldsForTheDrawingsOnTheirWay();
+    void theDrawingReadsOnlyItsCopy();
+    void inTheWindowsAFailedStartIsReportedAndTheProgramGoesOn();
 
 private:
+    // 300 planes drawn on the drawing thread and shown.
+    bool firstPictureShown()
+    {
+        fillPlanes(in, 300);
+        requestRedraw(Canvas::Stereonet);
+        return settled(view);
+    }
+    // After a failure reported: paints (an expose, the pointer) show the
+    // net without planes, begin no drawing (`begunSoFar` began) and report
+    // nothing more.
+    void paintsDoNotDrawItAgain(int begunSoFar);
+    // A change asked for then draws the net, the `begunAfter`-th drawing.
+    void aChangeDrawsItAgain(int begunAfter);
     // Holds the drawing thread at the start of each picture until a permit
     // is given; `begun` counts the pictures that reached it.
     void holdEachPicture()
@@ -103,6 +129,7 @@ private:
         };
     }
     QSemaphore begun, gate;
+    FakePrompter* prompts = nullptr;
     QWidget* host = nullptr;
     StereonetView* view = nullptr;
     StereonetInputs in;
@@ -112,7 +139,7 @@ void TestStereonetBackground::init()
 {
     resetModel();
     resetServices();
-    installFakePrompter();
+    prompts = &installFakePrompter();
     begun.acquire(begun.available());
     gate.acquire(gate.available());
     host = new QWidget;
@@ -151,9 +178,7 @@ void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay_data()
 void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay()
 {
     QFETCH(bool, resized);
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     const QImage first = shownBy(view);
     QCOMPARE(firstDifference(first, drawnAfresh(view)), QString());
 
@@ -195,9 +220,7 @@ void TestStereonetBackground::aChangeGivesUpThePictureOnItsWay()
 // patched as well.
 void TestStereonetBackground::aSelectionWaitsForThePictureOnItsWay()
 {
-    fillPlanes(in, 300);
-    requestRedraw(Canvas::Stereonet);
-    QVERIFY(settled(view));
+    QVERIFY(firstPictureShown());
     holdEachPicture();
     const int givenUp = view->netDrawsGivenUp(), patches = view->netPatchCount();
     turnDots(30);
@@ -414,6 +437,259 @@ void TestStereonetBackground::openWhileThePictureIsOnItsWay()
     gate.release(1000);
     QVERIFY(settled(net));
     QCOMPARE(firstDifference(shownBy(net), drawnAfresh(net)), QString());
+    chain.endChain();
+}
+
+namespace {
+const QString kNotEnoughMemory = QStringLiteral("The stereonet could not be drawn: there is not enough memory.");
+
+// Planes 1..n whose rows show strikes and dips spread over the net, each
+// with shear and traction directions of its own, checked.
+void tablePlanes(StereonetInputs& in, int n)
+{
+    setPlaneCount(n);
+    for (int i = 1; i <= n; ++i) {
+        aPlane& p = plane[static_cast<std::size_t>(i)];
+        p.drawn = true;
+        p.shearTrd = std::fmod(11.0 * i, 360.0);
+        p.shearPlg = std::fmod(5.0 * i, 90.0);
+        p.tractionTrd = std::fmod(23.0 * i, 360.0);
+        p.tractionPlg = std::fmod(3.0 * i, 90.0);
+    }
+    in.tableRows = n;
+    in.tableStrikeDip = [](std::int64_t i, double& strike, double& dip) {
+        strike = std::fmod(7.0 * double(i), 360.0);
+        dip = 10 + std::fmod(3.0 * double(i), 80.0);
+        return true;
+    };
+}
+}  // namespace
+
+void TestStereonetBackground::paintsDoNotDrawItAgain(int begunSoFar)
+{
+    QImage netAlone(400, 400, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&netAlone);
+        PainterSurface g(p);
+        drawStereonetBase(g, canvasGeometry(400, 400), in);
+        g.flush();
+    }
+    for (int k = 0; k < 3; ++k) {
+        view->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(begun.available(), begunSoFar);
+        QVERIFY(!view->netPending());
+    }
+    QCOMPARE(firstDifference(shownBy(view), netAlone.convertToFormat(QImage::Format_RGB32)), QString());
+    QCOMPARE(prompts->messages.size(), 1);
+}
+
+void TestStereonetBackground::aChangeDrawsItAgain(int begunAfter)
+{
+    requestRedraw(Canvas::Stereonet);
+    QVERIFY(settled(view));
+    QCOMPARE(begun.available(), begunAfter);
+    QCOMPARE(firstDifference(shownBy(view), drawnAfresh(view)), QString());
+    QCOMPARE(prompts->messages.size(), 1);
+}
+
+// Taking the copy for the drawing thread runs out of memory (a team of the
+// copy at 70 000 planes, of the fingerprint at 40 000): the start of the
+// drawing is reported as the paints' failures are, nothing comes out of the
+// event loop, the canvas is no longer waiting for a picture, paints meanwhile
+// do not try it again, and the next change draws the net.
+void TestStereonetBackground::aFailedStartIsReportedAndDrawnWhenAskedAgain_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::newRow("fingerprint") << 40000;
+    QTest::newRow("copy") << 70000;
+}
+void TestStereonetBackground::aFailedStartIsReportedAndDrawnWhenAskedAgain()
+{
+    QFETCH(int, planes);
+    if (coreCount() < 2) QSKIP("work over the cores needs two of them to split");
+    tablePlanes(in, planes);
+    holdEachPicture();
+    view->repaint();  // asks for the picture; its start waits in the event loop
+    QVERIFY(view->netPending());
+    testKnobs().failNextTeam = true;
+    QCoreApplication::processEvents();
+    QVERIFY(!testKnobs().failNextTeam);  // a team took the failure
+    QVERIFY(!view->netPending());
+    QTRY_COMPARE(prompts->messages, QStringList{kNotEnoughMemory});
+    paintsDoNotDrawItAgain(0);  // no drawing began
+    gate.release(1000);
+    aChangeDrawsItAgain(1);
+}
+
+// A picture that cannot be made on the drawing thread (its image larger
+// than the memory the program can hold, as a null image) or whose drawing
+// runs out of memory is reported once; the paints that follow (an expose,
+// the pointer) show the net without planes and do not draw it again, and
+// once asked for again it is drawn.
+void TestStereonetBackground::aFailedPictureIsReportedOnceNotDrawnAtEachPaint_data()
+{
+    QTest::addColumn<bool>("imageTooLarge");
+    QTest::newRow("image") << true;
+    QTest::newRow("drawing") << false;
+}
+void TestStereonetBackground::aFailedPictureIsReportedOnceNotDrawnAtEachPaint()
+{
+    QFETCH(bool, imageTooLarge);
+    QVERIFY(firstPictureShown());
+    auto failing = std::make_shared<std::atomic<bool>>(!imageTooLarge);
+    testKnobs().beforeBackgroundDraw = [this, failing] {
+        begun.release();
+        if (failing->load()) throw std::bad_alloc();
+    };
+    // 400 × 400 pixels of 4 bytes: 640 000 bytes.
+    if (imageTooLarge) testKnobs().memoryLimit = 600000;
+    turnDots(35);
+    requestRedraw(Canvas::Stereonet);
+    QTRY_COMPARE(prompts->messages, QStringList{kNotEnoughMemory});
+    QVERIFY(!view->netPending());
+    paintsDoNotDrawItAgain(1);
+    testKnobs().memoryLimit = 0;
+    failing->store(false);
+    aChangeDrawsItAgain(2);
+}
+
+// A drawing given up while the drawing thread still holds it keeps its
+// copy until it ends: the next picture's copy is made elsewhere, and each
+// copy is made again once its drawing has handed it back; every picture
+// shown is the one a drawing on this thread gives.
+void TestStereonetBackground::aGivenUpDrawingHandsItsCopyBack()
+{
+    QVERIFY(firstPictureShown());
+    holdEachPicture();
+    for (int round = 0; round < 3; ++round) {
+        turnDots(20);
+        requestRedraw(Canvas::Stereonet);
+        QTRY_COMPARE(begun.available(), 1);  // held, holding its copy
+        begun.acquire();
+        turnDots(15);  // gives it up; the next copy is taken meanwhile
+        requestRedraw(Canvas::Stereonet);
+        QCoreApplication::processEvents();
+        QVERIFY(view->netPending());
+        gate.release(2);
+        QVERIFY(settled(view));
+        QTRY_COMPARE(begun.available(), 1);
+        begun.acquire();
+        QCOMPARE(firstDifference(shownBy(view), drawnAfresh(view)), QString());
+    }
+}
+
+// A release (Open, Import) while a drawing is on its way: what the drawing
+// gives back as it ends goes into memory the canvas no longer keeps, and the
+// canvas goes on drawing the right picture with memory of its own.
+void TestStereonetBackground::aReleaseHoldsForTheDrawingsOnTheirWay()
+{
+    QVERIFY(firstPictureShown());
+    // A drawing that began before the release, with the inputs it was given.
+    const StereonetInputs onItsWay = view->currentInputs().withModelCopy();
+    const StereonetPaintMemory* before = onItsWay.memory;
+    QVERIFY(before);
+    releaseKeptMemory();
+    QVERIFY(draw(onItsWay) == draw(in));  // it ends after the release
+    const StereonetPaintMemory* after = view->currentInputs().memory;
+    QVERIFY(after);
+    QVERIFY(after != before);
+    turnDots(10);
+    requestRedraw(Canvas::Stereonet);
+    QVERIFY(settled(view));
+    QCOMPARE(firstDifference(shownBy(view), drawnAfresh(view)), QString());
+    QCOMPARE(view->currentInputs().memory, after);
+}
+
+// A drawing given its copy of the model reads nothing else of it: the
+// screen's net, the SVG document and the printed page of the copy stay the
+// same whatever becomes of the model afterwards, while the live model's
+// net shows each change.
+void TestStereonetBackground::theDrawingReadsOnlyItsCopy()
+{
+    fillPlanes(in, 200);
+    const StereonetInputs copied = in.withModelCopy();
+    auto svgOf = [](const StereonetInputs& with) {
+        QString text;
+        QTextStream out(&text);
+        writeStereonetSvg(out, with);
+        out.flush();
+        return text;
+    };
+    auto pageOf = [](const StereonetInputs& with) {
+        QImage page(600, 600, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        drawStereonetPrintPage(p, with);
+        p.end();
+        return page;
+    };
+    const QString svg = svgOf(copied);
+    const QImage net = draw(copied), page = pageOf(copied);
+    QCOMPARE(svgOf(in), svg);
+    QCOMPARE(firstDifference(net, draw(in)), QString());
+
+    turnDots(50);  // shear and traction directions
+    plane[3].drawn = false;
+    plane[5].selected = true;
+    sig[1].axisTrd = 33;
+    sig[1].axisPlg = 20;
+    QVERIFY(svgOf(in) != svg);
+    QVERIFY(draw(in) != net);
+    QCOMPARE(svgOf(copied), svg);
+    QCOMPARE(firstDifference(draw(copied), net), QString());
+    QCOMPARE(firstDifference(pageOf(copied), page), QString());
+
+    tensorCalculated = false;  // no planes, no axes
+    setPlaneCount(10);
+    QVERIFY(svgOf(in) != svg);
+    QCOMPARE(svgOf(copied), svg);
+    QCOMPARE(firstDifference(draw(copied), net), QString());
+    QCOMPARE(firstDifference(pageOf(copied), page), QString());
+}
+
+// In the real windows, with an analysis of 40 000 planes opened: taking the
+// copy for the drawing thread runs out of memory; the user is told, the
+// program goes on, and the next change draws the net.
+void TestStereonetBackground::inTheWindowsAFailedStartIsReportedAndTheProgramGoesOn()
+{
+    if (coreCount() < 2) QSKIP("work over the cores needs two of them to split");
+    delete host;
+    host = nullptr;
+    view = nullptr;
+    WindowTest::ChainFixture chain;
+    QVERIFY(chain.startChain());
+    const int n = 40000;
+    QByteArray rows;
+    for (int i = 1; i <= n; ++i)
+        rows += QByteArray::number(std::fmod(23.0 * i, 360.0)) + '\t' + QByteArray::number(5 + (7 * i) % 80) +
+                "\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
+    const QString path = chain.file(QStringLiteral("many.txt"),
+                                    WindowTest::analysis("100\t0\t0\t50\t90\t0\t20\t0\t90\t0\t0\t0\t0\t0", rows, n));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(chain.open(path));
+    TensorWindow* t = chain.ctrlT();
+    QVERIFY(t);
+    StereonetView* net = t->Canvas1;
+    testKnobs().backgroundPlanes = 0;
+    QVERIFY(settled(net));
+    QCoreApplication::processEvents();  // nothing else waits
+
+    MainMenuBar::instance().setChecked(QStringLiteral("StereonetTractions"), true);
+    requestRedraw(Canvas::Stereonet);
+    net->repaint();
+    QVERIFY(net->netPending());
+    testKnobs().failNextTeam = true;
+    QCoreApplication::processEvents();
+    QVERIFY(!testKnobs().failNextTeam);
+    QVERIFY(!net->netPending());
+    QTRY_COMPARE(WindowTest::fake().messages.count(kNotEnoughMemory), 1);
+
+    MainMenuBar::instance().setChecked(QStringLiteral("StereonetPoles"), false);
+    requestRedraw(Canvas::Stereonet);
+    QVERIFY(settled(net));
+    QCOMPARE(firstDifference(shownBy(net), drawnAfresh(net)), QString());
+    QCOMPARE(WindowTest::fake().messages.count(kNotEnoughMemory), 1);
     chain.endChain();
 }
 
