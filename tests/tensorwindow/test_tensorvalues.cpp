@@ -66,7 +66,7 @@ QLineEdit* doubleClickCell(QTableView* table, int row, int column)
     const QPoint at = table->visualRect(table->model()->index(row, column)).center();
     QWidget* window = table->window();
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, table->viewport()->mapTo(window, at));
-    QTest::qWaitFor([table] { return openEditor(table) != nullptr; }, 2000);
+    (void)QTest::qWaitFor([table] { return openEditor(table) != nullptr; }, 2000);  // the caller checks the editor
     return openEditor(table);
 }
 
@@ -74,7 +74,7 @@ QLineEdit* doubleClickCell(QTableView* table, int row, int column)
 QLineEdit* tabToNextCell(QTableView* table, QLineEdit* editor)
 {
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTest::qWaitFor([table, editor] { return openEditor(table) != nullptr && openEditor(table) != editor; }, 2000);
+    (void)QTest::qWaitFor([table, editor] { return openEditor(table) != nullptr && openEditor(table) != editor; }, 2000);
     return openEditor(table) != editor ? openEditor(table) : nullptr;
 }
 
