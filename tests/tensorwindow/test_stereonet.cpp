@@ -562,24 +562,9 @@ private slots:
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
         QFETCH(bool, sets);
-        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
-        const StereonetGeometry geo = canvasGeometry(side, side);
-        auto paint = [&](int moved) {
-            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.translate(moved, moved);
-                PainterSurface g(p);
-                drawStereonet(g, geo, in);
-                g.flush();
-            }
-            return image.copy(moved, moved, side, side);
-        };
-        const QImage fast = paint(0), plain = paint(9);
-        int differ = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) differ += fast.pixel(x, y) != plain.pixel(x, y);
+        const StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        int inked = 0;
+        const int differ = differFromPlaneAfterPlane(in, side, inked);
         QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
     }
 
@@ -606,26 +591,8 @@ private slots:
         QFETCH(int, mix);
         StereonetInputs in = manyPlanes(side, selectEvery > 0 ? selectEvery : planes + 10, planes,
                                         static_cast<benchsets::Mix>(mix));
-        const StereonetGeometry geo = canvasGeometry(side, side);
-        auto paint = [&](int moved) {
-            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.translate(moved, moved);
-                PainterSurface g(p);
-                drawStereonet(g, geo, in);
-                g.flush();
-            }
-            return image.copy(moved, moved, side, side);
-        };
-        const QImage fast = paint(0), plain = paint(9);
-        int differ = 0, inked = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                differ += fast.pixel(x, y) != plain.pixel(x, y);
-                inked += qGray(plain.pixel(x, y)) < 128;
-            }
+        int inked = 0;
+        const int differ = differFromPlaneAfterPlane(in, side, inked);
         QVERIFY(inked > 200);
         QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
     }
@@ -736,6 +703,36 @@ private:
             p.selected = k % selectEvery == 5;
         }
         return in;
+    }
+
+    // How many pixels of the screen's paint of `in` on a side × side image
+    // differ from the same drawn through a painter moved by whole pixels
+    // (which takes none of the fast paths: every plane one after another);
+    // `inked`: the dark pixels of the latter.
+    int differFromPlaneAfterPlane(const StereonetInputs& in, int side, int& inked)
+    {
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto paint = [&](int moved) {
+            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.translate(moved, moved);
+                PainterSurface g(p);
+                drawStereonet(g, geo, in);
+                g.flush();
+            }
+            return image.copy(moved, moved, side, side);
+        };
+        const QImage fast = paint(0), plain = paint(9);
+        int differ = 0;
+        inked = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                differ += fast.pixel(x, y) != plain.pixel(x, y);
+                inked += qGray(plain.pixel(x, y)) < 128;
+            }
+        return differ;
     }
 
     void compareWithOneThread(int side, int bands, int shift, int selectEvery, int planes, bool sets)
