@@ -2,9 +2,11 @@
 // traction and pole dots, axes) into a 600 × 600 image, for 10^3 to 10^6
 // planes, every Stereonet item on, one plane in a hundred selected. Prints
 // "stereonet_ms PLANES MILLISECONDS", the median of several paints, for
-// planes of random orientation, and "stereonet_sets_ms" for 10^5 and 10^6
-// planes in two tight sets as fracture data come (benchsets.h), their shear
-// and traction directions resolved from the file benchmarks' stresses.
+// planes of random orientation, and "stereonet_sets_ms", "stereonet_three_ms"
+// and "stereonet_tight_ms" for 10^5 and 10^6 planes in two tight sets, in
+// three sets and in one set within about 1° as fracture data come
+// (benchsets.h), their shear and traction directions resolved from the file
+// benchmarks' stresses.
 // CORVALE_CANVAS=n paints an n × n image instead (the tensor window's
 // canvas is about 270 px), the exports stay at 600.
 // Then the stereonet's Save SVG and Save PDF, each in a process of its own
@@ -15,8 +17,9 @@
 // "stereonet_print_ms" and "stereonet_print_peak_mb". With a second
 // argument "all" (as in "1000000 all") also Copy (the PDF in memory),
 // "stereonet_copy_ms" and "stereonet_copy_peak_mb", and Print of 10^5
-// planes. An export child started as "export KIND PLANES sets" draws the
-// planes in sets; "PLANES sets" paints only the planes in sets.
+// planes. An export child started as "export KIND PLANES sets|three|tight"
+// draws the planes of that mix; "PLANES sets|three|tight" paints only the
+// planes of that mix, "PLANES mixes" those of every mix but random.
 #include "benchanalysis.h"
 #include "benchmemory.h"
 #include "model/corvale.h"
@@ -48,6 +51,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace Corvale;
 
 namespace {
@@ -75,18 +80,19 @@ StereonetInputs inputsOfPlanes(int planes)
     return in;
 }
 
-// Planes in two tight sets with the file benchmarks' stresses resolved on them.
-StereonetInputs setUpSets(int planes)
+// Planes of a mix other than random, with the file benchmarks' stresses
+// resolved on them.
+StereonetInputs setUpMix(int planes, benchsets::Mix mix)
 {
     resetModel();
-    benchanalysis::setUp(planes, true);
+    benchanalysis::setUp(planes, mix);
     CalcStressOnPlane();
     return inputsOfPlanes(planes);
 }
 
-StereonetInputs setUp(int planes, bool sets = false)
+StereonetInputs setUp(int planes, benchsets::Mix mix = benchsets::Mix::Random)
 {
-    if (sets) return setUpSets(planes);
+    if (mix != benchsets::Mix::Random) return setUpMix(planes, mix);
     resetModel();
     tensorCalculated = true;
     sig[1].axisTrd = 20;
@@ -111,14 +117,31 @@ StereonetInputs setUp(int planes, bool sets = false)
     return inputsOfPlanes(planes);
 }
 
+// The processor time of this process so far, user and system, all threads.
+double processorMs()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+// The mix a word names ("sets", "three", "tight"; anything else: random).
+benchsets::Mix mixNamed(const QByteArray& word)
+{
+    for (const auto mix : {benchsets::Mix::TwoSets, benchsets::Mix::ThreeSets, benchsets::Mix::TightSet})
+        if (word == benchsets::word(mix)) return mix;
+    return benchsets::Mix::Random;
+}
+
 // The most this process held: its own pages, not those of the program
 // it was started from (the process's rusage counts those after an exec).
 double peakMb() { return statusMb("VmHWM:"); }
 
 // One export in this process: prints its time and the peak memory.
-int exportOnce(const QString& kind, int planes, bool sets)
+int exportOnce(const QString& kind, int planes, benchsets::Mix mix)
 {
-    const StereonetInputs in = setUp(planes, sets);
+    const StereonetInputs in = setUp(planes, mix);
     QTemporaryDir dir;
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
@@ -144,7 +167,7 @@ int exportOnce(const QString& kind, int planes, bool sets)
         std::fprintf(stderr, "stereonet %s export failed\n", qPrintable(kind));
         return 1;
     }
-    const char* of = sets ? "_sets" : "";
+    const char* of = benchsets::suffix(mix);
     std::printf("stereonet_%s%s_ms %d %.2f\n", qPrintable(kind), of, planes, ms);
     std::printf("stereonet_%s%s_peak_mb %d %.1f\n", qPrintable(kind), of, planes, peakMb());
     return 0;
@@ -158,7 +181,7 @@ int main(int argc, char** argv)
     // CORVALE_SELECT_EVERY=n selects one plane in n (0: none) instead of one in 100.
     if (const char* every = std::getenv("CORVALE_SELECT_EVERY")) selectEvery = std::atoi(every);
     if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "export")
-        return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]), argc == 5 && QByteArray(argv[4]) == "sets");
+        return exportOnce(QString::fromLatin1(argv[2]), std::atoi(argv[3]), argc == 5 ? mixNamed(argv[4]) : benchsets::Mix::Random);
     // CORVALE_BANDS=n draws with at most n bands of rows (1: one thread).
     if (const char* bands = std::getenv("CORVALE_BANDS")) testKnobs().maxBands = std::atoi(bands);
     if (const char* side = std::getenv("CORVALE_CANVAS")) canvasSide = std::max(50, std::atoi(side));
@@ -166,16 +189,23 @@ int main(int argc, char** argv)
     const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
     const int largest = argc >= 2 ? std::atoi(argv[1]) : 1000000;
     StereonetPaintMemory memory;
-    // "PLANES sets": the paints of planes in sets alone.
-    const bool setsOnly = argc == 3 && QByteArray(argv[2]) == "sets";
-    for (auto [planes, sets] : std::initializer_list<std::pair<int, bool>>{
-             {1000, false}, {10000, false}, {100000, false}, {1000000, false}, {100000, true}, {1000000, true}}) {
-        if (planes > largest || (setsOnly && !sets)) continue;
-        StereonetInputs in = setUp(planes, sets);
+    // "PLANES sets|three|tight": the paints of that mix alone; "PLANES
+    // mixes": of every mix but random planes.
+    const QByteArray only = argc == 3 ? QByteArray(argv[2]) : QByteArray();
+    const bool mixesOnly = only == "mixes" || mixNamed(only) != benchsets::Mix::Random;
+    using benchsets::Mix;
+    for (auto [planes, mix] : std::initializer_list<std::pair<int, Mix>>{
+             {1000, Mix::Random}, {10000, Mix::Random}, {100000, Mix::Random}, {1000000, Mix::Random},
+             {100000, Mix::TwoSets}, {1000000, Mix::TwoSets}, {100000, Mix::ThreeSets}, {1000000, Mix::ThreeSets},
+             {100000, Mix::TightSet}, {1000000, Mix::TightSet}}) {
+        if (planes > largest || (mixesOnly && mix == Mix::Random)) continue;
+        if (mixNamed(only) != Mix::Random && mix != mixNamed(only)) continue;
+        StereonetInputs in = setUp(planes, mix);
         in.memory = &memory;  // kept from paint to paint, as the canvas keeps it
         const int runs = planes >= 1000000 ? 3 : planes >= 100000 ? 5 : 7;
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int r = 0; r < runs + 1; ++r) {
+            const double c0 = processorMs();
             const auto t0 = std::chrono::steady_clock::now();
             {
                 QPainter p(&image);
@@ -184,14 +214,21 @@ int main(int argc, char** argv)
                 g.flush();
             }
             const auto t1 = std::chrono::steady_clock::now();
-            if (r > 0)  // the first paint warms caches and fonts
+            if (r > 0) {  // the first paint warms caches and fonts
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                cpu.push_back(processorMs() - c0);
+            }
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%s %d %.2f\n", sets ? "stereonet_sets_ms" : "stereonet_ms", planes, ms[ms.size() / 2]);
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("stereonet%s_ms %d %.2f\n", benchsets::suffix(mix), planes, ms[ms.size() / 2]);
+        // CORVALE_PROCESSOR_MS=1: also the processor time of a paint, all
+        // threads together (steadier than the clock on a busy machine).
+        if (std::getenv("CORVALE_PROCESSOR_MS"))
+            std::printf("stereonet%s_processor_ms %d %.2f\n", benchsets::suffix(mix), planes, cpu[cpu.size() / 2]);
         std::fflush(stdout);
     }
-    if (argc == 2 || setsOnly) return 0;  // the paints alone
+    if (argc == 2 || mixesOnly) return 0;  // the paints alone
     // Copy takes its time and memory: with the argument "all" only.
     std::vector<std::pair<const char*, int>> exports = {
         {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}, {"print", 1000000}};

@@ -28,8 +28,9 @@
 // paint.
 // For 10^5 and 10^6 planes, each in a fresh process of its own (only
 // CORVALE_BENCH_PLANES planes when set), of random orientation and then in
-// two tight sets as fracture data come (benchsets.h), whose lines carry
-// "_sets" before the unit (tensor_window_open_sets_ms, …). A step run
+// two tight sets, in three sets and in one set within about 1° as fracture
+// data come (benchsets.h), whose lines carry "_sets", "_three" and "_tight"
+// before the unit (tensor_window_open_sets_ms, …). A step run
 // several times (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
 #include "app/app.h"
 #include "benchanalysis.h"
@@ -95,11 +96,12 @@ void waitUntil(const std::function<bool()>& done)
     settle();
 }
 
-// The line's name: with planes in sets, "_sets" before the unit.
-bool inSets = false;
+// The line's name: with planes of another mix than random, its suffix
+// before the unit.
+benchsets::Mix mix = benchsets::Mix::Random;
 std::string named(const char* step, const char* unit)
 {
-    return std::string(step) + (inSets ? "_sets_" : "_") + unit;
+    return std::string(step) + benchsets::suffix(mix) + "_" + unit;
 }
 
 int measure(int planes, const QString& path, int argc, char** argv)
@@ -224,11 +226,17 @@ int measure(int planes, const QString& path, int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc == 3 || argc == 4) {
-        inSets = argc == 4 && std::string(argv[3]) == "sets";
+        mix = argc == 4 ? benchprogram::mixNamed(argv[3]) : benchsets::Mix::Random;
         return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), 1, argv);
     }
     std::vector<int> sizes{100000, 1000000};
     if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
-    if (const int failed = benchprogram::measureEachInAChild(argv, sizes)) return failed;
-    return benchprogram::measureEachInAChild(argv, sizes, true);
+    // CORVALE_BENCH_MIX=sets|three|tight: that mix alone.
+    const char* only = std::getenv("CORVALE_BENCH_MIX");
+    for (const auto m : {benchsets::Mix::Random, benchsets::Mix::TwoSets, benchsets::Mix::ThreeSets,
+                         benchsets::Mix::TightSet}) {
+        if (only && m != benchprogram::mixNamed(only)) continue;
+        if (const int failed = benchprogram::measureEachInAChild(argv, sizes, m)) return failed;
+    }
+    return 0;
 }

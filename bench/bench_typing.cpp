@@ -11,6 +11,10 @@
 //   keystroke_settled_ms PLANES MS    from the last keystroke of the burst
 //                                     (a value the net has not shown yet)
 //                                     to the stereonet showing it too
+//   keystroke_three_ms, keystroke_settled_three_ms, keystroke_tight_ms,
+//   keystroke_settled_tight_ms PLANES MS
+//                                     the same two with planes in three sets
+//                                     and in one tight set (benchsets.h)
 //   tensor_open_analysis_peak_mb PLANES MB
 //                                     the most resident memory (VmHWM) while
 //                                     Open Analysis of the same file replaces
@@ -93,7 +97,8 @@ void resetPeak()
 
 constexpr int kSmallPlanes = 999;
 
-int measure(int planes, const QString& path, const QString& list, const QString& small, int argc, char** argv)
+int measure(int planes, const QString& path, const QString& list, const QString& small, int argc, char** argv,
+            benchsets::Mix mix = benchsets::Mix::Random)
 {
     resetModel();
     qInstallMessageHandler(quietPlatformNotes);
@@ -148,10 +153,13 @@ int measure(int planes, const QString& path, const QString& list, const QString&
         if (!waitUntil([&] { return diagramPaints.count > painted; })) return 1;
         ms.push_back(msSince(last));
     }
-    std::printf("keystroke_ms %d %.1f\n", planes, slowest(ms));
+    const char* of = benchsets::suffix(mix);
+    std::printf("keystroke%s_ms %d %.1f\n", of, planes, slowest(ms));
     if (!waitUntil([&] { return netSettled(*t); })) return 1;
-    std::printf("keystroke_settled_ms %d %.1f\n", planes, msSince(last));
+    std::printf("keystroke_settled%s_ms %d %.1f\n", of, planes, msSince(last));
     std::fflush(stdout);
+    // Planes of another mix: the keystrokes alone.
+    if (mix != benchsets::Mix::Random) std::_Exit(0);
     settle();
 
     // Open with the tensor window open.
@@ -215,9 +223,10 @@ bool writeList(int planes, const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5)
+    if (argc == 5 || argc == 6)
         return measure(std::atoi(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                       QString::fromLocal8Bit(argv[4]), 1, argv);
+                       QString::fromLocal8Bit(argv[4]), 1, argv,
+                       argc == 6 ? benchprogram::mixNamed(argv[5]) : benchsets::Mix::Random);
     std::vector<int> sizes{100000, 1000000};
     if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
     QTemporaryDir dir;
@@ -231,5 +240,14 @@ int main(int argc, char** argv)
                             list.toLocal8Bit().toStdString(), small.toLocal8Bit().toStdString()}))
             return 1;
     }
+    // The keystrokes again with planes in three sets and in one tight set.
+    for (const auto mix : {benchsets::Mix::ThreeSets, benchsets::Mix::TightSet})
+        for (int planes : sizes) {
+            const QString path = dir.filePath(QStringLiteral("bench %1%2.txt").arg(planes).arg(benchsets::suffix(mix)));
+            if (!writeAnalysis(planes, path, mix)) return 1;
+            if (!runSelf(argv, {std::to_string(planes), path.toLocal8Bit().toStdString(), {},
+                                small.toLocal8Bit().toStdString(), benchsets::word(mix)}))
+                return 1;
+        }
     return 0;
 }

@@ -72,16 +72,29 @@ inline void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const 
         std::fprintf(stderr, "%d %s\n", static_cast<int>(type), qPrintable(text));
 }
 
-// An analysis of `planes` random planes (with `sets`, planes in two tight
-// sets), written as the program saves it.
-inline bool writeAnalysis(int planes, const QString& path, bool sets = false)
+// An analysis of `planes` planes of the mix (random, two tight sets,
+// three sets, one tight set: benchsets.h), written as the program saves it.
+inline bool writeAnalysis(int planes, const QString& path, benchsets::Mix mix)
 {
     Corvale::resetModel();
-    benchanalysis::setUp(planes, sets);
+    benchanalysis::setUp(planes, mix);
     QFile f(path);
     const bool ok = f.open(QIODevice::WriteOnly) && f.write(AnalysisFile::write()) > 0;
     Corvale::resetModel();
     return ok;
+}
+inline bool writeAnalysis(int planes, const QString& path, bool sets = false)
+{
+    return writeAnalysis(planes, path, sets ? benchsets::Mix::TwoSets : benchsets::Mix::Random);
+}
+
+// The mix a word names on a command line ("sets", "three", "tight":
+// benchsets::suffix without its "_"); random planes for anything else.
+inline benchsets::Mix mixNamed(const std::string& word)
+{
+    for (const auto mix : {benchsets::Mix::TwoSets, benchsets::Mix::ThreeSets, benchsets::Mix::TightSet})
+        if (word == benchsets::word(mix)) return mix;
+    return benchsets::Mix::Random;
 }
 
 // A left click at a point of the widget, press and release.
@@ -117,19 +130,25 @@ inline bool runSelf(char** argv, const std::vector<std::string>& args)
 // Each plane count is measured in a process of its own, so that no figure
 // carries the memory or the caches of the one before: an analysis of that
 // many planes is written, and the program runs itself on it as
-// `program PLANES PATH` (its measuring half), with `sets` (planes in two
-// tight sets) as `program PLANES PATH sets`. 1 when a run failed.
-inline int measureEachInAChild(char** argv, const std::vector<int>& sizes, bool sets = false)
+// `program PLANES PATH` (its measuring half), with planes of another mix
+// than random as `program PLANES PATH WORD` (mixNamed). 1 when a run
+// failed.
+inline int measureEachInAChild(char** argv, const std::vector<int>& sizes,
+                               benchsets::Mix mix = benchsets::Mix::Random)
 {
     QTemporaryDir dir;
     for (int planes : sizes) {
         const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
-        if (!writeAnalysis(planes, path, sets)) return 1;
+        if (!writeAnalysis(planes, path, mix)) return 1;
         std::vector<std::string> args{std::to_string(planes), path.toLocal8Bit().toStdString()};
-        if (sets) args.emplace_back("sets");
+        if (mix != benchsets::Mix::Random) args.emplace_back(benchsets::word(mix));
         if (!runSelf(argv, args)) return 1;
     }
     return 0;
+}
+inline int measureEachInAChild(char** argv, const std::vector<int>& sizes, bool sets)
+{
+    return measureEachInAChild(argv, sizes, sets ? benchsets::Mix::TwoSets : benchsets::Mix::Random);
 }
 
 }  // namespace benchprogram

@@ -91,6 +91,14 @@ inline const char* suffix(Mix mix)
     return "";
 }
 
+// The mix's suffix without its "_": the word that names it on a command
+// line ("" for random planes).
+inline const char* word(Mix mix)
+{
+    const char* s = suffix(mix);
+    return *s ? s + 1 : s;
+}
+
 // Calls `take(strike, dip)` for `count` planes of the mix (not Random).
 template <class Take>
 void generate(Mix mix, int count, Take take)

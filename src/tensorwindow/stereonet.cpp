@@ -15,9 +15,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace Corvale {
 
@@ -46,17 +48,6 @@ void mergeMeetingPieces(std::vector<HaloPiece>& pieces)
 
 }  // namespace
 
-std::uint64_t DirtyRowBands::bandsMet(double x0, double y0, double x1, double y1) const
-{
-    std::uint64_t bits = 0;
-    if (!dirty_.meets(x0, y0, x1, y1)) return bits;
-    const double lastRow = dirty_.height() - 1;
-    const int b0 = bandOf(static_cast<int>(std::clamp(std::floor(y0), 0.0, lastRow)));
-    const int b1 = bandOf(static_cast<int>(std::clamp(std::floor(y1), 0.0, lastRow)));
-    for (int b = std::max(0, b0); b <= std::min(b1, count() - 1); ++b)
-        if (dirty_.meets(x0, y0, x1, y1, bandTop(b), bandBottom(b))) bits |= std::uint64_t(1) << b;
-    return bits;
-}
 
 // The pieces of the halo of chain c (31 points) not covered whole. A
 // segment's pixels are those of its rectangle of the pen's width (flat at
@@ -143,9 +134,10 @@ enum class PlaneForm {
     Whole,
     // Every symbol, no halo: the screen's planes.
     Plain,
-    // A selected plane's halos with its great circle and pole over them,
-    // nothing of a plane not selected: the screen's selection, drawn above
-    // every plane so that it shows however many planes lie over it.
+    // A selected plane's halos with its great circle, its dots and its
+    // pole over them, nothing of a plane not selected: the screen's
+    // selection, drawn above every plane so that it shows however many
+    // planes lie over it.
     Selected,
 };
 
@@ -154,6 +146,7 @@ struct PlaneShapes {
     Color colour = 0;
     bool circle = false;    // the great circle
     bool halo = false;      // selected with the highlight on: the pole's halo, on the screen the circle's
+    bool halosFirst = false;  // both halos under every other symbol (the screen's selection)
     bool shear = false, traction = false, pole = false;
     double pts[62];         // the great circle's 31 points
     double sx = 0, sy = 0, tx = 0, ty = 0, px = 0, py = 0;
@@ -182,7 +175,7 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
     in.readPlaneRecord(i, p);
     d.halo = form != PlaneForm::Plain && p.selected && in.highlightPlane;
     if (form == PlaneForm::Selected && !d.halo) return false;
-    const bool ownDots = form != PlaneForm::Selected;  // the shear and traction directions
+    d.halosFirst = form == PlaneForm::Selected;
     d.colour = p.colour;
     // A strike or dip that is not a number gives points that are not: no
     // great circle, nor its halo.
@@ -198,9 +191,9 @@ bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetI
         for (int k = 0; k < 31; ++k)
             if (parts.points >> k & 1) reach(d.pts[2 * k + 1], 8);
     }
-    d.shear = ownDots && parts.shear && in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
+    d.shear = parts.shear && in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
     if (d.shear) reach(d.sy, 8);
-    d.traction = ownDots && parts.traction && in.tractions &&
+    d.traction = parts.traction && in.tractions &&
                  projectDirection(p.tractionTrd, p.tractionPlg, geo, d.tx, d.ty);
     if (d.traction) reach(d.ty, 8);
     d.pole = parts.pole && in.poles && projectPole(strike, dip, geo, d.px, d.py);
@@ -235,22 +228,20 @@ void drawTractionDot(Surface& g, double x, double y)
     g.setColor(White);
     g.strokeDot(x - 2, y - 2, 5);
 }
-// The pole, over its halo when the plane is selected with the highlight on.
+// The pole's halo, when the plane is selected with the highlight on.
+void drawPoleHalo(Surface& g, double x, double y)
+{
+    g.setColor(Halo);
+    g.fillDot(x - 5, y - 5, 11);
+}
+// The pole, over its halo when `halo`.
 void drawPoleDot(Surface& g, double x, double y, Color colour, bool halo)
 {
-    if (halo) {
-        g.setColor(Halo);
-        g.fillDot(x - 5, y - 5, 11);
-    }
+    if (halo) drawPoleHalo(g, x, y);
     g.setColor(colour);
     g.fillDot(x - 2, y - 2, 5);
 }
 
-// Draws the plane's shapes; in a band of rows (top to bottom) only those
-// that may reach it: a dot with the outline or halo drawn over it, or the
-// great circle's halo, wholly outside leaves the band's pixels as they are.
-// A halo whose pixels were worked out already (haloPixels) is blended from
-// them.
 // The great circle's halo, stroked by the surface, and the great circle.
 void strokeHalo(Surface& g, const PlaneShapes& d)
 {
@@ -267,20 +258,28 @@ void strokeCircle(Surface& g, const PlaneShapes& d)
     g.strokePolyline(d.pts, 31);
 }
 
+// Draws the plane's shapes; in a band of rows (top to bottom) only those
+// that may reach it: a dot with the outline or halo drawn over it, or the
+// great circle's halo, wholly outside leaves the band's pixels as they are.
+// A halo whose pixels were worked out already (haloPixels) is blended from
+// them; without `circleHalo` the great circle's halo is left to the caller
+// (drawn before).
 void drawPlane(Surface& g, const PlaneShapes& d, bool pdf, double top = -std::numeric_limits<double>::infinity(),
-               double bottom = std::numeric_limits<double>::infinity(), const StrokePixels* haloPixels = nullptr)
+               double bottom = std::numeric_limits<double>::infinity(), const StrokePixels* haloPixels = nullptr,
+               bool circleHalo = true)
 {
     auto reaches = [&](double y, double margin) { return y + margin >= top && y - margin < bottom; };
-    if (d.circle) {
-        if (d.halo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
-            auto* painter = haloPixels ? dynamic_cast<PainterSurface*>(&g) : nullptr;
-            if (!painter || !painter->drawStrokePixels(*haloPixels)) strokeHalo(g, d);
-        }
-        strokeCircle(g, d);
+    if (d.circle && d.halo && circleHalo && !pdf && reaches(0.5 * (d.top + d.bottom), 0.5 * (d.bottom - d.top))) {
+        auto* painter = haloPixels ? dynamic_cast<PainterSurface*>(&g) : nullptr;
+        if (!painter || !painter->drawStrokePixels(*haloPixels)) strokeHalo(g, d);
     }
+    // The screen's selection: the pole's halo under the dots too.
+    const bool poleHaloFirst = d.pole && d.halo && d.halosFirst;
+    if (poleHaloFirst && reaches(d.py, 10)) drawPoleHalo(g, d.px, d.py);
+    if (d.circle) strokeCircle(g, d);
     if (d.shear && reaches(d.sy, 8)) drawShearDot(g, d.sx, d.sy, pdf);
     if (d.traction && reaches(d.ty, 8)) drawTractionDot(g, d.tx, d.ty);
-    if (d.pole && reaches(d.py, 10)) drawPoleDot(g, d.px, d.py, d.colour, d.halo);
+    if (d.pole && reaches(d.py, 10)) drawPoleDot(g, d.px, d.py, d.colour, d.halo && !poleHaloFirst);
 }
 
 // The ink a plane adds to the rows it reaches (rows of the surface's
@@ -603,6 +602,86 @@ bool allFinite(const double* v, int n)
     return true;
 }
 
+// Numbers below 2^63 (the cells of PlaneBins), each with a value, found by
+// open addressing in a table at most half full.
+class CellTable {
+public:
+    void clear()
+    {
+        keys_.clear();
+        values_.clear();
+        size_ = 0;
+    }
+    std::size_t size() const { return size_; }
+    // The value of `key`, or null when it is not in the table.
+    const std::uint32_t* find(std::uint64_t key) const
+    {
+        if (keys_.empty()) return nullptr;
+        for (std::size_t at = slot(key);; at = (at + 1) & (keys_.size() - 1)) {
+            if (keys_[at] == key + 1) return &values_[at];
+            if (keys_[at] == 0) return nullptr;
+        }
+    }
+    // Puts `key` in with `value`; false (and the value left) when it is in.
+    bool insert(std::uint64_t key, std::uint32_t value)
+    {
+        if (2 * (size_ + 1) > keys_.size()) grow();
+        std::size_t at = slot(key);
+        for (; keys_[at] != 0; at = (at + 1) & (keys_.size() - 1))
+            if (keys_[at] == key + 1) return false;
+        keys_[at] = key + 1;
+        values_[at] = value;
+        ++size_;
+        return true;
+    }
+    // Adds one to the value of `key` (put in with 0 when it is not in);
+    // true when it was not in.
+    bool count(std::uint64_t key) { return add(key, 1); }
+    // Adds n to the value of `key` (put in with 0 when it is not in); true
+    // when it was not in.
+    bool add(std::uint64_t key, std::uint32_t n)
+    {
+        if (2 * (size_ + 1) > keys_.size()) grow();
+        std::size_t at = slot(key);
+        for (; keys_[at] != 0; at = (at + 1) & (keys_.size() - 1))
+            if (keys_[at] == key + 1) {
+                values_[at] += n;
+                return false;
+            }
+        keys_[at] = key + 1;
+        values_[at] = n;
+        ++size_;
+        return true;
+    }
+    // Calls f(key, value) for each key, in no particular order.
+    template <typename F>
+    void each(F&& f) const
+    {
+        for (std::size_t at = 0; at < keys_.size(); ++at)
+            if (keys_[at] != 0) f(keys_[at] - 1, values_[at]);
+    }
+
+private:
+    std::size_t slot(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>(mix64(key)) & (keys_.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<std::uint64_t> keys(std::max<std::size_t>(64, 2 * keys_.size()), 0);
+        std::vector<std::uint32_t> values(keys.size());
+        keys.swap(keys_);
+        values.swap(values_);
+        size_ = 0;
+        for (std::size_t at = 0; at < keys.size(); ++at)
+            if (keys[at] != 0) insert(keys[at] - 1, values[at]);
+    }
+
+    std::vector<std::uint64_t> keys_;  // key + 1; 0: a free slot
+    std::vector<std::uint32_t> values_;
+    std::size_t size_ = 0;
+};
+
 // Where the planes of a layer lie, gathered in bins of half a degree: by
 // the strike and dip their great circle and pole are drawn from (dip
 // 0..90), and by the trend and plunge of their shear and traction
@@ -633,34 +712,49 @@ public:
     // reach some dirty pixel (marked and finished).
     void findLive(const DirtyPixels& dirty);
     // What of plane i (of the strike and dip its row shows) may colour a
-    // dirty pixel, by the live bins it lies in: the segments of its great circle (bit k − 1 for the segment
-    // ending at point k), its pole, its shear and traction dots.
+    // dirty pixel, by the live bins it lies in: the segments of its great
+    // circle (bit k − 1 for the segment ending at point k), its pole, its
+    // shear and traction dots.
     struct Reach {
         std::uint32_t segments = 0;
         bool pole = false, shear = false, traction = false;
         bool any() const { return segments || pole || shear || traction; }
     };
     Reach reachOf(std::int64_t i, double strike, double dip) const;
+    // Of all the segments of the planes' great circles, the share that may
+    // colour a dirty pixel (by the live bins).
+    double liveSegmentShare() const;
 
 private:
-    static constexpr double kBin = 0.5;                // degrees
-    static constexpr int kAround = 720, kDown = 180;   // bins over 0..360° and over 0..90°
-    static constexpr std::size_t kCells = std::size_t(kAround) * kDown;
+    static constexpr double kCoarsest = 0.5;  // degrees
+    // The finest bins are this many times smaller across and down.
+    static constexpr int kMostSplit = 8;
     static constexpr std::size_t kMostCircles = 6000, kMostDots = 20000;
     enum Kind { Circle, Pole, Dot };
+    // The bins' size, in degrees, and how many lie over 0..360° and over
+    // 0..90°.
+    void setSplit(int split)
+    {
+        size_ = kCoarsest / split;
+        around_ = 720 * split;
+        down_ = 180 * split;
+    }
     // The bin of an angle of 0..360° (any, taken round the circle), of one
     // of 0..90°, and the cell of both.
-    static int around(double a)
+    int around(double a) const
     {
         double t = std::fmod(a, 360.0);
         if (t < 0) t += 360;
-        return std::clamp(static_cast<int>(t / kBin), 0, kAround - 1);
+        return std::clamp(static_cast<int>(t / size_), 0, around_ - 1);
     }
-    static int down(double a) { return std::clamp(static_cast<int>(a / kBin), 0, kDown - 1); }
-    static std::size_t cell(double a, double d) { return std::size_t(around(a)) * kDown + std::size_t(down(d)); }
-    static double centre(int bin) { return (bin + 0.5) * kBin; }
-    static void set(std::vector<std::uint64_t>& bits, std::size_t k) { bits[k / 64] |= std::uint64_t(1) << (k % 64); }
-    static bool has(const std::vector<std::uint64_t>& bits, std::size_t k) { return bits[k / 64] >> (k % 64) & 1; }
+    int down(double a) const { return std::clamp(static_cast<int>(a / size_), 0, down_ - 1); }
+    std::uint64_t cell(double a, double d) const
+    {
+        return std::uint64_t(around(a)) * std::uint64_t(down_) + std::uint64_t(down(d));
+    }
+    double centre(std::uint64_t bin) const { return (static_cast<double>(bin) + 0.5) * size_; }
+    // A bin's key among all kinds.
+    static std::uint64_t key(Kind kind, std::uint64_t cell) { return cell * 3 + std::uint64_t(kind); }
     // Calls run(y, x0, x1) for each row of the pixels with their centres
     // within w of the segment from (ax, ay) to (bx, by), across or down:
     // those of columns x0..x1 (clipped to the image).
@@ -670,22 +764,32 @@ private:
     // bottom): of a circle's segment k alone when k is given.
     template <typename Run>
     void eachRunOf(std::size_t b, int top, int bottom, Run&& run, int k = 0) const;
+    // What is found of bin `key`: the segments of its circle, or 1 for a
+    // dot, that reach a dirty pixel (0 when there is no such bin).
+    std::uint32_t live(std::uint64_t k) const
+    {
+        const std::uint32_t* b = index_.find(k);
+        return b ? live_[*b] : 0;
+    }
 
     const StereonetInputs* in_ = nullptr;
     bool shear_ = false, traction_ = false;
     int width_ = 0, height_ = 0;
+    double size_ = kCoarsest;
+    int around_ = 720, down_ = 180;
     double rho_ = 0;
     double cx_ = 0, cy_ = 0, lineRadius_ = 0;  // the disk the great circles colour
     // The bins found: kind, cell, and its centre's shapes (a circle's 31
     // points, a dot's point).
     struct Bin {
         Kind kind;
-        std::size_t cell;
+        std::uint64_t cell;
+        std::int64_t planes;  // how many planes lie in it
         std::array<double, 62> xy;
     };
     std::vector<Bin> bins_;
-    std::vector<std::uint32_t> liveSegments_;  // per cell, of its circle
-    std::vector<std::uint64_t> liveDots_[2];   // poles, shear and traction dots: bit per cell
+    CellTable index_;                  // a bin's place in bins_, by its key
+    std::vector<std::uint32_t> live_;  // per bin, as live() tells
 };
 
 template <typename Run>
@@ -724,35 +828,64 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
     in_ = &in;
     width_ = width;
     height_ = height;
-    const bool ownDots = layer.form != PlaneForm::Selected;
-    shear_ = ownDots && in.tmaxOnPlane;
-    traction_ = ownDots && in.tractions;
+    (void)layer;
+    shear_ = in.tmaxOnPlane;
+    traction_ = in.tractions;
     bins_.clear();
-    constexpr std::size_t kWords = (kCells + 63) / 64;
-    // Planes of every orientation fill the bins: a few thousand of them,
-    // spread over the list, tell so before every plane is read.
-    if (in.planes && layer.count > std::int64_t(4 * kMostCircles)) {
-        std::vector<std::uint64_t> sample(kWords, 0);
-        std::size_t distinct = 0;
-        for (std::int64_t n = 0; n < std::int64_t(kMostCircles); ++n) {
-            const std::int64_t i = layer.plane(1 + n * (layer.count - 1) / std::int64_t(kMostCircles - 1));
+    index_.clear();
+    live_.clear();
+    // The bins are as small as the planes' spread allows: a few thousand
+    // planes spread over the list tell how many bins of each size they
+    // fill; the smallest size at which they fill at most half as many bins
+    // as there are of them is taken (the bins' reach is then a fraction of
+    // a pixel wider than the planes'). Planes of every orientation fill
+    // even the largest bins: then none are built.
+    {
+        std::vector<double> circles, dots;  // angle pairs of the sample
+        const std::int64_t samples = std::min<std::int64_t>(layer.count, std::int64_t(kMostCircles));
+        for (std::int64_t n = 0; n < samples; ++n) {
+            const std::int64_t i = layer.plane(1 + (samples > 1 ? n * (layer.count - 1) / (samples - 1) : 0));
             double strike = 0, dip = 0;
-            if (!in.readPlaneRow(i, strike, dip) || !std::isfinite(strike) ||
-                !std::isfinite(dip))
-                continue;
-            lowerPolePlane(strike, dip);
-            if (!(std::fabs(strike) < 1e6)) return false;
-            const std::size_t k = cell(strike, dip);
-            if (!has(sample, k)) set(sample, k), ++distinct;
+            if (!in.readPlaneRow(i, strike, dip)) continue;
+            if (in.planes && std::isfinite(strike) && std::isfinite(dip)) {
+                lowerPolePlane(strike, dip);
+                if (!(std::fabs(strike) < 1e6)) return false;
+                circles.insert(circles.end(), {strike, dip});
+            }
+            StereonetPlane p;
+            in.readPlaneRecord(i, p);
+            auto direction = [&](double trend, double plunge) {
+                if (!std::isfinite(trend) || !std::isfinite(plunge)) return;
+                if (plunge < 0) trend += 180, plunge = -plunge;
+                if (plunge <= 90 && std::fabs(trend) < 1e6) dots.insert(dots.end(), {trend, plunge});
+            };
+            if (shear_) direction(p.shearTrd, p.shearPlg);
+            if (traction_) direction(p.tractionTrd, p.tractionPlg);
         }
-        if (distinct > kMostCircles / 2) return false;
+        auto distinct = [this](const std::vector<double>& angles) {
+            CellTable seen;
+            for (std::size_t k = 0; k + 1 < angles.size(); k += 2) seen.insert(cell(angles[k], angles[k + 1]), 0);
+            return seen.size();
+        };
+        int split = kMostSplit;
+        for (; split > 1; split /= 2) {
+            setSplit(split);
+            if (distinct(circles) <= kMostCircles / 2 && distinct(dots) <= kMostDots / 2) break;
+        }
+        setSplit(split);
+        if (split == 1 && layer.count > std::int64_t(4 * kMostCircles) && distinct(circles) > kMostCircles / 2)
+            return false;
     }
     const int threads = std::min(coreCount(), 16);
-    // Each thread's bins, by kind.
-    std::vector<std::vector<std::uint64_t>> found(std::size_t(threads) * 3, std::vector<std::uint64_t>(kWords, 0));
+    // Each thread's bins, by key, with the planes in each; a thread that
+    // finds many more than the bins allowed stops.
+    std::vector<CellTable> found(static_cast<std::size_t>(threads));
     std::atomic<bool> unbounded{false};
     runTogether(threads, [&](int t) {
-        std::vector<std::uint64_t>* mine = &found[std::size_t(t) * 3];
+        CellTable& mine = found[std::size_t(t)];
+        auto add = [&](Kind kind, std::uint64_t c) {
+            if (mine.count(key(kind, c)) && mine.size() > 4 * (kMostCircles + kMostDots)) unbounded = true;
+        };
         // A direction as the net shows it: pointing down.
         auto direction = [&](double trend, double plunge) {
             if (!std::isfinite(trend) || !std::isfinite(plunge)) return;  // not drawn
@@ -761,7 +894,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
                 unbounded = true;
                 return;
             }
-            set(mine[Dot], cell(trend, plunge));
+            add(Dot, cell(trend, plunge));
         };
         const std::int64_t a = 1 + layer.count * t / threads, b = layer.count * (t + 1) / threads;
         for (std::int64_t k = a; k <= b && !unbounded; ++k) {
@@ -774,43 +907,63 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
                     unbounded = true;
                     break;
                 }
-                if (in.planes) set(mine[Circle], cell(strike, dip));
-                if (in.poles) set(mine[Pole], cell(strike, dip));
+                const std::uint64_t c = cell(strike, dip);
+                if (in.planes) add(Circle, c);
+                if (in.poles) add(Pole, c);
             }
             StereonetPlane p;
-    in.readPlaneRecord(i, p);
+            in.readPlaneRecord(i, p);
             if (shear_) direction(p.shearTrd, p.shearPlg);
             if (traction_) direction(p.tractionTrd, p.tractionPlg);
         }
     });
     if (unbounded) return false;
-    // The bins found, each with its centre's shapes.
-    std::size_t circles = 0;
-    for (const Kind kind : {Circle, Pole, Dot})
-        for (std::size_t word = 0; word < kWords; ++word) {
-            std::uint64_t bits = 0;
-            for (int t = 0; t < threads; ++t) bits |= found[std::size_t(t) * 3 + std::size_t(kind)][word];
-            for (; bits; bits &= bits - 1) {
-                if (kind == Circle ? ++circles > kMostCircles : bins_.size() - circles >= kMostDots) return false;
-                Bin bin{kind, word * 64 + std::size_t(__builtin_ctzll(bits)), {}};
-                const double a = centre(static_cast<int>(bin.cell / kDown)), d = centre(static_cast<int>(bin.cell % kDown));
-                if (kind == Circle) {
-                    LoadGCPoly(a, d, geo, bin.xy.data());
-                    if (!allFinite(bin.xy.data(), 62)) return false;
-                } else if (!(kind == Pole ? projectPole(a, d, geo, bin.xy[0], bin.xy[1])
-                                          : projectDirection(a, d, geo, bin.xy[0], bin.xy[1]))) {
-                    return false;
-                }
-                bins_.push_back(bin);
-            }
+    // The bins found, with the planes in each; while there are more than
+    // allowed, bins twice as large (four bins become one).
+    CellTable all;
+    for (const CellTable& mine : found) mine.each([&](std::uint64_t k, std::uint32_t n) { all.add(k, n); });
+    found.clear();
+    auto fit = [&] {
+        std::size_t circles = 0;
+        all.each([&](std::uint64_t k, std::uint32_t) { circles += k % 3 == Circle; });
+        return circles <= kMostCircles && all.size() - circles <= kMostDots;
+    };
+    for (int split = static_cast<int>(std::lround(kCoarsest / size_)); !fit();) {
+        if (split == 1) return false;
+        const std::uint64_t down = std::uint64_t(down_);
+        split /= 2;
+        setSplit(split);
+        CellTable coarser;
+        all.each([&](std::uint64_t k, std::uint32_t n) {
+            const std::uint64_t c = k / 3;
+            coarser.add(key(static_cast<Kind>(k % 3), c / down / 2 * std::uint64_t(down_) + c % down / 2), n);
+        });
+        all = std::move(coarser);
+    }
+    // Each with its centre's shapes.
+    bool fits = true;
+    all.each([&](std::uint64_t k, std::uint32_t planes) {
+        if (!fits) return;
+        const auto kind = static_cast<Kind>(k % 3);
+        Bin bin{kind, k / 3, planes, {}};
+        const double a = centre(bin.cell / std::uint64_t(down_)), d = centre(bin.cell % std::uint64_t(down_));
+        if (kind == Circle) {
+            LoadGCPoly(a, d, geo, bin.xy.data());
+            fits = allFinite(bin.xy.data(), 62);
+        } else {
+            fits = kind == Pole ? projectPole(a, d, geo, bin.xy[0], bin.xy[1])
+                                : projectDirection(a, d, geo, bin.xy[0], bin.xy[1]);
         }
+        index_.insert(k, static_cast<std::uint32_t>(bins_.size()));
+        bins_.push_back(bin);
+    });
+    if (!fits) return false;
     // ρ, with a little to spare for the rounding of the points.
-    rho_ = geo.radius * kBin / Module1_GenStructure::kDeg * 1.001 + 0.01;
+    rho_ = geo.radius * size_ / Module1_GenStructure::kDeg * 1.001 + 0.01;
     cx_ = geo.cx();
     cy_ = geo.cy();
     lineRadius_ = geo.radius + kCircleReach;
-    liveSegments_.assign(kCells, 0);
-    for (auto& live : liveDots_) live.assign(kWords, 0);
+    live_.assign(bins_.size(), 0);
     return true;
 }
 
@@ -839,10 +992,9 @@ void PlaneBins::findLive(const DirtyPixels& dirty)
 {
     // Per bin, the parts of its reach that meet a dirty pixel: a circle's
     // segments (bits), a dot's point (1).
-    std::vector<std::uint32_t> meets(bins_.size(), 0);
     parallelChunks(static_cast<std::int64_t>(bins_.size()), 64, 0, [&](std::int64_t a, std::int64_t b) {
         for (std::int64_t n = a - 1; n < b; ++n) {
-            std::uint32_t& m = meets[std::size_t(n)];
+            std::uint32_t m = 0;
             const int parts = bins_[std::size_t(n)].kind == Circle ? 30 : 1;
             for (int k = 1; k <= parts; ++k) {
                 bool met = false;
@@ -851,17 +1003,20 @@ void PlaneBins::findLive(const DirtyPixels& dirty)
                     [&](int y, int x0, int x1) { met = met || dirty.meets(x0, y, x1, y); }, parts > 1 ? k : 0);
                 if (met) m |= std::uint32_t(1) << (k - 1);
             }
+            live_[std::size_t(n)] = m;
         }
     });
-    std::fill(liveSegments_.begin(), liveSegments_.end(), 0);
-    for (auto& live : liveDots_) std::fill(live.begin(), live.end(), 0);
+}
+
+double PlaneBins::liveSegmentShare() const
+{
+    double live = 0, all = 0;
     for (std::size_t b = 0; b < bins_.size(); ++b) {
-        if (!meets[b]) continue;
-        if (bins_[b].kind == Circle)
-            liveSegments_[bins_[b].cell] = meets[b];
-        else
-            set(liveDots_[bins_[b].kind == Pole ? 0 : 1], bins_[b].cell);
+        if (bins_[b].kind != Circle) continue;
+        live += double(bins_[b].planes) * __builtin_popcount(live_[b]);
+        all += double(bins_[b].planes) * 30;
     }
+    return all > 0 ? live / all : 0;
 }
 
 PlaneBins::Reach PlaneBins::reachOf(std::int64_t i, double strike, double dip) const
@@ -869,16 +1024,16 @@ PlaneBins::Reach PlaneBins::reachOf(std::int64_t i, double strike, double dip) c
     Reach r;
     if ((in_->planes || in_->poles) && std::isfinite(strike) && std::isfinite(dip)) {
         lowerPolePlane(strike, dip);
-        const std::size_t k = cell(strike, dip);
-        if (in_->planes) r.segments = liveSegments_[k];
-        r.pole = in_->poles && has(liveDots_[0], k);
+        const std::uint64_t c = cell(strike, dip);
+        if (in_->planes) r.segments = live(key(Circle, c));
+        r.pole = in_->poles && live(key(Pole, c));
     }
     StereonetPlane p;
     in_->readPlaneRecord(i, p);
     auto direction = [this](double trend, double plunge) {
         if (!std::isfinite(trend) || !std::isfinite(plunge)) return false;
         if (plunge < 0) trend += 180, plunge = -plunge;
-        return has(liveDots_[1], cell(trend, plunge));
+        return live(key(Dot, cell(trend, plunge))) != 0;
     };
     r.shear = shear_ && direction(p.shearTrd, p.shearPlg);
     r.traction = traction_ && direction(p.tractionTrd, p.tractionPlg);
@@ -1173,6 +1328,14 @@ bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeom
 // as the canvas is wide).
 std::int64_t firstTail(int width, int height) { return 16 * std::int64_t(std::max(width, height)); }
 
+// Draws items first..last of a layer whole over an image, by bands of
+// rows; false when it cannot.
+using DrawByBands = std::function<bool(QImage& image, std::int64_t first, std::int64_t last)>;
+// Where the bins say that more than this share of the great circles'
+// segments may colour a dirty pixel, drawing the items whole by bands
+// costs less than working out where each segment meets them.
+constexpr double kWholeShare = 0.5;
+
 // Brings the dirty pixels of `picture` (marked and finished; holding what
 // lies under the layer) to what drawing every item of the layer over them
 // gives, from the last items on. Items from..count have been drawn over
@@ -1193,7 +1356,8 @@ std::int64_t firstTail(int width, int height) { return 16 * std::int64_t(std::ma
 // more would be drawn: then every item is drawn over the pixels left. With
 // `bins`, only the planes in bins that reach a pixel left are worked out.
 bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
-                          std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins)
+                          std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins,
+                          const DrawByBands& byBands = {})
 {
     const std::int64_t count = layer.count;
     const int width = picture.width(), height = picture.height();
@@ -1218,6 +1382,9 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
         }
         if (dirty.total() == 0) return true;
         if (bins) bins->findLive(dirty);
+        // The items' segments mostly pass by pixels left (planes piled on
+        // the same pixels): drawn whole.
+        const bool whole = byBands && bins && bins->liveSegmentShare() > kWholeShare;
         std::int64_t next = std::max(firstTail(width, height), 4 * (count - from + 1));
         if (before >= 0 && 4 * (before - dirty.total()) < before) next = count;
         before = dirty.total();
@@ -1225,14 +1392,17 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
             // Every item over the pixels left, drawn on a copy of the
             // picture (its other pixels in those rows are drawn over too).
             std::memcpy(low.bits(), picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
-            if (!redrawDirtyPixels({&low}, geo, in, dirty, layer, 1, count, bins)) return false;
+            if (whole ? !byBands(low, 1, count) : !redrawDirtyPixels({&low}, geo, in, dirty, layer, 1, count, bins))
+                return false;
             copyPixels(low, picture, dirty);
             return true;
         }
         low.fill(0x00000000u);
         high.fill(0xffffffffu);
         from = count - next + 1;
-        if (!redrawDirtyPixels({&low, &high}, geo, in, dirty, layer, from, count, bins)) return false;
+        if (whole ? !(byBands(low, from, count) && byBands(high, from, count))
+                  : !redrawDirtyPixels({&low, &high}, geo, in, dirty, layer, from, count, bins))
+            return false;
     }
 }
 
@@ -1265,16 +1435,19 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
     constexpr std::uint32_t kClear = 0x00000000u, kWhite = 0xffffffffu;
     low.fill(kClear);
     high.fill(kWhite);
-    for (QImage* probe : {&low, &high}) {
-        QPainter p(probe);
+    const DrawByBands byBands = [&](QImage& onto, std::int64_t first, std::int64_t last) {
+        QPainter p(&onto);
         PainterSurface g(p);
         g.setColor(painter.color());
         g.setPenWidth(painter.penWidth());
         g.setTransparency(painter.transparency());
         if (g.rowBands().empty()) return false;
-        drawPlanesInBands(g, threads, rows, layer, count - tail + 1, count, geo, in, false);
+        drawPlanesInBands(g, threads, rows, layer, first, last, geo, in, false);
         g.flush();
-    }
+        return true;
+    };
+    for (QImage* probe : {&low, &high})
+        if (!byBands(*probe, count - tail + 1, count)) return false;
     // The pixels left to draw: where the two differ, within reach of the
     // planes (a plane's dots lie within the primitive and colour at most
     // kDotReach from their point, across or down), and anywhere the last
@@ -1301,7 +1474,8 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
         bins.leaveUnreached(dirty);
         dirty.finish();
     }
-    if (!drawDirtyFromTheLast(result, low, high, dirty, layer, count - tail + 1, geo, in, binned ? &bins : nullptr))
+    if (!drawDirtyFromTheLast(result, low, high, dirty, layer, count - tail + 1, geo, in, binned ? &bins : nullptr,
+                              byBands))
         return false;
     std::memcpy(image->bits(), result.constBits(), static_cast<std::size_t>(image->sizeInBytes()));
     return true;
@@ -1416,7 +1590,11 @@ bool lookAtSelected(std::int64_t i, const StereonetGeometry& geo, const Stereone
             eachRunNear(d.pts[2 * q - 2], d.pts[2 * q - 1], d.pts[2 * q], d.pts[2 * q + 1], kSegmentReach, width, 0,
                         height, look);
     }
+    // Its dots: the pole, and the shear and traction dots drawn above its
+    // halos.
     if (d.pole && !seen) eachRunNear(d.px, d.py, d.px, d.py, kDotReach, width, 0, height, look);
+    if (d.shear && !seen) eachRunNear(d.sx, d.sy, d.sx, d.sy, kDotReach, width, 0, height, look);
+    if (d.traction && !seen) eachRunNear(d.tx, d.ty, d.tx, d.ty, kDotReach, width, 0, height, look);
     k.kept = k.whole || !k.pieces.empty() || seen;
     return k.whole || !k.pieces.empty();
 }
@@ -1432,9 +1610,9 @@ void drawKeptSelected(PainterSurface& g, const std::vector<KeptSelected>& kept)
             for (const StrokePixels& h : k->pixels) drawn = drawn && g.drawStrokePixels(h);
             // Qt strokes a halo that lies far off the image itself.
             if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(g, d);
-            strokeCircle(g, d);
         }
-        if (d.pole) drawPoleDot(g, d.px, d.py, d.colour, true);
+        drawPlane(g, d, false, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                  nullptr, false);
     }
 }
 
@@ -1725,8 +1903,11 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
                                std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach);
                 }
             }
-            if (d.pole && std::isfinite(d.px) && std::isfinite(d.py))
-                dirty.mark(d.px - kDotReach, d.py - kDotReach, d.px + kDotReach, d.py + kDotReach);
+            // Its pole and, drawn above its halos, its shear and traction dots.
+            for (const auto& [on, x, y] : {std::tuple{d.pole, d.px, d.py}, std::tuple{d.shear, d.sx, d.sy},
+                                            std::tuple{d.traction, d.tx, d.ty}})
+                if (on && std::isfinite(x) && std::isfinite(y))
+                    dirty.mark(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
         }
     }
     dirty.finish();

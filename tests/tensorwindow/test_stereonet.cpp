@@ -157,9 +157,9 @@ private slots:
     }
 
     // On the screen a selected plane is drawn among the others without its
-    // halos, and again above every plane with them: halo, great circle,
-    // pole halo, pole (its shear and traction dots stay in its place); the
-    // axes above all.
+    // halos, and again above every plane with them: its halos first (the
+    // great circle's, the pole's), then its great circle, shear dot,
+    // traction dot and pole over them; the axes above all.
     void screenDrawsTheSelectionAboveThePlanes()
     {
         setAxes();
@@ -175,22 +175,32 @@ private slots:
         QCOMPARE(planes.size(), std::size_t(3 * 6));
         for (const Op& op : planes) QVERIFY(op.color != Halo);
         const auto selection = g.opsIn("selection");
-        QCOMPARE(selection.size(), std::size_t(4));
+        QCOMPARE(selection.size(), std::size_t(8));
         QCOMPARE(selection[0].kind, Op::StrokePath);
         QCOMPARE(selection[0].color, Halo);
         QCOMPARE(selection[0].penWidth, 5.0);
-        QCOMPARE(selection[1].kind, Op::StrokePath);
-        QCOMPARE(selection[1].penWidth, 1.0);
+        // The pole's halo, 11 px, round the pole drawn last.
+        QCOMPARE(selection[1].kind, Op::FillOval);
+        QCOMPARE(selection[1].color, Halo);
+        QCOMPARE(selection[1].x2, 11.0);
+        QCOMPARE(selection[2].kind, Op::StrokePath);
+        QCOMPARE(selection[2].penWidth, 1.0);
         // The second plane's great circle, over its halo 1 px up and left.
-        QCOMPARE(selection[1].path.ops().size(), std::size_t(31));
-        QVERIFY(near(selection[1].path.ops()[0].x, planes[6].path.ops()[0].x));
-        QVERIFY(near(selection[0].path.ops()[0].x, selection[1].path.ops()[0].x - 1));
-        QCOMPARE(selection[2].kind, Op::FillOval);
-        QCOMPARE(selection[2].color, Halo);
-        QCOMPARE(selection[2].x2, 11.0);
-        QCOMPARE(selection[3].kind, Op::FillOval);
-        QCOMPARE(selection[3].x2, 5.0);
-        QVERIFY(near(selection[3].x1, selection[2].x1 + 3));
+        QCOMPARE(selection[2].path.ops().size(), std::size_t(31));
+        QVERIFY(near(selection[2].path.ops()[0].x, planes[6].path.ops()[0].x));
+        QVERIFY(near(selection[0].path.ops()[0].x, selection[2].path.ops()[0].x - 1));
+        // Its shear and traction dots where the planes layer drew them.
+        for (int k = 3; k <= 6; ++k) {
+            QCOMPARE(selection[std::size_t(k)].kind, planes[std::size_t(k + 4)].kind);
+            QCOMPARE(selection[std::size_t(k)].color, planes[std::size_t(k + 4)].color);
+            QVERIFY(near(selection[std::size_t(k)].x1, planes[std::size_t(k + 4)].x1));
+            QVERIFY(near(selection[std::size_t(k)].y1, planes[std::size_t(k + 4)].y1));
+        }
+        QCOMPARE(selection[3].color, Blue);
+        QCOMPARE(selection[5].color, Green);
+        QCOMPARE(selection[7].kind, Op::FillOval);
+        QCOMPARE(selection[7].x2, 5.0);
+        QVERIFY(near(selection[7].x1, selection[1].x1 + 3));
         // Nothing selected, or the highlight off: no selection layer.
         in.highlightPlane = false;
         g.clear();
@@ -279,6 +289,82 @@ private slots:
         QVERIFY(nearPole > 10);
         QCOMPARE(yellow, whole);
         QVERIFY2(underPlanes > whole / 2, qPrintable(QStringLiteral("%1 of %2").arg(underPlanes).arg(whole)));
+    }
+
+    // The selected plane's own symbols lie above its halos on the screen:
+    // its shear dot, on its great circle (the dip line), shows its blue
+    // and not the halo's yellow at its centre, its traction dot, close to
+    // its pole, its green and not the pole halo's; however many planes
+    // come after it, and with another plane selected after it (the
+    // selection then drawn from the last plane back).
+    void selectedPlaneDotsShowAboveItsHalos_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("later");  // planes after the selected one
+        QTest::addColumn<bool>("another");  // a later plane selected too
+        QTest::newRow("one thread") << 270 << 400 << false;
+        QTest::newRow("by bands") << 270 << 3000 << false;
+        QTest::newRow("from the last planes") << 150 << 12000 << false;
+        QTest::newRow("two selected, one thread") << 270 << 400 << true;
+        QTest::newRow("two selected, from the last planes") << 150 << 12000 << true;
+    }
+    void selectedPlaneDotsShowAboveItsHalos()
+    {
+        QFETCH(int, side);
+        QFETCH(int, later);
+        QFETCH(bool, another);
+        setAxes();
+        StereonetInputs in = allOn(side, side);
+        in.principalStresses = false;
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        // Strike 30, dip 40: the dip line 120/40 lies in the plane, the pole
+        // is 300/50; the traction on the line from the pole to its dip
+        // direction, 4 px from the pole (inside its halo, 5.5 px, outside
+        // the pole's dot, 2.5 px).
+        const double R = geo.radius, cx = geo.cx(), cy = geo.cy();
+        double sx = 0, sy = 0, tx = 0, ty = 0, px = 0, py = 0;
+        project(120, 40, R, cx, cy, sx, sy);
+        project(300, 50, R, cx, cy, px, py);
+        double tractionPlg = 50;
+        tx = px, ty = py;
+        for (; std::hypot(tx - px, ty - py) < 4; tractionPlg -= 0.01) project(300, tractionPlg, R, cx, cy, tx, ty);
+        QVERIFY(std::hypot(tx - px, ty - py) < 4.1);
+        addPlane(in, 30, 40);
+        plane[1].shearTrd = 120, plane[1].shearPlg = 40;
+        plane[1].tractionTrd = 300, plane[1].tractionPlg = tractionPlg;
+        // Selected too: a plane whose symbols lie far from plane 1's.
+        addPlane(in, 250, 70);
+        plane[2].shearTrd = 200, plane[2].shearPlg = 10;
+        plane[2].tractionTrd = 210, plane[2].tractionPlg = 10;
+        std::mt19937 rng(5);
+        std::normal_distribution<double> scatter(0, 1.5);
+        for (int k = 0; k < later; ++k) {
+            const auto i = addPlane(in, 30 + scatter(rng), 40 + scatter(rng));
+            plane[std::size_t(i)].shearTrd = 200, plane[std::size_t(i)].shearPlg = 10;
+            plane[std::size_t(i)].tractionTrd = 210, plane[std::size_t(i)].tractionPlg = 10;
+        }
+        plane[1].selected = true;
+        plane[2].selected = another;
+        // The shear dot lies on the great circle (its middle point, by
+        // hand the dip line), so under its halo.
+        double pts[62];
+        LoadGCPoly(30, 40, geo, pts);
+        QVERIFY(std::hypot(pts[30] - sx, pts[31] - sy) < 0.5);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            PainterSurface g(p);
+            drawStereonet(g, geo, in);
+            g.flush();
+        }
+        QCOMPARE(image.pixel(int(sx), int(sy)), 0xff000000u | Blue);
+        QCOMPARE(image.pixel(int(tx), int(ty)), 0xff000000u | Green);
+        // The halos are there round them.
+        int yellow = 0;
+        for (int y = int(sy) - 4; y <= int(sy) + 4; ++y)
+            for (int x = int(sx) - 4; x <= int(sx) + 4; ++x) yellow += image.pixel(x, y) == (0xff000000u | Halo);
+        QVERIFY(yellow > 5);
     }
 
     // Each Stereonet item switches its own symbols; an unchecked plane item
@@ -476,24 +562,38 @@ private slots:
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
         QFETCH(bool, sets);
-        StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
-        const StereonetGeometry geo = canvasGeometry(side, side);
-        auto paint = [&](int moved) {
-            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.translate(moved, moved);
-                PainterSurface g(p);
-                drawStereonet(g, geo, in);
-                g.flush();
-            }
-            return image.copy(moved, moved, side, side);
-        };
-        const QImage fast = paint(0), plain = paint(9);
-        int differ = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) differ += fast.pixel(x, y) != plain.pixel(x, y);
+        const StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        int inked = 0;
+        const int differ = differFromPlaneAfterPlane(in, side, inked);
+        QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+    }
+
+    // Planes in three sets and in one tight set (every plane within about
+    // 1°), where the last planes leave the pixels along the set's edges
+    // open and every plane is drawn whole over them: the picture of every
+    // plane drawn one after another (a painter moved by whole pixels takes
+    // none of the fast paths).
+    void mixesMatchPlaneAfterPlane_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("selectEvery");
+        QTest::addColumn<int>("planes");
+        QTest::addColumn<int>("mix");
+        QTest::newRow("one tight set") << 150 << 0 << 30000 << int(benchsets::Mix::TightSet);
+        QTest::newRow("one tight set, many selected") << 170 << 97 << 30000 << int(benchsets::Mix::TightSet);
+        QTest::newRow("three sets") << 150 << 0 << 30000 << int(benchsets::Mix::ThreeSets);
+    }
+    void mixesMatchPlaneAfterPlane()
+    {
+        QFETCH(int, side);
+        QFETCH(int, selectEvery);
+        QFETCH(int, planes);
+        QFETCH(int, mix);
+        StereonetInputs in = manyPlanes(side, selectEvery > 0 ? selectEvery : planes + 10, planes,
+                                        static_cast<benchsets::Mix>(mix));
+        int inked = 0;
+        const int differ = differFromPlaneAfterPlane(in, side, inked);
+        QVERIFY(inked > 200);
         QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
     }
 
@@ -568,6 +668,13 @@ private:
     // unchecked, one in `selectEvery` selected.
     StereonetInputs manyPlanes(int side, int selectEvery, int planes, bool sets)
     {
+        return manyPlanes(side, selectEvery, planes, sets ? benchsets::Mix::TwoSets : benchsets::Mix::Random);
+    }
+    StereonetInputs manyPlanes(int side, int selectEvery, int planes, benchsets::Mix mix)
+    {
+        const bool sets = mix != benchsets::Mix::Random;
+        std::vector<double> angles;  // strike, dip of each plane of a mix
+        benchsets::generate(mix, planes, [&](int, double strike, double dip) { angles.insert(angles.end(), {strike, dip}); });
         setAxes();
         plotSlipTendancy = true;
         slideFriction = 0.6;
@@ -575,10 +682,9 @@ private:
         std::mt19937 rng(7);
         std::uniform_real_distribution<double> angle(0, 360), dip(-20, 110), plunge(-90, 90), stress(0, 100);
         std::normal_distribution<double> near(0, 4);
-        benchsets::TwoSets twoSets;
         for (int k = 0; k < planes; ++k) {
             double strike = 0, dipOf = 0;
-            if (sets) twoSets.next(strike, dipOf);
+            if (sets) strike = angles[2 * std::size_t(k)], dipOf = angles[2 * std::size_t(k) + 1];
             const auto i = sets ? addPlane(in, strike, dipOf, k % 11 != 3) : addPlane(in, angle(rng), dip(rng), k % 11 != 3);
             aPlane& p = plane[std::size_t(i)];
             p.shearTrd = angle(rng);
@@ -597,6 +703,36 @@ private:
             p.selected = k % selectEvery == 5;
         }
         return in;
+    }
+
+    // How many pixels of the screen's paint of `in` on a side × side image
+    // differ from the same drawn through a painter moved by whole pixels
+    // (which takes none of the fast paths: every plane one after another);
+    // `inked`: the dark pixels of the latter.
+    int differFromPlaneAfterPlane(const StereonetInputs& in, int side, int& inked)
+    {
+        const StereonetGeometry geo = canvasGeometry(side, side);
+        auto paint = [&](int moved) {
+            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.translate(moved, moved);
+                PainterSurface g(p);
+                drawStereonet(g, geo, in);
+                g.flush();
+            }
+            return image.copy(moved, moved, side, side);
+        };
+        const QImage fast = paint(0), plain = paint(9);
+        int differ = 0;
+        inked = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                differ += fast.pixel(x, y) != plain.pixel(x, y);
+                inked += qGray(plain.pixel(x, y)) < 128;
+            }
+        return differ;
     }
 
     void compareWithOneThread(int side, int bands, int shift, int selectEvery, int planes, bool sets)

@@ -1,0 +1,364 @@
+// Pixels still to be drawn (the dirty pixels) and how far a thin line or a
+// small dot may reach them, the bands of rows that own them, and the pixels
+// covered whole by opaque strokes: the bookkeeping of drawings that draw
+// again only some pixels of an image (the stereonet's paint from the last
+// planes, its patch of a change of selection, its selection from the last
+// back). They know nothing of what is drawn but lines, dots and strokes.
+#pragma once
+
+#include "render/surface.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace Corvale {
+
+// The square a dot drawn at about (x, y) may colour (its ink, outline and
+// antialiased edge, from a circle of at most 5.5 px radius), with a pixel
+// to spare.
+constexpr double kDotReach = 8;
+
+// How far from a segment of a thin line the centre of a pixel it colours
+// may lie, along either axis, with half a pixel to spare: at each step
+// along the line it colours the two pixels across from it (their centres
+// within a pixel of the line), the steps at the ends reach half a pixel
+// past them, and the ends are placed to 1/64 pixel.
+constexpr double kSegmentReach = 2;
+
+// The pixels still to be drawn (the dirty pixels), and which of them a
+// shape may reach.
+class DirtyPixels {
+public:
+    DirtyPixels(int width, int height)
+        : w_(width), h_(height), mark_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
+    // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the
+    // image.
+    void mark(double x0, double y0, double x1, double y1)
+    {
+        int a, b, c, d;
+        if (!clip(x0, y0, x1, y1, a, b, c, d)) return;
+        for (int y = b; y <= d; ++y) std::memset(&mark_[index(a, y)], 1, static_cast<std::size_t>(c - a + 1));
+    }
+    // Marks pixel (x, y) of the image.
+    void mark(int x, int y) { mark_[index(x, y)] = 1; }
+    void mark(const StrokePixels& s)
+    {
+        for (const StrokePixels::Run& r : s.runs) mark(r.x, r.y, r.x + r.n - 1, r.y);
+    }
+    // Clears the mark of pixel (x, y) of the image; finish() again after.
+    void unmark(int x, int y) { mark_[index(x, y)] = 0; }
+    // Counts per row, the sums over rectangles and the distances to the
+    // marks; call once all is marked.
+    void finish()
+    {
+        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
+        sums_.assign(stride * (static_cast<std::size_t>(h_) + 1), 0);
+        rowCount_.assign(static_cast<std::size_t>(h_), 0);
+        total_ = 0;
+        for (int y = 0; y < h_; ++y) {
+            int row = 0;
+            const std::size_t above = static_cast<std::size_t>(y) * stride, here = above + stride;
+            for (int x = 0; x < w_; ++x) {
+                row += mark_[index(x, y)];
+                sums_[here + static_cast<std::size_t>(x) + 1] = sums_[above + static_cast<std::size_t>(x) + 1] + row;
+            }
+            rowCount_[static_cast<std::size_t>(y)] = row;
+            total_ += row;
+        }
+        // The marked pixels nearest the disk's centre, of all and of those
+        // within the disk (squared distances: one root each at the end).
+        const double inf = std::numeric_limits<double>::infinity();
+        const double line2 = lineRadius_ * lineRadius_;
+        double inner2 = inf, innerLine2 = inf;
+        lineTotal_ = 0;
+        for (int y = 0; y < h_; ++y) {
+            if (rowCount_[static_cast<std::size_t>(y)] == 0) continue;
+            const double dy = y + 0.5 - lineCy_;
+            for (int x = 0; x < w_; ++x) {
+                if (!mark_[index(x, y)]) continue;
+                const double dx = x + 0.5 - lineCx_, r2 = dx * dx + dy * dy;
+                inner2 = std::min(inner2, r2);
+                if (r2 <= line2) {
+                    ++lineTotal_;
+                    innerLine2 = std::min(innerLine2, r2);
+                }
+            }
+        }
+        inner_ = std::sqrt(inner2);
+        innerLine_ = std::sqrt(innerLine2);
+        distances(distance_, [](int, int) { return true; });
+        // When every marked pixel lies within the disk the two are the same.
+        // Counting from every marked pixel only ever makes a distance less.
+        lineDistanceSame_ = !ownLineDistances_ || lineTotal_ == total_;
+        if (!lineDistanceSame_)
+            distances(lineDistance_, [this, line2](int x, int y) {
+                const double dx = x + 0.5 - lineCx_, dy = y + 0.5 - lineCy_;
+                return dx * dx + dy * dy <= line2;
+            });
+    }
+    // How far from the disk's centre the nearest marked pixel's centre
+    // lies, and the nearest a line may colour (infinite when none).
+    double innerRadius() const { return inner_; }
+    double innerLineRadius() const { return innerLine_; }
+    // The great circles' lines colour only pixels with their centres in
+    // this disk: the marked pixels outside it count for no line. With
+    // `ownDistances` lineDistanceAt counts from those within it alone (worth
+    // its own pass when many marked pixels lie outside); else from all.
+    void setLineDisk(double cx, double cy, double radius, bool ownDistances)
+    {
+        lineCx_ = cx, lineCy_ = cy, lineRadius_ = radius;
+        ownLineDistances_ = ownDistances;
+    }
+    // The marked pixels a line may colour.
+    std::int64_t lineTotal() const { return lineTotal_; }
+    std::int64_t total() const { return total_; }
+    const std::vector<int>& rowCount() const { return rowCount_; }
+    // Some pixel of the rectangle [x0, x1] × [y0, y1] within the rows
+    // [top, bottom) is marked.
+    bool meets(double x0, double y0, double x1, double y1, int top = 0, int bottom = 1 << 30) const
+    {
+        int a, b, c, d;
+        if (!clip(x0, y0, x1, y1, a, b, c, d)) return false;
+        b = std::max(b, top);
+        d = std::min(d, bottom - 1);
+        if (b > d) return false;
+        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
+        auto sum = [&](int x, int y) { return sums_[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
+        return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b) > 0;
+    }
+
+    // How many pixels, across or down whichever is more, the pixel under
+    // (x, y) lies from the nearest marked one (at most 255); a point
+    // outside the image counts from the nearest pixel inside.
+    int distanceAt(double x, double y) const { return distance_[nearestIndex(x, y)]; }
+    // The same, from the nearest marked pixel a line may colour (or less).
+    int lineDistanceAt(double x, double y) const
+    {
+        return (lineDistanceSame_ ? distance_ : lineDistance_)[nearestIndex(x, y)];
+    }
+
+    // Pixel (x, y)'s place in a row-by-row array of the image's pixels.
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
+    }
+
+private:
+    // The pixel under (x, y), or the nearest one inside the image (without
+    // a library call: this is asked for every point of every plane).
+    std::size_t nearestIndex(double x, double y) const
+    {
+        const int i = static_cast<int>(x > 0 ? std::min(x, w_ - 1.0) : 0.0);
+        const int j = static_cast<int>(y > 0 ? std::min(y, h_ - 1.0) : 0.0);
+        return index(i, j);
+    }
+    // The distances to the marked pixels for which seed(x, y) holds: one
+    // pass down, one up, each from the neighbours already passed.
+    template <typename Seed>
+    void distances(std::vector<std::uint8_t>& distance, Seed&& seed)
+    {
+        distance.assign(mark_.size(), 255);
+        const int w = w_;
+        auto step = [](int d) { return std::min(d + 1, 255); };
+        for (int y = 0; y < h_; ++y) {
+            std::uint8_t* row = &distance[index(0, y)];
+            const std::uint8_t* up = y > 0 ? row - w : nullptr;
+            const char* marked = &mark_[index(0, y)];
+            for (int x = 0; x < w; ++x) {
+                if (marked[x] && seed(x, y)) {
+                    row[x] = 0;
+                    continue;
+                }
+                int d = row[x];
+                if (x > 0) d = std::min(d, step(row[x - 1]));
+                if (up) {
+                    d = std::min(d, step(up[x]));
+                    if (x > 0) d = std::min(d, step(up[x - 1]));
+                    if (x + 1 < w) d = std::min(d, step(up[x + 1]));
+                }
+                row[x] = static_cast<std::uint8_t>(d);
+            }
+        }
+        for (int y = h_ - 1; y >= 0; --y) {
+            std::uint8_t* row = &distance[index(0, y)];
+            const std::uint8_t* down = y + 1 < h_ ? row + w : nullptr;
+            for (int x = w - 1; x >= 0; --x) {
+                int d = row[x];
+                if (x + 1 < w) d = std::min(d, step(row[x + 1]));
+                if (down) {
+                    d = std::min(d, step(down[x]));
+                    if (x + 1 < w) d = std::min(d, step(down[x + 1]));
+                    if (x > 0) d = std::min(d, step(down[x - 1]));
+                }
+                row[x] = static_cast<std::uint8_t>(d);
+            }
+        }
+    }
+    // The whole pixels of the rectangle within the image; false when none.
+    bool clip(double x0, double y0, double x1, double y1, int& a, int& b, int& c, int& d) const
+    {
+        if (!(x0 <= x1 && y0 <= y1) || !(x1 >= 0 && y1 >= 0 && x0 < w_ && y0 < h_)) return false;  // also NaN
+        a = static_cast<int>(std::max(0.0, std::floor(x0)));
+        b = static_cast<int>(std::max(0.0, std::floor(y0)));
+        c = static_cast<int>(std::min(double(w_ - 1), std::floor(x1)));
+        d = static_cast<int>(std::min(double(h_ - 1), std::floor(y1)));
+        return a <= c && b <= d;
+    }
+
+    int w_, h_;
+    std::vector<char> mark_;
+    std::vector<std::int32_t> sums_;
+    std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
+    double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
+    double inner_ = 0, innerLine_ = 0;
+    bool lineDistanceSame_ = true, ownLineDistances_ = false;
+    std::int64_t lineTotal_ = 0;
+    std::vector<int> rowCount_;
+    std::int64_t total_ = 0;
+};
+
+// The rows of the dirty pixels (marked and finished) split into bands, and
+// which bands, and which rows of them, a shape may colour a dirty pixel in.
+class DirtyRowBands {
+public:
+    // `edges`: the bands' first rows, then the end of the last.
+    DirtyRowBands(const DirtyPixels& dirty, std::vector<int> edges) : dirty_(dirty), edges_(std::move(edges))
+    {
+        const std::vector<int>& rowCount = dirty.rowCount();
+        firstRow_ = 0, lastRow_ = dirty.height() - 1;
+        while (firstRow_ <= lastRow_ && rowCount[static_cast<std::size_t>(firstRow_)] == 0) ++firstRow_;
+        while (lastRow_ >= firstRow_ && rowCount[static_cast<std::size_t>(lastRow_)] == 0) --lastRow_;
+    }
+    int count() const { return static_cast<int>(edges_.size()) - 1; }
+    // Band b holds the rows bandTop(b) .. bandBottom(b) − 1.
+    int bandTop(int band) const { return edges_[std::size_t(band)]; }
+    int bandBottom(int band) const { return edges_[std::size_t(band) + 1]; }
+    // The band holding a row.
+    int bandOf(int row) const
+    {
+        return static_cast<int>(std::upper_bound(edges_.begin(), edges_.end(), row) - edges_.begin()) - 1;
+    }
+    // How far, across or down, from the point (x, y) a segment of a thin
+    // line colours no dirty pixel: the point lies within half a pixel of
+    // its pixel's centre.
+    double clearAt(double x, double y) const { return dirty_.lineDistanceAt(x, y) - 0.5 - kSegmentReach; }
+    // The bands in which some pixel of the rectangle is dirty (bit per band).
+    std::uint64_t bandsMet(double x0, double y0, double x1, double y1) const;
+    // Calls out(band, first row, last row) for the rows of each band in
+    // which the segment e (x0, y0, x1, y1) may colour a dirty pixel (rows
+    // without dirty pixels left off either end), found by walking along
+    // the segment: where the nearest dirty pixel a line may colour is far,
+    // in strides that stay clear of it (a point a stride away lies at most
+    // as far across or down); near one, a pixel at a time, the rows its
+    // points lie in noted, then widened by a thin line's reach.
+    template <typename Out>
+    void dirtyRows(const double* e, Out&& out) const;
+
+private:
+    const DirtyPixels& dirty_;
+    std::vector<int> edges_;
+    int firstRow_ = 0, lastRow_ = -1;  // the first and last rows with dirty pixels
+};
+
+template <typename Out>
+void DirtyRowBands::dirtyRows(const double* e, Out&& out) const
+{
+    if (firstRow_ > lastRow_) return;
+    const std::vector<int>& rowCount = dirty_.rowCount();
+    const int mostSteps = 4 * (dirty_.width() + dirty_.height()) + 16;
+    int steps = 0;
+    // Along the longer axis u, the other v.
+    const bool steep = std::fabs(e[3] - e[1]) > std::fabs(e[2] - e[0]);
+    double u0 = e[steep ? 1 : 0], v0 = e[steep ? 0 : 1], u1 = e[steep ? 3 : 2], v1 = e[steep ? 2 : 3];
+    if (u1 < u0) std::swap(u0, u1), std::swap(v0, v1);
+    const double slope = u1 > u0 ? (v1 - v0) / (u1 - u0) : 0;  // |slope| ≤ 1
+    constexpr double kStep = 1;
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    for (double u = u0; u <= u1;) {
+        if (++steps > mostSteps) {  // a segment far longer than the image: all its rows
+            top = std::min(e[1], e[3]), bottom = std::max(e[1], e[3]);
+            break;
+        }
+        const double v = v0 + (u - u0) * slope;
+        const double clear = clearAt(steep ? v : u, steep ? u : v);
+        if (clear >= kStep) {
+            u += clear;
+            continue;
+        }
+        const double end = std::min(u + kStep, u1);
+        const double ya = steep ? u : v, yb = steep ? end : v0 + (end - u0) * slope;
+        top = std::min({top, ya, yb});
+        bottom = std::max({bottom, ya, yb});
+        u += kStep;
+    }
+    if (!(top <= bottom)) return;
+    // The pixels with their centres within reach of those points.
+    int from = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstRow_, lastRow_ + 1));
+    int to = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstRow_ - 1, lastRow_));
+    while (from <= to && rowCount[static_cast<std::size_t>(from)] == 0) ++from;
+    while (to >= from && rowCount[static_cast<std::size_t>(to)] == 0) --to;
+    if (from > to) return;
+    for (int b = bandOf(from); b < count() && bandTop(b) <= to; ++b) {
+        int a = std::max(from, bandTop(b)), z = std::min(to, bandBottom(b) - 1);
+        while (a <= z && rowCount[static_cast<std::size_t>(a)] == 0) ++a;
+        while (z >= a && rowCount[static_cast<std::size_t>(z)] == 0) --z;
+        if (a <= z) out(b, a, z);
+    }
+}
+
+// The pixels of an image covered whole (opaque) by the halos drawn after
+// the plane looked at: a bit per pixel, row by row.
+class CoveredPixels {
+public:
+    CoveredPixels(int width, int height)
+        : width_(width), height_(height), words_(static_cast<std::size_t>(width + 63) / 64),
+          bits_(words_ * static_cast<std::size_t>(height), 0)
+    {
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The pixels x0..x1 of row y (within the image) are all covered whole.
+    bool covered(int y, int x0, int x1) const
+    {
+        const std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
+        for (int x = x0; x <= x1;) {
+            const int bit = x % 64, n = std::min(64 - bit, x1 - x + 1);
+            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
+            if ((row[std::size_t(x / 64)] & want) != want) return false;
+            x += n;
+        }
+        return true;
+    }
+    // Notes the pixels a stroke's pixels cover whole (alpha 255): drawn
+    // over anything, they show the stroke's colour alone.
+    void add(const StrokePixels& h)
+    {
+        for (const StrokePixels::Run& r : h.runs) {
+            if (r.y < 0 || r.y >= height_) continue;
+            std::uint64_t* row = &bits_[static_cast<std::size_t>(r.y) * words_];
+            for (int m = 0; m < r.n; ++m) {
+                const int x = r.x + m;
+                if (x >= 0 && x < width_ && h.px[r.at + std::uint32_t(m)] >> 24 == 0xff)
+                    row[std::size_t(x / 64)] |= std::uint64_t(1) << (x % 64);
+            }
+        }
+    }
+
+private:
+    int width_, height_;
+    std::size_t words_;
+    std::vector<std::uint64_t> bits_;
+};
+
+}  // namespace Corvale
