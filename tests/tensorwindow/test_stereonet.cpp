@@ -545,52 +545,31 @@ private slots:
     // The ways many planes and many selected planes are drawn from the last
     // ones apply to an image the painter writes as it is; through a painter
     // moved by whole pixels every plane is drawn one after another (by
-    // bands), and the picture is the same, moved.
+    // bands), and the picture is the same, moved. In three sets and in one
+    // tight set (every plane within about 1°) the last planes leave the
+    // pixels along the sets' edges open, and every plane is drawn whole
+    // over them.
     void lastPlanesFirstMatchPlaneAfterPlane_data()
     {
+        using benchsets::Mix;
         QTest::addColumn<int>("side");
         QTest::addColumn<int>("selectEvery");
         QTest::addColumn<int>("planes");
-        QTest::addColumn<bool>("sets");
-        QTest::newRow("planes of every orientation, many halos") << 150 << 7 << 24000 << false;
-        QTest::newRow("planes in sets, many halos") << 170 << 7 << 30000 << true;
-        QTest::newRow("planes in sets, two selected") << 160 << 15000 << 30000 << true;
+        QTest::addColumn<int>("mix");
+        QTest::newRow("planes of every orientation, many halos") << 150 << 7 << 24000 << int(Mix::Random);
+        QTest::newRow("planes in sets, many halos") << 170 << 7 << 30000 << int(Mix::TwoSets);
+        QTest::newRow("planes in sets, two selected") << 160 << 15000 << 30000 << int(Mix::TwoSets);
+        QTest::newRow("one tight set") << 150 << 30010 << 30000 << int(Mix::TightSet);
+        QTest::newRow("one tight set, many selected") << 170 << 97 << 30000 << int(Mix::TightSet);
+        QTest::newRow("three sets") << 150 << 30010 << 30000 << int(Mix::ThreeSets);
     }
     void lastPlanesFirstMatchPlaneAfterPlane()
     {
         QFETCH(int, side);
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
-        QFETCH(bool, sets);
-        const StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
-        int inked = 0;
-        const int differ = differFromPlaneAfterPlane(in, side, inked);
-        QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
-    }
-
-    // Planes in three sets and in one tight set (every plane within about
-    // 1°), where the last planes leave the pixels along the set's edges
-    // open and every plane is drawn whole over them: the picture of every
-    // plane drawn one after another (a painter moved by whole pixels takes
-    // none of the fast paths).
-    void mixesMatchPlaneAfterPlane_data()
-    {
-        QTest::addColumn<int>("side");
-        QTest::addColumn<int>("selectEvery");
-        QTest::addColumn<int>("planes");
-        QTest::addColumn<int>("mix");
-        QTest::newRow("one tight set") << 150 << 0 << 30000 << int(benchsets::Mix::TightSet);
-        QTest::newRow("one tight set, many selected") << 170 << 97 << 30000 << int(benchsets::Mix::TightSet);
-        QTest::newRow("three sets") << 150 << 0 << 30000 << int(benchsets::Mix::ThreeSets);
-    }
-    void mixesMatchPlaneAfterPlane()
-    {
-        QFETCH(int, side);
-        QFETCH(int, selectEvery);
-        QFETCH(int, planes);
         QFETCH(int, mix);
-        StereonetInputs in = manyPlanes(side, selectEvery > 0 ? selectEvery : planes + 10, planes,
-                                        static_cast<benchsets::Mix>(mix));
+        const StereonetInputs in = manyPlanes(side, selectEvery, planes, static_cast<benchsets::Mix>(mix));
         int inked = 0;
         const int differ = differFromPlaneAfterPlane(in, side, inked);
         QVERIFY(inked > 200);
