@@ -553,8 +553,12 @@ bool StereonetView::event(QEvent* e)
 
 void StereonetView::takeDrawnPicture()
 {
-    if (!drawer_) return;
-    if (const std::shared_ptr<Job> job = drawer_->takeDone()) jobDone(job);
+    // Called from the event loop (the drawing thread's queued call): what
+    // taking the picture throws is reported, never let through Qt.
+    runReporting([this] {
+        if (!drawer_) return;
+        if (const std::shared_ptr<Job> job = drawer_->takeDone()) jobDone(job);
+    });
 }
 
 void StereonetView::jobDone(const std::shared_ptr<Job>& job)
