@@ -6,6 +6,7 @@
 // back). They know nothing of what is drawn but lines, dots and strokes.
 #pragma once
 
+#include "render/pixellines.h"
 #include "render/surface.h"
 
 #include <QRect>
@@ -64,6 +65,8 @@ public:
     {
         const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         sums_.assign(stride * (static_cast<std::size_t>(h_) + 1), 0);
+        words_ = (static_cast<std::size_t>(w_) + 63) / 64;
+        bits_.assign(words_ * static_cast<std::size_t>(h_), 0);
         rowCount_.assign(static_cast<std::size_t>(h_), 0);
         total_ = 0;
         for (int y = 0; y < h_; ++y) {
@@ -71,6 +74,8 @@ public:
             const std::size_t above = static_cast<std::size_t>(y) * stride, here = above + stride;
             for (int x = 0; x < w_; ++x) {
                 row += mark_[index(x, y)];
+                if (mark_[index(x, y)])
+                    bits_[static_cast<std::size_t>(y) * words_ + static_cast<std::size_t>(x >> 6)] |= std::uint64_t(1) << (x & 63);
                 sums_[here + static_cast<std::size_t>(x) + 1] = sums_[above + static_cast<std::size_t>(x) + 1] + row;
             }
             rowCount_[static_cast<std::size_t>(y)] = row;
@@ -138,6 +143,21 @@ public:
         return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b) > 0;
     }
 
+    // Some pixel of row y (within the image) among x0..x1 (clipped to it)
+    // is marked.
+    bool markedIn(int y, int x0, int x1) const
+    {
+        x0 = std::max(x0, 0), x1 = std::min(x1, w_ - 1);
+        if (x0 > x1) return false;
+        const std::uint64_t* r = &bits_[static_cast<std::size_t>(y) * words_];
+        const int a = x0 >> 6, b = x1 >> 6;
+        const std::uint64_t first = ~std::uint64_t(0) << (x0 & 63), last = ~std::uint64_t(0) >> (63 - (x1 & 63));
+        if (a == b) return (r[a] & first & last) != 0;
+        if (r[a] & first) return true;
+        for (int k = a + 1; k < b; ++k)
+            if (r[k]) return true;
+        return (r[b] & last) != 0;
+    }
     // How many pixels, across or down whichever is more, the pixel under
     // (x, y) lies from the nearest marked one (at most 255); a point
     // outside the image counts from the nearest pixel inside.
@@ -219,6 +239,8 @@ private:
     int w_, h_;
     std::vector<char> mark_;
     std::vector<std::int32_t> sums_;
+    std::vector<std::uint64_t> bits_;  // the marks, a bit each, row by row
+    std::size_t words_ = 0;            // the words of a row of bits_
     std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
     double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
     double inner_ = 0, innerLine_ = 0;
@@ -256,12 +278,9 @@ public:
     // The bands in which some pixel of the rectangle is dirty (bit per band).
     std::uint64_t bandsMet(double x0, double y0, double x1, double y1) const;
     // Calls out(band, first row, last row) for the rows of each band in
-    // which the segment e (x0, y0, x1, y1) may colour a dirty pixel (rows
-    // without dirty pixels left off either end), found by walking along
-    // the segment: where the nearest dirty pixel a line may colour is far,
-    // in strides that stay clear of it (a point a stride away lies at most
-    // as far across or down); near one, a pixel at a time, the rows its
-    // points lie in noted, then widened by a thin line's reach.
+    // which the thin line's segment e (x0, y0, x1, y1) may colour a dirty
+    // pixel, each range starting and ending on such a row: the rows of the
+    // pixels it may colour (eachRunUnderThinSegment) that hold a dirty one.
     template <typename Out>
     void dirtyRows(const double* e, Out&& out) const;
 
@@ -275,46 +294,33 @@ template <typename Out>
 void DirtyRowBands::dirtyRows(const double* e, Out&& out) const
 {
     if (firstRow_ > lastRow_) return;
-    const std::vector<int>& rowCount = dirty_.rowCount();
-    const int mostSteps = 4 * (dirty_.width() + dirty_.height()) + 16;
-    int steps = 0;
-    // Along the longer axis u, the other v.
-    const bool steep = std::fabs(e[3] - e[1]) > std::fabs(e[2] - e[0]);
-    double u0 = e[steep ? 1 : 0], v0 = e[steep ? 0 : 1], u1 = e[steep ? 3 : 2], v1 = e[steep ? 2 : 3];
-    if (u1 < u0) std::swap(u0, u1), std::swap(v0, v1);
-    const double slope = u1 > u0 ? (v1 - v0) / (u1 - u0) : 0;  // |slope| ≤ 1
-    constexpr double kStep = 1;
-    double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    for (double u = u0; u <= u1;) {
-        if (++steps > mostSteps) {  // a segment far longer than the image: all its rows
-            top = std::min(e[1], e[3]), bottom = std::max(e[1], e[3]);
-            break;
-        }
-        const double v = v0 + (u - u0) * slope;
-        const double clear = clearAt(steep ? v : u, steep ? u : v);
-        if (clear >= kStep) {
-            u += clear;
-            continue;
-        }
-        const double end = std::min(u + kStep, u1);
-        const double ya = steep ? u : v, yb = steep ? end : v0 + (end - u0) * slope;
-        top = std::min({top, ya, yb});
-        bottom = std::max({bottom, ya, yb});
-        u += kStep;
+    // The rows met in each band: a segment meets a few bands at most.
+    std::uint64_t met = 0;
+    int top[64], bottom[64];
+    bool manyBands = false;
+    eachRunUnderThinSegment(e[0], e[1], e[2], e[3], 0, dirty_.width(), dirty_.height(), firstRow_, lastRow_ + 1,
+                            [&](int y, int x0, int x1) {
+                                if (!dirty_.markedIn(y, x0, x1)) return;
+                                const int band = bandOf(y);
+                                if (band >= 64) {
+                                    manyBands = true;
+                                    return;
+                                }
+                                const std::uint64_t bit = std::uint64_t(1) << band;
+                                if (!(met & bit)) top[band] = bottom[band] = y;
+                                top[band] = std::min(top[band], y), bottom[band] = std::max(bottom[band], y);
+                                met |= bit;
+                            });
+    for (std::uint64_t m = met; m; m &= m - 1) {
+        const int band = __builtin_ctzll(m);
+        out(band, top[band], bottom[band]);
     }
-    if (!(top <= bottom)) return;
-    // The pixels with their centres within reach of those points.
-    int from = static_cast<int>(std::clamp<double>(std::floor(top - kSegmentReach), firstRow_, lastRow_ + 1));
-    int to = static_cast<int>(std::clamp<double>(std::floor(bottom + kSegmentReach), firstRow_ - 1, lastRow_));
-    while (from <= to && rowCount[static_cast<std::size_t>(from)] == 0) ++from;
-    while (to >= from && rowCount[static_cast<std::size_t>(to)] == 0) --to;
-    if (from > to) return;
-    for (int b = bandOf(from); b < count() && bandTop(b) <= to; ++b) {
-        int a = std::max(from, bandTop(b)), z = std::min(to, bandBottom(b) - 1);
-        while (a <= z && rowCount[static_cast<std::size_t>(a)] == 0) ++a;
-        while (z >= a && rowCount[static_cast<std::size_t>(z)] == 0) --z;
-        if (a <= z) out(b, a, z);
-    }
+    if (!manyBands) return;
+    // Bands past the 64th (not used by the redraws): row by row.
+    eachRunUnderThinSegment(e[0], e[1], e[2], e[3], 0, dirty_.width(), dirty_.height(), firstRow_, lastRow_ + 1,
+                            [&](int y, int x0, int x1) {
+                                if (bandOf(y) >= 64 && dirty_.markedIn(y, x0, x1)) out(bandOf(y), y, y);
+                            });
 }
 
 // The pixels of an image covered whole (opaque) by the halos drawn after

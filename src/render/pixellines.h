@@ -54,6 +54,76 @@ Steps stepsMeetingRows(int m0, int m1, std::int32_t top, std::int32_t step, int 
 Steps stepsInsideRows(int from, int to, std::int32_t top, std::int32_t step, int rowTop, int rowBottom);
 }  // namespace PixelLines
 
+// Calls run(y, x0, x1) for rows of the rows [top, bottom), of an image
+// `width` × `height`, holding the pixels that the thin line's segment from
+// (ax, ay) to (bx, by) may colour, or any segment whose two ends lie within
+// `rho` of its own: in each row those of columns x0..x1 (a row maybe more
+// than once, in no particular order). Along its longer axis a segment
+// colours the pixels from the one holding its first end to the one holding
+// its last, in each the two across from where its line crosses the pixel's
+// centre line (strokeThinPolyline). Its ends are placed to 1/64 pixel and
+// its steps drift less than 1/8 pixel across: the two pixels are taken
+// within 0.2 pixel of the crossing. A segment with ends within rho crosses
+// each centre line within rho · (1 + |slope|) of this one's, and one more
+// tenth of a pixel at the pixels past its ends (its slope differs a
+// little); near the diagonal, where it may run along the other axis, both
+// axes are taken.
+template <typename Run>
+inline void eachRunUnderThinSegment(double ax, double ay, double bx, double by, double rho, int width, int height,
+                                    int top, int bottom, Run&& run)
+{
+    const double dx = bx - ax, dy = by - ay;
+    if (!(std::isfinite(dx) && std::isfinite(dy) && rho >= 0)) return;
+    constexpr double kPlaced = 1.0 / 16, kDrift = 0.2;
+    const double turn = 4 * rho + kPlaced;
+    for (int steep = 0; steep < 2; ++steep) {
+        if (steep ? std::fabs(dy) < std::fabs(dx) - turn : std::fabs(dy) > std::fabs(dx) + turn) continue;
+        double u0 = steep ? ay : ax, v0 = steep ? ax : ay, u1 = steep ? by : bx, v1 = steep ? bx : by;
+        if (u1 < u0) std::swap(u0, u1), std::swap(v0, v1);
+        const bool runs = u1 - u0 > kPlaced;
+        const double slope = runs ? (v1 - v0) / (u1 - u0) : 0.0;
+        const double spread =
+            kDrift + rho * (1 + std::fabs(slope)) + (rho > 0 ? 0.1 : 0.0) + (runs ? 0.0 : std::fabs(v1 - v0));
+        const int along = steep ? height : width, across = steep ? width : height;
+        const double first = std::max(std::floor(u0 - rho - kPlaced), 0.0);
+        const double last = std::min(std::floor(u1 + rho + kPlaced), along - 1.0);
+        if (!(first <= last)) continue;
+        // Pixel i along is crossed at start + i · slope, less half a pixel
+        // (the upper of its two pixels across starts there).
+        const double start = v0 + (0.5 - u0) * slope - 0.5;
+        if (steep) {
+            const int i0 = std::max(static_cast<int>(first), top), i1 = std::min(static_cast<int>(last), bottom - 1);
+            for (int i = i0; i <= i1; ++i) {
+                const double at = start + i * slope;
+                if (!(at > -spread - 2 && at < across + spread)) continue;
+                const int x0 = std::max(static_cast<int>(at - spread + 8) - 8, 0);
+                const int x1 = std::min(static_cast<int>(at + spread + 8) - 7, across - 1);
+                if (x0 <= x1) run(i, x0, x1);
+            }
+            continue;
+        }
+        // Row j holds the pixels of the columns crossed within
+        // [j − 1 − spread, j + 1 + spread).
+        const double lo = std::min(start + first * slope, start + last * slope) - spread;
+        const double hi = std::max(start + first * slope, start + last * slope) + spread;
+        if (!(hi > -2 && lo < across + 1)) continue;
+        const int j0 = std::max(static_cast<int>(std::floor(std::max(lo, -2.0))), std::max(top, 0));
+        const int j1 = std::min(static_cast<int>(std::floor(std::min(hi, across + 1.0))) + 1,
+                                std::min(bottom, across) - 1);
+        for (int j = j0; j <= j1; ++j) {
+            double c0 = first, c1 = last;
+            if (slope != 0) {
+                const double p = (j - 1 - spread - start) / slope, q = (j + 1 + spread - start) / slope;
+                c0 = std::max(c0, std::floor(std::min(p, q)));
+                c1 = std::min(c1, std::ceil(std::max(p, q)));
+            } else if (!(start >= j - 1 - spread && start < j + 1 + spread)) {
+                continue;
+            }
+            if (c0 <= c1) run(j, static_cast<int>(c0), static_cast<int>(c1));
+        }
+    }
+}
+
 // Calls run(y, x0, x1) for each row, of the rows [top, bottom), of the
 // pixels (of an image `width` wide) with their centres within w of the
 // segment from (ax, ay) to (bx, by), across or down: those of columns

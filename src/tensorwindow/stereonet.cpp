@@ -695,9 +695,9 @@ private:
 // primitive). So every plane of a bin draws the points of its circle within
 // ρ = radius · (half the bin's width + half its height, in radians) of
 // those of the circle of the bin's centre, its segments within ρ of that
-// circle's, and the pixels they colour within ρ and a thin line's reach
-// (kSegmentReach, across or down) of them; its dots within ρ and kDotReach
-// of the centre's. A pixel outside every bin's reach is left as it lies
+// circle's, and only pixels that a thin segment with its ends within ρ of
+// the centre's may colour (eachRunUnderThinSegment); its dots within ρ and
+// kDotReach of the centre's. A pixel outside every bin's reach is left as it lies
 // under the layer; a plane whose bins reach no pixel still to be drawn
 // need not be worked out. Not built (nothing known) when the planes spread
 // over too many bins (planes of every orientation reach nearly every pixel
@@ -785,8 +785,11 @@ private:
         Kind kind;
         std::uint64_t cell;
         std::int64_t planes;  // how many planes lie in it
-        std::array<double, 62> xy;
+        std::size_t at;       // where its points start in points_
     };
+    // Bin b's points: a circle's 31, a dot's one (x, y pairs).
+    const double* xy(const Bin& b) const { return &points_[b.at]; }
+    std::vector<double> points_;
     std::vector<Bin> bins_;
     CellTable index_;                  // a bin's place in bins_, by its key
     std::vector<std::uint32_t> live_;  // per bin, as live() tells
@@ -814,11 +817,16 @@ void PlaneBins::eachRunOf(std::size_t b, int top, int bottom, Run&& run, int k) 
             x1 = std::min(x1, static_cast<int>(std::floor(cx_ + h - 0.5)));
             if (x0 <= x1) run(y, x0, x1);
         };
-        for (int j = k ? k : 1; j <= (k ? k : 30); ++j)
-            eachRun(bin.xy[std::size_t(2 * j - 2)], bin.xy[std::size_t(2 * j - 1)], bin.xy[std::size_t(2 * j)],
-                    bin.xy[std::size_t(2 * j + 1)], rho_ + kSegmentReach, top, bottom, inDisk);
+        for (int j = k ? k : 1; j <= (k ? k : 30); ++j) {
+            // A segment wholly above or below the rows reaches none of them.
+            const double* p = xy(bin);
+            const double ya = p[2 * j - 1], yb = p[2 * j + 1];
+            if (std::max(ya, yb) + rho_ + 2 < top || std::min(ya, yb) - rho_ - 2 >= bottom) continue;
+            eachRunUnderThinSegment(p[2 * j - 2], ya, p[2 * j], yb, rho_, width_, height_, top, bottom, inDisk);
+        }
     } else {
-        eachRun(bin.xy[0], bin.xy[1], bin.xy[0], bin.xy[1], rho_ + kDotReach, top, bottom, run);
+        const double* p = xy(bin);
+        eachRun(p[0], p[1], p[0], p[1], rho_ + kDotReach, top, bottom, run);
     }
 }
 
@@ -832,6 +840,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
     shear_ = in.tmaxOnPlane;
     traction_ = in.tractions;
     bins_.clear();
+    points_.clear();
     index_.clear();
     live_.clear();
     // The bins are as small as the planes' spread allows: a few thousand
@@ -942,17 +951,22 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
     }
     // Each with its centre's shapes.
     bool fits = true;
+    std::size_t circles = 0;
+    all.each([&](std::uint64_t k, std::uint32_t) { circles += k % 3 == Circle; });
+    bins_.reserve(all.size());
+    points_.reserve(62 * circles + 2 * (all.size() - circles));
     all.each([&](std::uint64_t k, std::uint32_t planes) {
         if (!fits) return;
         const auto kind = static_cast<Kind>(k % 3);
-        Bin bin{kind, k / 3, planes, {}};
+        Bin bin{kind, k / 3, planes, points_.size()};
+        points_.resize(points_.size() + (kind == Circle ? 62 : 2));
+        double* p = &points_[bin.at];
         const double a = centre(bin.cell / std::uint64_t(down_)), d = centre(bin.cell % std::uint64_t(down_));
         if (kind == Circle) {
-            LoadGCPoly(a, d, geo, bin.xy.data());
-            fits = allFinite(bin.xy.data(), 62);
+            LoadGCPoly(a, d, geo, p);
+            fits = allFinite(p, 62);
         } else {
-            fits = kind == Pole ? projectPole(a, d, geo, bin.xy[0], bin.xy[1])
-                                : projectDirection(a, d, geo, bin.xy[0], bin.xy[1]);
+            fits = kind == Pole ? projectPole(a, d, geo, p[0], p[1]) : projectDirection(a, d, geo, p[0], p[1]);
         }
         index_.insert(k, static_cast<std::uint32_t>(bins_.size()));
         bins_.push_back(bin);
@@ -996,7 +1010,18 @@ void PlaneBins::findLive(const DirtyPixels& dirty)
         for (std::int64_t n = a - 1; n < b; ++n) {
             std::uint32_t m = 0;
             const int parts = bins_[std::size_t(n)].kind == Circle ? 30 : 1;
+            const Bin& bin = bins_[std::size_t(n)];
             for (int k = 1; k <= parts; ++k) {
+                // Far from every dirty pixel: each point of the segment (the
+                // dot) lies within the clear surroundings of an end.
+                const double* e = xy(bin) + (parts > 1 ? 2 * k - 2 : 0);
+                if (parts > 1) {
+                    auto clear = [&](double x, double y) { return dirty.lineDistanceAt(x, y) - 0.5 - kSegmentReach - rho_; };
+                    if (clear(e[0], e[1]) + clear(e[2], e[3]) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1])))
+                        continue;
+                } else if (dirty.distanceAt(e[0], e[1]) > rho_ + kDotReach + 1) {
+                    continue;
+                }
                 bool met = false;
                 eachRunOf(
                     std::size_t(n), 0, height_,
@@ -1198,6 +1223,9 @@ void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, s
         // one of its ends.
         if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
         item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
+        if (!dirty_.meets(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
+                          std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach))
+            continue;
         rows_->dirtyRows(e, [&](int band, int top, int bottom) {
             item.r0 = static_cast<std::int16_t>(top);
             item.r1 = static_cast<std::int16_t>(bottom);

@@ -104,6 +104,62 @@ private slots:
         QVERIFY(hits > 100);  // the segments did meet the dirty pixels
     }
 
+    // Every pixel a thin segment colours, whose ends lie within rho of the
+    // segment asked about, lies in a run eachRunUnderThinSegment gives for
+    // it; and the runs stay narrow (at rho 0 at most four pixels across
+    // per pixel along, far fewer than a band of kSegmentReach would give).
+    void runsUnderThinSegmentHoldEveryPixelItColours_data()
+    {
+        QTest::addColumn<double>("rho");
+        QTest::newRow("the segment itself") << 0.0;
+        QTest::newRow("ends within a third of a pixel") << 0.33;
+        QTest::newRow("ends within two pixels") << 2.0;
+    }
+    void runsUnderThinSegmentHoldEveryPixelItColours()
+    {
+        QFETCH(double, rho);
+        std::mt19937 rng(2026);
+        std::uniform_real_distribution<double> x(-20, kWidth + 20), y(-20, kHeight + 20), step(-30, 30), unit(0, 1);
+        QImage line(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        std::vector<char> inRun(std::size_t(kWidth) * kHeight);
+        long inked = 0, given = 0, along = 0;
+        for (int n = 0; n < 3000; ++n) {
+            double e[4] = {x(rng), y(rng), 0, 0};
+            e[2] = e[0] + step(rng), e[3] = e[1] + step(rng);
+            if (n % 5 == 0) e[3] = e[1] + (e[2] - e[0]) * (n % 10 == 0 ? 1 : -1);  // the diagonal
+            if (n % 7 == 0) e[2] = e[0] + 0.01 * (unit(rng) - 0.5);               // straight down
+            if (n % 11 == 0) e[2] = e[0] + 0.3, e[3] = e[1] - 0.2;                // shorter than a pixel
+            std::fill(inRun.begin(), inRun.end(), 0);
+            eachRunUnderThinSegment(e[0], e[1], e[2], e[3], rho, kWidth, kHeight, 0, kHeight, [&](int r, int c0, int c1) {
+                QVERIFY(r >= 0 && r < kHeight && c0 >= 0 && c1 < kWidth && c0 <= c1);
+                for (int c = c0; c <= c1; ++c) inRun[std::size_t(r) * kWidth + std::size_t(c)] = 1;
+            });
+            for (char m : inRun) given += m;
+            along += long(std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) + 2;
+            // A segment with each end moved by at most rho.
+            double moved[4];
+            for (int k = 0; k < 2; ++k) {
+                const double angle = 2 * M_PI * unit(rng), r = rho * std::sqrt(unit(rng));
+                moved[2 * k] = e[2 * k] + r * std::cos(angle), moved[2 * k + 1] = e[2 * k + 1] + r * std::sin(angle);
+            }
+            line.fill(0);
+            const PixelGrid grid{line.bits(), line.bytesPerLine(), kWidth, kHeight};
+            strokeThinPolyline(grid, moved, 2, 0, 0, 0xff000000u);
+            for (int r = 0; r < kHeight; ++r) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(line.constScanLine(r));
+                for (int c = 0; c < kWidth; ++c) {
+                    if (!row[c]) continue;
+                    ++inked;
+                    if (!inRun[std::size_t(r) * kWidth + std::size_t(c)])
+                        QFAIL(qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4) colours (%5, %6), in no run")
+                                             .arg(moved[0]).arg(moved[1]).arg(moved[2]).arg(moved[3]).arg(c).arg(r)));
+                }
+            }
+        }
+        QVERIFY(inked > 10000);
+        if (rho == 0) QVERIFY2(given < 4 * along, qPrintable(QString::number(double(given) / along)));
+    }
+
     // Covered whole are exactly the pixels an opaque pixel of a stroke
     // lies on, across the words of a row; runs off the image are passed by.
     void coveredPixelsAreTheOpaqueOnes()
