@@ -1628,20 +1628,36 @@ bool lookAtSelected(std::int64_t i, const StereonetGeometry& geo, const Stereone
 }
 
 // The planes kept, the last first, drawn in their order as drawPlane draws
-// them, of the great circle's halo the pieces needed.
+// them, of the great circle's halo the pieces needed; many of them by bands
+// of rows over the cores, each band drawing every plane in its rows.
 void drawKeptSelected(PainterSurface& g, const std::vector<KeptSelected>& kept)
 {
-    for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
-        const PlaneShapes& d = k->d;
-        if (d.circle) {
-            bool drawn = k->ready;
-            for (const StrokePixels& h : k->pixels) drawn = drawn && g.drawStrokePixels(h);
-            // Qt strokes a halo that lies far off the image itself.
-            if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(g, d);
+    auto drawKept = [&kept](Surface& bg, double top, double bottom) {
+        for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+            const PlaneShapes& d = k->d;
+            if (d.circle) {
+                auto* band = dynamic_cast<PainterSurface*>(&bg);
+                bool drawn = k->ready && band;
+                for (const StrokePixels& h : k->pixels) drawn = drawn && band->drawStrokePixels(h);
+                // Qt strokes a halo that lies far off the image itself.
+                if (!drawn && (k->whole || !k->pieces.empty())) strokeHalo(bg, d);
+            }
+            drawPlane(bg, d, false, top, bottom, nullptr, false);
         }
-        drawPlane(g, d, false, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                  nullptr, false);
+    };
+    constexpr std::size_t kBandedKept = 64;
+    const std::vector<int> edges = kept.size() >= kBandedKept ? g.rowBands() : std::vector<int>{};
+    if (edges.size() < 3) {
+        drawKept(g, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+        return;
     }
+    const int bands = static_cast<int>(edges.size()) - 1;
+    g.beginBands();
+    std::atomic<int> next{0};
+    runTogether(bands, [&](int) {
+        for (int b; (b = next.fetch_add(1)) < bands;)
+            g.drawBand(edges[std::size_t(b)], edges[std::size_t(b) + 1], drawKept);
+    });
 }
 
 // Many selected planes on an image, from the last back. A halo covers
@@ -1669,34 +1685,44 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
     CoveredPixels hidden(image->width(), image->height());
     std::vector<KeptSelected> kept;  // from the last back
     const int threads = std::min(coreCount(), 16);
-    std::vector<std::unique_ptr<PainterSurface::StrokeMaker>> makers(static_cast<std::size_t>(threads));
     constexpr std::size_t kBatch = 256;
+    // A batch from the last back, its planes handed out one at a time over
+    // a team: each plane looked at against the halos after the batch, its
+    // halo's pieces still needed worked out; then, on one thread, the
+    // planes kept and what their halos cover whole noted, and the batch
+    // before it taken.
+    std::size_t end = chosen.size();
     std::vector<KeptSelected> batch;
-    for (std::size_t end = chosen.size(); end > 0;) {
-        // A batch from the last back, over the cores: each plane looked at
-        // against the halos after the batch, its halo's pieces still needed
-        // worked out; then the planes kept, and what their halos cover
-        // whole, noted.
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
         const std::size_t begin = end > kBatch ? end - kBatch : 0;
         batch.assign(end - begin, KeptSelected());
-        parallelChunks(static_cast<std::int64_t>(end - begin), 8, threads, [&](std::int64_t a, std::int64_t b) {
-            std::unique_ptr<PainterSurface::StrokeMaker>& maker =
-                makers[static_cast<std::size_t>((a - 1) * threads / static_cast<std::int64_t>(end - begin))];
-            for (std::int64_t n = a - 1; n < b; ++n) {
-                KeptSelected& k = batch[std::size_t(n)];
-                if (!lookAtSelected(chosen[begin + std::size_t(n)], geo, in, hidden, k)) continue;
+        next = 0;
+    };
+    take();
+    StepBarrier barrier(threads);
+    runTogether(threads, [&](int) {
+        std::unique_ptr<PainterSurface::StrokeMaker> maker;
+        while (end > 0) {
+            const std::size_t begin = end - batch.size();
+            for (std::size_t n; (n = next.fetch_add(1)) < batch.size();) {
+                KeptSelected& k = batch[n];
+                if (!lookAtSelected(chosen[begin + n], geo, in, hidden, k)) continue;
                 if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g, strokeScratch(in));
                 strokeKeptHalo(k, *maker);
             }
-        });
-        for (std::size_t n = batch.size(); n-- > 0;) {
-            KeptSelected& k = batch[n];
-            if (!k.kept) continue;
-            for (const StrokePixels& h : k.pixels) hidden.add(h);
-            kept.push_back(std::move(k));
+            barrier.arrive([&] {
+                for (std::size_t n = batch.size(); n-- > 0;) {
+                    KeptSelected& k = batch[n];
+                    if (!k.kept) continue;
+                    for (const StrokePixels& h : k.pixels) hidden.add(h);
+                    kept.push_back(std::move(k));
+                }
+                end = begin;
+                if (end > 0) take();
+            });
         }
-        end = begin;
-    }
+    });
     drawKeptSelected(g, kept);
     return true;
 }
