@@ -1093,6 +1093,34 @@ std::uint32_t segmentsOutside(double dip, double inside2)
     return (outside | outside >> 1) & kAllSegments;
 }
 
+// The items of the great circle of planes drawn at the same strike and dip
+// are the same (orientations measured to a tenth of a degree repeat in a
+// set of many planes): each thread of a redraw keeps those of the
+// orientations it met last, by strike and dip.
+struct SegmentMemo {
+    struct Entry {
+        double strike = 0, dip = 0;
+        std::uint32_t first = 0, count = 0;
+        bool used = false;
+    };
+    static constexpr std::size_t kEntries = 1024, kMostItems = std::size_t(1) << 16;
+    std::vector<Entry> entries;
+    std::vector<std::pair<int, PatchItem>> items;  // band, item
+    void reset()
+    {
+        entries.assign(kEntries, Entry());
+        items.clear();
+    }
+    Entry& at(double strike, double dip)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, &strike, sizeof a);
+        std::memcpy(&b, &dip, sizeof b);
+        const std::uint64_t h = (a * 0x9e3779b97f4a7c15ull) ^ (b * 0xc2b2ae3d27d4eb4full);
+        return entries[static_cast<std::size_t>(h >> 54) % kEntries];
+    }
+};
+
 // A redraw of items of a layer without halos over the dirty pixels only
 // (see redrawDirtyPixels), in named stages: the pictures opened, the dirty
 // rows split into bands, the items of each chunk of planes gathered per
@@ -1128,7 +1156,7 @@ private:
         std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
     };
     // Works out the items of chunk c of batch b into its lists.
-    void gatherChunk(Batch& b, std::int64_t c) const;
+    void gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const;
     // What of plane i (of the strike and dip its row shows) may reach a
     // dirty pixel: by the plane's bins; of the great circle, none where no
     // circle can, and only the segments with a point far enough out
@@ -1136,7 +1164,7 @@ private:
     PlaneBins::Reach partsReaching(std::int64_t i, const double* strikeDip) const;
     // A great circle's segments (of those in `segments`) that may colour a
     // dirty pixel, each in the rows of each band where it may.
-    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<PatchItem>* list) const;
+    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<std::pair<int, PatchItem>>& out) const;
     // A dot at (x, y) in each band where its square holds a dirty pixel.
     void gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y, std::vector<PatchItem>* list) const;
     // Draws band k of batch b into every picture: its lists, chunk after
@@ -1201,7 +1229,8 @@ PlaneBins::Reach DirtyRedraw::partsReaching(std::int64_t i, const double* strike
     return reach;
 }
 
-void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<PatchItem>* list) const
+void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments,
+                                 std::vector<std::pair<int, PatchItem>>& out) const
 {
     PatchItem item;
     item.colour = d.colour;
@@ -1229,7 +1258,7 @@ void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, s
         rows_->dirtyRows(e, [&](int band, int top, int bottom) {
             item.r0 = static_cast<std::int16_t>(top);
             item.r1 = static_cast<std::int16_t>(bottom);
-            list[band].push_back(item);
+            out.emplace_back(band, item);
         });
     }
 }
@@ -1247,10 +1276,12 @@ void DirtyRedraw::gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x
     for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
 }
 
-void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c) const
+void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const
 {
     std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
     for (int k = 0; k < bands_; ++k) list[k].clear();
+    if (memo.entries.empty()) memo.reset();
+    std::vector<std::pair<int, PatchItem>> found;
     PlaneShapes d;
     const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
     for (std::int64_t j = c * kChunk; j < j1; ++j) {
@@ -1258,10 +1289,33 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c) const
         double strikeDip[2];
         if (!in_.readPlaneRow(i, strikeDip[0], strikeDip[1])) continue;
         const PlaneBins::Reach reach = partsReaching(i, strikeDip);
-        const PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
+        PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
         if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
+        SegmentMemo::Entry* known = nullptr;
+        if (parts.points) {
+            SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
+            if (e.used && e.strike == strikeDip[0] && e.dip == strikeDip[1]) {
+                known = &e;
+                parts.points = 0;  // its items are known: the circle need not be worked out
+            }
+        }
         if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
-        if (d.circle) gatherSegments(d, reach.segments, list);
+        if (known) {
+            for (std::uint32_t n = known->first; n < known->first + known->count; ++n) {
+                const auto& [band, item] = memo.items[n];
+                list[band].push_back(item);
+                list[band].back().colour = d.colour;
+            }
+        } else if (d.circle) {
+            found.clear();
+            gatherSegments(d, reach.segments, found);
+            for (const auto& [band, item] : found) list[band].push_back(item);
+            if (memo.items.size() + found.size() > SegmentMemo::kMostItems) memo.reset();
+            SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
+            e = {strikeDip[0], strikeDip[1], static_cast<std::uint32_t>(memo.items.size()),
+                 static_cast<std::uint32_t>(found.size()), true};
+            memo.items.insert(memo.items.end(), found.begin(), found.end());
+        }
         if (d.shear) gatherDot(PatchItem::Shear, d, d.sx, d.sy, list);
         if (d.traction) gatherDot(PatchItem::Traction, d, d.tx, d.ty, list);
         if (d.pole) gatherDot(PatchItem::Pole, d, d.px, d.py, list);
@@ -1310,7 +1364,8 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
     start(0);
     for (auto& s : surfaces_) s->beginBands();
     StepBarrier barrier(bands_);
-    runTogether(bands_, [&](int) {
+    std::vector<SegmentMemo> memos(static_cast<std::size_t>(bands_));
+    runTogether(bands_, [&](int t) {
         for (std::int64_t step = 0; step <= batches; ++step) {
             if (step > 0 && !failed_) {
                 Batch& b = batch[(step - 1) % 2];
@@ -1318,7 +1373,8 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
             }
             if (step < batches && !failed_) {
                 Batch& b = batch[step % 2];
-                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;) gatherChunk(b, c);
+                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;)
+                    gatherChunk(b, c, memos[static_cast<std::size_t>(t)]);
             }
             // The batch drawn in this step is free for the next but one.
             barrier.arrive([&] {
@@ -1362,7 +1418,7 @@ using DrawByBands = std::function<bool(QImage& image, std::int64_t first, std::i
 // Where the bins say that more than this share of the great circles'
 // segments may colour a dirty pixel, drawing the items whole by bands
 // costs less than working out where each segment meets them.
-constexpr double kWholeShare = 0.5;
+constexpr double kWholeShare = 0.9;
 
 // Brings the dirty pixels of `picture` (marked and finished; holding what
 // lies under the layer) to what drawing every item of the layer over them
