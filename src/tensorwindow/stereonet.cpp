@@ -1349,7 +1349,7 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
     // meanwhile the team draws the bands of the batch before, each band its
     // lists chunk after chunk, each in the items' order.
     const std::int64_t count = last - first + 1;
-    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 65536));
+    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 16384));
     const std::int64_t batches = (count + batchSize - 1) / batchSize;
     const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
     Batch batch[2];
