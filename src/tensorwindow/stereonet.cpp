@@ -1106,7 +1106,17 @@ struct SegmentMemo {
     static constexpr std::size_t kEntries = 1024, kMostItems = std::size_t(1) << 16;
     std::vector<Entry> entries;
     std::vector<std::pair<int, PatchItem>> items;  // band, item
+    // How often an orientation was looked for, and found: planes spread
+    // over many orientations seldom meet one again, and are not kept.
+    std::int64_t lookups = 0, hits = 0;
+    bool worthIt() const { return lookups < 4096 || 4 * hits >= lookups; }
     void reset()
+    {
+        forget();
+        lookups = hits = 0;
+    }
+    // Lets go of the orientations kept (the counts stay).
+    void forget()
     {
         entries.assign(kEntries, Entry());
         items.clear();
@@ -1164,7 +1174,8 @@ private:
     PlaneBins::Reach partsReaching(std::int64_t i, const double* strikeDip) const;
     // A great circle's segments (of those in `segments`) that may colour a
     // dirty pixel, each in the rows of each band where it may.
-    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<std::pair<int, PatchItem>>& out) const;
+    template <typename Out>
+    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, Out&& out) const;
     // A dot at (x, y) in each band where its square holds a dirty pixel.
     void gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y, std::vector<PatchItem>* list) const;
     // Draws band k of batch b into every picture: its lists, chunk after
@@ -1229,8 +1240,8 @@ PlaneBins::Reach DirtyRedraw::partsReaching(std::int64_t i, const double* strike
     return reach;
 }
 
-void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments,
-                                 std::vector<std::pair<int, PatchItem>>& out) const
+template <typename Out>
+void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, Out&& out) const
 {
     PatchItem item;
     item.colour = d.colour;
@@ -1258,7 +1269,7 @@ void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments,
         rows_->dirtyRows(e, [&](int band, int top, int bottom) {
             item.r0 = static_cast<std::int16_t>(top);
             item.r1 = static_cast<std::int16_t>(bottom);
-            out.emplace_back(band, item);
+            out(band, item);
         });
     }
 }
@@ -1292,10 +1303,13 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const
         PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
         if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
         SegmentMemo::Entry* known = nullptr;
-        if (parts.points) {
+        const bool memoized = parts.points && memo.worthIt();
+        if (memoized) {
             SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
+            ++memo.lookups;
             if (e.used && e.strike == strikeDip[0] && e.dip == strikeDip[1]) {
                 known = &e;
+                ++memo.hits;
                 parts.points = 0;  // its items are known: the circle need not be worked out
             }
         }
@@ -1306,15 +1320,17 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const
                 list[band].push_back(item);
                 list[band].back().colour = d.colour;
             }
-        } else if (d.circle) {
+        } else if (d.circle && memoized) {
             found.clear();
-            gatherSegments(d, reach.segments, found);
+            gatherSegments(d, reach.segments, [&](int band, const PatchItem& item) { found.emplace_back(band, item); });
             for (const auto& [band, item] : found) list[band].push_back(item);
-            if (memo.items.size() + found.size() > SegmentMemo::kMostItems) memo.reset();
+            if (memo.items.size() + found.size() > SegmentMemo::kMostItems) memo.forget();
             SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
             e = {strikeDip[0], strikeDip[1], static_cast<std::uint32_t>(memo.items.size()),
                  static_cast<std::uint32_t>(found.size()), true};
             memo.items.insert(memo.items.end(), found.begin(), found.end());
+        } else if (d.circle) {
+            gatherSegments(d, reach.segments, [&](int band, const PatchItem& item) { list[band].push_back(item); });
         }
         if (d.shear) gatherDot(PatchItem::Shear, d, d.sx, d.sy, list);
         if (d.traction) gatherDot(PatchItem::Traction, d, d.tx, d.ty, list);
