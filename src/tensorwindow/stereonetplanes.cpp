@@ -16,46 +16,6 @@ namespace Corvale {
 
 namespace StereonetPaint {
 
-bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneForm form,
-                  PlaneShapes& d, const PlaneParts& parts, const double* strikeDip)
-{
-    double strike = 0, dip = 0;
-    if (strikeDip)
-        strike = strikeDip[0], dip = strikeDip[1];  // read from its row already
-    else if (!in.readPlaneRow(i, strike, dip))
-        return false;
-    StereonetPlane p;
-    in.readPlaneRecord(i, p);
-    d.halo = form != PlaneForm::Plain && p.selected && in.highlightPlane;
-    if (form == PlaneForm::Selected && !d.halo) return false;
-    d.halosFirst = form == PlaneForm::Selected;
-    d.colour = p.colour;
-    // A strike or dip that is not a number gives points that are not: no
-    // great circle, nor its halo.
-    d.circle = in.planes && parts.points && std::isfinite(strike) && std::isfinite(dip);
-    double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    auto reach = [&](double y, double margin) {
-        if (!std::isfinite(y)) return;
-        top = std::min(top, y - margin);
-        bottom = std::max(bottom, y + margin);
-    };
-    if (d.circle) {
-        greatCirclePoints(strike, dip, geo, d.pts, parts.points);
-        for (int k = 0; k < 31; ++k)
-            if (parts.points >> k & 1) reach(d.pts[2 * k + 1], 8);
-    }
-    d.shear = parts.shear && in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
-    if (d.shear) reach(d.sy, 8);
-    d.traction = parts.traction && in.tractions &&
-                 projectDirection(p.tractionTrd, p.tractionPlg, geo, d.tx, d.ty);
-    if (d.traction) reach(d.ty, 8);
-    d.pole = parts.pole && in.poles && projectPole(strike, dip, geo, d.px, d.py);
-    if (d.pole) reach(d.py, 10);
-    d.top = top;
-    d.bottom = bottom;
-    return true;
-}
-
 // The great circle's halo, stroked by the surface.
 void strokeHalo(Surface& g, const PlaneShapes& d)
 {

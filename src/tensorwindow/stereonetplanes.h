@@ -1,9 +1,10 @@
 // What the stereonet's paints share of a plane and of a layer of planes:
 // which symbols a plane draws (PlaneForm), its shapes worked out before
-// anything is drawn (PlaneShapes, preparePlane), their drawing (drawPlane
-// and the dots, kept inline here for the paints that draw them one by
-// one), the planes of a layer (LayerPlanes) and their drawing by bands of
-// rows (drawPlanesInBands), and what a paint keeps between paints
+// anything is drawn (PlaneShapes, preparePlane, kept inline here for the
+// paints that work out every plane), their drawing (drawPlane and the
+// dots, kept inline here for the paints that draw them one by one), the
+// planes of a layer (LayerPlanes) and their drawing by bands of rows
+// (drawPlanesInBands), and what a paint keeps between paints
 // (StereonetPaintMemory::Parts). Defined in stereonetplanes.cpp; used by
 // the stereonet's drawing and its paint orders (stereonet*.cpp) alone.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,8 +79,45 @@ struct PlaneParts {
 // Plane i as the layer's form draws it, the parts asked for (of the strike
 // and dip given, when its row was read already). False when it draws
 // nothing.
-bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneForm form,
-                  PlaneShapes& d, const PlaneParts& parts = {}, const double* strikeDip = nullptr);
+inline bool preparePlane(std::int64_t i, const StereonetGeometry& geo, const StereonetInputs& in, PlaneForm form,
+                         PlaneShapes& d, const PlaneParts& parts = {}, const double* strikeDip = nullptr)
+{
+    double strike = 0, dip = 0;
+    if (strikeDip)
+        strike = strikeDip[0], dip = strikeDip[1];  // read from its row already
+    else if (!in.readPlaneRow(i, strike, dip))
+        return false;
+    StereonetPlane p;
+    in.readPlaneRecord(i, p);
+    d.halo = form != PlaneForm::Plain && p.selected && in.highlightPlane;
+    if (form == PlaneForm::Selected && !d.halo) return false;
+    d.halosFirst = form == PlaneForm::Selected;
+    d.colour = p.colour;
+    // A strike or dip that is not a number gives points that are not: no
+    // great circle, nor its halo.
+    d.circle = in.planes && parts.points && std::isfinite(strike) && std::isfinite(dip);
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    auto reach = [&](double y, double margin) {
+        if (!std::isfinite(y)) return;
+        top = std::min(top, y - margin);
+        bottom = std::max(bottom, y + margin);
+    };
+    if (d.circle) {
+        greatCirclePoints(strike, dip, geo, d.pts, parts.points);
+        for (int k = 0; k < 31; ++k)
+            if (parts.points >> k & 1) reach(d.pts[2 * k + 1], 8);
+    }
+    d.shear = parts.shear && in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, d.sx, d.sy);
+    if (d.shear) reach(d.sy, 8);
+    d.traction = parts.traction && in.tractions &&
+                 projectDirection(p.tractionTrd, p.tractionPlg, geo, d.tx, d.ty);
+    if (d.traction) reach(d.ty, 8);
+    d.pole = parts.pole && in.poles && projectPole(strike, dip, geo, d.px, d.py);
+    if (d.pole) reach(d.py, 10);
+    d.top = top;
+    d.bottom = bottom;
+    return true;
+}
 
 // The great circle's halo chain (kHaloWidth wide).
 inline void haloChain(const PlaneShapes& d, double* shifted)
