@@ -28,7 +28,6 @@ void mergeMeetingPieces(std::vector<HaloPiece>& pieces)
 
 }  // namespace
 
-
 // The pieces of the halo of chain c (count points, penWidth wide) not
 // covered whole. A segment's pixels are those of its rectangle of the pen's
 // width (flat at the chain's ends) and of the joins at its ends, within

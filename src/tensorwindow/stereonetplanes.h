@@ -75,7 +75,6 @@ struct PlaneParts {
     bool shear = true, traction = true, pole = true;
 };
 
-
 // Plane i as the layer's form draws it, the parts asked for (of the strike
 // and dip given, when its row was read already). False when it draws
 // nothing.
