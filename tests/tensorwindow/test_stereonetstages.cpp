@@ -4,7 +4,7 @@
 // still to be drawn, the pieces of a halo that may colour a pixel the halos
 // after it do not cover whole, and which pixels count as covered whole.
 #include "render/pixellines.h"
-#include "tensorwindow/stereonetpixels.h"
+#include "render/strokepieces.h"
 
 #include <QImage>
 #include <QPainter>
@@ -220,7 +220,7 @@ private slots:
         }
         hidden.add(cover);
         std::vector<HaloPiece> pieces;
-        QVERIFY(openHaloPieces(c, hidden, pieces));
+        QVERIFY(openHaloPieces(c, 31, 5, hidden, pieces));
         for (const HaloPiece& p : pieces) QVERIFY(1 <= p.first && p.first <= p.last && p.last <= 30);
 
         QImage halo(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -258,7 +258,7 @@ private slots:
             zigzag[2 * k] = 20 + 5 * k;
             zigzag[2 * k + 1] = k % 2 ? 30 : 60;
         }
-        QVERIFY(!openHaloPieces(zigzag, hidden, pieces));
+        QVERIFY(!openHaloPieces(zigzag, 31, 5, hidden, pieces));
     }
 };
 

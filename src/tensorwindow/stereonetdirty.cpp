@@ -1,0 +1,445 @@
+// The stereonet's redraw over dirty pixels only: the items of a range of
+// planes that may reach a marked pixel gathered per band of rows
+// (PatchItem, DirtyRedraw), each band drawn in the planes' order, and the
+// marked pixels copied where the caller wants them.
+#include "tensorwindow/stereonetbins.h"
+#include "tensorwindow/stereonetpaint.h"
+
+#include "model/genstructure.h"
+#include "model/parallel.h"
+#include "render/pixellines.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace Corvale::StereonetPaint {
+
+void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels)
+{
+    for (int y = 0; y < pixels.height(); ++y) {
+        if (pixels.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+        const auto* a = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y));
+        auto* b = reinterpret_cast<std::uint32_t*>(to.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (pixels.at(x, y)) b[x] = a[x];
+    }
+}
+
+namespace {
+
+// One thing a redraw draws in a band of rows: a segment of a plane's great
+// circle, or one of its dots.
+// Every segment of a great circle: bit k − 1 for the segment ending at
+// point k.
+constexpr std::uint32_t kAllSegments = (std::uint32_t(1) << 30) - 1;
+
+struct PatchItem {
+    enum Kind : std::uint8_t { Segment, Shear, Traction, Pole };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a segment's ends; a dot's point in x0, y0
+    Color colour = 0;
+    std::int16_t r0 = 0, r1 = -1;  // a segment: the rows it is written in
+    Kind kind = Segment;
+};
+
+// Draws a band's items in their order with the calls drawPlane makes. A
+// segment is written into the pixels directly, only in its rows: a
+// segment alone gives its pixels as it does within the chain, and a row
+// alone as it does within the image.
+void drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items, bool& held)
+{
+    for (const PatchItem& it : items) {
+        switch (it.kind) {
+        case PatchItem::Segment: {
+            if (held) {
+                g.flush();  // a dot held back goes first
+                held = false;
+            }
+            PixelGrid rows = pixels;
+            rows.rowTop = it.r0;
+            rows.rowBottom = it.r1 + 1;
+            const double xy[4] = {it.x0, it.y0, it.x1, it.y1};
+            strokeThinPolyline(rows, xy, 2, 0, 0, 0xff000000u | (it.colour & 0xffffff));
+            break;
+        }
+        case PatchItem::Shear:
+            drawShearDot(g, it.x0, it.y0, false);
+            held = true;
+            break;
+        case PatchItem::Traction:
+            drawTractionDot(g, it.x0, it.y0);
+            held = true;
+            break;
+        case PatchItem::Pole:
+            drawPoleDot(g, it.x0, it.y0, it.colour, false);
+            held = true;
+            break;
+        }
+    }
+}
+
+// The segments of the great circle of a plane of this dip (as its row
+// shows it) with an end at least radius · √inside2 from the centre of the
+// net: a
+// segment with both ends nearer lies wholly nearer (the net's disk is
+// convex). Point k lies on the line k·6° along the plane from its strike,
+// whose downward part is sin(6k°)·sin(dip) (dip brought into 0..90°), at
+// radius · √(1 − that) from the centre; the two ends on the primitive. A
+// little is given away to the rounding of the points.
+std::uint32_t segmentsOutside(double dip, double inside2)
+{
+    if (!(inside2 > 0)) return kAllSegments;
+    double strike = 0;
+    lowerPolePlane(strike, dip);
+    if (!std::isfinite(dip)) return kAllSegments;
+    static const std::array<double, 31> along = [] {
+        std::array<double, 31> s{};
+        for (int k = 0; k <= 30; ++k) s[std::size_t(k)] = std::sin(6 * k / Module1_GenStructure::kDeg);
+        return s;
+    }();
+    const double down = std::sin(dip / Module1_GenStructure::kDeg);
+    std::uint32_t outside = 0;  // bit k: point k lies far enough out
+    for (int k = 0; k <= 30; ++k) {
+        const double d = k == 0 || k == 30 ? 0 : std::min(1.0, std::fabs(along[std::size_t(k)] * down));
+        if ((1 - d) * (1 + 1e-9) >= inside2) outside |= std::uint32_t(1) << k;
+    }
+    return (outside | outside >> 1) & kAllSegments;
+}
+
+// The items of the great circle of planes drawn at the same strike and dip
+// are the same (orientations measured to a tenth of a degree repeat in a
+// set of many planes): each thread of a redraw keeps those of the
+// orientations it met last, by strike and dip.
+struct SegmentMemo {
+    struct Entry {
+        double strike = 0, dip = 0;
+        std::uint32_t first = 0, count = 0;
+        bool used = false;
+    };
+    static constexpr std::size_t kEntries = 1024, kMostItems = std::size_t(1) << 16;
+    std::vector<Entry> entries;
+    std::vector<std::pair<int, PatchItem>> items;  // band, item
+    // How often an orientation was looked for, and found: planes spread
+    // over many orientations seldom meet one again, and are not kept.
+    std::int64_t lookups = 0, hits = 0;
+    bool worthIt() const { return lookups < 4096 || 4 * hits >= lookups; }
+    void reset()
+    {
+        forget();
+        lookups = hits = 0;
+    }
+    // Lets go of the orientations kept (the counts stay).
+    void forget()
+    {
+        entries.assign(kEntries, Entry());
+        items.clear();
+    }
+    Entry& at(double strike, double dip)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, &strike, sizeof a);
+        std::memcpy(&b, &dip, sizeof b);
+        const std::uint64_t h = (a * 0x9e3779b97f4a7c15ull) ^ (b * 0xc2b2ae3d27d4eb4full);
+        return entries[static_cast<std::size_t>(h >> 54) % kEntries];
+    }
+};
+
+// A redraw of items of a layer without halos over the dirty pixels only
+// (see redrawDirtyPixels), in named stages: the pictures opened, the dirty
+// rows split into bands, the items of each chunk of planes gathered per
+// band, each band drawn in the items' order.
+class DirtyRedraw {
+public:
+    DirtyRedraw(const StereonetGeometry& geo, const StereonetInputs& in, const DirtyPixels& dirty,
+                const LayerPlanes& layer, const PlaneBins* bins)
+        : geo_(geo), in_(in), dirty_(dirty), layer_(layer), bins_(bins)
+    {
+    }
+    // A painter on each picture (for the dots' pictures; the segments go
+    // into the pixels). False when a picture is not of the dirty pixels'
+    // size or not written pixel by pixel.
+    bool open(const std::vector<QImage*>& pictures);
+    // Bands of the rows with about the same share of the dirty pixels, and
+    // the radii within which nothing can reach them. False when there are
+    // no bands or too many (at most 64: a dot's bands are bits of a word).
+    bool splitIntoBands();
+    // Draws items first..last, a batch at a time over a team of one thread
+    // per band. False when a band could not be drawn.
+    bool draw(std::int64_t first, std::int64_t last);
+
+private:
+    // A batch of planes: what each chunk of kChunk planes draws over dirty
+    // pixels, listed per band.
+    static constexpr std::int64_t kChunk = 512;
+    struct Batch {
+        std::int64_t first = 0, count = 0;
+        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+        std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
+    };
+    // Works out the items of chunk c of batch b into its lists.
+    void gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const;
+    // What of plane i (of the strike and dip its row shows) may reach a
+    // dirty pixel: by the plane's bins; of the great circle, none where no
+    // circle can, and only the segments with a point far enough out
+    // (segmentsOutside).
+    PlaneBins::Reach partsReaching(std::int64_t i, const double* strikeDip) const;
+    // A great circle's segments (of those in `segments`) that may colour a
+    // dirty pixel, each in the rows of each band where it may.
+    template <typename Out>
+    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, Out&& out) const;
+    // A dot at (x, y) in each band where its square holds a dirty pixel.
+    void gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y, std::vector<PatchItem>* list) const;
+    // Draws band k of batch b into every picture: its lists, chunk after
+    // chunk.
+    void drawBand(const Batch& b, int k);
+
+    const StereonetGeometry& geo_;
+    const StereonetInputs& in_;
+    const DirtyPixels& dirty_;
+    const LayerPlanes& layer_;
+    const PlaneBins* bins_;
+    std::vector<std::unique_ptr<QPainter>> painters_;
+    std::vector<std::unique_ptr<PainterSurface>> surfaces_;
+    std::vector<PixelGrid> grids_;
+    std::unique_ptr<DirtyRowBands> rows_;
+    int bands_ = 0;
+    double lineInside2_ = 0, dotInside2_ = 0;
+    bool circlesReach_ = false;
+    std::atomic<bool> failed_{false};
+};
+
+bool DirtyRedraw::open(const std::vector<QImage*>& pictures)
+{
+    const int width = dirty_.width(), height = dirty_.height();
+    for (QImage* picture : pictures) {
+        if (picture->width() != width || picture->height() != height) return false;
+        painters_.push_back(std::make_unique<QPainter>(picture));
+        surfaces_.push_back(std::make_unique<PainterSurface>(*painters_.back()));
+        if (surfaces_.back()->rowBands().empty()) return false;  // not written pixel by pixel
+        grids_.push_back({picture->bits(), picture->bytesPerLine(), width, height});
+    }
+    return !surfaces_.empty();
+}
+
+bool DirtyRedraw::splitIntoBands()
+{
+    rows_ = std::make_unique<DirtyRowBands>(
+        dirty_, surfaces_.front()->rowBands(std::vector<double>(dirty_.rowCount().begin(), dirty_.rowCount().end())));
+    bands_ = rows_->count();
+    if (bands_ < 1 || bands_ > 64) return false;
+    // Within these radii about the centre (squared), a segment's points
+    // (a dot's point) lie too far inside to colour a dirty pixel a line
+    // (a dot) may reach: a line colours pixels with their centres within
+    // 2.2 px of it, a dot within kDotReach across or down.
+    auto inside2 = [](double r) { return r > 0 && std::isfinite(r) ? r * r : 0.0; };
+    lineInside2_ = inside2(dirty_.innerLineRadius() - (kSegmentReach + 0.5) * std::sqrt(2.0) - 0.01);
+    dotInside2_ = inside2(dirty_.innerRadius() - (kDotReach + 1) * std::sqrt(2.0) - 0.01);
+    // Where no great circle can reach a dirty pixel only the dots are
+    // worked out.
+    circlesReach_ = dirty_.lineTotal() > 0;
+    return true;
+}
+
+PlaneBins::Reach DirtyRedraw::partsReaching(std::int64_t i, const double* strikeDip) const
+{
+    PlaneBins::Reach reach;
+    reach.segments = kAllSegments;
+    reach.pole = reach.shear = reach.traction = true;
+    if (bins_ && !(reach = bins_->reachOf(i, strikeDip[0], strikeDip[1])).any()) return reach;
+    if (!circlesReach_) reach.segments = 0;
+    if (reach.segments) reach.segments &= segmentsOutside(strikeDip[1], lineInside2_ / (geo_.radius * geo_.radius));
+    return reach;
+}
+
+template <typename Out>
+void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, Out&& out) const
+{
+    PatchItem item;
+    item.colour = d.colour;
+    item.kind = PatchItem::Segment;
+    // How far, across or down, each point's surroundings are clear of what
+    // a segment there could colour among the dirty pixels (looked up when
+    // first needed).
+    double clear[31];
+    std::uint32_t known = 0;  // the points whose clear is known
+    auto clearOf = [&](int q) {
+        if (!(known >> q & 1)) clear[q] = rows_->clearAt(d.pts[2 * q], d.pts[2 * q + 1]);
+        known |= std::uint32_t(1) << q;
+        return clear[q];
+    };
+    for (int k = 1; k < 31; ++k) {
+        if (!(segments >> (k - 1) & 1)) continue;
+        const double* e = d.pts + 2 * (k - 1);
+        // Each point of the segment lies within the clear surroundings of
+        // one of its ends.
+        if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
+        item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
+        if (!dirty_.meets(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
+                          std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach))
+            continue;
+        rows_->dirtyRows(e, [&](int band, int top, int bottom) {
+            item.r0 = static_cast<std::int16_t>(top);
+            item.r1 = static_cast<std::int16_t>(bottom);
+            out(band, item);
+        });
+    }
+}
+
+void DirtyRedraw::gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y,
+                            std::vector<PatchItem>* list) const
+{
+    const double rx = x - geo_.cx(), ry = y - geo_.cy();
+    if (rx * rx + ry * ry < dotInside2_ || dirty_.distanceAt(x, y) > kDotReach + 1) return;
+    const std::uint64_t bits = rows_->bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
+    PatchItem item;
+    item.colour = d.colour;
+    item.kind = kind;
+    item.x0 = x, item.y0 = y;
+    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+}
+
+void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const
+{
+    std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
+    for (int k = 0; k < bands_; ++k) list[k].clear();
+    if (memo.entries.empty()) memo.reset();
+    std::vector<std::pair<int, PatchItem>> found;
+    PlaneShapes d;
+    const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
+    for (std::int64_t j = c * kChunk; j < j1; ++j) {
+        const std::int64_t i = layer_.plane(b.first + j);
+        double strikeDip[2];
+        if (!in_.readPlaneRow(i, strikeDip[0], strikeDip[1])) continue;
+        const PlaneBins::Reach reach = partsReaching(i, strikeDip);
+        PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
+        if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
+        SegmentMemo::Entry* known = nullptr;
+        const bool memoized = parts.points && memo.worthIt();
+        if (memoized) {
+            SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
+            ++memo.lookups;
+            if (e.used && e.strike == strikeDip[0] && e.dip == strikeDip[1]) {
+                known = &e;
+                ++memo.hits;
+                parts.points = 0;  // its items are known: the circle need not be worked out
+            }
+        }
+        if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
+        if (known) {
+            for (std::uint32_t n = known->first; n < known->first + known->count; ++n) {
+                const auto& [band, item] = memo.items[n];
+                list[band].push_back(item);
+                list[band].back().colour = d.colour;
+            }
+        } else if (d.circle && memoized) {
+            found.clear();
+            gatherSegments(d, reach.segments, [&](int band, const PatchItem& item) { found.emplace_back(band, item); });
+            for (const auto& [band, item] : found) list[band].push_back(item);
+            if (memo.items.size() + found.size() > SegmentMemo::kMostItems) memo.forget();
+            SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
+            e = {strikeDip[0], strikeDip[1], static_cast<std::uint32_t>(memo.items.size()),
+                 static_cast<std::uint32_t>(found.size()), true};
+            memo.items.insert(memo.items.end(), found.begin(), found.end());
+        } else if (d.circle) {
+            gatherSegments(d, reach.segments, [&](int band, const PatchItem& item) { list[band].push_back(item); });
+        }
+        if (d.shear) gatherDot(PatchItem::Shear, d, d.sx, d.sy, list);
+        if (d.traction) gatherDot(PatchItem::Traction, d, d.tx, d.ty, list);
+        if (d.pole) gatherDot(PatchItem::Pole, d, d.px, d.py, list);
+    }
+}
+
+void DirtyRedraw::drawBand(const Batch& b, int k)
+{
+    const auto chunks = static_cast<std::size_t>(b.chunks());
+    bool any = false;
+    for (std::size_t c = 0; c < chunks && !any; ++c) any = !b.lists[c * std::size_t(bands_) + std::size_t(k)].empty();
+    if (!any) return;
+    for (std::size_t p = 0; p < surfaces_.size(); ++p)
+        surfaces_[p]->drawBand(rows_->bandTop(k), rows_->bandBottom(k), [&](Surface& bg, double, double) {
+            auto* band = dynamic_cast<PainterSurface*>(&bg);
+            if (!band) {
+                failed_ = true;
+                return;
+            }
+            band->setPenWidth(1);
+            bool held = false;
+            for (std::size_t c = 0; c < chunks; ++c)
+                drawPatchItems(*band, grids_[p], b.lists[c * std::size_t(bands_) + std::size_t(k)], held);
+        });
+}
+
+bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
+{
+    // A batch of items at a time, worked out over a team of threads in
+    // chunks: what each item draws over dirty pixels, listed per band;
+    // meanwhile the team draws the bands of the batch before, each band its
+    // lists chunk after chunk, each in the items' order.
+    const std::int64_t count = last - first + 1;
+    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 16384));
+    const std::int64_t batches = (count + batchSize - 1) / batchSize;
+    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
+    Batch batch[2];
+    for (Batch& b : batch) b.lists.resize(chunks * static_cast<std::size_t>(bands_));
+    auto start = [&](std::int64_t k) {
+        Batch& b = batch[k % 2];
+        b.first = first + k * batchSize;
+        b.count = std::min(batchSize, last - b.first + 1);
+        b.nextChunk = 0;
+        b.nextBand = 0;
+    };
+    start(0);
+    for (auto& s : surfaces_) s->beginBands();
+    StepBarrier barrier(bands_);
+    std::vector<SegmentMemo> memos(static_cast<std::size_t>(bands_));
+    runTogether(bands_, [&](int t) {
+        for (std::int64_t step = 0; step <= batches; ++step) {
+            if (step > 0 && !failed_) {
+                Batch& b = batch[(step - 1) % 2];
+                for (int k; (k = b.nextBand.fetch_add(1)) < bands_ && !failed_;) drawBand(b, k);
+            }
+            if (step < batches && !failed_) {
+                Batch& b = batch[step % 2];
+                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;)
+                    gatherChunk(b, c, memos[static_cast<std::size_t>(t)]);
+            }
+            // The batch drawn in this step is free for the next but one.
+            barrier.arrive([&] {
+                if (step + 1 < batches) start(step + 1);
+            });
+        }
+    });
+    for (auto& s : surfaces_) s->flush();
+    return !failed_;
+}
+
+}  // namespace
+
+// Draws items first..last of a layer without halos again over the dirty
+// pixels only (marked and finished), into each of `pictures` (images of the
+// dirty pixels' size that hold at the dirty pixels what lies under the
+// items; their other pixels are of no use afterwards): every dirty pixel
+// ends as drawing those items one after another over it leaves it. Each
+// item draws the shapes that may reach a dirty pixel, in the bands of rows
+// where they may (a dot whole; a segment of a great circle written into
+// the pixels of those rows alone). False when the pictures cannot be drawn
+// so (not written pixel by pixel, too many rows): they are then of no use.
+// With `bins` (their live bins found for these dirty pixels), a plane in
+// no live bin is passed over without being worked out.
+bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeometry& geo, const StereonetInputs& in,
+                       DirtyPixels& dirty, const LayerPlanes& layer, std::int64_t first, std::int64_t last,
+                       const PlaneBins* bins)
+{
+    if (dirty.total() == 0 || first > last) return true;
+    if (dirty.height() > 32767) return false;  // rows kept in 16 bits
+    DirtyRedraw redraw(geo, in, dirty, layer, bins);
+    return redraw.open(pictures) && redraw.splitIntoBands() && redraw.draw(first, last);
+}
+
+}  // namespace Corvale::StereonetPaint
