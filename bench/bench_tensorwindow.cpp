@@ -18,6 +18,12 @@
 //                                     everything it changed painted
 //   tensor_add_plane_ms PLANES MS     Add Plane with the window in front
 //   tensor_delete_plane_ms PLANES MS  Delete Plane of one selected plane
+//   tensor_resize_ms PLANES MS        the window made 40 pixels wider and
+//                                     taller, to the net of the new size
+//                                     painted
+//   tensor_enu_ms PLANES MS           a click on "E-N-U", to everything it
+//                                     changed painted; tensor_ned_ms: then
+//                                     "N-E-D" again
 //   tensor_open_analysis_ms PLANES MS Open Analysis of the same file while the
 //                                     window exists, to everything painted
 //   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
@@ -52,6 +58,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -91,8 +98,7 @@ void settle()
 
 void waitUntil(const std::function<bool()>& done)
 {
-    const auto t0 = Clock::now();
-    while (!done() && msSince(t0) < 600000) QApplication::processEvents();
+    runUntil(done);
     settle();
 }
 
@@ -207,6 +213,24 @@ int measure(int planes, const QString& path, int argc, char** argv)
     settle();
     waitUntil([&] { return !t->Canvas1->netPending(); });
     std::printf("%s %d %.1f\n", named("tensor_delete_plane", "ms").c_str(), planes, msSince(t0));
+    std::fflush(stdout);
+
+    // A resize of the window; then E-N-U and N-E-D. Each ends when the
+    // canvas has drawn the net anew and shows it.
+    const auto untilNetDrawn = [&](const std::function<void()>& step) {
+        const int drawn = t->Canvas1->netPaintCount();
+        const auto s0 = Clock::now();
+        step();
+        waitUntil([&] { return t->Canvas1->netPaintCount() > drawn && !t->Canvas1->netPending(); });
+        return msSince(s0);
+    };
+    const QSize size = t->size();
+    std::printf("%s %d %.1f\n", named("tensor_resize", "ms").c_str(), planes,
+                untilNetDrawn([&] { t->resize(size + QSize(40, 40)); }));
+    std::printf("%s %d %.1f\n", named("tensor_enu", "ms").c_str(), planes,
+                untilNetDrawn([&] { sendClick(t->RadioButton2, t->RadioButton2->rect().center()); }));
+    std::printf("%s %d %.1f\n", named("tensor_ned", "ms").c_str(), planes,
+                untilNetDrawn([&] { sendClick(t->RadioButton1, t->RadioButton1->rect().center()); }));
     std::fflush(stdout);
 
     // Open Analysis while the window exists.
