@@ -901,7 +901,7 @@ private:
     struct BandPiece {
         int band, top, bottom;
     };
-    // From this many pictures on a band may be cut into its rows.
+    // From more than this many pictures on a band may be cut into pieces.
     static constexpr std::size_t kCutBand = 8192;
     // A blit as one number: its place and its picture (a picture's index
     // is below kMaxPictures, a place within 2^23 pixels of the image).
@@ -1164,23 +1164,27 @@ void PointBlend::blendInBands()
 
 void PointBlend::cutBands()
 {
-    // A band holding a large share of the pictures (points piled onto a
-    // few rows) is cut into its rows, which the threads take one by one:
-    // each row still gets the band's pictures in their order.
+    // A band holding more than a thread's share of the pictures (points
+    // piled onto a few rows) is cut into pieces of its rows, about twice as
+    // many as it holds shares, which the threads take one by one: each row
+    // still gets the band's pictures in their order.
     const std::size_t total = static_cast<std::size_t>(bandStart_[static_cast<std::size_t>(bandCount_)]);
-    const std::size_t large = std::max<std::size_t>(kCutBand, total / static_cast<std::size_t>(2 * threads_));
+    const std::size_t share = std::max<std::size_t>(kCutBand, total / static_cast<std::size_t>(threads_));
     pieces_.clear();
     std::vector<BandPiece> whole;
     for (int band = 0; band < bandCount_; ++band) {
         const int top = band * kBandRows, bottom = std::min(height_, top + kBandRows);
         const auto count = static_cast<std::size_t>(bandStart_[static_cast<std::size_t>(band) + 1] -
                                                     bandStart_[static_cast<std::size_t>(band)]);
-        if (count >= large)
-            for (int y = top; y < bottom; ++y) pieces_.push_back({band, y, y + 1});
-        else
+        if (count > share) {
+            const int cuts = static_cast<int>(std::min<std::size_t>(kBandRows, (2 * count + share - 1) / share));
+            const int rows = (bottom - top + cuts - 1) / cuts;
+            for (int y = top; y < bottom; y += rows) pieces_.push_back({band, y, std::min(bottom, y + rows)});
+        } else {
             whole.push_back({band, top, bottom});
+        }
     }
-    // The rows of large bands first: they are the longest pieces.
+    // The pieces of large bands first: they are the longest.
     pieces_.insert(pieces_.end(), whole.begin(), whole.end());
 }
 
