@@ -24,6 +24,8 @@
 //   tensor_enu_ms PLANES MS           a click on "E-N-U", to everything it
 //                                     changed painted; tensor_ned_ms: then
 //                                     "N-E-D" again
+//   tensor_calculate_new_ms PLANES MS σ11 made one more, then "Calculate",
+//                                     to the new net painted
 //   tensor_open_analysis_ms PLANES MS Open Analysis of the same file while the
 //                                     window exists, to everything painted
 //   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
@@ -56,6 +58,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -232,6 +235,21 @@ int measure(int planes, const QString& path, int argc, char** argv)
     std::printf("%s %d %.1f\n", named("tensor_ned", "ms").c_str(), planes,
                 untilNetDrawn([&] { sendClick(t->RadioButton1, t->RadioButton1->rect().center()); }));
     std::fflush(stdout);
+    // Calculate of a changed tensor: σ11 one more, so the axes, the net
+    // and every plane's stresses are new.
+    {
+        t->TabPanel1->setCurrentIndex(0);
+        settle();
+        QLineEdit* s11 = t->TextField[1];
+        bool read = false;
+        const double v = QLocale().toDouble(s11->text(), &read);
+        if (read) {
+            s11->setText(QLocale().toString(v + 1));
+            std::printf("%s %d %.1f\n", named("tensor_calculate_new", "ms").c_str(), planes,
+                        untilNetDrawn([&] { sendClick(t->PushButton1, t->PushButton1->rect().center()); }));
+            std::fflush(stdout);
+        }
+    }
 
     // Open Analysis while the window exists.
     const int painted = netPaints.count;
