@@ -224,7 +224,10 @@ int measure(int planes, const QString& path, int argc, char** argv)
         const int drawn = t->Canvas1->netPaintCount();
         const auto s0 = Clock::now();
         step();
-        waitUntil([&] { return t->Canvas1->netPaintCount() > drawn && !t->Canvas1->netPending(); });
+        // (With the net's paints left out, everything but them.)
+        waitUntil([&] {
+            return netPaints.swallow || (t->Canvas1->netPaintCount() > drawn && !t->Canvas1->netPending());
+        });
         return msSince(s0);
     };
     const QSize size = t->size();
