@@ -1,11 +1,15 @@
 // One full paint of the Mohr diagram (stress resolution and every layer)
 // into a 1200 × 900 image, for 10^3, 10^4 and 10^5 planes, construction
 // lines off. Prints "paint_ms PLANES MILLISECONDS", the median of several
-// paints.
+// paints. Then "paint_three_ms" and "paint_tight_ms" for 10^6 planes in
+// three sets and in one set within about 1° (benchsets.h), whose points
+// pile onto a few pixels of the diagram.
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "mohr/diagram.h"
+#include "mohr/stressonplane.h"
 #include "render/surface.h"
+#include "benchanalysis.h"
 #include "benchdiagram.h"
 
 #include <QGuiApplication>
@@ -33,8 +37,22 @@ int main(int argc, char** argv)
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     PainterSurface::PointBuffers buffers;
-    for (int planes : {1000, 10000, 100000}) {
-        const DiagramInputs in = setUp(planes);
+    struct Run {
+        int planes;
+        benchsets::Mix mix;
+    };
+    for (const Run run : {Run{1000, benchsets::Mix::Random}, Run{10000, benchsets::Mix::Random},
+                          Run{100000, benchsets::Mix::Random}, Run{1000000, benchsets::Mix::ThreeSets},
+                          Run{1000000, benchsets::Mix::TightSet}}) {
+        const int planes = run.planes;
+        DiagramInputs in = setUp(planes);
+        if (run.mix != benchsets::Mix::Random) {
+            // The same diagram, its planes of the mix.
+            benchanalysis::setUp(planes, run.mix);
+            CalcStressOnPlane();
+            plane[1].selected = true;
+            selectedPlanes = {1};
+        }
         MohrDiagramState w;
         openWindow(w);
         const int runs = planes >= 100000 ? 5 : 9;
@@ -52,7 +70,7 @@ int main(int argc, char** argv)
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("paint_ms %d %.2f\n", planes, ms[ms.size() / 2]);
+        std::printf("paint%s_ms %d %.2f\n", benchsets::suffix(run.mix), planes, ms[ms.size() / 2]);
         if (std::getenv("BENCH_ALL")) { for (double m : ms) std::printf(" %.1f", m); std::printf("\n"); }
     }
     return 0;

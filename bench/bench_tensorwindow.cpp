@@ -18,6 +18,14 @@
 //                                     everything it changed painted
 //   tensor_add_plane_ms PLANES MS     Add Plane with the window in front
 //   tensor_delete_plane_ms PLANES MS  Delete Plane of one selected plane
+//   tensor_resize_ms PLANES MS        the window made 40 pixels wider and
+//                                     taller, to the net of the new size
+//                                     painted
+//   tensor_enu_ms PLANES MS           a click on "E-N-U", to everything it
+//                                     changed painted; tensor_ned_ms: then
+//                                     "N-E-D" again
+//   tensor_calculate_new_ms PLANES MS σ11 made one more, then "Calculate",
+//                                     to the new net painted
 //   tensor_open_analysis_ms PLANES MS Open Analysis of the same file while the
 //                                     window exists, to everything painted
 //   tensor_peak_mb PLANES MB          the peak resident memory (VmHWM) of the
@@ -50,8 +58,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -91,8 +101,7 @@ void settle()
 
 void waitUntil(const std::function<bool()>& done)
 {
-    const auto t0 = Clock::now();
-    while (!done() && msSince(t0) < 600000) QApplication::processEvents();
+    runUntil(done);
     settle();
 }
 
@@ -208,6 +217,42 @@ int measure(int planes, const QString& path, int argc, char** argv)
     waitUntil([&] { return !t->Canvas1->netPending(); });
     std::printf("%s %d %.1f\n", named("tensor_delete_plane", "ms").c_str(), planes, msSince(t0));
     std::fflush(stdout);
+
+    // A resize of the window; then E-N-U and N-E-D. Each ends when the
+    // canvas has drawn the net anew and shows it.
+    const auto untilNetDrawn = [&](const std::function<void()>& step) {
+        const int drawn = t->Canvas1->netPaintCount();
+        const auto s0 = Clock::now();
+        step();
+        // (With the net's paints left out, everything but them.)
+        waitUntil([&] {
+            return netPaints.swallow || (t->Canvas1->netPaintCount() > drawn && !t->Canvas1->netPending());
+        });
+        return msSince(s0);
+    };
+    const QSize size = t->size();
+    std::printf("%s %d %.1f\n", named("tensor_resize", "ms").c_str(), planes,
+                untilNetDrawn([&] { t->resize(size + QSize(40, 40)); }));
+    std::printf("%s %d %.1f\n", named("tensor_enu", "ms").c_str(), planes,
+                untilNetDrawn([&] { sendClick(t->RadioButton2, t->RadioButton2->rect().center()); }));
+    std::printf("%s %d %.1f\n", named("tensor_ned", "ms").c_str(), planes,
+                untilNetDrawn([&] { sendClick(t->RadioButton1, t->RadioButton1->rect().center()); }));
+    std::fflush(stdout);
+    // Calculate of a changed tensor: σ11 one more, so the axes, the net
+    // and every plane's stresses are new.
+    {
+        t->TabPanel1->setCurrentIndex(0);
+        settle();
+        QLineEdit* s11 = t->TextField[1];
+        bool read = false;
+        const double v = QLocale().toDouble(s11->text(), &read);
+        if (read) {
+            s11->setText(QLocale().toString(v + 1));
+            std::printf("%s %d %.1f\n", named("tensor_calculate_new", "ms").c_str(), planes,
+                        untilNetDrawn([&] { sendClick(t->PushButton1, t->PushButton1->rect().center()); }));
+            std::fflush(stdout);
+        }
+    }
 
     // Open Analysis while the window exists.
     const int painted = netPaints.count;

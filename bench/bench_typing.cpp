@@ -67,15 +67,7 @@ void settle()
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    const auto t0 = Clock::now();
-    while (!done()) {
-        if (msSince(t0) > 600000) return false;
-        QApplication::processEvents();
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()>& done) { return runUntil(done); }
 
 // The stereonet shows what it is drawn from: no picture of it is being made.
 bool netSettled(const TensorWindow& t) { return !t.Canvas1->netPending(); }

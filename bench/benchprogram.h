@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -39,6 +41,22 @@ inline double msSince(Clock::time_point t0)
 }
 
 inline double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Runs the event loop until done() holds, false after `limitMs`. The loop
+// sleeps between events as the program's own does: a wait that spun would
+// take a core from the pictures drawn beside the GUI thread. A timer wakes
+// it now and then, so the limit is seen while nothing else happens.
+inline bool runUntil(const std::function<bool()>& done, double limitMs = 600000)
+{
+    const auto t0 = Clock::now();
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (msSince(t0) > limitMs) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // Counts the paints of the widgets it watches; with `swallow` the paints
 // are counted but not done (to see what a step costs besides them).

@@ -890,9 +890,32 @@ private:
     // Where each band's list starts, and within it each run's part, in
     // the runs' order (so in the points' order).
     void startBands();
-    // Blends a band's pictures in order, leaving out those the pictures
-    // after them hide there (with masks) or none (without).
-    void blendBand(int band, std::vector<std::uint64_t>& hidden, std::vector<int>& shown) const;
+    // Blends a band's pictures in order into its rows [y0, y1) (all of
+    // them or some), leaving out those the pictures after them hide there
+    // (with masks) or none (without). `known` is where it keeps the places
+    // of pictures found hidden.
+    void blendBand(int band, int y0, int y1, std::vector<std::uint64_t>& hidden, std::vector<int>& shown,
+                   std::vector<std::uint64_t>& known) const;
+    // The pieces of the bands the threads take one after another.
+    void cutBands();
+    struct BandPiece {
+        int band, top, bottom;
+    };
+    // From more than this many pictures on a band may be cut into pieces.
+    static constexpr std::size_t kCutBand = 8192;
+    // A blit as one number: its place and its picture (a picture's index
+    // is below kMaxPictures, a place within 2^23 pixels of the image).
+    static std::uint64_t blitKey(const Blit& b)
+    {
+        return (std::uint64_t(std::uint32_t(b.x) & 0xFFFFFF) << 40) |
+               (std::uint64_t(std::uint32_t(b.y) & 0xFFFFFF) << 16) | std::uint64_t(std::uint32_t(b.picture) & 0xFFFF);
+    }
+    static constexpr int kKnownBits = 14;
+    static constexpr std::size_t kKnownSlots = std::size_t(1) << kKnownBits;
+    static std::size_t knownSlot(std::uint64_t key)
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kKnownBits));
+    }
 
     PainterSurface::PointBuffers& kept_;
     int threads_;
@@ -904,6 +927,7 @@ private:
     std::vector<PointPicture> pics_;
     int bandCount_ = 0;
     std::vector<int> bandStart_;
+    std::vector<BandPiece> pieces_;
     bool masked_ = false;
     int maskWords_ = 0;
 };
@@ -1040,10 +1064,10 @@ void PointBlend::startBands()
     kept_.order.resize(static_cast<std::size_t>(at));  // every entry is written by the runs
 }
 
-void PointBlend::blendBand(int band, std::vector<std::uint64_t>& hidden, std::vector<int>& shown) const
+void PointBlend::blendBand(int band, int y0, int y1, std::vector<std::uint64_t>& hidden, std::vector<int>& shown,
+                           std::vector<std::uint64_t>& known) const
 {
     const std::vector<Blit>& order = kept_.order;
-    const int y0 = band * kBandRows, y1 = std::min(height_, y0 + kBandRows);
     const int from = bandStart_[static_cast<std::size_t>(band)], to = bandStart_[static_cast<std::size_t>(band) + 1];
     if (!masked_) {
         for (int j = from; j < to; ++j) blendPicture(order[static_cast<std::size_t>(j)], y0, y1);
@@ -1051,8 +1075,19 @@ void PointBlend::blendBand(int band, std::vector<std::uint64_t>& hidden, std::ve
     }
     hidden.assign(static_cast<std::size_t>(kBandRows * maskWords_), 0);
     shown.clear();
+    // Pictures found hidden, by place and picture: the pixels hidden only
+    // grow from the last picture back, so the same picture at the same
+    // place further back is hidden too. Where many points pile onto a few
+    // pixels most of them are such repeats, each found at once. (Only for
+    // many pictures: a few pay no more than the table would cost.)
+    std::uint64_t none = ~std::uint64_t(0);
+    const bool many = std::size_t(to - from) >= kKnownSlots;
+    if (many) known.assign(kKnownSlots, ~std::uint64_t(0));
     for (int j = to - 1; j >= from; --j) {
         const Blit& b = order[static_cast<std::size_t>(j)];
+        const std::uint64_t key = blitKey(b);
+        std::uint64_t& slot = many ? known[knownSlot(key)] : none;
+        if (slot == key) continue;
         const PointPicture& pic = pics_[static_cast<std::size_t>(b.picture)];
         const int top = std::max(y0, b.y + pic.top), bottom = std::min(y1, b.y + pic.bottom);
         int x = b.x + pic.left;
@@ -1067,7 +1102,10 @@ void PointBlend::blendBand(int band, std::vector<std::uint64_t>& hidden, std::ve
             const std::uint64_t ink = pic.inked[std::size_t(y - b.y - pic.top)] >> shiftIn;
             shows = (ink & ~bitsAt(&hidden[std::size_t((y - y0) * maskWords_)], x)) != 0;
         }
-        if (!shows) continue;
+        if (!shows) {
+            slot = key;
+            continue;
+        }
         shown.push_back(j);
         for (int y = top; y < bottom; ++y)
             setBitsAt(&hidden[std::size_t((y - y0) * maskWords_)], x, pic.opaque[std::size_t(y - b.y - pic.top)] >> shiftIn);
@@ -1105,17 +1143,49 @@ void PointBlend::blendInBands()
             bandsOf(b[j], first, last);
             for (int band = first; band <= last; ++band) ++run.inBand[static_cast<std::size_t>(band)];
         }
-        barrier.arrive([&] { startBands(); });
+        barrier.arrive([&] {
+            startBands();
+            cutBands();
+        });
         for (std::size_t j = 0; j < run.blits; ++j) {
             bandsOf(b[j], first, last);
             for (int band = first; band <= last; ++band)
                 kept_.order[static_cast<std::size_t>(run.inBand[static_cast<std::size_t>(band)]++)] = b[j];
         }
         barrier.arrive([] {});
-        std::vector<std::uint64_t> hidden;
+        std::vector<std::uint64_t> hidden, known;
         std::vector<int> shown;
-        for (int band; (band = next.fetch_add(1)) < bandCount_;) blendBand(band, hidden, shown);
+        for (int piece; (piece = next.fetch_add(1)) < static_cast<int>(pieces_.size());) {
+            const BandPiece& at = pieces_[static_cast<std::size_t>(piece)];
+            blendBand(at.band, at.top, at.bottom, hidden, shown, known);
+        }
     });
+}
+
+void PointBlend::cutBands()
+{
+    // A band holding more than a thread's share of the pictures (points
+    // piled onto a few rows) is cut into pieces of its rows, about twice as
+    // many as it holds shares, which the threads take one by one: each row
+    // still gets the band's pictures in their order.
+    const std::size_t total = static_cast<std::size_t>(bandStart_[static_cast<std::size_t>(bandCount_)]);
+    const std::size_t share = std::max<std::size_t>(kCutBand, total / static_cast<std::size_t>(threads_));
+    pieces_.clear();
+    std::vector<BandPiece> whole;
+    for (int band = 0; band < bandCount_; ++band) {
+        const int top = band * kBandRows, bottom = std::min(height_, top + kBandRows);
+        const auto count = static_cast<std::size_t>(bandStart_[static_cast<std::size_t>(band) + 1] -
+                                                    bandStart_[static_cast<std::size_t>(band)]);
+        if (count > share) {
+            const int cuts = static_cast<int>(std::min<std::size_t>(kBandRows, (2 * count + share - 1) / share));
+            const int rows = (bottom - top + cuts - 1) / cuts;
+            for (int y = top; y < bottom; y += rows) pieces_.push_back({band, y, std::min(bottom, y + rows)});
+        } else {
+            whole.push_back({band, top, bottom});
+        }
+    }
+    // The pieces of large bands first: they are the longest.
+    pieces_.insert(pieces_.end(), whole.begin(), whole.end());
 }
 
 }  // namespace

@@ -149,6 +149,11 @@ private slots:
         QTest::addColumn<double>("radius");
         QTest::addColumn<int>("colours");
         QTest::newRow("dense heap, halos") << 200000 << 40.0 << 4.0 << 256;
+        // Most of the points on the same places with the same pictures,
+        // each showing at its rim: the ones hidden are found by their
+        // place and picture, the others all blended.
+        QTest::newRow("a pile on one pixel, four colours") << 200000 << 0.5 << 4.0 << 4;
+        QTest::newRow("a pile on a few pixels, one colour") << 200000 << 3.0 << 4.0 << 1;
         QTest::newRow("over the image and past its edges") << 60000 << 340.0 << 4.0 << 256;
         QTest::newRow("pictures wider than the masks") << 30000 << 120.0 << 30.0 << 16;
         QTest::newRow("more kinds of picture than a batch holds") << 20000 << 340.0 << 3.0 << (1 << 24);
