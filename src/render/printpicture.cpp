@@ -681,42 +681,48 @@ public:
             // each side: no pixel farther than that changes them.
             const int a = side * t / strips, b = side * (t + 1) / strips;
             const int a0 = std::max(0, a - kMax), b0 = std::min(side, b + kMax);
-            const std::size_t w = static_cast<std::size_t>(side), cells = w * static_cast<std::size_t>(b0 - a0);
-            std::vector<std::uint8_t> chess(cells), city(cells);
-            std::vector<std::uint64_t> bits((w + 63) / 64);
-            for (int y = a0; y < b0; ++y) {
-                rowBits(y, bits.data());
-                const std::size_t row = static_cast<std::size_t>(y - a0) * w;
-                for (std::size_t x = 0; x < w; ++x) chess[row + x] = city[row + x] = (bits[x / 64] >> (x % 64) & 1) ? kMax : 0;
+            // Rows of side + 2 cells, a covered cell at each end; the rows
+            // above and below the strip count as covered.
+            const std::size_t w = static_cast<std::size_t>(side) + 2, rowsIn = static_cast<std::size_t>(b0 - a0);
+            std::vector<std::uint8_t> chess(w * rowsIn, kMax), city(w * rowsIn, kMax), edge(w, kMax);
+            std::vector<std::uint64_t> bits((static_cast<std::size_t>(side) + 63) / 64);
+            for (std::size_t r = 0; r < rowsIn; ++r) {
+                rowBits(a0 + static_cast<int>(r), bits.data());
+                for (std::size_t x = 0; x < std::size_t(side); ++x)
+                    if (!(bits[x / 64] >> (x % 64) & 1)) chess[r * w + x + 1] = city[r * w + x + 1] = 0;
             }
-            auto at = [&](const std::vector<std::uint8_t>& d, int x, int y) -> int {
-                if (x < 0 || x >= side || y < a0 || y >= b0) return kMax;
-                return d[static_cast<std::size_t>(y - a0) * w + std::size_t(x)];
-            };
             auto lower = [](std::uint8_t& v, int n) {
                 if (n < v) v = static_cast<std::uint8_t>(n);
             };
-            for (int y = a0; y < b0; ++y)
-                for (int x = 0; x < side; ++x) {
-                    const std::size_t i = static_cast<std::size_t>(y - a0) * w + std::size_t(x);
-                    if (chess[i] == 0) continue;
-                    lower(chess[i], std::min({at(chess, x - 1, y), at(chess, x - 1, y - 1), at(chess, x, y - 1),
-                                              at(chess, x + 1, y - 1)}) + 1);
-                    lower(city[i], std::min(at(city, x - 1, y), at(city, x, y - 1)) + 1);
+            for (std::size_t r = 0; r < rowsIn; ++r) {
+                std::uint8_t* c = &chess[r * w];
+                std::uint8_t* k = &city[r * w];
+                const std::uint8_t* cu = r > 0 ? c - w : edge.data();
+                const std::uint8_t* ku = r > 0 ? k - w : edge.data();
+                for (std::size_t x = 1; x + 1 < w; ++x) {
+                    if (c[x] == 0) continue;
+                    lower(c[x], std::min({c[x - 1], cu[x - 1], cu[x], cu[x + 1]}) + 1);
+                    lower(k[x], std::min(k[x - 1], ku[x]) + 1);
                 }
-            for (int y = b0; y-- > a0;)
-                for (int x = side; x-- > 0;) {
-                    const std::size_t i = static_cast<std::size_t>(y - a0) * w + std::size_t(x);
-                    if (chess[i] == 0) continue;
-                    lower(chess[i], std::min({at(chess, x + 1, y), at(chess, x + 1, y + 1), at(chess, x, y + 1),
-                                              at(chess, x - 1, y + 1)}) + 1);
-                    lower(city[i], std::min(at(city, x + 1, y), at(city, x, y + 1)) + 1);
+            }
+            for (std::size_t r = rowsIn; r-- > 0;) {
+                std::uint8_t* c = &chess[r * w];
+                std::uint8_t* k = &city[r * w];
+                const std::uint8_t* cd = r + 1 < rowsIn ? c + w : edge.data();
+                const std::uint8_t* kd = r + 1 < rowsIn ? k + w : edge.data();
+                for (std::size_t x = w - 1; x-- > 1;) {
+                    if (c[x] == 0) continue;
+                    lower(c[x], std::min({c[x + 1], cd[x + 1], cd[x], cd[x - 1]}) + 1);
+                    lower(k[x], std::min(k[x + 1], kd[x]) + 1);
                 }
+            }
+            const double cityScale = 4 / std::sqrt(2.0);
             for (int y = a; y < b; ++y) {
-                const std::size_t from = static_cast<std::size_t>(y - a0) * w, to = static_cast<std::size_t>(y) * w;
-                for (std::size_t x = 0; x < w; ++x)
-                    dist_[to + x] = static_cast<std::uint8_t>(
-                        std::max(4 * chess[from + x], static_cast<int>(city[from + x] * (4 / std::sqrt(2.0)))));
+                const std::size_t from = static_cast<std::size_t>(y - a0) * w + 1;
+                std::uint8_t* to = &dist_[static_cast<std::size_t>(y) * static_cast<std::size_t>(side)];
+                for (std::size_t x = 0; x < std::size_t(side); ++x)
+                    to[x] = static_cast<std::uint8_t>(
+                        std::max(4 * chess[from + x], static_cast<int>(city[from + x] * cityScale)));
             }
         });
     }
