@@ -58,9 +58,12 @@ struct PictureShape {
     Kind kind = Other;
     std::uint32_t colour = 0;          // premultiplied
     double top = 0, bottom = 0;        // the rows it may reach
-    double x = 0, y = 0, r = 0;        // disc or ring: centre and radius
+    double x = 0, y = 0, r = 0;        // disc or ring: centre and radius; chain: see step
     double half = 0;                   // chain or ring: half the pen
     std::size_t first = 0, count = 0;  // chain: its points; other: its op
+    // A chain's most change of height from a point to the next (infinite
+    // when it has gaps), kept in r.
+    double step() const { return r; }
 };
 
 // Takes down what a chunk of planes draws, in the picture's pixels, for
@@ -123,6 +126,7 @@ protected:
     {
         const std::size_t first = points.size();
         double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        double step = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const double x = (xy[2 * k] - origin_.x()) * scale_, y = (xy[2 * k + 1] - origin_.y()) * scale_;
             if (!(std::fabs(x) < kFar && std::fabs(y) < kFar)) {
@@ -130,6 +134,7 @@ protected:
                 Surface::doPolyline(xy, count);  // a path, for Qt
                 return;
             }
+            if (k > 0) step = std::max(step, std::fabs(y - points.back()));
             points.push_back(x);
             points.push_back(y);
             top = std::min(top, y);
@@ -137,6 +142,7 @@ protected:
         }
         PictureShape s;
         s.kind = PictureShape::Chain;
+        s.r = step;
         s.colour = premultipliedColour(color(), opacity());
         s.half = usablePenWidth() * scale_ / 2;
         s.top = top - s.half * kMiterLimit - 2;
@@ -224,7 +230,10 @@ public:
 
     // An open chain of `count` points stroked with flat ends and mitred
     // joins, half pen `half`; a point of NaN is a gap between parts of it.
-    void chain(const double* xy, std::size_t count, double half, std::uint32_t colour)
+    // `step`: the most a point's height differs from the one before (no
+    // gap between), so that the segments that cannot reach the band are
+    // passed over together.
+    void chain(const double* xy, std::size_t count, double half, double step, std::uint32_t colour)
     {
         const double reach = half * kMiterLimit + 2;
         auto direction = [xy](std::size_t k) {
@@ -233,15 +242,21 @@ public:
             return P{dx / length, dy / length};
         };
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-        std::size_t previous = kNone;  // the last segment of some length
+        // The last segment of some length before segment k, with no gap
+        // between.
+        auto previousOf = [xy](std::size_t k) {
+            for (std::size_t j = k; j-- > 0;) {
+                if (std::isnan(xy[2 * j]) || std::isnan(xy[2 * j + 2])) return kNone;
+                if (xy[2 * j] != xy[2 * j + 2] || xy[2 * j + 1] != xy[2 * j + 3]) return j;
+            }
+            return kNone;
+        };
         for (std::size_t k = 0; k + 1 < count; ++k) {
             const P a{xy[2 * k], xy[2 * k + 1]}, b{xy[2 * k + 2], xy[2 * k + 3]};
-            if (std::isnan(a.x) || std::isnan(b.x)) {  // a gap (see PrintPicture::keptPart): no segment, no join
-                previous = kNone;
-                continue;
-            }
-            if (a.x == b.x && a.y == b.y) continue;  // a repeated point: no segment, no join
-            if (std::max(a.y, b.y) + reach >= top_ && std::min(a.y, b.y) - reach < bottom_) {
+            if (std::isnan(a.x) || std::isnan(b.x)) continue;  // a gap (see PrintPicture::keptPart): no segment, no join
+            if (a.x == b.x && a.y == b.y) continue;           // a repeated point: no segment, no join
+            const double lo = std::min(a.y, b.y) - reach, hi = std::max(a.y, b.y) + reach;
+            if (hi >= top_ && lo < bottom_) {
                 const P u = direction(k);
                 const P n{-u.y, u.x};
                 const P quad[4] = {{a.x + n.x * half, a.y + n.y * half},
@@ -249,10 +264,15 @@ public:
                                    {b.x - n.x * half, b.y - n.y * half},
                                    {a.x - n.x * half, a.y - n.y * half}};
                 polygon(quad, 4, 1);
+                const std::size_t previous = previousOf(k);
                 if (previous != kNone) join(a, direction(previous), u, half);
                 settle();
+            } else if (step > 0 && std::isfinite(step)) {
+                // Segment k + j lies within j steps of this one's heights.
+                const double away = hi < top_ ? top_ - hi : lo - bottom_;
+                const double pass = std::ceil(away / step) - 1;
+                if (pass >= 1) k += static_cast<std::size_t>(std::min(pass, double(count)));
             }
-            previous = k;
         }
         blend(colour);
     }
@@ -951,10 +971,10 @@ public:
           cores_(std::min(coreCount(), 64)),
           bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), rasters_(static_cast<std::size_t>(cores_))
     {
-        // Bands of one block of 8 rows: many per core, so that the cores
+        // Bands of two blocks of 8 rows: many per core, so that the cores
         // share the work however the ink lies, and a shape open in a few
         // rows is drawn in those alone.
-        if (bandRows < 1) bandRows = 8;
+        if (bandRows < 1) bandRows = 16;
         rows_ = (bandRows + 7) / 8 * 8;
         bands_ = (side_ + rows_ - 1) / rows_;
         words_ = static_cast<std::size_t>(side_ + 63) / 64;
@@ -1116,7 +1136,7 @@ private:
                         if (s.kind != PictureShape::Other) ++band.changed;
                         switch (s.kind) {
                         case PictureShape::Chain:
-                            raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.colour);
+                            raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.step(), s.colour);
                             break;
                         case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
                         case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
@@ -1161,8 +1181,11 @@ private:
             PictureShape s = shapeOf(j);
             if (s.kind == PictureShape::Chain) {
                 const std::vector<double>& points = partOf_[static_cast<std::size_t>(keptAt_[j])];
-                s.first = kept_.add(points.data() + pointsAt_[j].first, pointsAt_[j].second);
+                const double* part = points.data() + pointsAt_[j].first;
+                s.first = kept_.add(part, pointsAt_[j].second);
                 s.count = pointsAt_[j].second / 2;
+                if (std::any_of(part, part + pointsAt_[j].second, [](double v) { return std::isnan(v); }))
+                    s.r = std::numeric_limits<double>::infinity();  // see PictureShape::step
             } else if (s.kind == PictureShape::Other) {
                 kept_.others.push_back(rec.others.ops()[s.first]);
                 s.first = kept_.others.size() - 1;
@@ -1232,7 +1255,7 @@ private:
                 for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
                     const PictureShape& s = kept_.shapes[*at];
                     switch (s.kind) {
-                    case PictureShape::Chain: raster.chain(kept_.at(s.first), s.count, s.half, s.colour); break;
+                    case PictureShape::Chain: raster.chain(kept_.at(s.first), s.count, s.half, s.step(), s.colour); break;
                     case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
                     case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
                     case PictureShape::Other:
