@@ -49,6 +49,8 @@ std::uint32_t premultipliedColour(Color c, double opacity)
 constexpr double kMiterLimit = 2;
 // Coordinates farther than this from the picture (pixels) go to Qt.
 constexpr double kFar = 1e6;
+// At most this many of the last planes settle pixels (PrintPicture::settleUnderTheLast).
+constexpr std::int64_t kSettling = 16384;
 
 // One shape of the planes, in the picture's pixels.
 struct PictureShape {
@@ -56,9 +58,12 @@ struct PictureShape {
     Kind kind = Other;
     std::uint32_t colour = 0;          // premultiplied
     double top = 0, bottom = 0;        // the rows it may reach
-    double x = 0, y = 0, r = 0;        // disc or ring: centre and radius
+    double x = 0, y = 0, r = 0;        // disc or ring: centre and radius; chain: see step
     double half = 0;                   // chain or ring: half the pen
     std::size_t first = 0, count = 0;  // chain: its points; other: its op
+    // A chain's most change of height from a point to the next (infinite
+    // when it has gaps), kept in r.
+    double step() const { return r; }
 };
 
 // Takes down what a chunk of planes draws, in the picture's pixels, for
@@ -121,6 +126,7 @@ protected:
     {
         const std::size_t first = points.size();
         double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        double step = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const double x = (xy[2 * k] - origin_.x()) * scale_, y = (xy[2 * k + 1] - origin_.y()) * scale_;
             if (!(std::fabs(x) < kFar && std::fabs(y) < kFar)) {
@@ -128,6 +134,7 @@ protected:
                 Surface::doPolyline(xy, count);  // a path, for Qt
                 return;
             }
+            if (k > 0) step = std::max(step, std::fabs(y - points.back()));
             points.push_back(x);
             points.push_back(y);
             top = std::min(top, y);
@@ -135,6 +142,7 @@ protected:
         }
         PictureShape s;
         s.kind = PictureShape::Chain;
+        s.r = step;
         s.colour = premultipliedColour(color(), opacity());
         s.half = usablePenWidth() * scale_ / 2;
         s.top = top - s.half * kMiterLimit - 2;
@@ -221,8 +229,11 @@ public:
     }
 
     // An open chain of `count` points stroked with flat ends and mitred
-    // joins, half pen `half`.
-    void chain(const double* xy, std::size_t count, double half, std::uint32_t colour)
+    // joins, half pen `half`; a point of NaN is a gap between parts of it.
+    // `step`: the most a point's height differs from the one before (no
+    // gap between), so that the segments that cannot reach the band are
+    // passed over together.
+    void chain(const double* xy, std::size_t count, double half, double step, std::uint32_t colour)
     {
         const double reach = half * kMiterLimit + 2;
         auto direction = [xy](std::size_t k) {
@@ -231,11 +242,21 @@ public:
             return P{dx / length, dy / length};
         };
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-        std::size_t previous = kNone;  // the last segment of some length
+        // The last segment of some length before segment k, with no gap
+        // between.
+        auto previousOf = [xy](std::size_t k) {
+            for (std::size_t j = k; j-- > 0;) {
+                if (std::isnan(xy[2 * j]) || std::isnan(xy[2 * j + 2])) return kNone;
+                if (xy[2 * j] != xy[2 * j + 2] || xy[2 * j + 1] != xy[2 * j + 3]) return j;
+            }
+            return kNone;
+        };
         for (std::size_t k = 0; k + 1 < count; ++k) {
             const P a{xy[2 * k], xy[2 * k + 1]}, b{xy[2 * k + 2], xy[2 * k + 3]};
-            if (a.x == b.x && a.y == b.y) continue;  // a repeated point: no segment, no join
-            if (std::max(a.y, b.y) + reach >= top_ && std::min(a.y, b.y) - reach < bottom_) {
+            if (std::isnan(a.x) || std::isnan(b.x)) continue;  // a gap (see PrintPicture::keptPart): no segment, no join
+            if (a.x == b.x && a.y == b.y) continue;           // a repeated point: no segment, no join
+            const double lo = std::min(a.y, b.y) - reach, hi = std::max(a.y, b.y) + reach;
+            if (hi >= top_ && lo < bottom_) {
                 const P u = direction(k);
                 const P n{-u.y, u.x};
                 const P quad[4] = {{a.x + n.x * half, a.y + n.y * half},
@@ -243,10 +264,15 @@ public:
                                    {b.x - n.x * half, b.y - n.y * half},
                                    {a.x - n.x * half, a.y - n.y * half}};
                 polygon(quad, 4, 1);
+                const std::size_t previous = previousOf(k);
                 if (previous != kNone) join(a, direction(previous), u, half);
                 settle();
+            } else if (step > 0 && std::isfinite(step)) {
+                // Segment k + j lies within j steps of this one's heights.
+                const double away = hi < top_ ? top_ - hi : lo - bottom_;
+                const double pass = std::ceil(away / step) - 1;
+                if (pass >= 1) k += static_cast<std::size_t>(std::min(pass, double(count)));
             }
-            previous = k;
         }
         blend(colour);
     }
@@ -652,6 +678,103 @@ private:
     std::vector<std::uint64_t> super_;  // regions of 64 × 64 pixels covered whole
 };
 
+// How far each pixel's centre lies at least from the centre of the
+// nearest pixel not covered whole (a pixel past the picture's edges counts
+// as covered), in quarters of a pixel: the larger of the chessboard
+// distance (the most of the columns and rows between) and the city-block
+// distance (columns and rows added) over √2, each no longer than Euclid's,
+// each counted up to kMax. A chain deep inside pixels covered whole is
+// shown hidden a few pixels a step, where looking at every pixel it may
+// colour takes a row at a time.
+class CoverDistance {
+public:
+    static constexpr int kMax = 31;
+    // From the pixels covered whole: rowBits(y, bits) fills row y's bits.
+    template <typename Rows>
+    void take(int side, int cores, Rows&& rowBits)
+    {
+        side_ = side;
+        dist_.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+        const int strips = std::max(1, std::min(cores, side / (4 * kMax)));
+        runTogether(strips, [&](int t) {
+            // Rows a..b of the picture, worked out from kMax rows more on
+            // each side: no pixel farther than that changes them.
+            const int a = side * t / strips, b = side * (t + 1) / strips;
+            const int a0 = std::max(0, a - kMax), b0 = std::min(side, b + kMax);
+            // Rows of side + 2 cells, a covered cell at each end; the rows
+            // above and below the strip count as covered.
+            const std::size_t w = static_cast<std::size_t>(side) + 2, rowsIn = static_cast<std::size_t>(b0 - a0);
+            std::vector<std::uint8_t> chess(w * rowsIn, kMax), city(w * rowsIn, kMax), edge(w, kMax);
+            std::vector<std::uint64_t> bits((static_cast<std::size_t>(side) + 63) / 64);
+            for (std::size_t r = 0; r < rowsIn; ++r) {
+                rowBits(a0 + static_cast<int>(r), bits.data());
+                for (std::size_t x = 0; x < std::size_t(side); ++x)
+                    if (!(bits[x / 64] >> (x % 64) & 1)) chess[r * w + x + 1] = city[r * w + x + 1] = 0;
+            }
+            auto lower = [](std::uint8_t& v, int n) {
+                if (n < v) v = static_cast<std::uint8_t>(n);
+            };
+            for (std::size_t r = 0; r < rowsIn; ++r) {
+                std::uint8_t* c = &chess[r * w];
+                std::uint8_t* k = &city[r * w];
+                const std::uint8_t* cu = r > 0 ? c - w : edge.data();
+                const std::uint8_t* ku = r > 0 ? k - w : edge.data();
+                for (std::size_t x = 1; x + 1 < w; ++x) {
+                    if (c[x] == 0) continue;
+                    lower(c[x], std::min({c[x - 1], cu[x - 1], cu[x], cu[x + 1]}) + 1);
+                    lower(k[x], std::min(k[x - 1], ku[x]) + 1);
+                }
+            }
+            for (std::size_t r = rowsIn; r-- > 0;) {
+                std::uint8_t* c = &chess[r * w];
+                std::uint8_t* k = &city[r * w];
+                const std::uint8_t* cd = r + 1 < rowsIn ? c + w : edge.data();
+                const std::uint8_t* kd = r + 1 < rowsIn ? k + w : edge.data();
+                for (std::size_t x = w - 1; x-- > 1;) {
+                    if (c[x] == 0) continue;
+                    lower(c[x], std::min({c[x + 1], cd[x + 1], cd[x], cd[x - 1]}) + 1);
+                    lower(k[x], std::min(k[x + 1], kd[x]) + 1);
+                }
+            }
+            const double cityScale = 4 / std::sqrt(2.0);
+            for (int y = a; y < b; ++y) {
+                const std::size_t from = static_cast<std::size_t>(y - a0) * w + 1;
+                std::uint8_t* to = &dist_[static_cast<std::size_t>(y) * static_cast<std::size_t>(side)];
+                for (std::size_t x = 0; x < std::size_t(side); ++x)
+                    to[x] = static_cast<std::uint8_t>(
+                        std::max(4 * chess[from + x], static_cast<int>(city[from + x] * cityScale)));
+            }
+        });
+    }
+
+    // Every pixel whose centre lies within `reach` of every point of the
+    // line from (ax, ay) to (bx, by) (picture pixels) is covered whole, as
+    // the distances show (false: they do not show it). Stepped along the
+    // line: a point lies within √2/2 of its pixel's centre, so from a point
+    // whose pixel's centre lies d from every pixel not covered, the points
+    // up to d − √2/2 − reach further need no look of their own.
+    bool deepAlong(double ax, double ay, double bx, double by, double reach) const
+    {
+        if (dist_.empty()) return false;
+        const double dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
+        const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
+        const double side = side_, off = 0.7072 + reach, least = off + 0.25;  // a step of at least 1/4 pixel
+        const std::uint8_t* dist = dist_.data();
+        for (double t = 0;;) {
+            const double x = ax + ux * t, y = ay + uy * t;
+            if (!(x >= 0 && y >= 0 && x < side && y < side)) return false;
+            const double d = 0.25 * dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x)];
+            if (!(d >= least)) return false;
+            if (t >= length) return true;
+            t = std::min(length, t + 0.999 * (d - off));
+        }
+    }
+
+private:
+    int side_ = 0;
+    std::vector<std::uint8_t> dist_;
+};
+
 // The bands (of `rows` rows each; bit k of `open`) in which a shape may
 // colour some pixel not covered whole (by `cover`, and `covered(y, x0,
 // x1)` for up to 64 pixels of a row): a pixel whose square meets the shape
@@ -668,7 +791,7 @@ private:
 // the same pixels is hidden as soon as those after it cover its own.
 template <typename Covered>
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               Covered&& covered, std::uint64_t* open)
+               const CoverDistance& deep, Covered&& covered, std::uint64_t* open)
 {
     auto isOpen = [&](int k) { return (open[std::size_t(k) / 64] >> (k % 64) & 1) != 0; };
     auto mark = [&](int k) { open[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); };
@@ -701,15 +824,17 @@ void openBands(const PictureShape& s, const double* points, int rows, int bands,
                 top = bottom + 1;
                 continue;
             }
-            for (int y = top; y <= bottom && !isOpen(k); ++y) {
+            bool open = false;
+            for (int y = top; y <= bottom && !open; ++y) {
                 if (!columns(y + 0.5, y + 0.5, a, b)) continue;
-                for (int i = 0; i < 2 && !isOpen(k); ++i)
+                for (int i = 0; i < 2 && !open; ++i)
                     for (int x = a[i]; x <= b[i]; x += 64)
                         if (!covered(y, x, std::min(b[i], x + 63))) {
-                            mark(k);
+                            open = true;
                             break;
                         }
             }
+            if (open) mark(k);
             top = bottom + 1;
         }
     };
@@ -789,9 +914,11 @@ void openBands(const PictureShape& s, const double* points, int rows, int bands,
             const double r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2)
                                                                                          : half) +
                              kEdge;
-            lookRing(ax, ay, 0, r);
+            if (!deep.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r);
         }
-        // A segment in regions covered whole needs no closer look.
+        // A segment deep inside pixels covered whole, or in regions covered
+        // whole, needs no closer look.
+        if (deep.deepAlong(ax, ay, bx, by, std::sqrt(m * m + kEdge * kEdge))) continue;
         if (cover.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m))
             continue;
         // The segment's rectangle, a pixel longer at each end and wider on
@@ -839,13 +966,15 @@ struct KeptPictureShapes {
 // draws its shapes kept, in their order.
 class PrintPicture {
 public:
-    PrintPicture(QImage& image, QPointF origin, double scale, int bandRows)
-        : image_(image), origin_(origin), scale_(scale), side_(image.width()), cores_(std::min(coreCount(), 64)),
+    PrintPicture(QImage& image, QPointF origin, double scale, int bandRows, bool leaveOutHidden)
+        : leaveOutHidden_(leaveOutHidden), image_(image), origin_(origin), scale_(scale), side_(image.width()),
+          cores_(std::min(coreCount(), 64)),
           bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), rasters_(static_cast<std::size_t>(cores_))
     {
-        // A few bands per core, so that the cores share the work however
-        // the ink lies; whole blocks of 8 rows.
-        if (bandRows < 1) bandRows = std::max(16, side_ / (4 * cores_));
+        // Bands of two blocks of 8 rows: many per core, so that the cores
+        // share the work however the ink lies, and a shape open in a few
+        // rows is drawn in those alone.
+        if (bandRows < 1) bandRows = 16;
         rows_ = (bandRows + 7) / 8 * 8;
         bands_ = (side_ + rows_ - 1) / rows_;
         words_ = static_cast<std::size_t>(side_ + 63) / 64;
@@ -863,6 +992,10 @@ public:
               const Surface& state)
     {
         constexpr std::int64_t kFirstBatch = 1024, kBatch = 32768;
+        // The last planes whose picture settles pixels: a quarter of them,
+        // at most kSettling.
+        const std::int64_t tail = std::min(kSettling, std::max<std::int64_t>(1, count / 4));
+        bool settled = false;
         for (std::int64_t end = count, size = kFirstBatch; end >= 1; end -= size, size = std::min(kBatch, 2 * size)) {
             const std::int64_t first = std::max<std::int64_t>(1, end - size + 1);
             recordBatch(first, end, draw, state);
@@ -870,8 +1003,12 @@ public:
             findOpenBands();
             lookInBands();
             keepShapes();
+            if (!settled && leaveOutHidden_ && first > 1 && count - first + 1 >= tail) {
+                settled = true;
+                settleUnderTheLast();
+            }
         }
-        drawBands();
+        drawBands(bits_);
     }
 
 private:
@@ -924,6 +1061,11 @@ private:
                 band.changed = 0;
             }
         });
+        distance_.take(side_, cores_, [this](int y, std::uint64_t* bits) {
+            const int k = y / rows_;
+            const std::uint64_t* row = &bandOf_[std::size_t(k)].covers[static_cast<std::size_t>(y - k * rows_) * words_];
+            std::copy(row, row + words_, bits);
+        });
     }
 
     // The pixels x0..x1 (at most 64) of row y covered whole.
@@ -946,9 +1088,32 @@ private:
         open_.assign(order_.size() * bandWords_, 0);
         auto coveredWhole = [this](int y, int x0, int x1) { return covered(y, x0, x1); };
         parallelChunks(static_cast<std::int64_t>(order_.size()), 256, cores_, [&](std::int64_t a, std::int64_t b) {
+            if (!leaveOutHidden_) {
+                std::fill(open_.begin() + (a - 1) * std::int64_t(bandWords_), open_.begin() + b * std::int64_t(bandWords_),
+                          ~std::uint64_t(0));
+                for (std::int64_t j = a - 1; j < b; ++j)
+                    if (bands_ % 64) open_[std::size_t(j) * bandWords_ + bandWords_ - 1] = (std::uint64_t(1) << (bands_ % 64)) - 1;
+                return;
+            }
             for (std::int64_t j = a - 1; j < b; ++j)
                 openBands(shapeOf(std::size_t(j)), recorderOf(std::size_t(j)).points.data(), rows_, bands_, side_,
-                          cover_, coveredWhole, &open_[std::size_t(j) * bandWords_]);
+                          cover_, distance_, coveredWhole, &open_[std::size_t(j) * bandWords_]);
+        });
+        // Each band's shapes, the last first: part t of the batch lists
+        // its own, and a band goes through the parts from the last.
+        const std::size_t parts = static_cast<std::size_t>(cores_), n = order_.size();
+        openIn_.resize(parts);
+        runTogether(cores_, [&](int t) {
+            std::vector<std::vector<std::uint32_t>>& lists = openIn_[std::size_t(t)];
+            lists.resize(static_cast<std::size_t>(bands_));
+            for (auto& list : lists) list.clear();
+            const std::size_t a = n * std::size_t(t) / parts, b = n * (std::size_t(t) + 1) / parts;
+            for (std::size_t j = b; j-- > a;) {
+                const std::uint64_t* words = &open_[j * bandWords_];
+                for (std::size_t w = 0; w < bandWords_; ++w)
+                    for (std::uint64_t bits = words[w]; bits; bits &= bits - 1)
+                        lists[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))].push_back(static_cast<std::uint32_t>(j));
+            }
         });
     }
 
@@ -964,20 +1129,19 @@ private:
                 band.seen.clear();
                 raster.begin(bits_, bytesPerLine_, side_, k * rows_, bandEnd(k));
                 raster.coverInto(band.covers.data(), words_);
-                const std::size_t word = std::size_t(k) / 64;
-                const std::uint64_t bit = std::uint64_t(1) << (k % 64);
-                for (std::size_t j = order_.size(); j-- > 0;) {
-                    if (!(open_[j * bandWords_ + word] & bit)) continue;
-                    const PictureShape& s = shapeOf(j);
-                    band.seen.push_back(static_cast<std::uint32_t>(j));
-                    if (s.kind != PictureShape::Other) ++band.changed;
-                    switch (s.kind) {
-                    case PictureShape::Chain:
-                        raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.colour);
-                        break;
-                    case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
-                    case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
-                    case PictureShape::Other: break;  // Qt's: noted as covering nothing
+                for (std::size_t part = openIn_.size(); part-- > 0;) {
+                    for (const std::uint32_t j : openIn_[part][std::size_t(k)]) {
+                        const PictureShape& s = shapeOf(j);
+                        band.seen.push_back(j);
+                        if (s.kind != PictureShape::Other) ++band.changed;
+                        switch (s.kind) {
+                        case PictureShape::Chain:
+                            raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.step(), s.colour);
+                            break;
+                        case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
+                        case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
+                        case PictureShape::Other: break;  // Qt's: noted as covering nothing
+                        }
                     }
                 }
             }
@@ -988,15 +1152,40 @@ private:
     // band's list of them.
     void keepShapes()
     {
-        keptAt_.assign(order_.size(), -1);
-        for (const Band& band : bandOf_)
-            for (const std::uint32_t j : band.seen) keptAt_[j] = 0;
-        for (std::size_t j = order_.size(); j-- > 0;) {
+        // Over the cores: which shapes some band draws, and the points of
+        // the chains among them (keptPart), part by part of the batch.
+        const std::size_t parts = static_cast<std::size_t>(cores_), n = order_.size();
+        keptAt_.assign(n, -1);
+        partOf_.resize(parts);
+        pointsAt_.resize(n);
+        runTogether(cores_, [&](int t) {
+            std::vector<double>& points = partOf_[std::size_t(t)];
+            points.clear();
+            std::vector<double> part;
+            const std::size_t a = n * std::size_t(t) / parts, b = n * (std::size_t(t) + 1) / parts;
+            for (std::size_t j = a; j < b; ++j) {
+                const std::uint64_t* words = &open_[j * bandWords_];
+                if (std::all_of(words, words + bandWords_, [](std::uint64_t w) { return w == 0; })) continue;
+                const PictureShape& s = shapeOf(j);
+                keptAt_[j] = 0;
+                if (s.kind != PictureShape::Chain) continue;
+                keptPart(recorderOf(j).points.data() + s.first, s.count, s.half, words, part);
+                keptAt_[j] = t;
+                pointsAt_[j] = {points.size(), part.size()};
+                points.insert(points.end(), part.begin(), part.end());
+            }
+        });
+        for (std::size_t j = n; j-- > 0;) {
             if (keptAt_[j] < 0) continue;
             const PictureRecorder& rec = recorderOf(j);
             PictureShape s = shapeOf(j);
             if (s.kind == PictureShape::Chain) {
-                s.first = kept_.add(rec.points.data() + s.first, 2 * s.count);
+                const std::vector<double>& points = partOf_[static_cast<std::size_t>(keptAt_[j])];
+                const double* part = points.data() + pointsAt_[j].first;
+                s.first = kept_.add(part, pointsAt_[j].second);
+                s.count = pointsAt_[j].second / 2;
+                if (std::any_of(part, part + pointsAt_[j].second, [](double v) { return std::isnan(v); }))
+                    s.r = std::numeric_limits<double>::infinity();  // see PictureShape::step
             } else if (s.kind == PictureShape::Other) {
                 kept_.others.push_back(rec.others.ops()[s.first]);
                 s.first = kept_.others.size() - 1;
@@ -1012,17 +1201,53 @@ private:
         });
     }
 
-    // Each band draws its shapes kept, in their order: the area-coverage
-    // rasteriser for chains, discs and rings, Qt (clipped to the band) for
-    // any other shape.
-    void drawBands()
+    // The points of a chain (`count` of them at xy, half pen `half`) that
+    // the bands where it is open (`open`) draw: every segment that reaches
+    // one of them (as BandRaster::chain reaches rows), a gap (a point of
+    // NaN) where segments are left out. A segment left out reaches none of
+    // those rows, nor does the join at either of its ends (within its
+    // reach), so their rows get the pixels of the whole chain; a chain
+    // open in a few bands keeps a few of its points.
+    void keptPart(const double* xy, std::size_t count, double half, const std::uint64_t* open,
+                  std::vector<double>& part) const
+    {
+        part.clear();
+        const double reach = half * kMiterLimit + 2;
+        auto reaches = [&](std::size_t k) {  // segment k: from point k to k + 1
+            const double y0 = std::min(xy[2 * k + 1], xy[2 * k + 3]) - reach;
+            const double y1 = std::max(xy[2 * k + 1], xy[2 * k + 3]) + reach;
+            const double last = bands_ - 1;
+            const int k0 = static_cast<int>(std::clamp(std::floor(y0 / rows_), 0.0, last));
+            const int k1 = static_cast<int>(std::clamp(std::floor(y1 / rows_), 0.0, last));
+            for (int b = k0; b <= k1; ++b)
+                if (open[std::size_t(b) / 64] >> (b % 64) & 1) return true;
+            return false;
+        };
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        std::size_t end = std::numeric_limits<std::size_t>::max();  // the last point kept
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            if (!reaches(k)) continue;
+            if (end != k) {
+                if (!part.empty()) part.insert(part.end(), {gap, gap});
+                part.insert(part.end(), {xy[2 * k], xy[2 * k + 1]});
+            }
+            part.insert(part.end(), {xy[2 * k + 2], xy[2 * k + 3]});
+            end = k + 1;
+        }
+    }
+
+    // Each band draws its shapes kept, in their order, onto the pixels at
+    // `bits` (laid out as the picture's): the area-coverage rasteriser for
+    // chains, discs and rings, Qt (clipped to the band) for any other
+    // shape.
+    void drawBands(uchar* bits)
     {
         std::atomic<int> next{0};
         runTogether(cores_, [&](int t) {
             BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
             for (int k = next++; k < bands_; k = next++) {
                 const int top = k * rows_, bottom = bandEnd(k);
-                raster.begin(bits_, bytesPerLine_, side_, top, bottom);
+                raster.begin(bits, bytesPerLine_, side_, top, bottom);
                 std::unique_ptr<QImage> view;
                 std::unique_ptr<QPainter> painter;
                 std::unique_ptr<PainterSurface> qt;
@@ -1030,14 +1255,14 @@ private:
                 for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
                     const PictureShape& s = kept_.shapes[*at];
                     switch (s.kind) {
-                    case PictureShape::Chain: raster.chain(kept_.at(s.first), s.count, s.half, s.colour); break;
+                    case PictureShape::Chain: raster.chain(kept_.at(s.first), s.count, s.half, s.step(), s.colour); break;
                     case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
                     case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
                     case PictureShape::Other:
                         if (!qt) {
                             // The same pixels under an image of its own, its
                             // painter clipped to the band.
-                            view = std::make_unique<QImage>(bits_, side_, side_, bytesPerLine_, image_.format());
+                            view = std::make_unique<QImage>(bits, side_, side_, bytesPerLine_, image_.format());
                             painter = std::make_unique<QPainter>(view.get());
                             painter->setClipRect(QRect(0, top, side_, bottom - top));
                             painter->scale(scale_, scale_);
@@ -1054,6 +1279,43 @@ private:
         });
     }
 
+    // The pixels the shapes kept so far (those of the last planes) settle:
+    // where their picture is the same over a clear pixel and over a white
+    // one, no shape before them can change the pixel. Each channel of a
+    // blend (premultiplied source over) grows with the channel under it and
+    // depends on no other, so the shapes map every pixel under them between
+    // the two. Where partly covered edges of many shapes of one colour pile
+    // up (the outline of a cluster of dots, the edge of a set of great
+    // circles), the pixels settle without ever being covered whole. The
+    // settled pixels count as covered whole from then on. Left alone when a
+    // shape kept is Qt's (its blends are not this arithmetic).
+    void settleUnderTheLast()
+    {
+        for (const PictureShape& s : kept_.shapes)
+            if (s.kind == PictureShape::Other) return;
+        QImage white(side_, side_, QImage::Format_ARGB32_Premultiplied);
+        if (white.isNull() || white.bytesPerLine() != bytesPerLine_) return;
+        white.fill(0xffffffffu);
+        drawBands(bits_);
+        drawBands(white.bits());
+        parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t k = a - 1; k < b; ++k) {
+                Band& band = bandOf_[std::size_t(k)];
+                const int top = static_cast<int>(k) * rows_;
+                for (int y = top; y < bandEnd(static_cast<int>(k)); ++y) {
+                    const auto* clear = reinterpret_cast<const std::uint32_t*>(bits_ + y * bytesPerLine_);
+                    const auto* over = reinterpret_cast<const std::uint32_t*>(white.constScanLine(y));
+                    std::uint64_t* mask = &band.covers[static_cast<std::size_t>(y - top) * words_];
+                    for (int x = 0; x < side_; ++x)
+                        if (clear[x] == over[x]) mask[std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
+                }
+                band.changed = 1;
+            }
+        });
+        image_.fill(Qt::transparent);
+    }
+
+    bool leaveOutHidden_;
     QImage& image_;
     QPointF origin_;
     double scale_;
@@ -1066,23 +1328,27 @@ private:
     KeptPictureShapes kept_;
     std::vector<Band> bandOf_;
     BlockCover cover_;  // the blocks covered whole by the shapes after the batch looked at
+    CoverDistance distance_;  // and how deep inside them each pixel lies
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // the batch's shapes: (recorder, shape)
     std::vector<std::uint64_t> open_;                             // per shape, the bands where it is not hidden
+    std::vector<std::vector<std::vector<std::uint32_t>>> openIn_;  // per part of the batch and band, those shapes
     std::vector<std::int64_t> keptAt_;
+    std::vector<std::vector<double>> partOf_;  // per part of the batch, the points its chains keep
+    std::vector<std::pair<std::size_t, std::size_t>> pointsAt_;  // per chain kept, where they are and how many
 };
 
 }  // namespace
 
 QImage drawPrintPicture(int side, QPointF origin, double scale, std::int64_t count,
                           const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
-                          const Surface& state, int bandRows)
+                          const Surface& state, int bandRows, bool leaveOutHidden)
 {
     if (side < 1 || !(scale > 0) || !std::isfinite(scale)) return {};
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.fill(Qt::transparent);
     if (count < 1) return image;
-    PrintPicture picture(image, origin, scale, bandRows);
+    PrintPicture picture(image, origin, scale, bandRows, leaveOutHidden);
     picture.draw(count, draw, state);
     return image;
 }

@@ -20,10 +20,11 @@ namespace Corvale {
 // covers: chains, lines and filled dots within a few levels of Qt's pixels,
 // a dot's outline the true ring (Qt strokes a circle a little thinner); any
 // other shape Qt draws. Drawn in bands of bandRows rows (0: its own choice)
-// over the cores.
+// over the cores; the shapes that change no pixel left out unless
+// leaveOutHidden is false (every shape drawn in order: the same picture).
 // Null when there is no such image.
 QImage drawPrintPicture(int side, QPointF origin, double scale, std::int64_t count,
                           const std::function<void(Surface& g, std::int64_t first, std::int64_t last)>& draw,
-                          const Surface& state, int bandRows = 0);
+                          const Surface& state, int bandRows = 0, bool leaveOutHidden = true);
 
 }  // namespace Corvale

@@ -154,6 +154,8 @@ private slots:
     void printPictureMatchesQtStroking();
     void printPictureDotsAndRings();
     void printPictureLeavesOutOnlyHiddenShapes();
+    void printPictureOfClusteredPlanes_data();
+    void printPictureOfClusteredPlanes();
 
 private:
     StereonetInputs planesState(int w = 270, int h = 270);
@@ -1187,6 +1189,81 @@ void TestStereonetOutput::printPictureLeavesOutOnlyHiddenShapes()
             opaque += qAlpha(folded.pixel(x, y)) == 255;
         }
     QVERIFY(opaque > side * side / 3);  // shapes piled on each other
+    QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+}
+
+void TestStereonetOutput::printPictureOfClusteredPlanes_data()
+{
+    // Strike, dip and their spread (degrees) of each set.
+    QTest::addColumn<QVector<QVector<double>>>("sets");
+    QTest::addColumn<bool>("zigzag");  // every other point of a chain moved aside: sharp joins
+    const QVector<QVector<double>> three{{30, 80, 6}, {120, 65, 8}, {75, 30, 5}};
+    QTest::newRow("one set within 1 degree") << QVector<QVector<double>>{{45, 60, 1}} << false;
+    QTest::newRow("three sets") << three << false;
+    QTest::newRow("three sets, sharp joins") << three << true;
+    QTest::newRow("one set on a single plane") << QVector<QVector<double>>{{200, 35, 0}} << false;
+}
+
+// Planes piled on the same pixels as fracture data come, printed: great
+// circles of the printed net, each with a blue dot and a green dot in white
+// outlines (as the shear and traction dots), the dots of a set clustered.
+// The picture that leaves out what changes no pixel (the planes looked at
+// from the last back, the pixels the last planes settle, the parts of the
+// chains that reach no pixel left) is the picture of every shape drawn in
+// order, to the bit.
+void TestStereonetOutput::printPictureOfClusteredPlanes()
+{
+    QFETCH(QVector<QVector<double>>, sets);
+    QFETCH(bool, zigzag);
+    const StereonetGeometry geo = printPageGeometry();
+    const double scale = 300.0 / 72;
+    const QPointF origin(geo.cx() - geo.radius - 12, geo.cy() - geo.radius - 12);
+    const int side = static_cast<int>(std::ceil(2 * (geo.radius + 12) * scale));
+    constexpr int kPlanes = 6000;
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::vector<std::vector<double>> chains(kPlanes + 1);
+    for (int i = 1; i <= kPlanes; ++i) {
+        const QVector<double>& set = sets[i % sets.size()];
+        chains[std::size_t(i)].resize(62);
+        LoadGCPoly(set[0] + set[2] * unit(rng), std::clamp(set[1] + set[2] * unit(rng), 1.0, 89.0), geo,
+                   chains[std::size_t(i)].data());
+        for (std::size_t k = 1; zigzag && k < 30; k += 2) {
+            chains[std::size_t(i)][2 * k] += 1.5;
+            chains[std::size_t(i)][2 * k + 1] -= 1.5;
+        }
+    }
+    auto draw = [&](Surface& g, std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) {
+            using namespace StereonetColors;
+            const double* c = chains[std::size_t(i)].data();
+            g.setPenWidth(1);
+            g.setColor(Black);
+            g.strokePolyline(c, 31);
+            g.setColor(Blue);
+            g.fillDot(c[20] - 2, c[21] - 2, 5);
+            g.setColor(White);
+            g.strokeDot(c[20] - 3, c[21] - 3, 7);
+            g.setColor(Green);
+            g.fillDot(c[40] - 2, c[41] - 2, 5);
+            g.setColor(White);
+            g.strokeDot(c[40] - 2, c[41] - 2, 5);
+        }
+    };
+    RecordingSurface state;
+    const QImage picture = drawPrintPicture(side, origin, scale, kPlanes, draw, state);
+    const QImage everyShape = drawPrintPicture(side, origin, scale, kPlanes, draw, state, 0, false);
+    QCOMPARE(picture.size(), QSize(side, side));
+    int differ = 0, inked = 0;
+    for (int y = 0; y < side; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(everyShape.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            differ += a[x] != b[x];
+            inked += b[x] != 0;
+        }
+    }
+    QVERIFY(inked > 1000);
     QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
 }
 
