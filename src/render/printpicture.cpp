@@ -593,29 +593,27 @@ public:
         superWords_ = static_cast<std::size_t>((side + 63) / 64 + 63) / 64;
         super_.assign(superWords_ * static_cast<std::size_t>((side + 63) / 64), 0);
     }
-    // The blocks of the rows [top, bottom) (top a multiple of 8) from those
-    // rows of `covers` (bit x of row y − top, `words` words a row).
-    void take(const std::uint64_t* covers, std::size_t words, int top, int bottom)
+    // The regions of 64 × 64 pixels (8 × 8 blocks) of rows 64 sy to
+    // 64 sy + 63, from their blocks (takeBlocks).
+    void takeRegions(int sy)
     {
-        takeBlocks(covers, words, top, bottom);
-        // The regions of 64 × 64 pixels (8 × 8 blocks) those rows meet.
         const int blocksDown = (side_ + 7) / 8;
-        for (int sy = top / 64; sy <= (bottom - 1) / 64; ++sy) {
-            std::uint64_t* regions = &super_[static_cast<std::size_t>(sy) * superWords_];
-            std::fill(regions, regions + superWords_, 0);
-            for (std::size_t w = 0; w < words_; ++w) {
-                std::uint64_t all = ~std::uint64_t(0);
-                for (int by = 8 * sy; by < std::min(blocksDown, 8 * sy + 8); ++by) all &= full_[static_cast<std::size_t>(by) * words_ + w];
-                const int b0 = static_cast<int>(w) * 64;
-                if (b0 + 64 > across_) all |= ~std::uint64_t(0) << std::max(0, across_ - b0);
-                for (int byte = 0; byte < 8; ++byte)
-                    if ((all >> (8 * byte) & 0xff) == 0xff) {
-                        const std::size_t r = w * 8 + std::size_t(byte);
-                        regions[r / 64] |= std::uint64_t(1) << (r % 64);
-                    }
-            }
+        std::uint64_t* regions = &super_[static_cast<std::size_t>(sy) * superWords_];
+        std::fill(regions, regions + superWords_, 0);
+        for (std::size_t w = 0; w < words_; ++w) {
+            std::uint64_t all = ~std::uint64_t(0);
+            for (int by = 8 * sy; by < std::min(blocksDown, 8 * sy + 8); ++by) all &= full_[static_cast<std::size_t>(by) * words_ + w];
+            const int b0 = static_cast<int>(w) * 64;
+            if (b0 + 64 > across_) all |= ~std::uint64_t(0) << std::max(0, across_ - b0);
+            for (int byte = 0; byte < 8; ++byte)
+                if ((all >> (8 * byte) & 0xff) == 0xff) {
+                    const std::size_t r = w * 8 + std::size_t(byte);
+                    regions[r / 64] |= std::uint64_t(1) << (r % 64);
+                }
         }
     }
+    // The blocks of the rows [top, bottom) (top a multiple of 8) from those
+    // rows of `covers` (bit x of row y − top, `words` words a row).
     void takeBlocks(const std::uint64_t* covers, std::size_t words, int top, int bottom)
     {
         for (int y = top; y < bottom; y += 8) {
@@ -1052,14 +1050,24 @@ private:
     // where shapes were noted since.
     void takeCovers()
     {
+        // The blocks band by band, then the regions their rows meet (a
+        // region may span several bands).
+        std::vector<char> regions(static_cast<std::size_t>((side_ + 63) / 64), 0);
+        for (int k = 0; k < bands_; ++k)
+            if (bandOf_[std::size_t(k)].changed != 0)
+                for (int sy = k * rows_ / 64; sy <= (bandEnd(k) - 1) / 64; ++sy) regions[std::size_t(sy)] = 1;
         std::atomic<int> next{0};
         runTogether(cores_, [&](int) {
             for (int k = next++; k < bands_; k = next++) {
                 Band& band = bandOf_[std::size_t(k)];
                 if (band.changed == 0) continue;
-                cover_.take(band.covers.data(), words_, k * rows_, bandEnd(k));
+                cover_.takeBlocks(band.covers.data(), words_, k * rows_, bandEnd(k));
                 band.changed = 0;
             }
+        });
+        parallelChunks(static_cast<std::int64_t>(regions.size()), 1, cores_, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t sy = a - 1; sy < b; ++sy)
+                if (regions[std::size_t(sy)]) cover_.takeRegions(static_cast<int>(sy));
         });
         distance_.take(side_, cores_, [this](int y, std::uint64_t* bits) {
             const int k = y / rows_;
