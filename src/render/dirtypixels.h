@@ -65,8 +65,6 @@ public:
     {
         const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         sums_.assign(stride * (static_cast<std::size_t>(h_) + 1), 0);
-        words_ = (static_cast<std::size_t>(w_) + 63) / 64;
-        bits_.assign(words_ * static_cast<std::size_t>(h_), 0);
         rowCount_.assign(static_cast<std::size_t>(h_), 0);
         total_ = 0;
         for (int y = 0; y < h_; ++y) {
@@ -74,8 +72,6 @@ public:
             const std::size_t above = static_cast<std::size_t>(y) * stride, here = above + stride;
             for (int x = 0; x < w_; ++x) {
                 row += mark_[index(x, y)];
-                if (mark_[index(x, y)])
-                    bits_[static_cast<std::size_t>(y) * words_ + static_cast<std::size_t>(x >> 6)] |= std::uint64_t(1) << (x & 63);
                 sums_[here + static_cast<std::size_t>(x) + 1] = sums_[above + static_cast<std::size_t>(x) + 1] + row;
             }
             rowCount_[static_cast<std::size_t>(y)] = row;
@@ -149,14 +145,9 @@ public:
     {
         x0 = std::max(x0, 0), x1 = std::min(x1, w_ - 1);
         if (x0 > x1) return false;
-        const std::uint64_t* r = &bits_[static_cast<std::size_t>(y) * words_];
-        const int a = x0 >> 6, b = x1 >> 6;
-        const std::uint64_t first = ~std::uint64_t(0) << (x0 & 63), last = ~std::uint64_t(0) >> (63 - (x1 & 63));
-        if (a == b) return (r[a] & first & last) != 0;
-        if (r[a] & first) return true;
-        for (int k = a + 1; k < b; ++k)
-            if (r[k]) return true;
-        return (r[b] & last) != 0;
+        const std::int32_t* above = &sums_[static_cast<std::size_t>(y) * (static_cast<std::size_t>(w_) + 1)];
+        const std::int32_t* below = above + w_ + 1;
+        return below[x1 + 1] - below[x0] - above[x1 + 1] + above[x0] > 0;
     }
     // How many pixels, across or down whichever is more, the pixel under
     // (x, y) lies from the nearest marked one (at most 255); a point
@@ -239,8 +230,6 @@ private:
     int w_, h_;
     std::vector<char> mark_;
     std::vector<std::int32_t> sums_;
-    std::vector<std::uint64_t> bits_;  // the marks, a bit each, row by row
-    std::size_t words_ = 0;            // the words of a row of bits_
     std::vector<std::uint8_t> distance_, lineDistance_;  // see distanceAt, lineDistanceAt
     double lineCx_ = 0, lineCy_ = 0, lineRadius_ = std::numeric_limits<double>::infinity();
     double inner_ = 0, innerLine_ = 0;
@@ -250,8 +239,9 @@ private:
     std::int64_t total_ = 0;
 };
 
-// The rows of the dirty pixels (marked and finished) split into bands, and
-// which bands, and which rows of them, a shape may colour a dirty pixel in.
+// The rows of the dirty pixels (marked and finished) split into at most 64
+// bands (a shape's bands are the bits of a word), and which bands, and which
+// rows of them, a shape may colour a dirty pixel in.
 class DirtyRowBands {
 public:
     // `edges`: the bands' first rows, then the end of the last.
@@ -294,18 +284,13 @@ template <typename Out>
 void DirtyRowBands::dirtyRows(const double* e, Out&& out) const
 {
     if (firstRow_ > lastRow_) return;
-    // The rows met in each band: a segment meets a few bands at most.
+    // The rows met in each band (at most 64 bands, see the class).
     std::uint64_t met = 0;
     int top[64], bottom[64];
-    bool manyBands = false;
     eachRunUnderThinSegment(e[0], e[1], e[2], e[3], 0, dirty_.width(), dirty_.height(), firstRow_, lastRow_ + 1,
                             [&](int y, int x0, int x1) {
                                 if (!dirty_.markedIn(y, x0, x1)) return;
                                 const int band = bandOf(y);
-                                if (band >= 64) {
-                                    manyBands = true;
-                                    return;
-                                }
                                 const std::uint64_t bit = std::uint64_t(1) << band;
                                 if (!(met & bit)) top[band] = bottom[band] = y;
                                 top[band] = std::min(top[band], y), bottom[band] = std::max(bottom[band], y);
@@ -315,12 +300,6 @@ void DirtyRowBands::dirtyRows(const double* e, Out&& out) const
         const int band = __builtin_ctzll(m);
         out(band, top[band], bottom[band]);
     }
-    if (!manyBands) return;
-    // Bands past the 64th (not used by the redraws): row by row.
-    eachRunUnderThinSegment(e[0], e[1], e[2], e[3], 0, dirty_.width(), dirty_.height(), firstRow_, lastRow_ + 1,
-                            [&](int y, int x0, int x1) {
-                                if (bandOf(y) >= 64 && dirty_.markedIn(y, x0, x1)) out(bandOf(y), y, y);
-                            });
 }
 
 // The pixels of an image covered whole (opaque) by the halos drawn after

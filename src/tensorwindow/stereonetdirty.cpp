@@ -6,6 +6,7 @@
 #include "tensorwindow/stereonetpaint.h"
 
 #include "model/genstructure.h"
+#include "model/hashing.h"
 #include "model/parallel.h"
 #include "render/pixellines.h"
 
@@ -140,11 +141,7 @@ struct SegmentMemo {
     }
     Entry& at(double strike, double dip)
     {
-        std::uint64_t a, b;
-        std::memcpy(&a, &strike, sizeof a);
-        std::memcpy(&b, &dip, sizeof b);
-        const std::uint64_t h = (a * 0x9e3779b97f4a7c15ull) ^ (b * 0xc2b2ae3d27d4eb4full);
-        return entries[static_cast<std::size_t>(h >> 54) % kEntries];
+        return entries[static_cast<std::size_t>(mix64(bitsOf(strike) ^ mix64(bitsOf(dip))) % kEntries)];
     }
 };
 

@@ -34,6 +34,21 @@ std::vector<Op> ovals(const RecordingSurface& g, Op::Kind kind, double size, con
         if (op.kind == kind && near(op.x2, size) && near(op.y2, size)) out.push_back(op);
     return out;
 }
+
+// The net drawn on a clear image of width × height through a painter moved
+// by (moved, moved).
+QImage paintedNet(const StereonetGeometry& geo, const StereonetInputs& in, int width, int height, int moved = 0)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(moved, moved);
+    PainterSurface g(p);
+    drawStereonet(g, geo, in);
+    g.flush();
+    p.end();
+    return image;
+}
 }  // namespace
 
 class TestStereonet : public QObject {
@@ -350,14 +365,7 @@ private slots:
         double pts[62];
         LoadGCPoly(30, 40, geo, pts);
         QVERIFY(std::hypot(pts[30] - sx, pts[31] - sy) < 0.5);
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            PainterSurface g(p);
-            drawStereonet(g, geo, in);
-            g.flush();
-        }
+        const QImage image = paintedNet(geo, in, side, side);
         QCOMPARE(image.pixel(int(sx), int(sy)), 0xff000000u | Blue);
         QCOMPARE(image.pixel(int(tx), int(ty)), 0xff000000u | Green);
         // The halos are there round them.
@@ -611,13 +619,7 @@ private slots:
             img.fill(Qt::transparent);
             return img;
         };
-        QImage fast = image();
-        {
-            QPainter p(&fast);
-            PainterSurface g(p);
-            drawStereonet(g, geo, in);
-            g.flush();
-        }
+        const QImage fast = paintedNet(geo, in, side, side);
         replay::MeasuringRecorder recorded;
         drawStereonet(recorded, geo, in);
         QCOMPARE(recorded.layers(), (std::vector<QString>{"background", "net", "planes", "selection", "axes"}));
@@ -692,16 +694,7 @@ private:
     {
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto paint = [&](int moved) {
-            QImage image(side + 2 * moved, side + 2 * moved, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.translate(moved, moved);
-                PainterSurface g(p);
-                drawStereonet(g, geo, in);
-                g.flush();
-            }
-            return image.copy(moved, moved, side, side);
+            return paintedNet(geo, in, side + 2 * moved, side + 2 * moved, moved).copy(moved, moved, side, side);
         };
         const QImage fast = paint(0), plain = paint(9);
         int differ = 0;
@@ -721,16 +714,7 @@ private:
         auto paint = [&](int limit) {
             const KeptKnobs kept;
             testKnobs().maxBands = limit;
-            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.translate(shift, shift);
-                PainterSurface g(p);
-                drawStereonet(g, geo, in);
-                g.flush();
-            }
-            return image;
+            return paintedNet(geo, in, side, side, shift);
         };
         const QImage one = paint(1);
         const QImage banded = paint(bands);
