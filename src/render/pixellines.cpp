@@ -13,18 +13,7 @@ namespace Corvale {
 
 namespace {
 
-// Source-over of an opaque colour at coverage a (0..255) onto a premultiplied
-// pixel: colour·a + pixel·(255 − a), each channel divided by 255 rounded.
-inline void blendPixel(quint32& px, quint32 colour, quint32 a)
-{
-    if (px == colour || a == 0) return;  // already the colour: stays so
-    const quint32 ia = 255 - a;
-    quint32 rb = (colour & 0xff00ff) * a + (px & 0xff00ff) * ia;
-    quint32 ag = ((colour >> 8) & 0xff00ff) * a + ((px >> 8) & 0xff00ff) * ia;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    px = ag | rb;
-}
+inline void blendPixel(quint32& px, quint32 colour, quint32 a) { blendThinPixel(px, colour, a); }
 
 // floor and truncation without a library call (the image's coordinates and
 // far larger ones; a value beyond 2^62 is a whole number already).
@@ -35,6 +24,15 @@ inline double floorOf(double v)
     return t > v ? t - 1 : t;
 }
 inline double truncOf(double v) { return std::fabs(v) < 4.6e18 ? static_cast<double>(static_cast<long long>(v)) : v; }
+
+// Qt places a line's ends to 1/64 pixel, which also decides which axis is
+// the longer one of a diagonal: so do we, within the range where that is
+// exact.
+inline double placeEnd(double v)
+{
+    constexpr double kLimit = 1 << 24;
+    return std::fabs(v) < kLimit ? truncOf(v * 64) / 64 : v;
+}
 
 // A segment turned so that it runs along its longer axis (i, the image's
 // columns, or its rows when steep) towards larger i, with what its stages
@@ -57,8 +55,10 @@ struct Frame {
     // Where the line crosses pixel i's centre, less half a pixel: the upper
     // of the two pixels it falls between starts there.
     double topAt(double i) const { return y0 + (i + 0.5 - x0) * slope - 0.5; }
-    // Pixel i at the share `part` (0..1) of its length.
-    void put(int i, double part) const
+    // Pixel i at the share `part` (0..1) of its length: calls blend(i, j,
+    // coverage) for the two pixels across.
+    template <typename Blend>
+    void eachPart(int i, double part, Blend&& blend) const
     {
         const double top = topAt(i);
         if (!(top > -1.0 && top < across) || !(part > 0)) return;
@@ -67,10 +67,18 @@ struct Frame {
         const double lower = top - fj;
         const quint32 up = static_cast<quint32>((1 - lower) * part * 255.0 + 0.5);
         const quint32 down = static_cast<quint32>(lower * part * 255.0 + 0.5);
-        if (j >= 0 && rowOk(steep ? i : j)) blendPixel(*pixel(i, j), colour, std::min(up, 255u));
-        if (j + 1 < across && rowOk(steep ? i : j + 1)) blendPixel(*pixel(i, j + 1), colour, std::min(down, 255u));
+        if (j >= 0 && rowOk(steep ? i : j)) blend(i, j, std::min(up, 255u));
+        if (j + 1 < across && rowOk(steep ? i : j + 1)) blend(i, j + 1, std::min(down, 255u));
+    }
+    void put(int i, double part) const
+    {
+        eachPart(i, part, [this](int pi, int pj, quint32 a) { blendPixel(*pixel(pi, pj), colour, a); });
     }
 };
+
+// The coverage of the lower pixel of a fixed-point step at t (16.16): the
+// upper one gets the rest of 255.
+inline quint32 lowerOf(std::int32_t t) { return ((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16; }
 
 // The segment from (x0, y0) to (x1, y1) turned into its frame; false when
 // it writes nothing (wholly above or below the rows written, no length, or
@@ -130,7 +138,7 @@ void blendSteps(const Frame& f, int from, int to, int midFrom, int midTo, std::i
     const auto partStep = [&](int i, std::int32_t t) {
         const int j = t >> 16;
         if (!(acrossPart && (j < rowTop || j + 1 >= rowBottom))) return false;
-        const quint32 lower = ((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16;
+        const quint32 lower = lowerOf(t);
         quint32* p = f.pixel(i, j);
         if (f.rowOk(j)) blendPixel(p[0], colour, 255 - lower);
         if (lower && f.rowOk(j + 1))
@@ -148,7 +156,7 @@ void blendSteps(const Frame& f, int from, int to, int midFrom, int midTo, std::i
     const __m128i lowerHalf = _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0);
     const __m128i half = _mm_set1_epi16(0x80);
     const auto blendStep = [&](int i, std::int32_t t) {
-        const int lower = static_cast<int>(((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16);
+        const int lower = static_cast<int>(lowerOf(t));
         auto* p = reinterpret_cast<uchar*>(f.pixel(i, t >> 16));
         uchar* q = p + acrossStep;
         int a, b;
@@ -170,7 +178,7 @@ void blendSteps(const Frame& f, int from, int to, int midFrom, int midTo, std::i
     };
 #else
     const auto blendStep = [&](int i, std::int32_t t) {
-        const quint32 lower = ((static_cast<quint32>(t & 0xffff) * 255u) + 32768u) >> 16;
+        const quint32 lower = lowerOf(t);
         quint32* p = f.pixel(i, t >> 16);
         blendPixel(p[0], colour, 255 - lower);
         if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
@@ -232,6 +240,46 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
 
 }  // namespace
 
+void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom)
+{
+    // The stages of segment(), each pixel's coverage handed out instead of
+    // blended (a step's two pixels as blendSteps gives them).
+    const PixelGrid g{nullptr, static_cast<qsizetype>(width) * 4, width, height, top, bottom};
+    Frame f;
+    if (!orient(g, placeEnd(e[0]), placeEnd(e[1]), placeEnd(e[2]), placeEnd(e[3]), 0, f)) return;
+    const auto give = [&](int i, int j, quint32 a) {
+        if (a) out.push_back(f.steep ? ThinPixel{j, i, a} : ThinPixel{i, j, a});
+    };
+    const int i0 = static_cast<int>(f.first), i1 = static_cast<int>(f.last);
+    f.eachPart(i0, std::min(f.x1, f.first + 1) - std::max(f.x0, f.first), give);
+    if (i1 == i0) return;
+    f.eachPart(i1, std::min(f.x1, f.last + 1) - std::max(f.x0, f.last), give);
+    const int m0 = i0 + 1, m1 = i1;
+    if (m0 >= m1) return;
+    if (!fixedPointFits(f, m0, m1)) {
+        for (int i = m0; i < m1; ++i) f.eachPart(i, 1.0, give);
+        return;
+    }
+    constexpr double kOne = 65536.0;
+    std::int32_t at = static_cast<std::int32_t>(std::lround(f.topAt(m0) * kOne));
+    const std::int32_t step = static_cast<std::int32_t>(std::lround(f.slope * kOne));
+    // Within the rows asked for, only the steps that may meet them (as
+    // wholePixels takes them), each pixel tested.
+    PixelLines::Steps steps{m0, m1};
+    if (f.steep && !f.allRows)
+        steps = {std::max(m0, f.rowTop), std::min(m1, f.rowBottom)};
+    else if (!f.allRows)
+        steps = PixelLines::stepsMeetingRows(m0, m1, at, step, f.rowTop, f.rowBottom);
+    at = static_cast<std::int32_t>(static_cast<std::uint32_t>(at) +
+                                   static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(std::max(0, steps.from - m0)));
+    for (int i = steps.from; i < steps.to; ++i, at += step) {
+        const quint32 lower = lowerOf(at);
+        const int j = at >> 16;
+        if (f.rowOk(f.steep ? i : j)) give(i, j, 255 - lower);
+        if (f.rowOk(f.steep ? i : j + 1)) give(i, j + 1, lower);
+    }
+}
+
 namespace PixelLines {
 
 Steps stepsMeetingRows(int m0, int m1, std::int32_t top, std::int32_t step, int rowTop, int rowBottom)
@@ -279,13 +327,6 @@ Steps stepsInsideRows(int from, int to, std::int32_t top, std::int32_t step, int
 void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count, double dx, double dy,
                         quint32 colour)
 {
-    // Qt places a line's ends to 1/64 pixel, which also decides which axis
-    // is the longer one of a diagonal: so do we, within the range where
-    // that is exact.
-    const auto place = [](double v) {
-        constexpr double kLimit = 1 << 24;
-        return std::fabs(v) < kLimit ? truncOf(v * 64) / 64 : v;
-    };
     // Drawing a band of rows: a segment well above or below it is passed
     // over before its ends are placed (placing moves them less than a pixel).
     const bool allRows = g.rowTop <= 0 && g.rowBottom >= g.height;
@@ -293,8 +334,8 @@ void strokeThinPolyline(const PixelGrid& g, const double* xy, std::size_t count,
     for (std::size_t k = 1; k < count; ++k) {
         if (!allRows && (std::max(xy[2 * k - 1], xy[2 * k + 1]) < above || std::min(xy[2 * k - 1], xy[2 * k + 1]) >= below))
             continue;
-        segment(g, place(xy[2 * k - 2] + dx), place(xy[2 * k - 1] + dy), place(xy[2 * k] + dx),
-                place(xy[2 * k + 1] + dy), colour);
+        segment(g, placeEnd(xy[2 * k - 2] + dx), placeEnd(xy[2 * k - 1] + dy), placeEnd(xy[2 * k] + dx),
+                placeEnd(xy[2 * k + 1] + dy), colour);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace Corvale {
 
@@ -27,6 +28,35 @@ struct PixelGrid {
     int rowTop = 0;
     int rowBottom = 1 << 30;
 };
+
+// Source-over of an opaque colour at coverage a (0..255) onto a premultiplied
+// pixel: colour·a + pixel·(255 − a), each channel divided by 255 rounded. The
+// blend a thin line makes at each pixel it colours.
+inline void blendThinPixel(quint32& px, quint32 colour, quint32 a)
+{
+    if (px == colour || a == 0) return;  // already the colour: stays so
+    const quint32 ia = 255 - a;
+    quint32 rb = (colour & 0xff00ff) * a + (px & 0xff00ff) * ia;
+    quint32 ag = ((colour >> 8) & 0xff00ff) * a + ((px >> 8) & 0xff00ff) * ia;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    px = ag | rb;
+}
+
+// A pixel a thin line's segment colours, and the coverage it blends its
+// colour at there (1..255).
+struct ThinPixel {
+    int x, y;
+    quint32 a;
+};
+
+// Appends to `out` the pixels of an image `width` × `height`, within the
+// rows [top, bottom), that the segment e (x0, y0, x1, y1, finite) colours
+// when strokeThinPolyline draws it as a chain of its own, each once, with
+// its coverage: blending its colour at each with blendThinPixel gives the
+// pixels that drawing gives.
+void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top = 0,
+                       int bottom = 1 << 30);
 
 // Strokes the open chain through `count` points (x, y pairs, offset by dx,
 // dy into the image's pixel coordinates) with an opaque colour (0xffRRGGBB)

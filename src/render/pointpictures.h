@@ -73,6 +73,24 @@ void reserveSprites(std::size_t n);
 void beginSharedSprites(std::size_t n);
 const Sprite* spriteForShared(const SpriteKey& key);
 
+// The rows of picture s, with its circle's pixel at (px, py), that lie
+// within the rows [top, bottom) and the columns [0, width) of an image:
+// row(y, left, right, ink) for the pixels left..right − 1 of row y, ink
+// pointing at the picture's pixel over `left`. Nothing far off the image.
+template <typename Row>
+void eachSpriteRow(const Sprite& s, double px, double py, int width, int top, int bottom, Row&& row)
+{
+    if (!(px > -1e6 && px < 1e6 && py > -1e6 && py < 1e6)) return;
+    const int bx = static_cast<int>(px) - s.pad, by = static_cast<int>(py) - s.pad;
+    top = top > by + s.top ? top : by + s.top;
+    bottom = bottom < by + s.bottom ? bottom : by + s.bottom;
+    const int boxLeft = bx + s.left;
+    const int left = boxLeft > 0 ? boxLeft : 0, right = width < bx + s.right ? width : bx + s.right;
+    if (left >= right) return;
+    for (int y = top; y < bottom; ++y)
+        row(y, left, right, s.ink.data() + (y - by - s.top) * s.inkStride + (left - boxLeft));
+}
+
 // Premultiplied source over destination for n pixels.
 void blendRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n);
 __attribute__((target("avx2"))) void blendRowAvx2(std::uint32_t* __restrict dst,

@@ -360,12 +360,12 @@ void PainterSurface::toUserSpace()
 bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fillColor,
                                       Color strokeColor, double penWidth, double opacity)
 {
-    if (!sprites_ || circle.rx != circle.ry) return false;
+    if (!sprites_ || circle.rx != circle.ry) return sinkMissed();
     const double radius = std::fabs(circle.rx) * deviceScale_;
     // A pen of width 0 is Qt's cosmetic pen: one device pixel.
     const double pen = (kind & kStroke) ? (penWidth > 0 ? penWidth * deviceScale_ : 1.0) : 0.0;
     const double extent = radius + pen / 2;
-    if (extent > kMaxSpriteExtent) return false;
+    if (extent > kMaxSpriteExtent) return sinkMissed();
 
     const QPointF c = toDevice_.map(QPointF(circle.x, circle.y));
     // Wholly off the device: nothing to draw (and no huge value reaches an int).
@@ -379,6 +379,15 @@ bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fill
 
     const SpriteKey key{kind, (kind & kFill) ? fillColor : 0, (kind & kStroke) ? strokeColor : 0,
                         radius, pen, phaseX, phaseY};
+    if (sink_) {
+        // What a band would blend (the shared picture, when opaque).
+        const Sprite* shared = opacity == 1.0 ? spriteForShared(key) : nullptr;
+        if (shared)
+            sink_->blend(*shared, px, py);
+        else
+            sink_->missed = true;
+        return true;
+    }
     if (band_) {
         // Many threads draw at once: the shared pictures, blended straight
         // into this band's rows when opaque.
@@ -398,29 +407,29 @@ bool PainterSurface::drawCircleSprite(const PathOp& circle, int kind, Color fill
     return true;
 }
 
+bool PainterSurface::sinkMissed()
+{
+    if (!sink_) return false;
+    sink_->missed = true;
+    return true;
+}
+
 // The picture with its circle's pixel at (px, py), blended into the rows of
 // the band with the raster engine's arithmetic (as blendPoints does).
 bool PainterSurface::blendSpriteInBand(const Sprite& s, double px, double py)
 {
     if (!pixels_ || p_.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-    if (!(std::fabs(px) < 1e6 && std::fabs(py) < 1e6)) return true;  // far off the image
-    const int bx = static_cast<int>(px) - s.pad, by = static_cast<int>(py) - s.pad;
-    const int width = pixels_->width(), height = pixels_->height();
-    const int top = std::max({rowTop_, by + s.top, 0}), bottom = std::min({rowBottom_, by + s.bottom, height});
-    const int boxLeft = bx + s.left;
-    const int left = std::max(0, boxLeft), right = std::min(width, bx + s.right);
-    if (top >= bottom || left >= right) return true;
     uchar* const bits = pixels_->bits();
     const qsizetype stride = pixels_->bytesPerLine();
     const bool avx2 = hasAvx2();
-    for (int y = top; y < bottom; ++y) {
-        const std::uint32_t* src = s.ink.data() + (y - by - s.top) * s.inkStride;
-        auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-        if (avx2)
-            blendRowAvx2(dst + left, src + (left - boxLeft), right - left);
-        else
-            blendRow(dst + left, src + (left - boxLeft), right - left);
-    }
+    eachSpriteRow(s, px, py, pixels_->width(), std::max(rowTop_, 0), std::min(rowBottom_, pixels_->height()),
+                  [&](int y, int left, int right, const std::uint32_t* src) {
+                      auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+                      if (avx2)
+                          blendRowAvx2(dst + left, src, right - left);
+                      else
+                          blendRow(dst + left, src, right - left);
+                  });
     return true;
 }
 

@@ -316,6 +316,24 @@ public:
     // false when this surface cannot (nothing drawn).
     bool drawStrokePixels(const StrokePixels& s);
 
+    // Takes the pictures of circles (dots) that a band of this surface
+    // would blend into its image, in their order, in place of drawing them:
+    // blending each picture's pixels into the image gives what drawing the
+    // dots in a band gives. A dot that would not be blended as a shared
+    // picture is not drawn either: the sink notes it as missed.
+    class SpriteSink {
+    public:
+        // The picture with its circle's pixel at (px, py), as blended.
+        virtual void blend(const PointPictures::Sprite& s, double px, double py) = 0;
+        bool missed = false;
+
+    protected:
+        ~SpriteSink() = default;
+    };
+    // With a sink (not owned), dots go to it and nothing is drawn; null:
+    // drawn again.
+    void setSpriteSink(SpriteSink* sink) { sink_ = sink; }
+
 protected:
     void doFillRect(double x, double y, double w, double h) override;
     void doLine(double x1, double y1, double x2, double y2) override;
@@ -363,6 +381,10 @@ private:
     int rowTop_ = 0, rowBottom_ = 0;
     uchar* bandBits_ = nullptr;   // the device's pixels, from beginBands
     bool blendSpriteInBand(const PointPictures::Sprite& s, double px, double py);
+    // With a sink, a circle not handed to it is noted as missed (nothing
+    // is drawn: true); without one, false.
+    bool sinkMissed();
+    SpriteSink* sink_ = nullptr;
     double pixelDx_ = 0, pixelDy_ = 0;  // user space to its pixels: a shift
     PointBuffers ownBuffers_;
     PointBuffers* buffers_ = nullptr;   // those handed in, else ownBuffers_

@@ -9,6 +9,7 @@
 #include "model/hashing.h"
 #include "model/parallel.h"
 #include "render/pixellines.h"
+#include "render/pointpictures.h"
 
 #include <QPainter>
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace Corvale::StereonetPaint {
@@ -33,52 +35,60 @@ void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels)
 
 namespace {
 
-// One thing a redraw draws in a band of rows: a segment of a plane's great
-// circle, or one of its dots.
 // Every segment of a great circle: bit k − 1 for the segment ending at
 // point k.
 constexpr std::uint32_t kAllSegments = (std::uint32_t(1) << 30) - 1;
 
-struct PatchItem {
-    enum Kind : std::uint8_t { Segment, Shear, Traction, Pole };
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a segment's ends; a dot's point in x0, y0
-    Color colour = 0;
-    std::int16_t r0 = 0, r1 = -1;  // a segment: the rows it is written in
-    Kind kind = Segment;
+// A dirty pixel a plane's shape blends into: the pixel's place in the
+// pictures (row · pixels per row + column), and what is blended there: for
+// a great circle's segment, the coverage (top byte) at which the plane's
+// colour (the rest) is blended; for a dot, the premultiplied pixel of its
+// picture.
+struct PixelStep {
+    std::uint32_t at;
+    std::uint32_t value;
 };
 
-// Draws a band's items in their order with the calls drawPlane makes. A
-// segment is written into the pixels directly, only in its rows: a
-// segment alone gives its pixels as it does within the chain, and a row
-// alone as it does within the image.
-void drawPatchItems(PainterSurface& g, const PixelGrid& pixels, const std::vector<PatchItem>& items, bool& held)
+// A step of a plane's shapes, with the band of rows it lies in.
+using BandStep = std::pair<int, PixelStep>;
+
+// What one plane blends in a band of rows, in its steps there: a run of
+// its great circle's, or of its dots'.
+struct PatchItem {
+    enum Kind : std::uint8_t { Circle, Dots };
+    std::uint32_t first = 0, count = 0;  // its steps among the band's
+    Kind kind = Circle;
+};
+
+// What a chunk of planes draws in a band: its items, and their steps.
+struct PatchList {
+    std::vector<PatchItem> items;
+    std::vector<PixelStep> steps;
+    void clear()
+    {
+        items.clear();
+        steps.clear();
+    }
+};
+
+// Blends a band's items in their order into the pixels. A great circle's
+// dirty pixels as its segments, each drawn as a chain of its own, blend
+// them (one after another where two meet: a segment alone gives its pixels
+// as it does within the chain); a dot's as its pictures blend them in a
+// band of rows, one picture after another.
+void drawPatchItems(const PixelGrid& pixels, const PatchList& list)
 {
-    for (const PatchItem& it : items) {
-        switch (it.kind) {
-        case PatchItem::Segment: {
-            if (held) {
-                g.flush();  // a dot held back goes first
-                held = false;
+    auto* base = reinterpret_cast<std::uint32_t*>(pixels.bits);
+    for (const PatchItem& it : list.items) {
+        const PixelStep* step = list.steps.data() + it.first;
+        const PixelStep* end = step + it.count;
+        if (it.kind == PatchItem::Circle) {
+            for (; step != end; ++step) blendThinPixel(base[step->at], 0xff000000u | step->value, step->value >> 24);
+        } else {
+            for (; step != end; ++step) {
+                std::uint32_t& px = base[step->at];
+                px = step->value + PointPictures::byteMul(px, 255u - (step->value >> 24));
             }
-            PixelGrid rows = pixels;
-            rows.rowTop = it.r0;
-            rows.rowBottom = it.r1 + 1;
-            const double xy[4] = {it.x0, it.y0, it.x1, it.y1};
-            strokeThinPolyline(rows, xy, 2, 0, 0, 0xff000000u | (it.colour & 0xffffff));
-            break;
-        }
-        case PatchItem::Shear:
-            drawShearDot(g, it.x0, it.y0, false);
-            held = true;
-            break;
-        case PatchItem::Traction:
-            drawTractionDot(g, it.x0, it.y0);
-            held = true;
-            break;
-        case PatchItem::Pole:
-            drawPoleDot(g, it.x0, it.y0, it.colour, false);
-            held = true;
-            break;
         }
     }
 }
@@ -121,9 +131,9 @@ struct SegmentMemo {
         std::uint32_t first = 0, count = 0;
         bool used = false;
     };
-    static constexpr std::size_t kEntries = 1024, kMostItems = std::size_t(1) << 16;
+    static constexpr std::size_t kEntries = 4096, kMostItems = std::size_t(1) << 18;
     std::vector<Entry> entries;
-    std::vector<std::pair<int, PatchItem>> items;  // band, item
+    std::vector<BandStep> items;
     // How often an orientation was looked for, and found: planes spread
     // over many orientations seldom meet one again, and are not kept.
     std::int64_t lookups = 0, hits = 0;
@@ -156,9 +166,9 @@ public:
         : geo_(geo), in_(in), dirty_(dirty), layer_(layer), bins_(bins)
     {
     }
-    // A painter on each picture (for the dots' pictures; the segments go
-    // into the pixels). False when a picture is not of the dirty pixels'
-    // size or not written pixel by pixel.
+    // The pixels of each picture, and a painter on each (for where the
+    // bands lie). False when a picture is not of the dirty pixels' size or
+    // not written pixel by pixel.
     bool open(const std::vector<QImage*>& pictures);
     // Bands of the rows with about the same share of the dirty pixels, and
     // the radii within which nothing can reach them. False when there are
@@ -174,27 +184,43 @@ private:
     static constexpr std::int64_t kChunk = 512;
     struct Batch {
         std::int64_t first = 0, count = 0;
-        std::vector<std::vector<PatchItem>> lists;  // chunk c, band b at c · bands + b
+        std::vector<PatchList> lists;  // chunk c, band b at c · bands + b
         std::atomic<std::int64_t> nextChunk{0};
         std::atomic<int> nextBand{0};
         std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
     };
+    // What each thread of the team keeps while it gathers: the orientations
+    // met, a segment's pixels, and a surface that hands the pictures of the
+    // dots drawn on it to the thread instead of drawing them.
+    struct Gatherer final : PainterSurface::SpriteSink {
+        const DirtyRedraw* redraw = nullptr;
+        SegmentMemo memo;
+        std::vector<ThinPixel> pixels;
+        std::vector<BandStep> steps;  // a plane's steps, as they are found
+        std::unique_ptr<QImage> view;
+        std::unique_ptr<QPainter> painter;
+        std::unique_ptr<PainterSurface> dots;
+        void blend(const PointPictures::Sprite& s, double px, double py) override { redraw->dotSteps(s, px, py, steps); }
+    };
     // Works out the items of chunk c of batch b into its lists.
-    void gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const;
+    void gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const;
+    // The dirty pixels a dot's picture blends into, with its circle's pixel
+    // at (px, py).
+    void dotSteps(const PointPictures::Sprite& s, double px, double py, std::vector<BandStep>& out) const;
     // What of plane i (of the strike and dip its row shows) may reach a
     // dirty pixel: by the plane's bins; of the great circle, none where no
     // circle can, and only the segments with a point far enough out
     // (segmentsOutside).
     PlaneBins::Reach partsReaching(std::int64_t i, const double* strikeDip) const;
-    // A great circle's segments (of those in `segments`) that may colour a
-    // dirty pixel, each in the rows of each band where it may.
+    // The dirty pixels the great circle's segments (of those in
+    // `segments`) colour, segment after segment: out(band, step).
     template <typename Out>
-    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, Out&& out) const;
-    // A dot at (x, y) in each band where its square holds a dirty pixel.
-    void gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y, std::vector<PatchItem>* list) const;
-    // Draws band k of batch b into every picture: its lists, chunk after
+    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<ThinPixel>& pixels, Out&& out) const;
+    // A dot at (x, y) may colour a dirty pixel.
+    bool dotMayReach(double x, double y) const;
+    // Blends band k of batch b into every picture: its lists, chunk after
     // chunk.
-    void drawBand(const Batch& b, int k);
+    void drawBand(const Batch& b, int k) const;
 
     const StereonetGeometry& geo_;
     const StereonetInputs& in_;
@@ -204,6 +230,7 @@ private:
     std::vector<std::unique_ptr<QPainter>> painters_;
     std::vector<std::unique_ptr<PainterSurface>> surfaces_;
     std::vector<PixelGrid> grids_;
+    std::vector<std::uint8_t> bandOfRow_;
     std::unique_ptr<DirtyRowBands> rows_;
     int bands_ = 0;
     double lineInside2_ = 0, dotInside2_ = 0;
@@ -220,6 +247,11 @@ bool DirtyRedraw::open(const std::vector<QImage*>& pictures)
         surfaces_.push_back(std::make_unique<PainterSurface>(*painters_.back()));
         if (surfaces_.back()->rowBands().empty()) return false;  // not written pixel by pixel
         grids_.push_back({picture->bits(), picture->bytesPerLine(), width, height});
+        // A step's pixel is at the same place in every picture, and its place
+        // fits 32 bits.
+        if (picture->bytesPerLine() != grids_.front().stride || picture->bytesPerLine() % 4 != 0 ||
+            picture->sizeInBytes() / 4 > std::numeric_limits<std::uint32_t>::max())
+            return false;
     }
     return !surfaces_.empty();
 }
@@ -230,6 +262,10 @@ bool DirtyRedraw::splitIntoBands()
         dirty_, surfaces_.front()->rowBands(std::vector<double>(dirty_.rowCount().begin(), dirty_.rowCount().end())));
     bands_ = rows_->count();
     if (bands_ < 1 || bands_ > 64) return false;
+    bandOfRow_.resize(static_cast<std::size_t>(dirty_.height()));
+    for (int k = 0; k < bands_; ++k)
+        for (int y = std::max(0, rows_->bandTop(k)); y < std::min(dirty_.height(), rows_->bandBottom(k)); ++y)
+            bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(k);
     // Within these radii about the centre (squared), a segment's points
     // (a dot's point) lie too far inside to colour a dirty pixel a line
     // (a dot) may reach: a line colours pixels with their centres within
@@ -255,11 +291,12 @@ PlaneBins::Reach DirtyRedraw::partsReaching(std::int64_t i, const double* strike
 }
 
 template <typename Out>
-void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, Out&& out) const
+void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<ThinPixel>& pixels,
+                                 Out&& out) const
 {
-    PatchItem item;
-    item.colour = d.colour;
-    item.kind = PatchItem::Segment;
+    const std::uint32_t colour = d.colour & 0xffffff;
+    const std::uint32_t pitch = static_cast<std::uint32_t>(grids_.front().stride / 4);
+    const int width = dirty_.width(), height = dirty_.height();
     // How far, across or down, each point's surroundings are clear of what
     // a segment there could colour among the dirty pixels (looked up when
     // first needed).
@@ -276,37 +313,90 @@ void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, O
         // Each point of the segment lies within the clear surroundings of
         // one of its ends.
         if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
-        item.x0 = e[0], item.y0 = e[1], item.x1 = e[2], item.y1 = e[3];
         if (!dirty_.meets(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
                           std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach))
             continue;
-        rows_->dirtyRows(e, [&](int band, int top, int bottom) {
-            item.r0 = static_cast<std::int16_t>(top);
-            item.r1 = static_cast<std::int16_t>(bottom);
-            out(band, item);
-        });
+        // The rows where it may colour a dirty pixel.
+        int top = height, bottom = -1;
+        rows_->dirtyRows(e, [&](int, int from, int to) { top = std::min(top, from), bottom = std::max(bottom, to); });
+        if (top > bottom) continue;
+        pixels.clear();
+        thinSegmentPixels(width, height, e, pixels, top, bottom + 1);
+        for (const ThinPixel& p : pixels)
+            if (dirty_.at(p.x, p.y))
+                out(bandOfRow_[static_cast<std::size_t>(p.y)],
+                    PixelStep{static_cast<std::uint32_t>(p.y) * pitch + static_cast<std::uint32_t>(p.x),
+                              p.a << 24 | colour});
     }
 }
 
-void DirtyRedraw::gatherDot(PatchItem::Kind kind, const PlaneShapes& d, double x, double y,
-                            std::vector<PatchItem>* list) const
+bool DirtyRedraw::dotMayReach(double x, double y) const
 {
     const double rx = x - geo_.cx(), ry = y - geo_.cy();
-    if (rx * rx + ry * ry < dotInside2_ || dirty_.distanceAt(x, y) > kDotReach + 1) return;
-    const std::uint64_t bits = rows_->bandsMet(x - kDotReach, y - kDotReach, x + kDotReach, y + kDotReach);
-    PatchItem item;
-    item.colour = d.colour;
-    item.kind = kind;
-    item.x0 = x, item.y0 = y;
-    for (std::uint64_t m = bits; m; m &= m - 1) list[__builtin_ctzll(m)].push_back(item);
+    return rx * rx + ry * ry >= dotInside2_ && dirty_.distanceAt(x, y) <= kDotReach + 1;
 }
 
-void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const
+void DirtyRedraw::dotSteps(const PointPictures::Sprite& s, double px, double py, std::vector<BandStep>& out) const
 {
-    std::vector<PatchItem>* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
+    const std::uint32_t pitch = static_cast<std::uint32_t>(grids_.front().stride / 4);
+    PointPictures::eachSpriteRow(s, px, py, dirty_.width(), 0, dirty_.height(),
+                                 [&](int y, int left, int right, const std::uint32_t* ink) {
+                                     if (dirty_.rowCount()[static_cast<std::size_t>(y)] == 0) return;
+                                     const int band = bandOfRow_[static_cast<std::size_t>(y)];
+                                     for (int x = left; x < right; ++x, ++ink)
+                                         if (*ink && dirty_.at(x, y))
+                                             out.emplace_back(band, PixelStep{static_cast<std::uint32_t>(y) * pitch +
+                                                                                  static_cast<std::uint32_t>(x),
+                                                                              *ink});
+                                 });
+}
+
+void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
+{
+    PatchList* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
     for (int k = 0; k < bands_; ++k) list[k].clear();
+    SegmentMemo& memo = g.memo;
     if (memo.entries.empty()) memo.reset();
-    std::vector<std::pair<int, PatchItem>> found;
+    if (!g.dots) {
+        // The dots are drawn on a surface of the pictures' size that draws
+        // nothing (its pixels are never written).
+        const PixelGrid& grid = grids_.front();
+        g.redraw = this;
+        g.view = std::make_unique<QImage>(grid.bits, grid.width, grid.height, grid.stride,
+                                          QImage::Format_ARGB32_Premultiplied);
+        g.painter = std::make_unique<QPainter>(g.view.get());
+        g.dots = std::make_unique<PainterSurface>(*g.painter);
+        g.dots->setSpriteSink(&g);
+    }
+    std::vector<BandStep>& found = g.steps;
+    std::vector<BandStep> sorted;
+    // Steps band by band, each band's in the order found.
+    auto byBand = [&](const BandStep* from, const BandStep* to) {
+        sorted.resize(static_cast<std::size_t>(to - from));
+        int before[65] = {};
+        for (const BandStep* f = from; f != to; ++f) ++before[f->first + 1];
+        for (int k = 0; k < bands_; ++k) before[k + 1] += before[k];
+        for (const BandStep* f = from; f != to; ++f) sorted[static_cast<std::size_t>(before[f->first]++)] = *f;
+    };
+    // A plane's steps of one kind (band by band) go to the bands' lists,
+    // one item per band holding all of them there; a great circle's in the
+    // plane's colour.
+    auto add = [&](const BandStep* from, const BandStep* to, PatchItem::Kind kind, Color colour) {
+        const std::uint32_t ink = colour & 0xffffff;
+        while (from != to) {
+            PatchList& l = list[from->first];
+            PatchItem item;
+            item.kind = kind;
+            item.first = static_cast<std::uint32_t>(l.steps.size());
+            const int band = from->first;
+            for (; from != to && from->first == band; ++from)
+                l.steps.push_back({from->second.at, kind == PatchItem::Circle
+                                                        ? (from->second.value & 0xff000000u) | ink
+                                                        : from->second.value});
+            item.count = static_cast<std::uint32_t>(l.steps.size()) - item.first;
+            l.items.push_back(item);
+        }
+    };
     PlaneShapes d;
     const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
     for (std::int64_t j = c * kChunk; j < j1; ++j) {
@@ -324,52 +414,46 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, SegmentMemo& memo) const
             if (e.used && e.strike == strikeDip[0] && e.dip == strikeDip[1]) {
                 known = &e;
                 ++memo.hits;
-                parts.points = 0;  // its items are known: the circle need not be worked out
+                parts.points = 0;  // its steps are known: the circle need not be worked out
             }
         }
         if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
         if (known) {
-            for (std::uint32_t n = known->first; n < known->first + known->count; ++n) {
-                const auto& [band, item] = memo.items[n];
-                list[band].push_back(item);
-                list[band].back().colour = d.colour;
-            }
-        } else if (d.circle && memoized) {
-            found.clear();
-            gatherSegments(d, reach.segments, [&](int band, const PatchItem& item) { found.emplace_back(band, item); });
-            for (const auto& [band, item] : found) list[band].push_back(item);
-            if (memo.items.size() + found.size() > SegmentMemo::kMostItems) memo.forget();
-            SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
-            e = {strikeDip[0], strikeDip[1], static_cast<std::uint32_t>(memo.items.size()),
-                 static_cast<std::uint32_t>(found.size()), true};
-            memo.items.insert(memo.items.end(), found.begin(), found.end());
+            const BandStep* first = memo.items.data() + known->first;
+            add(first, first + known->count, PatchItem::Circle, d.colour);
         } else if (d.circle) {
-            gatherSegments(d, reach.segments, [&](int band, const PatchItem& item) { list[band].push_back(item); });
+            found.clear();
+            gatherSegments(d, reach.segments, g.pixels,
+                           [&](int band, const PixelStep& step) { found.emplace_back(band, step); });
+            byBand(found.data(), found.data() + found.size());
+            add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Circle, d.colour);
+            if (memoized) {
+                if (memo.items.size() + sorted.size() > SegmentMemo::kMostItems) memo.forget();
+                SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
+                e = {strikeDip[0], strikeDip[1], static_cast<std::uint32_t>(memo.items.size()),
+                     static_cast<std::uint32_t>(sorted.size()), true};
+                memo.items.insert(memo.items.end(), sorted.begin(), sorted.end());
+            }
         }
-        if (d.shear) gatherDot(PatchItem::Shear, d, d.sx, d.sy, list);
-        if (d.traction) gatherDot(PatchItem::Traction, d, d.tx, d.ty, list);
-        if (d.pole) gatherDot(PatchItem::Pole, d, d.px, d.py, list);
+        // The dots as drawPlane draws them, their pictures handed to the
+        // gatherer (blend) one after another.
+        found.clear();
+        if (d.shear && dotMayReach(d.sx, d.sy)) drawShearDot(*g.dots, d.sx, d.sy, false);
+        if (d.traction && dotMayReach(d.tx, d.ty)) drawTractionDot(*g.dots, d.tx, d.ty);
+        if (d.pole && dotMayReach(d.px, d.py)) drawPoleDot(*g.dots, d.px, d.py, d.colour, false);
+        g.dots->flush();  // a fill held back goes too
+        if (!found.empty()) {
+            byBand(found.data(), found.data() + found.size());
+            add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Dots, 0);
+        }
     }
 }
 
-void DirtyRedraw::drawBand(const Batch& b, int k)
+void DirtyRedraw::drawBand(const Batch& b, int k) const
 {
     const auto chunks = static_cast<std::size_t>(b.chunks());
-    bool any = false;
-    for (std::size_t c = 0; c < chunks && !any; ++c) any = !b.lists[c * std::size_t(bands_) + std::size_t(k)].empty();
-    if (!any) return;
-    for (std::size_t p = 0; p < surfaces_.size(); ++p)
-        surfaces_[p]->drawBand(rows_->bandTop(k), rows_->bandBottom(k), [&](Surface& bg, double, double) {
-            auto* band = dynamic_cast<PainterSurface*>(&bg);
-            if (!band) {
-                failed_ = true;
-                return;
-            }
-            band->setPenWidth(1);
-            bool held = false;
-            for (std::size_t c = 0; c < chunks; ++c)
-                drawPatchItems(*band, grids_[p], b.lists[c * std::size_t(bands_) + std::size_t(k)], held);
-        });
+    for (const PixelGrid& grid : grids_)
+        for (std::size_t c = 0; c < chunks; ++c) drawPatchItems(grid, b.lists[c * std::size_t(bands_) + std::size_t(k)]);
 }
 
 bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
@@ -392,9 +476,8 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
         b.nextBand = 0;
     };
     start(0);
-    for (auto& s : surfaces_) s->beginBands();
     StepBarrier barrier(bands_);
-    std::vector<SegmentMemo> memos(static_cast<std::size_t>(bands_));
+    std::vector<Gatherer> gatherers(static_cast<std::size_t>(bands_));
     runTogether(bands_, [&](int t) {
         for (std::int64_t step = 0; step <= batches; ++step) {
             if (step > 0 && !failed_) {
@@ -404,7 +487,7 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
             if (step < batches && !failed_) {
                 Batch& b = batch[step % 2];
                 for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;)
-                    gatherChunk(b, c, memos[static_cast<std::size_t>(t)]);
+                    gatherChunk(b, c, gatherers[static_cast<std::size_t>(t)]);
             }
             // The batch drawn in this step is free for the next but one.
             barrier.arrive([&] {
@@ -412,7 +495,8 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
             });
         }
     });
-    for (auto& s : surfaces_) s->flush();
+    // A dot not handed over as a picture was not drawn.
+    for (const Gatherer& g : gatherers) failed_ = failed_ || g.missed;
     return !failed_;
 }
 

@@ -1033,6 +1033,50 @@ private slots:
         }
     }
 
+    // The pixels a segment colours, handed out with their coverage, give
+    // blended one by one the picture the segment drawn gives: over a
+    // background of every colour, for segments of every slope, shorter than
+    // a pixel, along the diagonal, long enough for the fixed-point steps and
+    // running off the image; no pixel is handed out twice. By hand: a level
+    // line a quarter of a pixel below the centres of row 40 covers row 40
+    // at ¾ (191) and row 41 at ¼ (64).
+    void thinSegmentPixelsAreWhatTheSegmentBlends()
+    {
+        constexpr int kSide = 120;
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<double> at(-30, kSide + 30), unit(0, 1);
+        QImage drawn(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+        std::vector<ThinPixel> pixels;
+        for (int n = 0; n < 4000; ++n) {
+            double e[4] = {at(rng), at(rng), at(rng), at(rng)};
+            if (n % 5 == 0) e[3] = e[1] + (e[2] - e[0]) * (n % 10 == 0 ? 1 : -1);  // the diagonal
+            if (n % 7 == 0) e[2] = e[0] + 0.3 * unit(rng), e[3] = e[1] - 0.4 * unit(rng);  // shorter than a pixel
+            if (n == 0) e[0] = 10, e[1] = 40.75, e[2] = 90, e[3] = 40.75;
+            for (int y = 0; y < kSide; ++y) {
+                auto* row = reinterpret_cast<quint32*>(drawn.scanLine(y));
+                for (int x = 0; x < kSide; ++x) row[x] = qPremultiply(qRgba(x * 2, y * 2, (x * y) & 0xff, 255 - (x + y) % 200));
+            }
+            QImage blended = drawn.copy();
+            const quint32 ink = 0xff000000u | (rng() & 0xffffff);
+            strokeThinPolyline({drawn.bits(), drawn.bytesPerLine(), kSide, kSide}, e, 2, 0, 0, ink);
+            pixels.clear();
+            thinSegmentPixels(kSide, kSide, e, pixels);
+            std::vector<char> seen(std::size_t(kSide) * kSide, 0);
+            for (const ThinPixel& p : pixels) {
+                QVERIFY(p.x >= 0 && p.x < kSide && p.y >= 0 && p.y < kSide && p.a > 0 && p.a <= 255);
+                QVERIFY2(!seen[std::size_t(p.y) * kSide + std::size_t(p.x)]++, "a pixel handed out twice");
+                blendThinPixel(reinterpret_cast<quint32*>(blended.scanLine(p.y))[p.x], ink, p.a);
+            }
+            if (n == 0) {
+                for (const ThinPixel& p : pixels)
+                    if (p.x > 10 && p.x < 89) QCOMPARE(p.a, p.y == 40 ? 191u : 64u);
+                QCOMPARE(int(pixels.size()), 2 * 80);
+            }
+            QVERIFY2(blended == drawn, qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4)")
+                                                      .arg(e[0]).arg(e[1]).arg(e[2]).arg(e[3])));
+        }
+    }
+
     // A 1-pixel line of a colour over another colour, a quarter of a pixel
     // off the pixel centres: along the line, the pixel it mostly covers is
     // ¾ line colour and ¼ background, its neighbour across the reverse,
