@@ -234,7 +234,9 @@ const Sprite* spriteForShared(const SpriteKey& key)
         SpriteKey key{};
         const Sprite* sprite = nullptr;
     };
-    constexpr std::size_t kEntries = 512;
+    // As many as a drawing of planes coloured by slip tendency uses (every
+    // colour of the ramp at every phase).
+    constexpr std::size_t kEntries = 8192;
     thread_local std::vector<Entry> local(kEntries);
     const std::size_t h = SpriteKeyHash()(key) & (kEntries - 1);
     Entry& e = local[h];

@@ -42,8 +42,7 @@ constexpr std::uint32_t kAllSegments = (std::uint32_t(1) << 30) - 1;
 // A dirty pixel a plane's shape blends into: the pixel's place in the
 // pictures (row · pixels per row + column), and what is blended there: for
 // a great circle's segment, the coverage (top byte) at which the plane's
-// colour (the rest) is blended; for a dot, the premultiplied pixel of its
-// picture.
+// colour is blended; for a dot, the premultiplied pixel of its picture.
 struct PixelStep {
     std::uint32_t at;
     std::uint32_t value;
@@ -53,10 +52,12 @@ struct PixelStep {
 using BandStep = std::pair<int, PixelStep>;
 
 // What one plane blends in a band of rows, in its steps there: a run of
-// its great circle's, or of its dots'.
+// its great circle's (in its colour), or of its dots'.
 struct PatchItem {
     enum Kind : std::uint8_t { Circle, Dots };
-    std::uint32_t first = 0, count = 0;  // its steps among the band's
+    const PixelStep* kept = nullptr;     // its steps, when kept for its orientation
+    std::uint32_t first = 0, count = 0;  // else its steps among the band's
+    Color colour = 0;
     Kind kind = Circle;
 };
 
@@ -80,10 +81,11 @@ void drawPatchItems(const PixelGrid& pixels, const PatchList& list)
 {
     auto* base = reinterpret_cast<std::uint32_t*>(pixels.bits);
     for (const PatchItem& it : list.items) {
-        const PixelStep* step = list.steps.data() + it.first;
+        const PixelStep* step = it.kept ? it.kept : list.steps.data() + it.first;
         const PixelStep* end = step + it.count;
         if (it.kind == PatchItem::Circle) {
-            for (; step != end; ++step) blendThinPixel(base[step->at], 0xff000000u | step->value, step->value >> 24);
+            const std::uint32_t colour = 0xff000000u | (it.colour & 0xffffff);
+            for (; step != end; ++step) blendThinPixel(base[step->at], colour, step->value >> 24);
         } else {
             for (; step != end; ++step) {
                 std::uint32_t& px = base[step->at];
@@ -121,38 +123,77 @@ std::uint32_t segmentsOutside(double dip, double inside2)
     return (outside | outside >> 1) & kAllSegments;
 }
 
-// The items of the great circle of planes drawn at the same strike and dip
-// are the same (orientations measured to a tenth of a degree repeat in a
-// set of many planes): each thread of a redraw keeps those of the
-// orientations it met last, by strike and dip.
-struct SegmentMemo {
-    struct Entry {
-        double strike = 0, dip = 0;
-        std::uint32_t first = 0, count = 0;
-        bool used = false;
+// The steps of the great circles of the orientations met in a redraw,
+// shared by its team: what a great circle's segments blend into the dirty
+// pixels depends only on the strike and dip it is drawn at (its row's, to a
+// tenth of a degree), so planes of one set meet the same ones many times.
+// A slot is filled once, by the thread that claims it, and read by any once
+// it is ready; when the slots near an orientation's are taken, or the steps
+// kept reach kMostSteps, it is not kept.
+class CircleSteps {
+public:
+    static constexpr std::size_t kSlots = std::size_t(1) << 16, kProbes = 8;
+    static constexpr std::int64_t kMostSteps = std::int64_t(1) << 21;
+    CircleSteps() : slots_(kSlots) {}
+    // An orientation's steps, band by band, and where each band's start.
+    struct Kept {
+        std::vector<PixelStep> steps;
+        struct Run {
+            int band;
+            std::uint32_t first, count;
+        };
+        std::vector<Run> runs;
     };
-    static constexpr std::size_t kEntries = 4096, kMostItems = std::size_t(1) << 18;
-    std::vector<Entry> entries;
-    std::vector<BandStep> items;
-    // How often an orientation was looked for, and found: planes spread
-    // over many orientations seldom meet one again, and are not kept.
-    std::int64_t lookups = 0, hits = 0;
-    bool worthIt() const { return lookups < 4096 || 4 * hits >= lookups; }
-    void reset()
+    // The steps kept for (strike, dip); null when none are.
+    const Kept* find(double strike, double dip) const
     {
-        forget();
-        lookups = hits = 0;
+        std::size_t h = slotOf(strike, dip);
+        for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
+            const Slot& s = slots_[h];
+            const int state = s.state.load(std::memory_order_acquire);
+            if (state == kEmpty) return nullptr;
+            if (state == kReady && s.strike == strike && s.dip == dip) return &s.kept;
+        }
+        return nullptr;
     }
-    // Lets go of the orientations kept (the counts stay).
-    void forget()
+    // Keeps the steps of (strike, dip), given band by band.
+    void keep(double strike, double dip, const std::vector<BandStep>& steps)
     {
-        entries.assign(kEntries, Entry());
-        items.clear();
+        if (kept_.load(std::memory_order_relaxed) + static_cast<std::int64_t>(steps.size()) > kMostSteps) return;
+        std::size_t h = slotOf(strike, dip);
+        for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
+            Slot& s = slots_[h];
+            int state = kEmpty;
+            if (s.state.compare_exchange_strong(state, kFilling, std::memory_order_acq_rel)) {
+                s.strike = strike, s.dip = dip;
+                s.kept.steps.reserve(steps.size());
+                for (const auto& [band, step] : steps) {
+                    if (s.kept.runs.empty() || s.kept.runs.back().band != band)
+                        s.kept.runs.push_back({band, static_cast<std::uint32_t>(s.kept.steps.size()), 0});
+                    s.kept.steps.push_back(step);
+                    ++s.kept.runs.back().count;
+                }
+                kept_.fetch_add(static_cast<std::int64_t>(steps.size()), std::memory_order_relaxed);
+                s.state.store(kReady, std::memory_order_release);
+                return;
+            }
+            if (state == kReady && s.strike == strike && s.dip == dip) return;  // kept by another
+        }
     }
-    Entry& at(double strike, double dip)
+
+private:
+    enum : int { kEmpty, kFilling, kReady };
+    struct Slot {
+        std::atomic<int> state{kEmpty};
+        double strike = 0, dip = 0;
+        Kept kept;
+    };
+    static std::size_t slotOf(double strike, double dip)
     {
-        return entries[static_cast<std::size_t>(mix64(bitsOf(strike) ^ mix64(bitsOf(dip))) % kEntries)];
+        return static_cast<std::size_t>(mix64(bitsOf(strike) ^ mix64(bitsOf(dip)))) & (kSlots - 1);
     }
+    std::vector<Slot> slots_;
+    std::atomic<std::int64_t> kept_{0};
 };
 
 // A redraw of items of a layer without halos over the dirty pixels only
@@ -189,14 +230,19 @@ private:
         std::atomic<int> nextBand{0};
         std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
     };
-    // What each thread of the team keeps while it gathers: the orientations
-    // met, a segment's pixels, and a surface that hands the pictures of the
-    // dots drawn on it to the thread instead of drawing them.
+    // What each thread of the team keeps while it gathers: how often it
+    // found an orientation's steps kept, a segment's pixels, and a surface
+    // that hands the pictures of the dots drawn on it to the thread instead
+    // of drawing them.
     struct Gatherer final : PainterSurface::SpriteSink {
         const DirtyRedraw* redraw = nullptr;
-        SegmentMemo memo;
+        // Planes spread over many orientations seldom meet one again: once
+        // a thread has looked 16 384 times and found fewer than a quarter,
+        // it looks no more.
+        std::int64_t lookups = 0, hits = 0;
+        bool worthIt() const { return lookups < 16384 || 4 * hits >= lookups; }
         std::vector<ThinPixel> pixels;
-        std::vector<BandStep> steps;  // a plane's steps, as they are found
+        std::vector<BandStep> steps, sorted;  // a plane's steps, as they are found and band by band
         std::unique_ptr<QImage> view;
         std::unique_ptr<QPainter> painter;
         std::unique_ptr<PainterSurface> dots;
@@ -231,6 +277,7 @@ private:
     std::vector<std::unique_ptr<PainterSurface>> surfaces_;
     std::vector<PixelGrid> grids_;
     std::vector<std::uint8_t> bandOfRow_;
+    std::unique_ptr<CircleSteps> circles_;  // for many planes
     std::unique_ptr<DirtyRowBands> rows_;
     int bands_ = 0;
     double lineInside2_ = 0, dotInside2_ = 0;
@@ -294,7 +341,6 @@ template <typename Out>
 void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<ThinPixel>& pixels,
                                  Out&& out) const
 {
-    const std::uint32_t colour = d.colour & 0xffffff;
     const std::uint32_t pitch = static_cast<std::uint32_t>(grids_.front().stride / 4);
     const int width = dirty_.width(), height = dirty_.height();
     // How far, across or down, each point's surroundings are clear of what
@@ -326,14 +372,14 @@ void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, s
             if (dirty_.at(p.x, p.y))
                 out(bandOfRow_[static_cast<std::size_t>(p.y)],
                     PixelStep{static_cast<std::uint32_t>(p.y) * pitch + static_cast<std::uint32_t>(p.x),
-                              p.a << 24 | colour});
+                              p.a << 24});
     }
 }
 
 bool DirtyRedraw::dotMayReach(double x, double y) const
 {
     const double rx = x - geo_.cx(), ry = y - geo_.cy();
-    return rx * rx + ry * ry >= dotInside2_ && dirty_.distanceAt(x, y) <= kDotReach + 1;
+    return rx * rx + ry * ry >= dotInside2_ && dirty_.distanceAt(x, y) <= kPlainDotReach;
 }
 
 void DirtyRedraw::dotSteps(const PointPictures::Sprite& s, double px, double py, std::vector<BandStep>& out) const
@@ -355,8 +401,6 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
 {
     PatchList* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
     for (int k = 0; k < bands_; ++k) list[k].clear();
-    SegmentMemo& memo = g.memo;
-    if (memo.entries.empty()) memo.reset();
     if (!g.dots) {
         // The dots are drawn on a surface of the pictures' size that draws
         // nothing (its pixels are never written).
@@ -366,10 +410,11 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
                                           QImage::Format_ARGB32_Premultiplied);
         g.painter = std::make_unique<QPainter>(g.view.get());
         g.dots = std::make_unique<PainterSurface>(*g.painter);
+        g.dots->setPenWidth(1);
         g.dots->setSpriteSink(&g);
     }
     std::vector<BandStep>& found = g.steps;
-    std::vector<BandStep> sorted;
+    std::vector<BandStep>& sorted = g.sorted;
     // Steps band by band, each band's in the order found.
     auto byBand = [&](const BandStep* from, const BandStep* to) {
         sorted.resize(static_cast<std::size_t>(to - from));
@@ -382,17 +427,14 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
     // one item per band holding all of them there; a great circle's in the
     // plane's colour.
     auto add = [&](const BandStep* from, const BandStep* to, PatchItem::Kind kind, Color colour) {
-        const std::uint32_t ink = colour & 0xffffff;
         while (from != to) {
             PatchList& l = list[from->first];
             PatchItem item;
             item.kind = kind;
+            item.colour = colour;
             item.first = static_cast<std::uint32_t>(l.steps.size());
             const int band = from->first;
-            for (; from != to && from->first == band; ++from)
-                l.steps.push_back({from->second.at, kind == PatchItem::Circle
-                                                        ? (from->second.value & 0xff000000u) | ink
-                                                        : from->second.value});
+            for (; from != to && from->first == band; ++from) l.steps.push_back(from->second);
             item.count = static_cast<std::uint32_t>(l.steps.size()) - item.first;
             l.items.push_back(item);
         }
@@ -406,34 +448,32 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
         const PlaneBins::Reach reach = partsReaching(i, strikeDip);
         PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
         if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
-        SegmentMemo::Entry* known = nullptr;
-        const bool memoized = parts.points && memo.worthIt();
+        const CircleSteps::Kept* known = nullptr;
+        const bool memoized = parts.points && circles_ && g.worthIt();
         if (memoized) {
-            SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
-            ++memo.lookups;
-            if (e.used && e.strike == strikeDip[0] && e.dip == strikeDip[1]) {
-                known = &e;
-                ++memo.hits;
+            ++g.lookups;
+            if ((known = circles_->find(strikeDip[0], strikeDip[1]))) {
+                ++g.hits;
                 parts.points = 0;  // its steps are known: the circle need not be worked out
             }
         }
         if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
         if (known) {
-            const BandStep* first = memo.items.data() + known->first;
-            add(first, first + known->count, PatchItem::Circle, d.colour);
+            // The kept steps themselves, in the plane's colour.
+            for (const CircleSteps::Kept::Run& r : known->runs) {
+                PatchItem item;
+                item.kept = known->steps.data() + r.first;
+                item.count = r.count;
+                item.colour = d.colour;
+                list[r.band].items.push_back(item);
+            }
         } else if (d.circle) {
             found.clear();
             gatherSegments(d, reach.segments, g.pixels,
                            [&](int band, const PixelStep& step) { found.emplace_back(band, step); });
             byBand(found.data(), found.data() + found.size());
             add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Circle, d.colour);
-            if (memoized) {
-                if (memo.items.size() + sorted.size() > SegmentMemo::kMostItems) memo.forget();
-                SegmentMemo::Entry& e = memo.at(strikeDip[0], strikeDip[1]);
-                e = {strikeDip[0], strikeDip[1], static_cast<std::uint32_t>(memo.items.size()),
-                     static_cast<std::uint32_t>(sorted.size()), true};
-                memo.items.insert(memo.items.end(), sorted.begin(), sorted.end());
-            }
+            if (memoized) circles_->keep(strikeDip[0], strikeDip[1], sorted);
         }
         // The dots as drawPlane draws them, their pictures handed to the
         // gatherer (blend) one after another.
@@ -478,6 +518,7 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
     start(0);
     StepBarrier barrier(bands_);
     std::vector<Gatherer> gatherers(static_cast<std::size_t>(bands_));
+    if (count >= 4 * kChunk) circles_ = std::make_unique<CircleSteps>();
     runTogether(bands_, [&](int t) {
         for (std::int64_t step = 0; step <= batches; ++step) {
             if (step > 0 && !failed_) {

@@ -42,6 +42,13 @@ constexpr double kCircleReach = 1.65;
 // The great circle's halo: the chain 1 px left and up, 5 px wide.
 constexpr double kHaloWidth = 5;
 
+// How many pixels, across or down, from the pixel under a plane's dot
+// point the dot without a halo may colour: the widest, the shear dot's
+// outline, is a circle of 3.5 px radius stroked 1 px wide (4 px out), its
+// picture placed to a quarter pixel and antialiased, so a pixel it colours
+// lies at most 5 pixels away; one more to spare.
+constexpr int kPlainDotReach = 6;
+
 // Which of its symbols a plane draws in a layer.
 enum class PlaneForm {
     // Every symbol, a selected plane's halos under its great circle and its
