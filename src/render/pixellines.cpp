@@ -191,6 +191,32 @@ void blendSteps(const Frame& f, int from, int to, int midFrom, int midTo, std::i
         if (!partStep(i, top)) blendStep(i, top);
 }
 
+// The fixed-point steps of the whole pixels [m0, m1) (fixedPointFits) that
+// may meet the rows written: along rows written in part only the steps
+// within them. The first is at `top` (16.16), each next `step` further
+// across: the same sums as one step after another, in the same wrapping
+// arithmetic.
+struct FixedSteps {
+    PixelLines::Steps steps;
+    std::int32_t top, step;
+};
+FixedSteps fixedSteps(const Frame& f, int m0, int m1)
+{
+    constexpr double kOne = 65536.0;
+    const std::int32_t top = static_cast<std::int32_t>(std::lround(f.topAt(m0) * kOne));
+    const std::int32_t step = static_cast<std::int32_t>(std::lround(f.slope * kOne));
+    PixelLines::Steps steps{m0, m1};
+    if (f.steep && !f.allRows)
+        steps = {std::max(m0, f.rowTop), std::min(m1, f.rowBottom)};
+    else if (!f.allRows)
+        steps = PixelLines::stepsMeetingRows(m0, m1, top, step, f.rowTop, f.rowBottom);
+    if (steps.to < steps.from) steps.to = steps.from;
+    return {steps,
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                      static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(std::max(0, steps.from - m0))),
+            step};
+}
+
 // The whole pixels [m0, m1) of the segment, one pixel's worth of ink each.
 void wholePixels(const Frame& f, int m0, int m1)
 {
@@ -198,19 +224,9 @@ void wholePixels(const Frame& f, int m0, int m1)
         for (int i = m0; i < m1; ++i) f.put(i, 1.0);
         return;
     }
-    constexpr double kOne = 65536.0;
-    std::int32_t top = static_cast<std::int32_t>(std::lround(f.topAt(m0) * kOne));
-    const std::int32_t step = static_cast<std::int32_t>(std::lround(f.slope * kOne));
-    // Along rows written in part: only the steps within them (the same
-    // sums as one step after another, in the same wrapping arithmetic).
-    PixelLines::Steps steps{m0, m1};
-    if (f.steep && !f.allRows)
-        steps = {std::max(m0, f.rowTop), std::min(m1, f.rowBottom)};
-    else if (!f.allRows)
-        steps = PixelLines::stepsMeetingRows(m0, m1, top, step, f.rowTop, f.rowBottom);
-    if (steps.to < steps.from) steps.to = steps.from;
-    top = static_cast<std::int32_t>(static_cast<std::uint32_t>(top) + static_cast<std::uint32_t>(step) *
-                                                                      static_cast<std::uint32_t>(std::max(0, steps.from - m0)));
+    const FixedSteps fixed = fixedSteps(f, m0, m1);
+    const PixelLines::Steps steps = fixed.steps;
+    const std::int32_t top = fixed.top, step = fixed.step;
     // Across rows written in part, the steps whose two pixels both lie
     // within them need no test each.
     PixelLines::Steps mid = steps;
@@ -260,19 +276,11 @@ void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinP
         for (int i = m0; i < m1; ++i) f.eachPart(i, 1.0, give);
         return;
     }
-    constexpr double kOne = 65536.0;
-    std::int32_t at = static_cast<std::int32_t>(std::lround(f.topAt(m0) * kOne));
-    const std::int32_t step = static_cast<std::int32_t>(std::lround(f.slope * kOne));
-    // Within the rows asked for, only the steps that may meet them (as
-    // wholePixels takes them), each pixel tested.
-    PixelLines::Steps steps{m0, m1};
-    if (f.steep && !f.allRows)
-        steps = {std::max(m0, f.rowTop), std::min(m1, f.rowBottom)};
-    else if (!f.allRows)
-        steps = PixelLines::stepsMeetingRows(m0, m1, at, step, f.rowTop, f.rowBottom);
-    at = static_cast<std::int32_t>(static_cast<std::uint32_t>(at) +
-                                   static_cast<std::uint32_t>(step) * static_cast<std::uint32_t>(std::max(0, steps.from - m0)));
-    for (int i = steps.from; i < steps.to; ++i, at += step) {
+    // Within the rows asked for, the steps that may meet them, each pixel
+    // tested.
+    const FixedSteps fixed = fixedSteps(f, m0, m1);
+    std::int32_t at = fixed.top;
+    for (int i = fixed.steps.from; i < fixed.steps.to; ++i, at += fixed.step) {
         const quint32 lower = lowerOf(at);
         const int j = at >> 16;
         if (f.rowOk(f.steep ? i : j)) give(i, j, 255 - lower);
