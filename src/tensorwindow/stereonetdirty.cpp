@@ -518,7 +518,9 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
     start(0);
     StepBarrier barrier(bands_);
     std::vector<Gatherer> gatherers(static_cast<std::size_t>(bands_));
-    if (count >= 4 * kChunk) circles_ = std::make_unique<CircleSteps>();
+    // Orientations are kept for many planes lying in bins (planes spread
+    // over every orientation are not binned: they seldom meet one again).
+    if (bins_ && count >= 4 * kChunk) circles_ = std::make_unique<CircleSteps>();
     runTogether(bands_, [&](int t) {
         for (std::int64_t step = 0; step <= batches; ++step) {
             if (step > 0 && !failed_) {
