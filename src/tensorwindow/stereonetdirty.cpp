@@ -222,7 +222,7 @@ public:
 private:
     // A batch of planes: what each chunk of kChunk planes draws over dirty
     // pixels, listed per band.
-    static constexpr std::int64_t kChunk = 512;
+    static constexpr std::int64_t kChunk = 256;
     struct Batch {
         std::int64_t first = 0, count = 0;
         std::vector<PatchList> lists;  // chunk c, band b at c · bands + b
@@ -503,7 +503,7 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
     // meanwhile the team draws the bands of the batch before, each band its
     // lists chunk after chunk, each in the items' order.
     const std::int64_t count = last - first + 1;
-    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 16384));
+    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 32768));
     const std::int64_t batches = (count + batchSize - 1) / batchSize;
     const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
     Batch batch[2];
