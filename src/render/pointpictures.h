@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -82,10 +83,10 @@ void eachSpriteRow(const Sprite& s, double px, double py, int width, int top, in
 {
     if (!(px > -1e6 && px < 1e6 && py > -1e6 && py < 1e6)) return;
     const int bx = static_cast<int>(px) - s.pad, by = static_cast<int>(py) - s.pad;
-    top = top > by + s.top ? top : by + s.top;
-    bottom = bottom < by + s.bottom ? bottom : by + s.bottom;
+    top = std::max(top, by + s.top);
+    bottom = std::min(bottom, by + s.bottom);
     const int boxLeft = bx + s.left;
-    const int left = boxLeft > 0 ? boxLeft : 0, right = width < bx + s.right ? width : bx + s.right;
+    const int left = std::max(boxLeft, 0), right = std::min(width, bx + s.right);
     if (left >= right) return;
     for (int y = top; y < bottom; ++y)
         row(y, left, right, s.ink.data() + (y - by - s.top) * s.inkStride + (left - boxLeft));

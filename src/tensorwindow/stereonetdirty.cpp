@@ -216,7 +216,8 @@ public:
     // no bands or too many (at most 64: a dot's bands are bits of a word).
     bool splitIntoBands();
     // Draws items first..last, a batch at a time over a team of one thread
-    // per band. False when a band could not be drawn.
+    // per band. False when a dot could not be taken as a picture (the
+    // pictures are then of no use).
     bool draw(std::int64_t first, std::int64_t last);
 
 private:
@@ -249,7 +250,7 @@ private:
         void blend(const PointPictures::Sprite& s, double px, double py) override { redraw->dotSteps(s, px, py, steps); }
     };
     // Works out the items of chunk c of batch b into its lists.
-    void gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const;
+    void gatherChunk(Batch& b, std::int64_t c, Gatherer& g);
     // The dirty pixels a dot's picture blends into, with its circle's pixel
     // at (px, py).
     void dotSteps(const PointPictures::Sprite& s, double px, double py, std::vector<BandStep>& out) const;
@@ -316,10 +317,10 @@ bool DirtyRedraw::splitIntoBands()
     // Within these radii about the centre (squared), a segment's points
     // (a dot's point) lie too far inside to colour a dirty pixel a line
     // (a dot) may reach: a line colours pixels with their centres within
-    // 2.2 px of it, a dot within kDotReach across or down.
+    // 2.2 px of it, a dot within kPlainDotReach across or down.
     auto inside2 = [](double r) { return r > 0 && std::isfinite(r) ? r * r : 0.0; };
     lineInside2_ = inside2(dirty_.innerLineRadius() - (kSegmentReach + 0.5) * std::sqrt(2.0) - 0.01);
-    dotInside2_ = inside2(dirty_.innerRadius() - (kDotReach + 1) * std::sqrt(2.0) - 0.01);
+    dotInside2_ = inside2(dirty_.innerRadius() - (kPlainDotReach + 1) * std::sqrt(2.0) - 0.01);
     // Where no great circle can reach a dirty pixel only the dots are
     // worked out.
     circlesReach_ = dirty_.lineTotal() > 0;
@@ -397,7 +398,7 @@ void DirtyRedraw::dotSteps(const PointPictures::Sprite& s, double px, double py,
                                  });
 }
 
-void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
+void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g)
 {
     PatchList* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
     for (int k = 0; k < bands_; ++k) list[k].clear();
@@ -487,6 +488,8 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g) const
             add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Dots, 0);
         }
     }
+    // A dot not handed over as a picture was not drawn: the team stops.
+    if (g.missed) failed_ = true;
 }
 
 void DirtyRedraw::drawBand(const Batch& b, int k) const
@@ -538,8 +541,6 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
             });
         }
     });
-    // A dot not handed over as a picture was not drawn.
-    for (const Gatherer& g : gatherers) failed_ = failed_ || g.missed;
     return !failed_;
 }
 
@@ -549,11 +550,12 @@ bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
 // pixels only (marked and finished), into each of `pictures` (images of the
 // dirty pixels' size that hold at the dirty pixels what lies under the
 // items; their other pixels are of no use afterwards): every dirty pixel
-// ends as drawing those items one after another over it leaves it. Each
-// item draws the shapes that may reach a dirty pixel, in the bands of rows
-// where they may (a dot whole; a segment of a great circle written into
-// the pixels of those rows alone). False when the pictures cannot be drawn
-// so (not written pixel by pixel, too many rows): they are then of no use.
+// ends as drawing those items one after another over it leaves it: each
+// item's blends into dirty pixels are worked out (its great circle's
+// segments pixel by pixel with their coverage, its dots' pictures) and
+// blended in the items' order, band by band. False when the pictures
+// cannot be drawn so (not written pixel by pixel, a dot not drawn from a
+// picture): they are then of no use.
 // With `bins` (their live bins found for these dirty pixels), a plane in
 // no live bin is passed over without being worked out.
 bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeometry& geo, const StereonetInputs& in,
@@ -561,7 +563,6 @@ bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeom
                        const PlaneBins* bins)
 {
     if (dirty.total() == 0 || first > last) return true;
-    if (dirty.height() > 32767) return false;  // rows kept in 16 bits
     DirtyRedraw redraw(geo, in, dirty, layer, bins);
     return redraw.open(pictures) && redraw.splitIntoBands() && redraw.draw(first, last);
 }

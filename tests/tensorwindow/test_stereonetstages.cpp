@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPoint>
 #include <QtTest>
 
 #include <cmath>
@@ -20,6 +21,21 @@ using namespace Corvale;
 namespace {
 
 constexpr int kWidth = 200, kHeight = 160;
+
+// The pixels the thin line's segment e (x0, y0, x1, y1) colours, drawn
+// alone on `line` (cleared first; kWidth × kHeight).
+std::vector<QPoint> pixelsColoured(QImage& line, const double* e)
+{
+    line.fill(0);
+    strokeThinPolyline({line.bits(), line.bytesPerLine(), kWidth, kHeight}, e, 2, 0, 0, 0xff000000u);
+    std::vector<QPoint> coloured;
+    for (int r = 0; r < kHeight; ++r) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(line.constScanLine(r));
+        for (int c = 0; c < kWidth; ++c)
+            if (row[c]) coloured.emplace_back(c, r);
+    }
+    return coloured;
+}
 
 // Marks the dirty pixels of a pattern: "dots" a few scattered pixels,
 // "block" a rectangle, "ring" the pixels near a circle, "rows" whole rows
@@ -87,18 +103,13 @@ private slots:
                 QVERIFY(dirty.rowCount()[std::size_t(top)] > 0 && dirty.rowCount()[std::size_t(bottom)] > 0);
                 for (int r = top; r <= bottom; ++r) reported[std::size_t(band)][std::size_t(r)] = 1;
             });
-            line.fill(0);
-            const PixelGrid grid{line.bits(), line.bytesPerLine(), kWidth, kHeight};
-            strokeThinPolyline(grid, e, 2, 0, 0, 0xff000000u);
-            for (int r = 0; r < kHeight; ++r) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(line.constScanLine(r));
-                for (int c = 0; c < kWidth; ++c) {
-                    if (!row[c] || !dirty.at(c, r)) continue;
-                    ++hits;
-                    if (!reported[std::size_t(owner(r))][std::size_t(r)])
-                        QFAIL(qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4) colours dirty pixel (%5, %6), row not given")
-                                             .arg(e[0]).arg(e[1]).arg(e[2]).arg(e[3]).arg(c).arg(r)));
-                }
+            for (const QPoint& p : pixelsColoured(line, e)) {
+                const int c = p.x(), r = p.y();
+                if (!dirty.at(c, r)) continue;
+                ++hits;
+                if (!reported[std::size_t(owner(r))][std::size_t(r)])
+                    QFAIL(qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4) colours dirty pixel (%5, %6), row not given")
+                                         .arg(e[0]).arg(e[1]).arg(e[2]).arg(e[3]).arg(c).arg(r)));
             }
         }
         QVERIFY(hits > 100);  // the segments did meet the dirty pixels
@@ -142,18 +153,11 @@ private slots:
                 const double angle = 2 * M_PI * unit(rng), r = rho * std::sqrt(unit(rng));
                 moved[2 * k] = e[2 * k] + r * std::cos(angle), moved[2 * k + 1] = e[2 * k + 1] + r * std::sin(angle);
             }
-            line.fill(0);
-            const PixelGrid grid{line.bits(), line.bytesPerLine(), kWidth, kHeight};
-            strokeThinPolyline(grid, moved, 2, 0, 0, 0xff000000u);
-            for (int r = 0; r < kHeight; ++r) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(line.constScanLine(r));
-                for (int c = 0; c < kWidth; ++c) {
-                    if (!row[c]) continue;
-                    ++inked;
-                    if (!inRun[std::size_t(r) * kWidth + std::size_t(c)])
-                        QFAIL(qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4) colours (%5, %6), in no run")
-                                             .arg(moved[0]).arg(moved[1]).arg(moved[2]).arg(moved[3]).arg(c).arg(r)));
-                }
+            for (const QPoint& p : pixelsColoured(line, moved)) {
+                ++inked;
+                if (!inRun[std::size_t(p.y()) * kWidth + std::size_t(p.x())])
+                    QFAIL(qPrintable(QStringLiteral("segment (%1, %2)–(%3, %4) colours (%5, %6), in no run")
+                                         .arg(moved[0]).arg(moved[1]).arg(moved[2]).arg(moved[3]).arg(p.x()).arg(p.y())));
             }
         }
         QVERIFY(inked > 10000);
