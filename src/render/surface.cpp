@@ -945,7 +945,7 @@ void PointBlend::placeRun(const std::vector<SurfacePoint>& points, const PointPl
 {
     PointRun& run = runs_[std::size_t(k)];
     run.table.assign(kTableSize, PictureSlot());
-    std::vector<Blit>& out = kept_.runs[std::size_t(k)];
+    PainterSurface::PointBuffers::Blits& out = kept_.runs[std::size_t(k)];
     out.clear();
     out.reserve(run.last - run.first);
     auto place = [&](std::uint64_t key, double px, double py) {
@@ -1070,13 +1070,17 @@ void PointBlend::startBands()
         }
     }
     bandStart_[static_cast<std::size_t>(bandCount_)] = at;
-    kept_.order.resize(static_cast<std::size_t>(at));  // every entry is written by the runs
+    // Every entry is written by the runs, on the band's thread: room too
+    // small is made anew (nothing of it copied, its pages first touched by
+    // those threads).
+    fitCapacity(kept_.order, static_cast<std::size_t>(at));
+    kept_.order.resize(static_cast<std::size_t>(at));
 }
 
 void PointBlend::blendBand(int band, int y0, int y1, std::vector<std::uint64_t>& hidden, std::vector<int>& shown,
                            std::vector<std::uint64_t>& known) const
 {
-    const std::vector<Blit>& order = kept_.order;
+    const PainterSurface::PointBuffers::Blits& order = kept_.order;
     const int from = bandStart_[static_cast<std::size_t>(band)], to = bandStart_[static_cast<std::size_t>(band) + 1];
     if (!masked_) {
         for (int j = from; j < to; ++j) blendPicture(order[static_cast<std::size_t>(j)], y0, y1);

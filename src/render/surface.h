@@ -13,6 +13,7 @@
 // an integer.
 #pragma once
 
+#include "model/bigmemory.h"
 #include "model/color.h"
 
 #include <QRect>
@@ -228,8 +229,10 @@ public:
             int x, y;     // device pixel of the picture's top left corner
             int picture;  // index into the batch's pictures
         };
-        std::vector<std::vector<Blit>> runs;  // the blits of each thread's run of the points
-        std::vector<Blit> order;              // the blits of each band of rows, band by band
+        // Written whole before they are read: left unwritten as they grow.
+        using Blits = std::vector<Blit, DefaultInitAllocator<Blit>>;
+        std::vector<Blits> runs;  // the blits of each thread's run of the points
+        Blits order;              // the blits of each band of rows, band by band
     };
     // Batches drawn from now on use these buffers (not owned: they outlive
     // the surface); by default the surface's own.

@@ -127,32 +127,61 @@ std::uint32_t segmentsOutside(double dip, double inside2)
 // shared by its team: what a great circle's segments blend into the dirty
 // pixels depends only on the strike and dip it is drawn at (its row's, to a
 // tenth of a degree), so planes of one set meet the same ones many times.
-// A slot is filled once, by the thread that claims it, and read by any once
-// it is ready; when the slots near an orientation's are taken, or the steps
-// kept reach kMostSteps, it is not kept.
+// An orientation's steps are kept in one block of memory (its key, its
+// runs, its steps), made by the thread that worked them out and put into
+// an empty slot whole, to be read by any thread from then on; when the
+// slots near an orientation's are taken, or the steps kept reach
+// kMostSteps, it is not kept. A slot is a pointer alone and a block starts
+// with what a plane met again reads first, so that finding an orientation
+// costs two reads of memory the team seldom has at hand: a gatherer asks
+// for both ahead of time (prefetch).
 class CircleSteps {
 public:
-    static constexpr std::size_t kSlots = std::size_t(1) << 16, kProbes = 8;
+    static constexpr std::size_t kSlots = std::size_t(1) << 17, kProbes = 8;
     static constexpr std::int64_t kMostSteps = std::int64_t(1) << 21;
     CircleSteps() : slots_(kSlots) {}
-    // An orientation's steps, band by band, and where each band's start.
-    struct Kept {
-        std::vector<PixelStep> steps;
-        struct Run {
-            int band;
-            std::uint32_t first, count;
-        };
-        std::vector<Run> runs;
+    ~CircleSteps()
+    {
+        for (const std::atomic<Kept*>& s : slots_)
+            if (Kept* k = s.load(std::memory_order_relaxed)) ::operator delete(k);
+    }
+    CircleSteps(const CircleSteps&) = delete;
+    CircleSteps& operator=(const CircleSteps&) = delete;
+    // A band's run of an orientation's steps.
+    struct Run {
+        int band;
+        std::uint32_t first, count;
     };
+    // An orientation's steps, band by band, and where each band's start:
+    // the head of its block, the runs and then the steps right after it.
+    struct Kept {
+        double strike, dip;
+        std::uint32_t runCount, stepCount;
+        const Run* runs() const { return reinterpret_cast<const Run*>(this + 1); }
+        const PixelStep* steps() const { return reinterpret_cast<const PixelStep*>(runs() + runCount); }
+    };
+    // Brings the slot of (strike, dip) near, for a find soon after; once
+    // it is near, brings near the block it points to, most often the one
+    // looked for.
+    void prefetchSlot(double strike, double dip) const { __builtin_prefetch(&slots_[slotOf(strike, dip)]); }
+    void prefetchFirst(double strike, double dip) const
+    {
+        if (const Kept* k = slots_[slotOf(strike, dip)].load(std::memory_order_acquire)) __builtin_prefetch(k);
+    }
+    // Brings a kept orientation's head and runs near, for reading soon after.
+    static void prefetch(const Kept* k)
+    {
+        __builtin_prefetch(k);
+        __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
+    }
     // The steps kept for (strike, dip); null when none are.
     const Kept* find(double strike, double dip) const
     {
         std::size_t h = slotOf(strike, dip);
         for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
-            const Slot& s = slots_[h];
-            const int state = s.state.load(std::memory_order_acquire);
-            if (state == kEmpty) return nullptr;
-            if (state == kReady && s.strike == strike && s.dip == dip) return &s.kept;
+            const Kept* k = slots_[h].load(std::memory_order_acquire);
+            if (!k) return nullptr;
+            if (k->strike == strike && k->dip == dip) return k;
         }
         return nullptr;
     }
@@ -160,39 +189,38 @@ public:
     void keep(double strike, double dip, const std::vector<BandStep>& steps)
     {
         if (kept_.load(std::memory_order_relaxed) + static_cast<std::int64_t>(steps.size()) > kMostSteps) return;
+        std::uint32_t runs = 0;
+        for (std::size_t s = 0; s < steps.size(); ++s) runs += s == 0 || steps[s].first != steps[s - 1].first;
+        // The block, filled before any other thread can see it.
+        void* memory = ::operator new(sizeof(Kept) + runs * sizeof(Run) + steps.size() * sizeof(PixelStep));
+        Kept* k = ::new (memory) Kept{strike, dip, runs, static_cast<std::uint32_t>(steps.size())};
+        Run* run = ::new (k + 1) Run[runs];
+        auto* step = ::new (run + runs) PixelStep[steps.size()];
+        Run* r = run - 1;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            if (s == 0 || steps[s].first != steps[s - 1].first)
+                *++r = Run{steps[s].first, static_cast<std::uint32_t>(s), 0};
+            ++r->count;
+            step[s] = steps[s].second;
+        }
         std::size_t h = slotOf(strike, dip);
         for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
-            Slot& s = slots_[h];
-            int state = kEmpty;
-            if (s.state.compare_exchange_strong(state, kFilling, std::memory_order_acq_rel)) {
-                s.strike = strike, s.dip = dip;
-                s.kept.steps.reserve(steps.size());
-                for (const auto& [band, step] : steps) {
-                    if (s.kept.runs.empty() || s.kept.runs.back().band != band)
-                        s.kept.runs.push_back({band, static_cast<std::uint32_t>(s.kept.steps.size()), 0});
-                    s.kept.steps.push_back(step);
-                    ++s.kept.runs.back().count;
-                }
+            Kept* there = nullptr;
+            if (slots_[h].compare_exchange_strong(there, k, std::memory_order_acq_rel)) {
                 kept_.fetch_add(static_cast<std::int64_t>(steps.size()), std::memory_order_relaxed);
-                s.state.store(kReady, std::memory_order_release);
                 return;
             }
-            if (state == kReady && s.strike == strike && s.dip == dip) return;  // kept by another
+            if (there->strike == strike && there->dip == dip) break;  // kept by another
         }
+        ::operator delete(memory);
     }
 
 private:
-    enum : int { kEmpty, kFilling, kReady };
-    struct Slot {
-        std::atomic<int> state{kEmpty};
-        double strike = 0, dip = 0;
-        Kept kept;
-    };
     static std::size_t slotOf(double strike, double dip)
     {
         return static_cast<std::size_t>(mix64(bitsOf(strike) ^ mix64(bitsOf(dip)))) & (kSlots - 1);
     }
-    std::vector<Slot> slots_;
+    std::vector<std::atomic<Kept*>> slots_;
     std::atomic<std::int64_t> kept_{0};
 };
 
@@ -244,6 +272,17 @@ private:
         bool worthIt() const { return lookups < 16384 || 4 * hits >= lookups; }
         std::vector<ThinPixel> pixels;
         std::vector<BandStep> steps, sorted;  // a plane's steps, as they are found and band by band
+        // The planes of a chunk that may reach a dirty pixel, with their
+        // rows' strikes and dips, what of them may, and the steps kept for
+        // their orientation (looked for when `looked`).
+        struct Planned {
+            std::int64_t i;
+            double strikeDip[2];
+            PlaneBins::Reach reach;
+            bool looked = false;
+            const CircleSteps::Kept* known = nullptr;
+        };
+        std::vector<Planned> planned;
         std::unique_ptr<QImage> view;
         std::unique_ptr<QPainter> painter;
         std::unique_ptr<PainterSurface> dots;
@@ -440,33 +479,53 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g)
             l.items.push_back(item);
         }
     };
-    PlaneShapes d;
+    // The chunk's planes are read first, and the kept steps of their
+    // orientations looked for in a pass of their own, each brought near a
+    // while before it is read: most of a plane met again is waiting for
+    // memory otherwise.
+    std::vector<Gatherer::Planned>& planned = g.planned;
+    planned.clear();
     const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
     for (std::int64_t j = c * kChunk; j < j1; ++j) {
-        const std::int64_t i = layer_.plane(b.first + j);
-        double strikeDip[2];
-        if (!in_.readPlaneRow(i, strikeDip[0], strikeDip[1])) continue;
-        const PlaneBins::Reach reach = partsReaching(i, strikeDip);
-        PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
-        if (!parts.points && !parts.shear && !parts.traction && !parts.pole) continue;
-        const CircleSteps::Kept* known = nullptr;
-        const bool memoized = parts.points && circles_ && g.worthIt();
-        if (memoized) {
+        Gatherer::Planned p;
+        p.i = layer_.plane(b.first + j);
+        if (!in_.readPlaneRow(p.i, p.strikeDip[0], p.strikeDip[1])) continue;
+        p.reach = partsReaching(p.i, p.strikeDip);
+        if (!p.reach.any()) continue;
+        if (p.reach.segments && circles_) circles_->prefetchSlot(p.strikeDip[0], p.strikeDip[1]);
+        planned.push_back(p);
+    }
+    if (circles_) {
+        for (const Gatherer::Planned& p : planned)
+            if (p.reach.segments) circles_->prefetchFirst(p.strikeDip[0], p.strikeDip[1]);
+        for (Gatherer::Planned& p : planned) {
+            if (!p.reach.segments || !g.worthIt()) continue;
+            p.looked = true;
             ++g.lookups;
-            if ((known = circles_->find(strikeDip[0], strikeDip[1]))) {
+            if ((p.known = circles_->find(p.strikeDip[0], p.strikeDip[1]))) {
                 ++g.hits;
-                parts.points = 0;  // its steps are known: the circle need not be worked out
+                CircleSteps::prefetch(p.known);
             }
         }
+    }
+    PlaneShapes d;
+    for (Gatherer::Planned& p : planned) {
+        const std::int64_t i = p.i;
+        const double* strikeDip = p.strikeDip;
+        const PlaneBins::Reach& reach = p.reach;
+        PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
+        const CircleSteps::Kept* known = p.known;
+        if (known) parts.points = 0;  // its steps are known: the circle need not be worked out
         if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
         if (known) {
             // The kept steps themselves, in the plane's colour.
-            for (const CircleSteps::Kept::Run& r : known->runs) {
+            const CircleSteps::Run* r = known->runs();
+            for (const CircleSteps::Run* end = r + known->runCount; r != end; ++r) {
                 PatchItem item;
-                item.kept = known->steps.data() + r.first;
-                item.count = r.count;
+                item.kept = known->steps() + r->first;
+                item.count = r->count;
                 item.colour = d.colour;
-                list[r.band].items.push_back(item);
+                list[r->band].items.push_back(item);
             }
         } else if (d.circle) {
             found.clear();
@@ -474,7 +533,7 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g)
                            [&](int band, const PixelStep& step) { found.emplace_back(band, step); });
             byBand(found.data(), found.data() + found.size());
             add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Circle, d.colour);
-            if (memoized) circles_->keep(strikeDip[0], strikeDip[1], sorted);
+            if (p.looked) circles_->keep(strikeDip[0], strikeDip[1], sorted);
         }
         // The dots as drawPlane draws them, their pictures handed to the
         // gatherer (blend) one after another.
