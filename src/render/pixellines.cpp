@@ -13,8 +13,6 @@ namespace Corvale {
 
 namespace {
 
-inline void blendPixel(quint32& px, quint32 colour, quint32 a) { blendThinPixel(px, colour, a); }
-
 // floor and truncation without a library call (the image's coordinates and
 // far larger ones; a value beyond 2^62 is a whole number already).
 inline double floorOf(double v)
@@ -72,7 +70,7 @@ struct Frame {
     }
     void put(int i, double part) const
     {
-        eachPart(i, part, [this](int pi, int pj, quint32 a) { blendPixel(*pixel(pi, pj), colour, a); });
+        eachPart(i, part, [this](int pi, int pj, quint32 a) { blendThinPixel(*pixel(pi, pj), colour, a); });
     }
 };
 
@@ -140,15 +138,15 @@ void blendSteps(const Frame& f, int from, int to, int midFrom, int midTo, std::i
         if (!(acrossPart && (j < rowTop || j + 1 >= rowBottom))) return false;
         const quint32 lower = lowerOf(t);
         quint32* p = f.pixel(i, j);
-        if (f.rowOk(j)) blendPixel(p[0], colour, 255 - lower);
+        if (f.rowOk(j)) blendThinPixel(p[0], colour, 255 - lower);
         if (lower && f.rowOk(j + 1))
-            blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+            blendThinPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
         return true;
     };
 #ifdef __SSE2__
     // Both pixels of a step blended at once, eight 16-bit channels:
-    // the arithmetic of blendPixel, channel by channel, so the pixels
-    // are the same (blendPixel's shortcuts change nothing: a pixel
+    // the arithmetic of blendThinPixel, channel by channel, so the pixels
+    // are the same (blendThinPixel's shortcuts change nothing: a pixel
     // already of the colour, or a coverage of 0, blends to itself).
     const __m128i zero = _mm_setzero_si128();
     const __m128i ink = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
@@ -180,8 +178,8 @@ void blendSteps(const Frame& f, int from, int to, int midFrom, int midTo, std::i
     const auto blendStep = [&](int i, std::int32_t t) {
         const quint32 lower = lowerOf(t);
         quint32* p = f.pixel(i, t >> 16);
-        blendPixel(p[0], colour, 255 - lower);
-        if (lower) blendPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
+        blendThinPixel(p[0], colour, 255 - lower);
+        if (lower) blendThinPixel(*reinterpret_cast<quint32*>(reinterpret_cast<uchar*>(p) + acrossStep), colour, lower);
     };
 #endif
     for (int i = from; i < midFrom; ++i, top += step)

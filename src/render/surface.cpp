@@ -1341,7 +1341,7 @@ void PainterSurface::doLine(double x1, double y1, double x2, double y2)
 
 bool PainterSurface::circleFromPicture(const PathOp& c, bool fill)
 {
-    if (!sprites_) return false;
+    if (!sprites_) return sinkMissed();  // with a sink, not drawn by Qt either
     // A point's fill followed by the outline of the same circle goes to
     // the device as one picture: the fill waits for the next shape.
     const bool opaque = opacity() == 1.0;

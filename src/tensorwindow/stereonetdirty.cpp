@@ -509,7 +509,7 @@ void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g)
         }
     }
     PlaneShapes d;
-    for (Gatherer::Planned& p : planned) {
+    for (const Gatherer::Planned& p : planned) {
         const std::int64_t i = p.i;
         const double* strikeDip = p.strikeDip;
         const PlaneBins::Reach& reach = p.reach;

@@ -1033,6 +1033,47 @@ private slots:
         }
     }
 
+    // A surface with a sprite sink hands over the pictures of its dots and
+    // writes no pixel: each picture a band would blend (a fill, and a wider
+    // outline over it, as a shear dot draws), at its dot's place. Where its dots cannot be pictures (a
+    // rotated painter), it still writes nothing and notes them as missed.
+    void spriteSinkTakesDotsAndDrawsNothing()
+    {
+        struct Sink final : PainterSurface::SpriteSink {
+            std::vector<QPointF> at;
+            void blend(const PointPictures::Sprite&, double px, double py) override { at.emplace_back(px, py); }
+        };
+        for (const bool rotated : {false, true}) {
+            QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            Sink sink;
+            {
+                QPainter p(&image);
+                if (rotated) p.rotate(30);
+                PainterSurface g(p);
+                g.setSpriteSink(&sink);
+                g.setPenWidth(1);
+                g.setColor(0x0000ff);
+                g.fillDot(20, 20, 5);
+                g.setColor(0xffffff);
+                g.strokeDot(19, 19, 7);
+                g.setColor(0x00ff00);
+                g.fillDot(40, 30, 5);
+                g.flush();
+            }
+            QCOMPARE(sink.missed, rotated);
+            QCOMPARE(int(sink.at.size()), rotated ? 0 : 3);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) QCOMPARE(image.pixel(x, y), 0u);
+            if (rotated) continue;
+            // Each picture placed at its circle's pixel (centres 22.5, 22.5
+            // twice and 42.5, 32.5).
+            for (const QPointF& at : {sink.at[0], sink.at[1]})
+                QVERIFY(std::fabs(at.x() - 22) <= 1 && std::fabs(at.y() - 22) <= 1);
+            QVERIFY(std::fabs(sink.at[2].x() - 42) <= 1 && std::fabs(sink.at[2].y() - 32) <= 1);
+        }
+    }
+
     // The pixels a segment colours, handed out with their coverage, give
     // blended one by one the picture the segment drawn gives: over a
     // background of every colour, for segments of every slope, shorter than
