@@ -129,9 +129,7 @@ double processorMs()
 // The mix a word names ("sets", "three", "tight"; anything else: random).
 benchsets::Mix mixNamed(const QByteArray& word)
 {
-    for (const auto mix : {benchsets::Mix::TwoSets, benchsets::Mix::ThreeSets, benchsets::Mix::TightSet})
-        if (word == benchsets::word(mix)) return mix;
-    return benchsets::Mix::Random;
+    return benchsets::named(word.constData());
 }
 
 // The most this process held: its own pages, not those of the program
@@ -189,7 +187,7 @@ int main(int argc, char** argv)
     const StereonetGeometry geo = canvasGeometry(canvasSide, canvasSide);
     const int largest = argc >= 2 ? std::atoi(argv[1]) : 1000000;
     StereonetPaintMemory memory;
-    // "PLANES sets|three|tight": the paints of that mix alone; "PLANES
+    // "PLANES sets|three|tight|flat|close|vert": the paints of that mix alone; "PLANES
     // mixes": of every mix but random planes.
     const QByteArray only = argc == 3 ? QByteArray(argv[2]) : QByteArray();
     const bool mixesOnly = only == "mixes" || mixNamed(only) != benchsets::Mix::Random;
@@ -197,7 +195,8 @@ int main(int argc, char** argv)
     for (auto [planes, mix] : std::initializer_list<std::pair<int, Mix>>{
              {1000, Mix::Random}, {10000, Mix::Random}, {100000, Mix::Random}, {1000000, Mix::Random},
              {100000, Mix::TwoSets}, {1000000, Mix::TwoSets}, {100000, Mix::ThreeSets}, {1000000, Mix::ThreeSets},
-             {100000, Mix::TightSet}, {1000000, Mix::TightSet}}) {
+             {100000, Mix::TightSet}, {1000000, Mix::TightSet}, {1000000, Mix::Flat}, {1000000, Mix::Close},
+             {1000000, Mix::Vertical}}) {
         if (planes > largest || (mixesOnly && mix == Mix::Random)) continue;
         if (mixNamed(only) != Mix::Random && mix != mixNamed(only)) continue;
         StereonetInputs in = setUp(planes, mix);

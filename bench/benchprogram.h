@@ -110,9 +110,7 @@ inline bool writeAnalysis(int planes, const QString& path, bool sets = false)
 // benchsets::suffix without its "_"); random planes for anything else.
 inline benchsets::Mix mixNamed(const std::string& word)
 {
-    for (const auto mix : {benchsets::Mix::TwoSets, benchsets::Mix::ThreeSets, benchsets::Mix::TightSet})
-        if (word == benchsets::word(mix)) return mix;
-    return benchsets::Mix::Random;
+    return benchsets::named(word.c_str());
 }
 
 // A left click at a point of the widget, press and release.

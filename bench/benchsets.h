@@ -10,11 +10,19 @@
 //  - TightSet: one set, every plane within about 1° of 045/60 (strike and
 //    dip each spread evenly within ±0.7°), as a single joint set or a fault
 //    zone gives.
+//  - Flat: sub-horizontal bedding, the commonest plane data there is: strike
+//    even over 0..360 to 0.01°, dip even over 0..1 to 0.001°.
+//  - Close: two sets half a degree apart, half of the planes in each, the
+//    sets taking turns: strike 44.75..45.25 / dip 59.75..60.25 and strike
+//    45.25..45.75 / dip 60.25..60.75, even, to 0.001°.
+//  - Vertical: one set across north, strike 359..1 and dip 89..90, even, to
+//    0.001°.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 namespace benchsets {
 
@@ -76,9 +84,46 @@ public:
     explicit TightSet(unsigned seed = 2026) : EvenSets(kTightSet, seed) {}
 };
 
+// Planes whose strike and dip are each spread evenly over a range and kept
+// to a step (0.01° say), the ranges taking turns. A strike range may cross
+// north (359..361 is 359..1).
+class EvenRanges {
+public:
+    struct Range {
+        double strikeFrom, strikeTo, strikeStep, dipFrom, dipTo, dipStep;
+    };
+    template <int N>
+    EvenRanges(const Range (&ranges)[N], unsigned seed) : ranges_(ranges), count_(N), rng_(seed)
+    {
+    }
+    void next(double& strike, double& dip)
+    {
+        const Range& r = ranges_[turn_];
+        turn_ = (turn_ + 1) % count_;
+        strike = std::fmod(stepped(r.strikeFrom, r.strikeTo, r.strikeStep) + 360.0, 360.0);
+        dip = std::clamp(stepped(r.dipFrom, r.dipTo, r.dipStep), 0.0, 90.0);
+    }
+
+private:
+    double stepped(double from, double to, double step)
+    {
+        std::uniform_real_distribution<double> even(from, to);
+        return std::round(even(rng_) / step) * step;
+    }
+    const Range* ranges_;
+    int count_;
+    int turn_ = 0;
+    std::mt19937 rng_;
+};
+
+inline constexpr EvenRanges::Range kFlat[] = {{0, 360, 0.01, 0, 1, 0.001}};
+inline constexpr EvenRanges::Range kClose[] = {{44.75, 45.25, 0.001, 59.75, 60.25, 0.001},
+                                               {45.25, 45.75, 0.001, 60.25, 60.75, 0.001}};
+inline constexpr EvenRanges::Range kVertical[] = {{359, 361, 0.001, 89, 90, 0.001}};
+
 // The orientation mixes the benchmarks run on, and the suffix each one's
 // lines carry before the unit ("" for random planes).
-enum class Mix { Random, TwoSets, ThreeSets, TightSet };
+enum class Mix { Random, TwoSets, ThreeSets, TightSet, Flat, Close, Vertical };
 
 inline const char* suffix(Mix mix)
 {
@@ -86,6 +131,9 @@ inline const char* suffix(Mix mix)
     case Mix::TwoSets: return "_sets";
     case Mix::ThreeSets: return "_three";
     case Mix::TightSet: return "_tight";
+    case Mix::Flat: return "_flat";
+    case Mix::Close: return "_close";
+    case Mix::Vertical: return "_vert";
     case Mix::Random: break;
     }
     return "";
@@ -97,6 +145,17 @@ inline const char* word(Mix mix)
 {
     const char* s = suffix(mix);
     return *s ? s + 1 : s;
+}
+
+// The mixes other than random planes.
+inline constexpr Mix kMixes[] = {Mix::TwoSets, Mix::ThreeSets, Mix::TightSet, Mix::Flat, Mix::Close, Mix::Vertical};
+
+// The mix a word names (word()), random planes for any other word.
+inline Mix named(const char* w)
+{
+    for (const Mix mix : kMixes)
+        if (std::string_view(w) == word(mix)) return mix;
+    return Mix::Random;
 }
 
 // Calls `take(strike, dip)` for `count` planes of the mix (not Random).
@@ -112,6 +171,11 @@ void generate(Mix mix, int count, Take take)
         for (int i = 1; i <= count; ++i) source.next(strike, dip), take(i, strike, dip);
     } else if (mix == Mix::TightSet) {
         TightSet source;
+        for (int i = 1; i <= count; ++i) source.next(strike, dip), take(i, strike, dip);
+    } else if (mix != Mix::Random) {
+        EvenRanges source = mix == Mix::Flat    ? EvenRanges(kFlat, 2027)
+                            : mix == Mix::Close ? EvenRanges(kClose, 2028)
+                                                : EvenRanges(kVertical, 2029);
         for (int i = 1; i <= count; ++i) source.next(strike, dip), take(i, strike, dip);
     }
 }
