@@ -37,8 +37,9 @@
 // For 10^5 and 10^6 planes, each in a fresh process of its own (only
 // CORVALE_BENCH_PLANES planes when set), of random orientation and then in
 // two tight sets, in three sets and in one set within about 1° as fracture
-// data come (benchsets.h), whose lines carry "_sets", "_three" and "_tight"
-// before the unit (tensor_window_open_sets_ms, …). A step run
+// data come, as sub-horizontal bedding and as two sets half a degree apart
+// (benchsets.h), whose lines carry "_sets", "_three", "_tight", "_flat" and
+// "_close" before the unit (tensor_window_open_sets_ms, …). A step run
 // several times (CORVALE_BENCH_RUNS, default 3) reports its slowest run.
 #include "app/app.h"
 #include "benchanalysis.h"
@@ -276,10 +277,10 @@ int main(int argc, char** argv)
     }
     std::vector<int> sizes{100000, 1000000};
     if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
-    // CORVALE_BENCH_MIX=sets|three|tight: that mix alone.
+    // CORVALE_BENCH_MIX=sets|three|tight|flat|close: that mix alone.
     const char* only = std::getenv("CORVALE_BENCH_MIX");
     for (const auto m : {benchsets::Mix::Random, benchsets::Mix::TwoSets, benchsets::Mix::ThreeSets,
-                         benchsets::Mix::TightSet}) {
+                         benchsets::Mix::TightSet, benchsets::Mix::Flat, benchsets::Mix::Close}) {
         if (only && m != benchprogram::mixNamed(only)) continue;
         if (const int failed = benchprogram::measureEachInAChild(argv, sizes, m)) return failed;
     }

@@ -12,9 +12,13 @@
 //                                     (a value the net has not shown yet)
 //                                     to the stereonet showing it too
 //   keystroke_three_ms, keystroke_settled_three_ms, keystroke_tight_ms,
-//   keystroke_settled_tight_ms PLANES MS
-//                                     the same two with planes in three sets
-//                                     and in one tight set (benchsets.h)
+//   keystroke_settled_tight_ms, keystroke_flat_ms,
+//   keystroke_settled_flat_ms, keystroke_close_ms,
+//   keystroke_settled_close_ms PLANES MS
+//                                     the same two with planes in three sets,
+//                                     in one tight set, as sub-horizontal
+//                                     bedding and as two sets half a degree
+//                                     apart (benchsets.h)
 //   tensor_open_analysis_peak_mb PLANES MB
 //                                     the most resident memory (VmHWM) while
 //                                     Open Analysis of the same file replaces
@@ -221,10 +225,13 @@ int main(int argc, char** argv)
                        argc == 6 ? benchprogram::mixNamed(argv[5]) : benchsets::Mix::Random);
     std::vector<int> sizes{100000, 1000000};
     if (const char* only = std::getenv("CORVALE_BENCH_PLANES")) sizes = {std::atoi(only)};
+    // CORVALE_BENCH_MIX=three|tight|flat|close: the keystrokes of that mix
+    // alone.
+    const char* onlyMix = std::getenv("CORVALE_BENCH_MIX");
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("bench small.txt"));
     if (!writeAnalysis(kSmallPlanes, small)) return 1;
-    for (int planes : sizes) {
+    for (int planes : onlyMix ? std::vector<int>{} : sizes) {
         const QString path = dir.filePath(QStringLiteral("bench %1.txt").arg(planes));
         const QString list = dir.filePath(QStringLiteral("bench list %1.txt").arg(planes));
         if (!writeAnalysis(planes, path) || !writeList(planes, list)) return 1;
@@ -232,8 +239,11 @@ int main(int argc, char** argv)
                             list.toLocal8Bit().toStdString(), small.toLocal8Bit().toStdString()}))
             return 1;
     }
-    // The keystrokes again with planes in three sets and in one tight set.
-    for (const auto mix : {benchsets::Mix::ThreeSets, benchsets::Mix::TightSet})
+    // The keystrokes again with planes in three sets, in one tight set, as
+    // sub-horizontal bedding and as two sets half a degree apart.
+    for (const auto mix :
+         {benchsets::Mix::ThreeSets, benchsets::Mix::TightSet, benchsets::Mix::Flat, benchsets::Mix::Close}) {
+        if (onlyMix && mix != benchprogram::mixNamed(onlyMix)) continue;
         for (int planes : sizes) {
             const QString path = dir.filePath(QStringLiteral("bench %1%2.txt").arg(planes).arg(benchsets::suffix(mix)));
             if (!writeAnalysis(planes, path, mix)) return 1;
@@ -241,5 +251,6 @@ int main(int argc, char** argv)
                                 small.toLocal8Bit().toStdString(), benchsets::word(mix)}))
                 return 1;
         }
+    }
     return 0;
 }
