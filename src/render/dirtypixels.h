@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -237,6 +238,106 @@ private:
     std::int64_t lineTotal_ = 0;
     std::vector<int> rowCount_;
     std::int64_t total_ = 0;
+};
+
+// What the shapes drawn over some pixels blend into each of them, summed
+// up: the most any of them covers the pixel (a thin line's coverage, a
+// picture's alpha) and, channel by channel, the least and the most of the
+// values they pull it towards (a line's own colour; a picture's pixel over
+// its alpha, rounded down and up). Any thread may add to it.
+//
+// Each such blend moves a channel x towards its value c by about (c − x) ·
+// a / 255, rounded: a thin line's step gives (c · a + x · (255 − a)) / 255,
+// a picture's pixel s gives s + x · (255 − a) / 255, each rounded as the
+// raster engine rounds. Worked through for every x, c and a (and every
+// premultiplied s with its alpha a), the value goes down only where (x − c)
+// · a ≥ 127 and up only where (c − x) · a ≥ 128. So with a at most A and c
+// at least C (at most D), a value x with (x − C) · A ≤ 126 never goes below
+// x ((D − x) · A ≤ 127: never above), and every blend is non-decreasing in
+// what it is blended over: the values from the least such x at or below
+// what lay under the shapes to the most such x at or above it hold every
+// value the pixel can take, however many of the shapes are drawn over it
+// and in whatever order.
+class BlendBounds {
+public:
+    // Room for `pixels` pixels, none of them blended into (kept from one use
+    // to the next when it is as large).
+    void reset(std::size_t pixels)
+    {
+        if (low_.size() != pixels) {
+            low_ = std::vector<std::atomic<std::uint32_t>>(pixels);
+            high_ = std::vector<std::atomic<std::uint32_t>>(pixels);
+            strength_ = std::vector<std::atomic<std::uint8_t>>(pixels);
+        }
+        for (std::size_t n = 0; n < pixels; ++n) {
+            low_[n].store(0xffffffffu, std::memory_order_relaxed);
+            high_[n].store(0, std::memory_order_relaxed);
+            strength_[n].store(0, std::memory_order_relaxed);
+        }
+    }
+    // A thin line's step at `at` with coverage a, in an opaque colour whose
+    // channels lie between those of low and high (0xRRGGBB).
+    void addLine(std::size_t at, std::uint32_t a, std::uint32_t low, std::uint32_t high)
+    {
+        add(at, a, 0xff000000u | low, 0xff000000u | high);
+    }
+    // A picture's premultiplied pixel blended at `at`.
+    void addPicture(std::size_t at, std::uint32_t pixel)
+    {
+        const std::uint32_t alpha = pixel >> 24;
+        if (alpha == 0) return;
+        std::uint32_t low = 0xff000000u, high = 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t s = (pixel >> shift) & 0xff;
+            low |= std::min(255u, 255 * s / alpha) << shift;
+            high |= std::min(255u, (255 * s + alpha - 1) / alpha) << shift;
+        }
+        add(at, alpha, low, high);
+    }
+    // The least and the most, channel by channel, pixel `at` can hold when
+    // `under` lay under the shapes, whichever of them were drawn over it.
+    void bounds(std::size_t at, std::uint32_t under, std::uint32_t& low, std::uint32_t& high) const
+    {
+        const auto a = static_cast<int>(strength_[at].load(std::memory_order_relaxed));
+        low = high = under;
+        if (a == 0) return;
+        const std::uint32_t least = low_[at].load(std::memory_order_relaxed);
+        const std::uint32_t most = high_[at].load(std::memory_order_relaxed);
+        low = high = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto b = static_cast<int>((under >> shift) & 0xff);
+            const int l = static_cast<int>((least >> shift) & 0xff) + 126 / a;
+            const int h = static_cast<int>((most >> shift) & 0xff) - 127 / a;
+            low |= static_cast<std::uint32_t>(std::min(b, l)) << shift;
+            high |= static_cast<std::uint32_t>(std::max(b, h)) << shift;
+        }
+    }
+
+private:
+    void add(std::size_t at, std::uint32_t a, std::uint32_t low, std::uint32_t high)
+    {
+        auto byChannel = [](std::uint32_t x, std::uint32_t y, bool least) {
+            std::uint32_t c = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t u = (x >> shift) & 0xff, v = (y >> shift) & 0xff;
+                c |= (least ? std::min(u, v) : std::max(u, v)) << shift;
+            }
+            return c;
+        };
+        std::uint8_t s = strength_[at].load(std::memory_order_relaxed);
+        while (s < a && !strength_[at].compare_exchange_weak(s, static_cast<std::uint8_t>(a), std::memory_order_relaxed)) {
+        }
+        for (const bool least : {true, false}) {
+            std::atomic<std::uint32_t>& word = least ? low_[at] : high_[at];
+            std::uint32_t was = word.load(std::memory_order_relaxed);
+            for (;;) {
+                const std::uint32_t now = byChannel(was, least ? low : high, least);
+                if (now == was || word.compare_exchange_weak(was, now, std::memory_order_relaxed)) break;
+            }
+        }
+    }
+    std::vector<std::atomic<std::uint32_t>> low_, high_;
+    std::vector<std::atomic<std::uint8_t>> strength_;
 };
 
 // The rows of the dirty pixels (marked and finished) split into at most 64

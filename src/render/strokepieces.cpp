@@ -2,6 +2,7 @@
 
 #include "render/pixellines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -75,6 +76,19 @@ bool openHaloPieces(const double* c, int count, double penWidth, const CoveredPi
     }
     mergeMeetingPieces(pieces);
     return true;
+}
+
+void strokePixelsWithin(const StrokePixels& whole, const QRect& within, StrokePixels& out)
+{
+    out.clear();
+    for (const StrokePixels::Run& r : whole.runs) {
+        if (r.y < within.top() || r.y > within.bottom()) continue;
+        const int x0 = std::max(r.x, within.left()), x1 = std::min(r.x + r.n - 1, within.right());
+        if (x0 > x1) continue;
+        out.runs.push_back({r.y, x0, x1 - x0 + 1, static_cast<std::uint32_t>(out.px.size())});
+        const std::uint32_t* from = whole.px.data() + r.at + std::uint32_t(x0 - r.x);
+        out.px.insert(out.px.end(), from, from + (x1 - x0 + 1));
+    }
 }
 
 }  // namespace Corvale

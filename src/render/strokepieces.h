@@ -27,4 +27,9 @@ struct HaloPiece {
 bool openHaloPieces(const double* c, int count, double penWidth, const CoveredPixels& hidden,
                     std::vector<HaloPiece>& pieces);
 
+// The pixels of a stroke (`whole`) within a rectangle of device pixels,
+// into `out`: what the stroke clipped to the rectangle gives (Qt clips a
+// stroke span by span).
+void strokePixelsWithin(const StrokePixels& whole, const QRect& within, StrokePixels& out);
+
 }  // namespace Corvale

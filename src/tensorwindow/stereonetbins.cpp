@@ -221,44 +221,27 @@ void PlaneBins::leaveUnreached(DirtyPixels& dirty) const
 
 void PlaneBins::findLive(const DirtyPixels& dirty)
 {
-    // Per bin, the parts of its reach that meet a dirty pixel: a circle's
-    // segments (bits), a dot's point (1).
+    // Per circle bin, the segments of its reach that meet a dirty pixel
+    // (a bit each); dots are asked about by their own pixels.
     parallelChunks(static_cast<std::int64_t>(bins_.size()), 64, 0, [&](std::int64_t a, std::int64_t b) {
         for (std::int64_t n = a - 1; n < b; ++n) {
-            std::uint32_t m = 0;
-            const int parts = bins_[std::size_t(n)].kind == Circle ? 30 : 1;
             const Bin& bin = bins_[std::size_t(n)];
-            for (int k = 1; k <= parts; ++k) {
-                // Far from every dirty pixel: each point of the segment (the
-                // dot) lies within the clear surroundings of an end.
-                const double* e = xy(bin) + (parts > 1 ? 2 * k - 2 : 0);
-                if (parts > 1) {
-                    auto clear = [&](double x, double y) { return dirty.lineDistanceAt(x, y) - 0.5 - kSegmentReach - rho_; };
-                    if (clear(e[0], e[1]) + clear(e[2], e[3]) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1])))
-                        continue;
-                } else if (dirty.distanceAt(e[0], e[1]) > rho_ + kDotReach + 1) {
+            std::uint32_t m = 0;
+            for (int k = 1; k <= 30 && bin.kind == Circle; ++k) {
+                // Far from every dirty pixel: each point of the segment lies
+                // within the clear surroundings of an end.
+                const double* e = xy(bin) + 2 * k - 2;
+                auto clear = [&](double x, double y) { return dirty.lineDistanceAt(x, y) - 0.5 - kSegmentReach - rho_; };
+                if (clear(e[0], e[1]) + clear(e[2], e[3]) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1])))
                     continue;
-                }
                 bool met = false;
-                eachRunOf(
-                    std::size_t(n), 0, height_,
-                    [&](int y, int x0, int x1) { met = met || dirty.meets(x0, y, x1, y); }, parts > 1 ? k : 0);
+                eachRunOf(std::size_t(n), 0, height_, [&](int y, int x0, int x1) { met = met || dirty.meets(x0, y, x1, y); },
+                          k);
                 if (met) m |= std::uint32_t(1) << (k - 1);
             }
             live_[std::size_t(n)] = m;
         }
     });
-}
-
-double PlaneBins::liveSegmentShare() const
-{
-    double live = 0, all = 0;
-    for (std::size_t b = 0; b < bins_.size(); ++b) {
-        if (bins_[b].kind != Circle) continue;
-        live += double(bins_[b].planes) * __builtin_popcount(live_[b]);
-        all += double(bins_[b].planes) * 30;
-    }
-    return all > 0 ? live / all : 0;
 }
 
 }  // namespace Corvale::StereonetPaint

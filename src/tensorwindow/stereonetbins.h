@@ -1,8 +1,9 @@
 // Where the planes of a layer lie (PlaneBins), gathered in bins of strike
 // and dip, and of trend and plunge, each standing for the pixels any plane
 // in it may colour: the stereonet's paints leave out the pixels and the
-// planes no bin brings together. Defined in stereonetbins.cpp, but for
-// what a paint asks of each plane (reachOf), kept inline here.
+// parts of great circles no bin brings together. Defined in
+// stereonetbins.cpp, but for what a paint asks of each great circle
+// (circleReach), kept inline here.
 #pragma once
 
 #include "model/hashing.h"
@@ -123,22 +124,17 @@ public:
                int height);
     // Leaves out of the dirty pixels those no bin reaches (finish() after).
     void leaveUnreached(DirtyPixels& dirty) const;
-    // Notes which bins, and which of the segments of the circles of a bin,
-    // reach some dirty pixel (marked and finished).
+    // Notes which of the segments of the circles of each bin reach some
+    // dirty pixel (marked and finished).
     void findLive(const DirtyPixels& dirty);
-    // What of plane i (of the strike and dip its row shows) may colour a
-    // dirty pixel, by the live bins it lies in: the segments of its great
-    // circle (bit k − 1 for the segment ending at point k), its pole, its
-    // shear and traction dots.
-    struct Reach {
-        std::uint32_t segments = 0;
-        bool pole = false, shear = false, traction = false;
-        bool any() const { return segments || pole || shear || traction; }
-    };
-    Reach reachOf(std::int64_t i, double strike, double dip) const;
-    // Of all the segments of the planes' great circles, the share that may
-    // colour a dirty pixel (by the live bins).
-    double liveSegmentShare() const;
+    // The segments of the great circle of (strike, dip) that may colour a
+    // dirty pixel, by the live bin it lies in.
+    std::uint32_t circleReach(double strike, double dip) const
+    {
+        if (!in_->planes || !std::isfinite(strike) || !std::isfinite(dip)) return 0;
+        lowerPolePlane(strike, dip);
+        return live(key(Circle, cell(strike, dip)));
+    }
 
 private:
     static constexpr double kCoarsest = 0.5;  // degrees
@@ -179,8 +175,8 @@ private:
     // bottom): of a circle's segment k alone when k is given.
     template <typename Run>
     void eachRunOf(std::size_t b, int top, int bottom, Run&& run, int k = 0) const;
-    // What is found of bin `key`: the segments of its circle, or 1 for a
-    // dot, that reach a dirty pixel (0 when there is no such bin).
+    // What is found of bin `key`: the segments of its circle that reach a
+    // dirty pixel (0 when there is no such bin).
     std::uint32_t live(std::uint64_t k) const
     {
         const std::uint32_t* b = index_.find(k);
@@ -209,26 +205,5 @@ private:
     CellTable index_;                  // a bin's place in bins_, by its key
     std::vector<std::uint32_t> live_;  // per bin, as live() tells
 };
-
-inline PlaneBins::Reach PlaneBins::reachOf(std::int64_t i, double strike, double dip) const
-{
-    Reach r;
-    if ((in_->planes || in_->poles) && std::isfinite(strike) && std::isfinite(dip)) {
-        lowerPolePlane(strike, dip);
-        const std::uint64_t c = cell(strike, dip);
-        if (in_->planes) r.segments = live(key(Circle, c));
-        r.pole = in_->poles && live(key(Pole, c));
-    }
-    StereonetPlane p;
-    in_->readPlaneRecord(i, p);
-    auto direction = [this](double trend, double plunge) {
-        if (!std::isfinite(trend) || !std::isfinite(plunge)) return false;
-        if (plunge < 0) trend += 180, plunge = -plunge;
-        return live(key(Dot, cell(trend, plunge))) != 0;
-    };
-    r.shear = shear_ && direction(p.shearTrd, p.shearPlg);
-    r.traction = traction_ && direction(p.tractionTrd, p.tractionPlg);
-    return r;
-}
 
 }  // namespace Corvale::StereonetPaint

@@ -1,9 +1,12 @@
-// The stereonet's redraw over dirty pixels only: the items of a range of
-// planes that may reach a marked pixel gathered per band of rows
-// (PatchItem, DirtyRedraw), each band drawn in the planes' order, and the
-// marked pixels copied where the caller wants them.
+// The stereonet's redraw over dirty pixels only: the distinct shapes of a
+// layer's planes worked out over the marked pixels (ShapeSteps), each band
+// of rows drawn in the planes' order (DirtyRedraw), the bounds of what the
+// planes can leave at each pixel (BlendBounds), and the marked pixels
+// brought to what every plane gives there from the last planes on
+// (drawDirtyFromTheLast).
 #include "tensorwindow/stereonetbins.h"
 #include "tensorwindow/stereonetpaint.h"
+#include "tensorwindow/stereonettable.h"
 
 #include "model/genstructure.h"
 #include "model/hashing.h"
@@ -17,8 +20,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace Corvale::StereonetPaint {
 
@@ -33,12 +39,6 @@ void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels)
     }
 }
 
-namespace {
-
-// Every segment of a great circle: bit k − 1 for the segment ending at
-// point k.
-constexpr std::uint32_t kAllSegments = (std::uint32_t(1) << 30) - 1;
-
 // A dirty pixel a plane's shape blends into: the pixel's place in the
 // pictures (row · pixels per row + column), and what is blended there: for
 // a great circle's segment, the coverage (top byte) at which the plane's
@@ -51,49 +51,49 @@ struct PixelStep {
 // A step of a plane's shapes, with the band of rows it lies in.
 using BandStep = std::pair<int, PixelStep>;
 
-// What one plane blends in a band of rows, in its steps there: a run of
-// its great circle's (in its colour), or of its dots'.
-struct PatchItem {
-    enum Kind : std::uint8_t { Circle, Dots };
-    const PixelStep* kept = nullptr;     // its steps, when kept for its orientation
-    std::uint32_t first = 0, count = 0;  // else its steps among the band's
-    Color colour = 0;
-    Kind kind = Circle;
-};
-
-// What a chunk of planes draws in a band: its items, and their steps.
-struct PatchList {
-    std::vector<PatchItem> items;
-    std::vector<PixelStep> steps;
-    void clear()
+// The steps of one shape (a great circle of an orientation, a dot) kept for
+// a redraw, in one block: its runs band by band, then the steps. Made whole
+// by the thread that worked them out before any other can see it.
+struct KeptSteps {
+    std::uint32_t runCount, stepCount;
+    struct Run {
+        int band;
+        std::uint32_t first, count;
+    };
+    const Run* runs() const { return reinterpret_cast<const Run*>(this + 1); }
+    const PixelStep* steps() const { return reinterpret_cast<const PixelStep*>(runs() + runCount); }
+    // The run of band k; null when the shape has no step there.
+    const Run* runOf(int band) const
     {
-        items.clear();
-        steps.clear();
+        for (const Run* r = runs(); r != runs() + runCount; ++r)
+            if (r->band == band) return r;
+        return nullptr;
+    }
+    // A block of the steps given band by band; freed with ::operator delete.
+    static KeptSteps* make(const std::vector<BandStep>& steps)
+    {
+        std::uint32_t runs = 0;
+        for (std::size_t s = 0; s < steps.size(); ++s) runs += s == 0 || steps[s].first != steps[s - 1].first;
+        void* memory = ::operator new(sizeof(KeptSteps) + runs * sizeof(Run) + steps.size() * sizeof(PixelStep));
+        auto* k = ::new (memory) KeptSteps{runs, static_cast<std::uint32_t>(steps.size())};
+        Run* run = ::new (k + 1) Run[runs];
+        auto* step = ::new (run + runs) PixelStep[steps.size()];
+        Run* r = run - 1;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            if (s == 0 || steps[s].first != steps[s - 1].first)
+                *++r = Run{steps[s].first, static_cast<std::uint32_t>(s), 0};
+            ++r->count;
+            step[s] = steps[s].second;
+        }
+        return k;
     }
 };
 
-// Blends a band's items in their order into the pixels. A great circle's
-// dirty pixels as its segments, each drawn as a chain of its own, blend
-// them (one after another where two meet: a segment alone gives its pixels
-// as it does within the chain); a dot's as its pictures blend them in a
-// band of rows, one picture after another.
-void drawPatchItems(const PixelGrid& pixels, const PatchList& list)
-{
-    auto* base = reinterpret_cast<std::uint32_t*>(pixels.bits);
-    for (const PatchItem& it : list.items) {
-        const PixelStep* step = it.kept ? it.kept : list.steps.data() + it.first;
-        const PixelStep* end = step + it.count;
-        if (it.kind == PatchItem::Circle) {
-            const std::uint32_t colour = 0xff000000u | (it.colour & 0xffffff);
-            for (; step != end; ++step) blendThinPixel(base[step->at], colour, step->value >> 24);
-        } else {
-            for (; step != end; ++step) {
-                std::uint32_t& px = base[step->at];
-                px = step->value + PointPictures::byteMul(px, 255u - (step->value >> 24));
-            }
-        }
-    }
-}
+namespace {
+
+// Every segment of a great circle: bit k − 1 for the segment ending at
+// point k.
+constexpr std::uint32_t kAllSegments = (std::uint32_t(1) << 30) - 1;
 
 // The segments of the great circle of a plane of this dip (as its row
 // shows it) with an end at least radius · √inside2 from the centre of the
@@ -123,116 +123,178 @@ std::uint32_t segmentsOutside(double dip, double inside2)
     return (outside | outside >> 1) & kAllSegments;
 }
 
-// The steps of the great circles of the orientations met in a redraw,
-// shared by its team: what a great circle's segments blend into the dirty
-// pixels depends only on the strike and dip it is drawn at (its row's, to a
-// tenth of a degree), so planes of one set meet the same ones many times.
-// An orientation's steps are kept in one block of memory (its key, its
-// runs, its steps), made by the thread that worked them out and put into
-// an empty slot whole, to be read by any thread from then on; when the
-// slots near an orientation's are taken, or the steps kept reach
-// kMostSteps, it is not kept. A slot is a pointer alone and a block starts
-// with what a plane met again reads first, so that finding an orientation
-// costs two reads of memory the team seldom has at hand: a gatherer asks
-// for both ahead of time (prefetch).
-class CircleSteps {
+// The shapes a redraw has worked out, the great circle of each of the
+// layer's orientations and each of its dots, by their numbers in the
+// layer's table: what a shape blends into the dirty pixels depends on
+// nothing else, so the planes of one orientation, and the dots of one
+// kind and colour in the same cells, meet the same steps again and again.
+// At most kMostSteps steps are kept; a shape past them is worked out anew
+// wherever a plane draws it (skipped()). A shape that blends into no dirty
+// pixel costs no memory (none()).
+class ShapeSteps {
 public:
-    static constexpr std::size_t kSlots = std::size_t(1) << 17, kProbes = 8;
-    static constexpr std::int64_t kMostSteps = std::int64_t(1) << 21;
-    CircleSteps() : slots_(kSlots) {}
-    ~CircleSteps()
+    static constexpr std::int64_t kMostSteps = std::int64_t(1) << 22;
+    // Over `room` (none worked out), for `circles` great circles and `dots`
+    // dots.
+    ShapeSteps(std::vector<const KeptSteps*>& room, std::vector<std::uint64_t>& bands, std::size_t circles,
+               std::size_t dots)
+        : shapes_(room), bands_(bands), circles_(circles)
     {
-        for (const std::atomic<Kept*>& s : slots_)
-            if (Kept* k = s.load(std::memory_order_relaxed)) ::operator delete(k);
+        shapes_.assign(circles + dots, nullptr);
+        bands_.assign(circles + dots, ~std::uint64_t(0));
     }
-    CircleSteps(const CircleSteps&) = delete;
-    CircleSteps& operator=(const CircleSteps&) = delete;
-    // A band's run of an orientation's steps.
-    struct Run {
-        int band;
-        std::uint32_t first, count;
-    };
-    // An orientation's steps, band by band, and where each band's start:
-    // the head of its block, the runs and then the steps right after it.
-    struct Kept {
-        double strike, dip;
-        std::uint32_t runCount, stepCount;
-        const Run* runs() const { return reinterpret_cast<const Run*>(this + 1); }
-        const PixelStep* steps() const { return reinterpret_cast<const PixelStep*>(runs() + runCount); }
-    };
-    // Brings the slot of (strike, dip) near, for a find soon after; once
-    // it is near, brings near the block it points to, most often the one
-    // looked for.
-    void prefetchSlot(double strike, double dip) const { __builtin_prefetch(&slots_[slotOf(strike, dip)]); }
-    void prefetchFirst(double strike, double dip) const
+    ~ShapeSteps() { clear(); }
+    ShapeSteps(const ShapeSteps&) = delete;
+    ShapeSteps& operator=(const ShapeSteps&) = delete;
+    static const KeptSteps* none()
     {
-        if (const Kept* k = slots_[slotOf(strike, dip)].load(std::memory_order_acquire)) __builtin_prefetch(k);
+        static const KeptSteps empty{0, 0};
+        return &empty;
     }
-    // Brings a kept orientation's head and runs near, for reading soon after.
-    static void prefetch(const Kept* k)
+    static const KeptSteps* skipped()
     {
-        __builtin_prefetch(k);
-        __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
+        static const KeptSteps empty{0, 0};
+        return &empty;
     }
-    // The steps kept for (strike, dip); null when none are.
-    const Kept* find(double strike, double dip) const
+    // Shape n (the circle of orientation n, or dot n − circles): its kept
+    // steps, none(), skipped(), or null when not worked out.
+    const KeptSteps* at(std::size_t n) const { return shapes_[n]; }
+    // Whether shape n may have steps in band k (looked up at once for
+    // every plane in every band: one word per shape, side by side).
+    bool inBand(std::size_t n, int k) const { return bands_[n] >> k & 1; }
+    std::size_t circles() const { return circles_; }
+    std::size_t size() const { return shapes_.size(); }
+    // Keeps shape n's steps (given band by band), when there is room and
+    // `keep`; what at(n) gives from then on.
+    const KeptSteps* keep(std::size_t n, const std::vector<BandStep>& steps, bool keep)
     {
-        std::size_t h = slotOf(strike, dip);
-        for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
-            const Kept* k = slots_[h].load(std::memory_order_acquire);
-            if (!k) return nullptr;
-            if (k->strike == strike && k->dip == dip) return k;
+        const KeptSteps* k = steps.empty() ? none() : skipped();
+        const auto count = static_cast<std::int64_t>(steps.size());
+        if (count > 0 && keep && kept_.fetch_add(count, std::memory_order_relaxed) + count <= kMostSteps)
+            k = KeptSteps::make(steps);
+        mark(n, k);
+        return k;
+    }
+    // Sets shape n to k (none() or skipped() too).
+    void mark(std::size_t n, const KeptSteps* k)
+    {
+        shapes_[n] = k;
+        std::uint64_t bands = k == skipped() ? ~std::uint64_t(0) : 0;
+        if (k != none() && k != skipped())
+            for (const KeptSteps::Run* r = k->runs(); r != k->runs() + k->runCount; ++r)
+                bands |= std::uint64_t(1) << r->band;
+        bands_[n] = bands;
+    }
+    // Takes the shapes of `other` (same size) in place of its own, which go.
+    void take(ShapeSteps& other)
+    {
+        clear();
+        shapes_.swap(other.shapes_);
+        bands_.swap(other.bands_);
+        kept_ = other.kept_.load();
+        other.kept_ = 0;
+    }
+    // Lets go of every shape.
+    void clear()
+    {
+        for (const KeptSteps*& k : shapes_) {
+            if (k && k != none() && k != skipped()) ::operator delete(const_cast<KeptSteps*>(k));
+            k = nullptr;
         }
-        return nullptr;
-    }
-    // Keeps the steps of (strike, dip), given band by band.
-    void keep(double strike, double dip, const std::vector<BandStep>& steps)
-    {
-        if (kept_.load(std::memory_order_relaxed) + static_cast<std::int64_t>(steps.size()) > kMostSteps) return;
-        std::uint32_t runs = 0;
-        for (std::size_t s = 0; s < steps.size(); ++s) runs += s == 0 || steps[s].first != steps[s - 1].first;
-        // The block, filled before any other thread can see it.
-        void* memory = ::operator new(sizeof(Kept) + runs * sizeof(Run) + steps.size() * sizeof(PixelStep));
-        Kept* k = ::new (memory) Kept{strike, dip, runs, static_cast<std::uint32_t>(steps.size())};
-        Run* run = ::new (k + 1) Run[runs];
-        auto* step = ::new (run + runs) PixelStep[steps.size()];
-        Run* r = run - 1;
-        for (std::size_t s = 0; s < steps.size(); ++s) {
-            if (s == 0 || steps[s].first != steps[s - 1].first)
-                *++r = Run{steps[s].first, static_cast<std::uint32_t>(s), 0};
-            ++r->count;
-            step[s] = steps[s].second;
-        }
-        std::size_t h = slotOf(strike, dip);
-        for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
-            Kept* there = nullptr;
-            if (slots_[h].compare_exchange_strong(there, k, std::memory_order_acq_rel)) {
-                kept_.fetch_add(static_cast<std::int64_t>(steps.size()), std::memory_order_relaxed);
-                return;
-            }
-            if (there->strike == strike && there->dip == dip) break;  // kept by another
-        }
-        ::operator delete(memory);
+        kept_ = 0;
     }
 
 private:
-    static std::size_t slotOf(double strike, double dip)
-    {
-        return static_cast<std::size_t>(mix64(bitsOf(strike) ^ mix64(bitsOf(dip)))) & (kSlots - 1);
-    }
-    std::vector<std::atomic<Kept*>> slots_;
+    // Each written by one thread while no other reads it (the survey
+    // hands each shape to one thread), read by all after.
+    std::vector<const KeptSteps*>& shapes_;
+    std::vector<std::uint64_t>& bands_;
+    std::size_t circles_;
     std::atomic<std::int64_t> kept_{0};
 };
 
-// A redraw of items of a layer without halos over the dirty pixels only
-// (see redrawDirtyPixels), in named stages: the pictures opened, the dirty
-// rows split into bands, the items of each chunk of planes gathered per
-// band, each band drawn in the items' order.
+// The dots a redraw meets near the dirty pixels, by their key (their cells
+// and, of a pole, its colour): a table of open addressing that many threads
+// fill at once. A dot's number is its slot; the first item met with it
+// stands for it.
+class DotSlots {
+public:
+    static constexpr std::size_t kSlots = std::size_t(1) << 19, kProbes = 32;
+    static constexpr std::uint32_t kFull = ~std::uint32_t(0);
+    // Over `room`, every slot free.
+    explicit DotSlots(DirtyRoom& room) : room_(room)
+    {
+        if (room.dotKeys.size() != kSlots) {
+            room.dotKeys = std::vector<std::atomic<std::uint64_t>>(kSlots);
+            room.dotItems.assign(kSlots, 0);
+            room.dotUses = std::vector<std::atomic<std::int64_t>>(kSlots);
+            room.dotsTaken.assign(kSlots, 0);
+            room.dotsTakenCount = 0;
+        }
+        // The slots taken by the last redraw in this room made free.
+        for (std::size_t n = 0; n < std::min(kSlots, room.dotsTakenCount.load()); ++n) {
+            room.dotKeys[room.dotsTaken[n]].store(0, std::memory_order_relaxed);
+            room.dotUses[room.dotsTaken[n]].store(0, std::memory_order_relaxed);
+        }
+        room.dotsTakenCount = 0;
+    }
+    // The slot of `key` (not 0), taken for `item` when new, with one more
+    // use; kFull when the slots near it are taken.
+    std::uint32_t slotOf(std::uint64_t key, std::int64_t item)
+    {
+        std::size_t h = static_cast<std::size_t>(mix64(key)) & (kSlots - 1);
+        for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
+            std::uint64_t there = 0;
+            if (room_.dotKeys[h].compare_exchange_strong(there, key, std::memory_order_relaxed)) {
+                room_.dotItems[h] = item;
+                room_.dotsTaken[room_.dotsTakenCount.fetch_add(1, std::memory_order_relaxed)] =
+                    static_cast<std::uint32_t>(h);
+            } else if (there != key) {
+                continue;
+            }
+            room_.dotUses[h].fetch_add(1, std::memory_order_relaxed);
+            return static_cast<std::uint32_t>(h);
+        }
+        return kFull;
+    }
+    // Read once every slot is taken.
+    std::uint64_t key(std::size_t h) const { return room_.dotKeys[h].load(std::memory_order_relaxed); }
+    std::int64_t item(std::size_t h) const { return room_.dotItems[h]; }
+    std::int64_t uses(std::size_t h) const { return room_.dotUses[h].load(std::memory_order_relaxed); }
+
+private:
+    DirtyRoom& room_;
+};
+
+// Blends steps into a picture's pixels: a great circle's as blendThinPixel
+// in its colour, a dot's as its picture's pixel over the pixel.
+void blendSteps(const PixelGrid& pixels, const PixelStep* step, const PixelStep* end, bool circle, Color colour)
+{
+    auto* base = reinterpret_cast<std::uint32_t*>(pixels.bits);
+    if (circle) {
+        const std::uint32_t c = 0xff000000u | (colour & 0xffffff);
+        for (; step != end; ++step) blendThinPixel(base[step->at], c, step->value >> 24);
+    } else {
+        for (; step != end; ++step) {
+            std::uint32_t& px = base[step->at];
+            px = step->value + PointPictures::byteMul(px, 255u - (step->value >> 24));
+        }
+    }
+}
+
+// A redraw of items of a layer in its plain form over the dirty pixels
+// only, in named stages: the pictures opened, the dirty rows split into
+// bands; then, as often as asked, a survey of every distinct shape the
+// items draw over the dirty pixels (kept for the drawings after), the
+// bounds it gives each pixel, the kept shapes narrowed to fewer dirty
+// pixels, and the drawing of a range of items: each band of rows walks the
+// items in their order and blends what each draws there.
 class DirtyRedraw {
 public:
     DirtyRedraw(const StereonetGeometry& geo, const StereonetInputs& in, const DirtyPixels& dirty,
-                const LayerPlanes& layer, const PlaneBins* bins)
-        : geo_(geo), in_(in), dirty_(dirty), layer_(layer), bins_(bins)
+                const LayerPlanes& layer, DirtyRoom& room, const PlaneBins* bins)
+        : geo_(geo), in_(in), dirty_(dirty), layer_(layer), room_(room), table_(room.table), bins_(bins),
+          shapes_(room.shapes, room.bands, room.table.orientations().size(), DotSlots::kSlots)
     {
     }
     // The pixels of each picture, and a painter on each (for where the
@@ -243,83 +305,89 @@ public:
     // the radii within which nothing can reach them. False when there are
     // no bands or too many (at most 64: a dot's bands are bits of a word).
     bool splitIntoBands();
-    // Draws items first..last, a batch at a time over a team of one thread
-    // per band. False when a dot could not be taken as a picture (the
-    // pictures are then of no use).
-    bool draw(std::int64_t first, std::int64_t last);
+    // Works out every shape the items draw over the dirty pixels, keeps
+    // them (ShapeSteps), sums up what they blend into
+    // each pixel (BlendBounds) and counts the steps of all items together.
+    // False when a dot could not be taken as a picture.
+    bool survey(std::int64_t& steps);
+    // Writes into `low` and `high`, at each dirty pixel, the least and the
+    // most that pixel can hold after any of the items, over `under` (the
+    // survey's bounds).
+    void writeBounds(const QImage& under, QImage& low, QImage& high) const;
+    // After the dirty pixels became fewer: the bands split anew and the
+    // kept shapes' steps narrowed to those pixels.
+    bool narrow();
+    // Draws items first..last into the first `pictures` pictures, each band
+    // of rows on a thread of its own. False when a dot could not be taken
+    // as a picture (the pictures are then of no use).
+    bool draw(std::int64_t first, std::int64_t last, std::size_t pictures);
 
 private:
-    // A batch of planes: what each chunk of kChunk planes draws over dirty
-    // pixels, listed per band.
-    static constexpr std::int64_t kChunk = 256;
-    struct Batch {
-        std::int64_t first = 0, count = 0;
-        std::vector<PatchList> lists;  // chunk c, band b at c · bands + b
-        std::atomic<std::int64_t> nextChunk{0};
-        std::atomic<int> nextBand{0};
-        std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
-    };
-    // What each thread of the team keeps while it gathers: how often it
-    // found an orientation's steps kept, a segment's pixels, and a surface
-    // that hands the pictures of the dots drawn on it to the thread instead
-    // of drawing them.
-    struct Gatherer final : PainterSurface::SpriteSink {
+    // What each thread keeps while it works out shapes: a segment's pixels,
+    // a shape's steps, and a surface that hands the pictures of the dots
+    // drawn on it to the thread instead of drawing them.
+    struct Worker final : PainterSurface::SpriteSink {
         const DirtyRedraw* redraw = nullptr;
-        // Planes spread over many orientations seldom meet one again: once
-        // a thread has looked 16 384 times and found fewer than a quarter,
-        // it looks no more.
-        std::int64_t lookups = 0, hits = 0;
-        bool worthIt() const { return lookups < 16384 || 4 * hits >= lookups; }
+        int band = -1;                        // steps in this band alone; −1: in every band
         std::vector<ThinPixel> pixels;
-        std::vector<BandStep> steps, sorted;  // a plane's steps, as they are found and band by band
-        // The planes of a chunk that may reach a dirty pixel, with their
-        // rows' strikes and dips, what of them may, and the steps kept for
-        // their orientation (looked for when `looked`).
-        struct Planned {
-            std::int64_t i;
-            double strikeDip[2];
-            PlaneBins::Reach reach;
-            bool looked = false;
-            const CircleSteps::Kept* known = nullptr;
-        };
-        std::vector<Planned> planned;
+        std::vector<BandStep> steps, sorted;  // a shape's steps, as they are found and band by band
+        std::vector<PixelStep> flat;          // a shape's steps in one band, worked out there
+        std::int64_t counted = 0;             // the steps of the items surveyed
         std::unique_ptr<QImage> view;
         std::unique_ptr<QPainter> painter;
         std::unique_ptr<PainterSurface> dots;
-        void blend(const PointPictures::Sprite& s, double px, double py) override { redraw->dotSteps(s, px, py, steps); }
+        void blend(const PointPictures::Sprite& s, double px, double py) override
+        {
+            redraw->dotSteps(s, px, py, band, steps);
+        }
     };
-    // Works out the items of chunk c of batch b into its lists.
-    void gatherChunk(Batch& b, std::int64_t c, Gatherer& g);
-    // The dirty pixels a dot's picture blends into, with its circle's pixel
-    // at (px, py).
-    void dotSteps(const PointPictures::Sprite& s, double px, double py, std::vector<BandStep>& out) const;
-    // What of plane i (of the strike and dip its row shows) may reach a
-    // dirty pixel: by the plane's bins; of the great circle, none where no
-    // circle can, and only the segments with a point far enough out
-    // (segmentsOutside).
-    PlaneBins::Reach partsReaching(std::int64_t i, const double* strikeDip) const;
+    // The steps of shape n (the great circle of orientation n, else the
+    // dot of slot n − circles) in w.band (all bands: −1) into w.sorted,
+    // band by band.
+    void workOut(std::size_t n, Worker& w) const;
+    // The same of the dot of `kind` that item k draws (in `colour`).
+    void workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const;
+    // Which dot of item k's `kind` (its key) may reach a dirty pixel: its
+    // slot, kFar, or kSpot (worked out wherever it is drawn).
+    static constexpr std::uint32_t kFar = ~std::uint32_t(0), kSpot = kFar - 1;
+    std::uint64_t dotKey(DotCells::Kind kind, const LayerTable::Item& it) const;
+    // The dirty pixels a dot's picture blends into (in one band, or all),
+    // with its circle's pixel at (px, py).
+    void dotSteps(const PointPictures::Sprite& s, double px, double py, int band, std::vector<BandStep>& out) const;
     // The dirty pixels the great circle's segments (of those in
-    // `segments`) colour, segment after segment: out(band, step).
+    // `segments`) colour, segment after segment, in one band or all:
+    // out(band, step).
     template <typename Out>
-    void gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<ThinPixel>& pixels, Out&& out) const;
+    void gatherSegments(const double* pts, std::uint32_t segments, int band, std::vector<ThinPixel>& pixels,
+                        Out&& out) const;
     // A dot at (x, y) may colour a dirty pixel.
     bool dotMayReach(double x, double y) const;
-    // Blends band k of batch b into every picture: its lists, chunk after
-    // chunk.
-    void drawBand(const Batch& b, int k) const;
+    // Runs work(thread, worker) on a team of one thread per band, each with
+    // its worker (the dots' surface made on first use).
+    void onTeam(const std::function<void(int, Worker&)>& work);
+    // Blends what item k draws in band `band` into the first `pictures`
+    // pictures.
+    void drawItem(std::int64_t k, int band, std::size_t pictures, Worker& w);
 
     const StereonetGeometry& geo_;
     const StereonetInputs& in_;
     const DirtyPixels& dirty_;
     const LayerPlanes& layer_;
+    DirtyRoom& room_;
+    const LayerTable& table_;
     const PlaneBins* bins_;
     std::vector<std::unique_ptr<QPainter>> painters_;
     std::vector<std::unique_ptr<PainterSurface>> surfaces_;
     std::vector<PixelGrid> grids_;
     std::vector<std::uint8_t> bandOfRow_;
-    std::unique_ptr<CircleSteps> circles_;  // for many planes
+    ShapeSteps shapes_;
+    std::unique_ptr<DotSlots> slots_;  // once surveyed
+    // Per item, by kind: its dot's slot, kFar or kSpot (room_.dotIds).
+    std::vector<std::array<std::uint32_t, 3>>& dotIds_ = room_.dotIds;
     std::unique_ptr<DirtyRowBands> rows_;
+    std::vector<Worker> workers_;
     int bands_ = 0;
+    std::uint32_t pitch_ = 0;  // pixels per row of the pictures
     double lineInside2_ = 0, dotInside2_ = 0;
     bool circlesReach_ = false;
     std::atomic<bool> failed_{false};
@@ -340,7 +408,9 @@ bool DirtyRedraw::open(const std::vector<QImage*>& pictures)
             picture->sizeInBytes() / 4 > std::numeric_limits<std::uint32_t>::max())
             return false;
     }
-    return !surfaces_.empty();
+    if (surfaces_.empty()) return false;
+    pitch_ = static_cast<std::uint32_t>(grids_.front().stride / 4);
+    return true;
 }
 
 bool DirtyRedraw::splitIntoBands()
@@ -349,7 +419,7 @@ bool DirtyRedraw::splitIntoBands()
         dirty_, surfaces_.front()->rowBands(std::vector<double>(dirty_.rowCount().begin(), dirty_.rowCount().end())));
     bands_ = rows_->count();
     if (bands_ < 1 || bands_ > 64) return false;
-    bandOfRow_.resize(static_cast<std::size_t>(dirty_.height()));
+    bandOfRow_.assign(static_cast<std::size_t>(dirty_.height()), 0);
     for (int k = 0; k < bands_; ++k)
         for (int y = std::max(0, rows_->bandTop(k)); y < std::min(dirty_.height(), rows_->bandBottom(k)); ++y)
             bandOfRow_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(k);
@@ -363,25 +433,14 @@ bool DirtyRedraw::splitIntoBands()
     // Where no great circle can reach a dirty pixel only the dots are
     // worked out.
     circlesReach_ = dirty_.lineTotal() > 0;
+    if (workers_.size() < static_cast<std::size_t>(bands_)) workers_.resize(static_cast<std::size_t>(bands_));
     return true;
 }
 
-PlaneBins::Reach DirtyRedraw::partsReaching(std::int64_t i, const double* strikeDip) const
-{
-    PlaneBins::Reach reach;
-    reach.segments = kAllSegments;
-    reach.pole = reach.shear = reach.traction = true;
-    if (bins_ && !(reach = bins_->reachOf(i, strikeDip[0], strikeDip[1])).any()) return reach;
-    if (!circlesReach_) reach.segments = 0;
-    if (reach.segments) reach.segments &= segmentsOutside(strikeDip[1], lineInside2_ / (geo_.radius * geo_.radius));
-    return reach;
-}
-
 template <typename Out>
-void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, std::vector<ThinPixel>& pixels,
+void DirtyRedraw::gatherSegments(const double* pts, std::uint32_t segments, int band, std::vector<ThinPixel>& pixels,
                                  Out&& out) const
 {
-    const std::uint32_t pitch = static_cast<std::uint32_t>(grids_.front().stride / 4);
     const int width = dirty_.width(), height = dirty_.height();
     // How far, across or down, each point's surroundings are clear of what
     // a segment there could colour among the dirty pixels (looked up when
@@ -389,30 +448,36 @@ void DirtyRedraw::gatherSegments(const PlaneShapes& d, std::uint32_t segments, s
     double clear[31];
     std::uint32_t known = 0;  // the points whose clear is known
     auto clearOf = [&](int q) {
-        if (!(known >> q & 1)) clear[q] = rows_->clearAt(d.pts[2 * q], d.pts[2 * q + 1]);
+        if (!(known >> q & 1)) clear[q] = rows_->clearAt(pts[2 * q], pts[2 * q + 1]);
         known |= std::uint32_t(1) << q;
         return clear[q];
     };
+    const int bandTop = band < 0 ? 0 : rows_->bandTop(band), bandBottom = band < 0 ? height : rows_->bandBottom(band);
     for (int k = 1; k < 31; ++k) {
         if (!(segments >> (k - 1) & 1)) continue;
-        const double* e = d.pts + 2 * (k - 1);
+        const double* e = pts + 2 * (k - 1);
+        // Wholly above or below the band (with the reach to spare).
+        if (std::max(e[1], e[3]) + kSegmentReach < bandTop || std::min(e[1], e[3]) - kSegmentReach >= bandBottom)
+            continue;
         // Each point of the segment lies within the clear surroundings of
         // one of its ends.
         if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
         if (!dirty_.meets(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
-                          std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach))
+                          std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach, bandTop,
+                          bandBottom))
             continue;
         // The rows where it may colour a dirty pixel.
         int top = height, bottom = -1;
-        rows_->dirtyRows(e, [&](int, int from, int to) { top = std::min(top, from), bottom = std::max(bottom, to); });
+        rows_->dirtyRows(e, [&](int b, int from, int to) {
+            if (band < 0 || b == band) top = std::min(top, from), bottom = std::max(bottom, to);
+        });
         if (top > bottom) continue;
         pixels.clear();
         thinSegmentPixels(width, height, e, pixels, top, bottom + 1);
         for (const ThinPixel& p : pixels)
             if (dirty_.at(p.x, p.y))
                 out(bandOfRow_[static_cast<std::size_t>(p.y)],
-                    PixelStep{static_cast<std::uint32_t>(p.y) * pitch + static_cast<std::uint32_t>(p.x),
-                              p.a << 24});
+                    PixelStep{static_cast<std::uint32_t>(p.y) * pitch_ + static_cast<std::uint32_t>(p.x), p.a << 24});
     }
 }
 
@@ -422,208 +487,408 @@ bool DirtyRedraw::dotMayReach(double x, double y) const
     return rx * rx + ry * ry >= dotInside2_ && dirty_.distanceAt(x, y) <= kPlainDotReach;
 }
 
-void DirtyRedraw::dotSteps(const PointPictures::Sprite& s, double px, double py, std::vector<BandStep>& out) const
+void DirtyRedraw::dotSteps(const PointPictures::Sprite& s, double px, double py, int band,
+                           std::vector<BandStep>& out) const
 {
-    const std::uint32_t pitch = static_cast<std::uint32_t>(grids_.front().stride / 4);
-    PointPictures::eachSpriteRow(s, px, py, dirty_.width(), 0, dirty_.height(),
+    const int top = band < 0 ? 0 : rows_->bandTop(band), bottom = band < 0 ? dirty_.height() : rows_->bandBottom(band);
+    PointPictures::eachSpriteRow(s, px, py, dirty_.width(), std::max(top, 0), std::min(bottom, dirty_.height()),
                                  [&](int y, int left, int right, const std::uint32_t* ink) {
                                      if (dirty_.rowCount()[static_cast<std::size_t>(y)] == 0) return;
-                                     const int band = bandOfRow_[static_cast<std::size_t>(y)];
+                                     const int b = bandOfRow_[static_cast<std::size_t>(y)];
                                      for (int x = left; x < right; ++x, ++ink)
                                          if (*ink && dirty_.at(x, y))
-                                             out.emplace_back(band, PixelStep{static_cast<std::uint32_t>(y) * pitch +
-                                                                                  static_cast<std::uint32_t>(x),
-                                                                              *ink});
+                                             out.emplace_back(b, PixelStep{static_cast<std::uint32_t>(y) * pitch_ +
+                                                                               static_cast<std::uint32_t>(x),
+                                                                           *ink});
                                  });
 }
 
-void DirtyRedraw::gatherChunk(Batch& b, std::int64_t c, Gatherer& g)
+namespace {
+
+// The steps (as found) band by band, each band's in the order found.
+void byBand(const std::vector<BandStep>& found, std::vector<BandStep>& sorted, int bands)
 {
-    PatchList* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
-    for (int k = 0; k < bands_; ++k) list[k].clear();
-    if (!g.dots) {
-        // The dots are drawn on a surface of the pictures' size that draws
-        // nothing (its pixels are never written).
-        const PixelGrid& grid = grids_.front();
-        g.redraw = this;
-        g.view = std::make_unique<QImage>(grid.bits, grid.width, grid.height, grid.stride,
-                                          QImage::Format_ARGB32_Premultiplied);
-        g.painter = std::make_unique<QPainter>(g.view.get());
-        g.dots = std::make_unique<PainterSurface>(*g.painter);
-        g.dots->setPenWidth(1);
-        g.dots->setSpriteSink(&g);
-    }
-    std::vector<BandStep>& found = g.steps;
-    std::vector<BandStep>& sorted = g.sorted;
-    // Steps band by band, each band's in the order found.
-    auto byBand = [&](const BandStep* from, const BandStep* to) {
-        sorted.resize(static_cast<std::size_t>(to - from));
-        int before[65] = {};
-        for (const BandStep* f = from; f != to; ++f) ++before[f->first + 1];
-        for (int k = 0; k < bands_; ++k) before[k + 1] += before[k];
-        for (const BandStep* f = from; f != to; ++f) sorted[static_cast<std::size_t>(before[f->first]++)] = *f;
-    };
-    // A plane's steps of one kind (band by band) go to the bands' lists,
-    // one item per band holding all of them there; a great circle's in the
-    // plane's colour.
-    auto add = [&](const BandStep* from, const BandStep* to, PatchItem::Kind kind, Color colour) {
-        while (from != to) {
-            PatchList& l = list[from->first];
-            PatchItem item;
-            item.kind = kind;
-            item.colour = colour;
-            item.first = static_cast<std::uint32_t>(l.steps.size());
-            const int band = from->first;
-            for (; from != to && from->first == band; ++from) l.steps.push_back(from->second);
-            item.count = static_cast<std::uint32_t>(l.steps.size()) - item.first;
-            l.items.push_back(item);
-        }
-    };
-    // The chunk's planes are read first, and the kept steps of their
-    // orientations looked for in a pass of their own, each brought near a
-    // while before it is read: most of a plane met again is waiting for
-    // memory otherwise.
-    std::vector<Gatherer::Planned>& planned = g.planned;
-    planned.clear();
-    const std::int64_t j1 = std::min(b.count, (c + 1) * kChunk);
-    for (std::int64_t j = c * kChunk; j < j1; ++j) {
-        Gatherer::Planned p;
-        p.i = layer_.plane(b.first + j);
-        if (!in_.readPlaneRow(p.i, p.strikeDip[0], p.strikeDip[1])) continue;
-        p.reach = partsReaching(p.i, p.strikeDip);
-        if (!p.reach.any()) continue;
-        if (p.reach.segments && circles_) circles_->prefetchSlot(p.strikeDip[0], p.strikeDip[1]);
-        planned.push_back(p);
-    }
-    if (circles_) {
-        for (const Gatherer::Planned& p : planned)
-            if (p.reach.segments) circles_->prefetchFirst(p.strikeDip[0], p.strikeDip[1]);
-        for (Gatherer::Planned& p : planned) {
-            if (!p.reach.segments || !g.worthIt()) continue;
-            p.looked = true;
-            ++g.lookups;
-            if ((p.known = circles_->find(p.strikeDip[0], p.strikeDip[1]))) {
-                ++g.hits;
-                CircleSteps::prefetch(p.known);
-            }
-        }
-    }
-    PlaneShapes d;
-    for (const Gatherer::Planned& p : planned) {
-        const std::int64_t i = p.i;
-        const double* strikeDip = p.strikeDip;
-        const PlaneBins::Reach& reach = p.reach;
-        PlaneParts parts{reach.segments | reach.segments << 1, reach.shear, reach.traction, reach.pole};
-        const CircleSteps::Kept* known = p.known;
-        if (known) parts.points = 0;  // its steps are known: the circle need not be worked out
-        if (!preparePlane(i, geo_, in_, layer_.form, d, parts, strikeDip)) continue;
-        if (known) {
-            // The kept steps themselves, in the plane's colour.
-            const CircleSteps::Run* r = known->runs();
-            for (const CircleSteps::Run* end = r + known->runCount; r != end; ++r) {
-                PatchItem item;
-                item.kept = known->steps() + r->first;
-                item.count = r->count;
-                item.colour = d.colour;
-                list[r->band].items.push_back(item);
-            }
-        } else if (d.circle) {
-            found.clear();
-            gatherSegments(d, reach.segments, g.pixels,
-                           [&](int band, const PixelStep& step) { found.emplace_back(band, step); });
-            byBand(found.data(), found.data() + found.size());
-            add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Circle, d.colour);
-            if (p.looked) circles_->keep(strikeDip[0], strikeDip[1], sorted);
-        }
-        // The dots as drawPlane draws them, their pictures handed to the
-        // gatherer (blend) one after another.
-        found.clear();
-        if (d.shear && dotMayReach(d.sx, d.sy)) drawShearDot(*g.dots, d.sx, d.sy, false);
-        if (d.traction && dotMayReach(d.tx, d.ty)) drawTractionDot(*g.dots, d.tx, d.ty);
-        if (d.pole && dotMayReach(d.px, d.py)) drawPoleDot(*g.dots, d.px, d.py, d.colour, false);
-        g.dots->flush();  // a fill held back goes too
-        if (!found.empty()) {
-            byBand(found.data(), found.data() + found.size());
-            add(sorted.data(), sorted.data() + sorted.size(), PatchItem::Dots, 0);
-        }
-    }
-    // A dot not handed over as a picture was not drawn: the team stops.
-    if (g.missed) failed_ = true;
+    sorted.resize(found.size());
+    int before[65] = {};
+    for (const BandStep& f : found) ++before[f.first + 1];
+    for (int k = 0; k < bands; ++k) before[k + 1] += before[k];
+    for (const BandStep& f : found) sorted[static_cast<std::size_t>(before[f.first]++)] = f;
 }
 
-void DirtyRedraw::drawBand(const Batch& b, int k) const
+}  // namespace
+
+void DirtyRedraw::workOut(std::size_t n, Worker& w) const
 {
-    const auto chunks = static_cast<std::size_t>(b.chunks());
-    for (const PixelGrid& grid : grids_)
-        for (std::size_t c = 0; c < chunks; ++c) drawPatchItems(grid, b.lists[c * std::size_t(bands_) + std::size_t(k)]);
+    w.steps.clear();
+    w.sorted.clear();
+    if (n < shapes_.circles()) {
+        // Of the great circle, none where no circle can reach a dirty
+        // pixel, only the segments its bin reaches them with, and those with
+        // a point far enough out (segmentsOutside).
+        const LayerTable::Orientation& o = table_.orientations()[n];
+        if (!in_.planes || !circlesReach_) return;
+        std::uint32_t segments = kAllSegments;
+        if (bins_) segments = bins_->circleReach(o.strike, o.dip);
+        if (segments) segments &= segmentsOutside(o.dip, lineInside2_ / (geo_.radius * geo_.radius));
+        if (!segments) return;
+        double pts[62];
+        greatCirclePoints(o.strike, o.dip, geo_, pts, segments | segments << 1);
+        gatherSegments(pts, segments, w.band, w.pixels,
+                       [&](int band, const PixelStep& step) { w.steps.emplace_back(band, step); });
+    } else {
+        const std::size_t h = n - shapes_.circles();
+        const std::uint64_t key = slots_->key(h);
+        const auto kind = static_cast<DotCells::Kind>(((key >> 34) & 3) - 1);
+        workOutDot(kind, slots_->item(h), static_cast<Color>(key >> 36), w);
+        return;
+    }
+    byBand(w.steps, w.sorted, bands_);
 }
 
-bool DirtyRedraw::draw(std::int64_t first, std::int64_t last)
+void DirtyRedraw::workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const
 {
-    // A batch of items at a time, worked out over a team of threads in
-    // chunks: what each item draws over dirty pixels, listed per band;
-    // meanwhile the team draws the bands of the batch before, each band its
-    // lists chunk after chunk, each in the items' order.
-    const std::int64_t count = last - first + 1;
-    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 32768));
-    const std::int64_t batches = (count + batchSize - 1) / batchSize;
-    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
-    Batch batch[2];
-    for (Batch& b : batch) b.lists.resize(chunks * static_cast<std::size_t>(bands_));
-    auto start = [&](std::int64_t k) {
-        Batch& b = batch[k % 2];
-        b.first = first + k * batchSize;
-        b.count = std::min(batchSize, last - b.first + 1);
-        b.nextChunk = 0;
-        b.nextBand = 0;
-    };
-    start(0);
-    StepBarrier barrier(bands_);
-    std::vector<Gatherer> gatherers(static_cast<std::size_t>(bands_));
-    // Orientations are kept for many planes lying in bins (planes spread
-    // over every orientation are not binned: they seldom meet one again).
-    if (bins_ && count >= 4 * kChunk) circles_ = std::make_unique<CircleSteps>();
+    w.steps.clear();
+    w.sorted.clear();
+    double x = 0, y = 0;
+    if (kind == DotCells::Pole) {
+        const LayerTable::Orientation& o = table_.orientations()[table_.item(k).orientation];
+        if (!projectPole(o.strike, o.dip, geo_, x, y)) return;
+    } else {
+        StereonetPlane p;
+        in_.readPlaneRecord(layer_.plane(k), p);
+        const bool shear = kind == DotCells::Shear;
+        if (!projectDirection(shear ? p.shearTrd : p.tractionTrd, shear ? p.shearPlg : p.tractionPlg, geo_, x, y))
+            return;
+    }
+    if (!dotMayReach(x, y)) return;
+    // The dot as drawPlane draws it, its pictures handed to the worker
+    // (blend) one after another.
+    if (kind == DotCells::Shear)
+        drawShearDot(*w.dots, x, y, false);
+    else if (kind == DotCells::Traction)
+        drawTractionDot(*w.dots, x, y);
+    else
+        drawPoleDot(*w.dots, x, y, colour, false);
+    w.dots->flush();  // a fill held back goes too
+    byBand(w.steps, w.sorted, bands_);
+}
+
+std::uint64_t DirtyRedraw::dotKey(DotCells::Kind kind, const LayerTable::Item& it) const
+{
+    std::uint64_t cells = DotCells::kNone;
+    if (kind == DotCells::Shear)
+        cells = it.shear;
+    else if (kind == DotCells::Traction)
+        cells = it.traction;
+    else if (it.orientation != LayerTable::kNone)
+        cells = table_.orientations()[it.orientation].pole;
+    // The cells' pixel lies within a pixel of the one under the dot's
+    // point, across and down.
+    int x = 0, y = 0;
+    if (DotCells::pixel(cells, x, y) && dirty_.distanceAt(x + 0.5, y + 0.5) > kPlainDotReach + 1)
+        return DotCells::kNone;
+    return kind == DotCells::Pole && cells != DotCells::kNone && cells != DotCells::kOwn
+               ? cells | std::uint64_t(it.colour & 0xffffff) << 36
+               : cells;
+}
+
+void DirtyRedraw::onTeam(const std::function<void(int, Worker&)>& work)
+{
     runTogether(bands_, [&](int t) {
-        for (std::int64_t step = 0; step <= batches; ++step) {
-            if (step > 0 && !failed_) {
-                Batch& b = batch[(step - 1) % 2];
-                for (int k; (k = b.nextBand.fetch_add(1)) < bands_ && !failed_;) drawBand(b, k);
-            }
-            if (step < batches && !failed_) {
-                Batch& b = batch[step % 2];
-                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;)
-                    gatherChunk(b, c, gatherers[static_cast<std::size_t>(t)]);
-            }
-            // The batch drawn in this step is free for the next but one.
-            barrier.arrive([&] {
-                if (step + 1 < batches) start(step + 1);
-            });
+        Worker& w = workers_[static_cast<std::size_t>(t)];
+        if (!w.dots) {
+            // The dots are drawn on a surface of the pictures' size that
+            // draws nothing (its pixels are never written).
+            const PixelGrid& grid = grids_.front();
+            w.redraw = this;
+            w.view = std::make_unique<QImage>(grid.bits, grid.width, grid.height, grid.stride,
+                                              QImage::Format_ARGB32_Premultiplied);
+            w.painter = std::make_unique<QPainter>(w.view.get());
+            w.dots = std::make_unique<PainterSurface>(*w.painter);
+            w.dots->setPenWidth(1);
+            w.dots->setSpriteSink(&w);
         }
+        work(t, w);
+        // A dot not handed over as a picture was not drawn: the redraw
+        // fails.
+        if (w.missed) failed_ = true;
+    });
+}
+
+bool DirtyRedraw::survey(std::int64_t& steps)
+{
+    const std::size_t pixels = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(dirty_.height());
+    room_.bounds.reset(pixels);
+    slots_ = std::make_unique<DotSlots>(room_);
+    shapes_.clear();
+    const auto& orientations = table_.orientations();
+    const std::int64_t count = table_.count();
+    dotIds_.resize(static_cast<std::size_t>(count));
+    for (Worker& w : workers_) w.counted = 0;
+    // What a worked-out shape blends, into the bounds; its steps counted
+    // for every item that draws it.
+    auto note = [&](Worker& w, std::int64_t uses, const LayerTable::Orientation* circle) {
+        w.counted += uses * static_cast<std::int64_t>(w.sorted.size());
+        for (const BandStep& s : w.sorted) {
+            if (circle)
+                room_.bounds.addLine(s.second.at, s.second.value >> 24, circle->low, circle->high);
+            else
+                room_.bounds.addPicture(s.second.at, s.second.value);
+        }
+    };
+    // Each item's dots that may reach a dirty pixel: their slots (a dot in
+    // no slot is worked out here and wherever it is drawn).
+    constexpr std::int64_t kChunk = 4096;
+    std::atomic<std::int64_t> nextItem{0};
+    onTeam([&](int, Worker& w) {
+        w.band = -1;
+        for (std::int64_t a; (a = nextItem.fetch_add(kChunk)) < count && !failed_;)
+            for (std::int64_t k = a + 1; k <= std::min(count, a + kChunk); ++k) {
+                const LayerTable::Item& it = table_.item(k);
+                std::array<std::uint32_t, 3>& ids = dotIds_[static_cast<std::size_t>(k - 1)];
+                ids = {kFar, kFar, kFar};
+                if (!it.drawn) continue;
+                for (const DotCells::Kind kind : {DotCells::Shear, DotCells::Traction, DotCells::Pole}) {
+                    const std::uint64_t key = dotKey(kind, it);
+                    if (key == DotCells::kNone) continue;
+                    std::uint32_t& id = ids[std::size_t(kind)];
+                    id = key == DotCells::kOwn ? DotSlots::kFull : slots_->slotOf(key, k);
+                    if (id != DotSlots::kFull) continue;
+                    id = kSpot;
+                    workOutDot(kind, k, it.colour, w);
+                    note(w, 1, nullptr);
+                }
+            }
+    });
+    // Every shape drawn, once: the great circles, then the dots in slots.
+    std::atomic<std::size_t> next{0};
+    constexpr std::size_t kShapes = 64;  // shapes handed out at a time
+    onTeam([&](int, Worker& w) {
+        for (std::size_t a; (a = next.fetch_add(kShapes)) < shapes_.size() && !failed_;) {
+            for (std::size_t n = a; n < std::min(shapes_.size(), a + kShapes); ++n) {
+                const bool circle = n < shapes_.circles();
+                const std::int64_t uses = circle ? orientations[n].uses : slots_->uses(n - shapes_.circles());
+                if (uses < 1) continue;
+                workOut(n, w);
+                shapes_.keep(n, w.sorted, true);
+                note(w, uses, circle ? &orientations[n] : nullptr);
+            }
+        }
+    });
+    steps = 0;
+    for (const Worker& w : workers_) steps += w.counted;
+    return !failed_;
+}
+
+void DirtyRedraw::writeBounds(const QImage& under, QImage& low, QImage& high) const
+{
+    for (int y = 0; y < dirty_.height(); ++y) {
+        if (dirty_.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y));
+        auto* l = reinterpret_cast<std::uint32_t*>(low.scanLine(y));
+        auto* h = reinterpret_cast<std::uint32_t*>(high.scanLine(y));
+        for (int x = 0; x < dirty_.width(); ++x)
+            if (dirty_.at(x, y))
+                room_.bounds.bounds(std::size_t(y) * pitch_ + std::size_t(x), u[x], l[x], h[x]);
+    }
+}
+
+bool DirtyRedraw::narrow()
+{
+    std::vector<const KeptSteps*> kept(shapes_.size());
+    for (std::size_t n = 0; n < shapes_.size(); ++n) kept[n] = shapes_.at(n);
+    if (!splitIntoBands()) return false;
+    // Each kept shape's steps at the pixels still dirty, in the new bands.
+    std::vector<std::vector<BandStep>> found(static_cast<std::size_t>(bands_)), sorted(found.size());
+    std::atomic<std::size_t> next{0};
+    ShapeSteps narrowed(room_.narrowed, room_.narrowedBands, table_.orientations().size(), DotSlots::kSlots);
+    onTeam([&](int t, Worker&) {
+        std::vector<BandStep>& mine = found[std::size_t(t)];
+        for (std::size_t n; (n = next.fetch_add(1)) < kept.size();) {
+            const KeptSteps* k = kept[n];
+            if (!k || k == ShapeSteps::none() || k == ShapeSteps::skipped()) {
+                if (k) narrowed.mark(n, k);
+                continue;
+            }
+            mine.clear();
+            for (const PixelStep* s = k->steps(); s != k->steps() + k->stepCount; ++s) {
+                const auto y = static_cast<int>(s->at / pitch_), x = static_cast<int>(s->at % pitch_);
+                if (dirty_.at(x, y)) mine.emplace_back(bandOfRow_[static_cast<std::size_t>(y)], *s);
+            }
+            byBand(mine, sorted[std::size_t(t)], bands_);
+            narrowed.keep(n, sorted[std::size_t(t)], true);
+        }
+    });
+    shapes_.take(narrowed);
+    return true;
+}
+
+void DirtyRedraw::drawItem(std::int64_t k, int band, std::size_t pictures, Worker& w)
+{
+    const LayerTable::Item& it = table_.item(k);
+    if (!it.drawn) return;
+    auto blend = [&](bool circle, Color colour) {
+        for (std::size_t p = 0; p < pictures; ++p) {
+            const PixelStep* from = w.flat.data();
+            blendSteps(grids_[p], from, from + w.flat.size(), circle, colour);
+        }
+    };
+    // The steps worked out here, in this band alone.
+    auto blendSorted = [&](bool circle, Color colour) {
+        if (w.sorted.empty()) return;
+        w.flat.resize(w.sorted.size());
+        for (std::size_t s = 0; s < w.sorted.size(); ++s) w.flat[s] = w.sorted[s].second;
+        blend(circle, colour);
+    };
+    auto blendShape = [&](std::size_t n, bool circle, Color colour) {
+        if (!shapes_.inBand(n, band)) return;
+        const KeptSteps* kept = shapes_.at(n);
+        if (kept == ShapeSteps::none()) return;
+        if (!kept || kept == ShapeSteps::skipped()) {
+            workOut(n, w);
+            blendSorted(circle, colour);
+            return;
+        }
+        const KeptSteps::Run* r = kept->runOf(band);
+        if (!r) return;
+        const PixelStep* from = kept->steps() + r->first;
+        for (std::size_t p = 0; p < pictures; ++p) blendSteps(grids_[p], from, from + r->count, circle, colour);
+    };
+    if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) blendShape(it.orientation, true, it.colour);
+    const std::array<std::uint32_t, 3>& ids = dotIds_[static_cast<std::size_t>(k - 1)];
+    for (const DotCells::Kind kind : {DotCells::Shear, DotCells::Traction, DotCells::Pole}) {
+        const std::uint32_t id = ids[std::size_t(kind)];
+        if (id == kFar) continue;
+        if (id != kSpot) {
+            blendShape(shapes_.circles() + id, false, 0);
+            continue;
+        }
+        workOutDot(kind, k, it.colour, w);
+        blendSorted(false, 0);
+    }
+}
+
+bool DirtyRedraw::draw(std::int64_t first, std::int64_t last, std::size_t pictures)
+{
+    if (first > last) return true;
+    pictures = std::min(pictures, grids_.size());
+    onTeam([&](int band, Worker& w) {
+        w.band = band;
+        for (std::int64_t k = first; k <= last && !failed_; ++k) drawItem(k, band, pictures, w);
     });
     return !failed_;
 }
 
 }  // namespace
 
-// Draws items first..last of a layer without halos again over the dirty
-// pixels only (marked and finished), into each of `pictures` (images of the
-// dirty pixels' size that hold at the dirty pixels what lies under the
-// items; their other pixels are of no use afterwards): every dirty pixel
-// ends as drawing those items one after another over it leaves it: each
-// item's blends into dirty pixels are worked out (its great circle's
-// segments pixel by pixel with their coverage, its dots' pictures) and
-// blended in the items' order, band by band. False when the pictures
-// cannot be drawn so (not written pixel by pixel, a dot not drawn from a
-// picture): they are then of no use.
-// With `bins` (their live bins found for these dirty pixels), a plane in
-// no live bin is passed over without being worked out.
-bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeometry& geo, const StereonetInputs& in,
-                       DirtyPixels& dirty, const LayerPlanes& layer, std::int64_t first, std::int64_t last,
-                       const PlaneBins* bins)
+namespace {
+
+// Where `low` and `high` agree at a dirty pixel, the pixel of `picture` is
+// set to it and is no longer dirty.
+void settle(QImage& picture, const QImage& low, const QImage& high, DirtyPixels& dirty)
 {
-    if (dirty.total() == 0 || first > last) return true;
-    DirtyRedraw redraw(geo, in, dirty, layer, bins);
-    return redraw.open(pictures) && redraw.splitIntoBands() && redraw.draw(first, last);
+    for (int y = 0; y < dirty.height(); ++y) {
+        if (dirty.rowCount()[static_cast<std::size_t>(y)] == 0) continue;
+        const auto* lo = reinterpret_cast<const std::uint32_t*>(low.constScanLine(y));
+        const auto* hi = reinterpret_cast<const std::uint32_t*>(high.constScanLine(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < dirty.width(); ++x) {
+            if (lo[x] == hi[x] && dirty.at(x, y)) {
+                to[x] = lo[x];
+                dirty.unmark(x, y);
+            }
+        }
+    }
+    dirty.finish();
+}
+
+// At most this many steps per item over the pixels left, every item is
+// drawn over them at once; more, and the bounds of what the items can
+// leave there settle most of them first.
+constexpr std::int64_t kFewStepsPerItem = 4;
+
+}  // namespace
+
+// Brings the dirty pixels of `picture` (marked and finished; holding what
+// lies under the layer) to what drawing every item of the layer over them
+// gives, from the last items on. Items from..count have been drawn over
+// clear black into `low` and over opaque white into `high` (from = count
+// + 1: none yet).
+//
+// Every blend of a colour over a pixel gives each channel as a
+// non-decreasing function of that channel under it: a thin line's step and
+// a dot's picture both give colour · a + pixel · (255 − a), rounded to a
+// whole level, for a coverage a that does not depend on the pixel. So
+// drawing the last items over whatever the items before them left gives,
+// channel by channel, at least what they give over the least value the
+// pixel can hold there and at most what they give over the most: where the
+// two agree, that is the pixel drawing every item gives. Those pixels are
+// written and leave the dirty ones. First the least and the most are
+// those of any pixel (clear black, opaque white); a survey of every
+// item's shapes over the pixels left then bounds each of them much closer
+// (BlendBounds): a blend that pulls a channel towards a colour c with
+// coverage a leaves it where it is, rounded, as long as it lies within
+// 126 / a of c, so the pixel never leaves the values between the colours
+// the items pull it towards, widened by that, and what lay under the
+// layer. The last items over those bounds settle most pixels the first try
+// left (those only faint edges of lines and dots reach, which round away
+// from black and white alike). Every item is then drawn over the pixels
+// left, each distinct shape's steps worked out once for all the planes
+// that draw it (ShapeSteps, LayerTable). With `bins`, only the parts of
+// great circles in bins that reach a pixel left are worked out.
+bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
+                          std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins,
+                          DirtyRoom& room)
+{
+    const std::int64_t count = layer.count;
+    if (from <= count) settle(picture, low, high, dirty);
+    if (dirty.total() == 0 || count < 1) return true;
+    auto opened = [&](std::unique_ptr<DirtyRedraw>& redraw, std::vector<QImage*> pictures) {
+        if (bins) bins->findLive(dirty);
+        redraw = std::make_unique<DirtyRedraw>(geo, in, dirty, layer, room, bins);
+        return redraw->open(pictures) && redraw->splitIntoBands();
+    };
+    std::unique_ptr<DirtyRedraw> redraw;
+    std::int64_t steps = 0;
+    if (!opened(redraw, {&low, &high}) || !redraw->survey(steps)) return false;
+    if (steps > kFewStepsPerItem * count) {
+        const std::int64_t tail =
+            from <= count ? from : std::max<std::int64_t>(1, count - firstTail(picture.width(), picture.height()) + 1);
+        redraw->writeBounds(picture, low, high);
+        if (!redraw->draw(tail, count, 2)) return false;
+        const std::int64_t before = dirty.total();
+        settle(picture, low, high, dirty);
+        if (dirty.total() == 0) return true;
+        // Far fewer pixels left: the shapes kept are narrowed to them.
+        if (2 * dirty.total() < before) {
+            if (bins) bins->findLive(dirty);
+            if (!redraw->narrow()) return false;
+        }
+    }
+    // Every item over the pixels left, drawn on a copy of the picture (its
+    // other pixels in those rows are drawn over too).
+    std::memcpy(low.bits(), picture.constBits(), static_cast<std::size_t>(picture.sizeInBytes()));
+    if (!redraw->draw(1, count, 1)) return false;
+    copyPixels(low, picture, dirty);
+    return true;
+}
+
+std::unique_ptr<DirtyRoom> takeDirtyRoom(const StereonetInputs& in)
+{
+    if (in.memory) {
+        StereonetPaintMemory::Parts& kept = in.memory->parts();
+        std::lock_guard<std::mutex> lock(kept.roomLock);
+        if (kept.room) return std::move(kept.room);
+    }
+    return std::make_unique<DirtyRoom>();
+}
+
+void giveBackDirtyRoom(const StereonetInputs& in, std::unique_ptr<DirtyRoom> room)
+{
+    if (!in.memory) return;
+    StereonetPaintMemory::Parts& kept = in.memory->parts();
+    std::lock_guard<std::mutex> lock(kept.roomLock);
+    if (!kept.room) kept.room = std::move(room);
 }
 
 }  // namespace Corvale::StereonetPaint

@@ -13,33 +13,34 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Corvale::StereonetPaint {
 
+struct DirtyRoom;
 class PlaneBins;
 
 // stereonetdirty.cpp
 // The marked pixels (DirtyPixels finished) of `from` onto `to`, an image of
 // the same size and format.
 void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels);
-// Draws items first..last of a layer without halos again over the dirty
-// pixels only, into each of `pictures` (see stereonetdirty.cpp).
-bool redrawDirtyPixels(const std::vector<QImage*>& pictures, const StereonetGeometry& geo, const StereonetInputs& in,
-                       DirtyPixels& dirty, const LayerPlanes& layer, std::int64_t first, std::int64_t last,
-                       const PlaneBins* bins);
-
-// stereonetlastplanes.cpp
-// Draws items first..last of a layer whole over an image, by bands of
-// rows; false when it cannot.
-using DrawByBands = std::function<bool(QImage& image, std::int64_t first, std::int64_t last)>;
 // Brings the dirty pixels of `picture` to what drawing every item of the
-// layer over them gives, from the last items on (see
-// stereonetlastplanes.cpp).
+// layer (in its plain form) over them gives, from the last items on (see
+// stereonetdirty.cpp), in `room`, whose table is the layer's.
 bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
                           std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins,
-                          const DrawByBands& byBands = {});
+                          DirtyRoom& room);
+// The room kept in the inputs' memory, or a new one when there is none or
+// another paint holds it; and back into the memory for the next paint.
+std::unique_ptr<DirtyRoom> takeDirtyRoom(const StereonetInputs& in);
+void giveBackDirtyRoom(const StereonetInputs& in, std::unique_ptr<DirtyRoom> room);
+
+// stereonetlastplanes.cpp
+// How many of the last items the first try from the last draws on an
+// image of this size: enough that each pixel they reach meets dozens of
+// their lines (a great circle is about as long as the canvas is wide).
+std::int64_t firstTail(int width, int height);
 // A layer of many planes on an image, drawn from the last ones; false,
 // with nothing drawn, when there are too few planes for the canvas.
 bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t rows, const LayerPlanes& layer,

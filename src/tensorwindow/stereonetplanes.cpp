@@ -3,6 +3,9 @@
 // what a screen paint keeps from one paint to the next.
 #include "tensorwindow/stereonetplanes.h"
 
+#include "tensorwindow/stereonettable.h"
+
+#include "model/hashing.h"
 #include "model/parallel.h"
 
 #include <algorithm>
@@ -93,7 +96,8 @@ struct BandBatches {
         std::vector<PlaneShapes> shapes;
         std::vector<float> reach;           // per plane: top, bottom (rows of the surface)
         std::vector<char> drawn, haloReady;
-        std::vector<StrokePixels> halos;
+        std::vector<StrokePixels> halos;         // stroked for its plane
+        std::vector<const StrokePixels*> haloOf;  // a plane's halo: its own, or one kept for its orientation
         std::atomic<std::size_t> haloBytes{0};
         std::vector<int> edges;             // its bands of device rows
         std::atomic<std::int64_t> nextChunk{0};
@@ -106,6 +110,75 @@ namespace {
 // At most this many bytes of halo pixels in a batch.
 constexpr std::size_t kHaloBytes = std::size_t(128) << 20;
 }  // namespace
+
+// The orientations found, by the bits of their strike and dip (a table of
+// open addressing filled once), each with its halo once stroked.
+struct HaloCache::Orientations {
+    struct Slot {
+        std::uint64_t strike = 0, dip = 0;
+        std::int64_t planes = 0;
+        std::atomic<StrokePixels*> halo{nullptr};
+    };
+    std::vector<Slot> table;
+    std::atomic<std::size_t> bytes{0};
+    static std::size_t hashOf(std::uint64_t strike, std::uint64_t dip) { return mix64(strike ^ mix64(dip)); }
+    Slot* find(std::uint64_t strike, std::uint64_t dip)
+    {
+        if (table.empty()) return nullptr;
+        for (std::size_t at = hashOf(strike, dip) & (table.size() - 1);; at = (at + 1) & (table.size() - 1)) {
+            Slot& s = table[at];
+            if (s.planes == 0) return nullptr;
+            if (s.strike == strike && s.dip == dip) return &s;
+        }
+    }
+};
+
+HaloCache::HaloCache(const LayerPlanes& layer, std::int64_t first, std::int64_t last, const StereonetInputs& in)
+    : found_(std::make_unique<Orientations>())
+{
+    if (layer.form == PlaneForm::Plain || !in.planes || !in.highlightPlane || last < first) return;
+    // The planes with a halo, counted by orientation.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> rows;
+    for (std::int64_t k = first; k <= last; ++k) {
+        const std::int64_t i = layer.plane(k);
+        double strike = 0, dip = 0;
+        if (in.planeSelected(i) && in.readPlaneRow(i, strike, dip) && std::isfinite(strike) && std::isfinite(dip))
+            rows.emplace_back(bitsOf(strike), bitsOf(dip));
+    }
+    std::size_t size = 64;
+    while (size < 2 * rows.size()) size *= 2;
+    found_->table = std::vector<Orientations::Slot>(size);
+    for (const auto& [strike, dip] : rows)
+        for (std::size_t at = Orientations::hashOf(strike, dip) & (size - 1);; at = (at + 1) & (size - 1)) {
+            Orientations::Slot& s = found_->table[at];
+            if (s.planes == 0) s.strike = strike, s.dip = dip;
+            if (s.strike != strike || s.dip != dip) continue;
+            ++s.planes;
+            break;
+        }
+}
+
+HaloCache::~HaloCache()
+{
+    for (Orientations::Slot& s : found_->table) delete s.halo.load(std::memory_order_relaxed);
+}
+
+const StrokePixels* HaloCache::halo(double strike, double dip, const PlaneShapes& d,
+                                    PainterSurface::StrokeMaker& maker)
+{
+    Orientations::Slot* slot = found_->find(bitsOf(strike), bitsOf(dip));
+    if (!slot || slot->planes < 2) return nullptr;
+    if (const StrokePixels* kept = slot->halo.load(std::memory_order_acquire)) return kept;
+    if (found_->bytes.load(std::memory_order_relaxed) > kKeptBytes) return nullptr;
+    auto pixels = std::make_unique<StrokePixels>();
+    double shifted[62];
+    haloChain(d, shifted);
+    if (!maker.stroke(shifted, 31, kHaloWidth, Halo, *pixels)) return nullptr;
+    found_->bytes += pixels->px.size() * sizeof(pixels->px[0]) + pixels->runs.size() * sizeof(pixels->runs[0]);
+    StrokePixels* there = nullptr;
+    if (slot->halo.compare_exchange_strong(there, pixels.get(), std::memory_order_acq_rel)) return pixels.release();
+    return there;  // kept by another thread first
+}
 
 }  // namespace StereonetPaint
 
@@ -120,6 +193,11 @@ void StereonetPaintMemory::release()
     {
         std::lock_guard<std::mutex> lock(parts_->batchesLock);
         batches = std::move(parts_->batches);
+    }
+    std::unique_ptr<DirtyRoom> room;
+    {
+        std::lock_guard<std::mutex> lock(parts_->roomLock);
+        room = std::move(parts_->room);
     }
     parts_->strokeScratch.release();
     std::lock_guard<std::mutex> lock(parts_->underLock);
@@ -190,8 +268,10 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
             b.drawn.resize(n);
             b.haloReady.resize(n);
             b.halos.resize(n);
+            b.haloOf.resize(n);
         }
     }
+    HaloCache haloCache(layer, first, last, in);
     // Each thread's ink of the batch being worked out.
     std::vector<std::vector<double>> ink(std::size_t(threads), std::vector<double>(rows + 1, 0.0));
     std::vector<double> total(rows);
@@ -219,7 +299,7 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
                                          for (std::size_t j = 0; j < static_cast<std::size_t>(b.count); ++j)
                                              if (b.drawn[j] && b.reach[2 * j + 1] >= top && b.reach[2 * j] < bottom)
                                                  drawPlane(bg, b.shapes[j], pdf, top, bottom,
-                                                           b.haloReady[j] ? &b.halos[j] : nullptr);
+                                                           b.haloReady[j] ? b.haloOf[j] : nullptr);
                                      });
             }
             if (step < batches) {
@@ -230,7 +310,9 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
                     for (std::int64_t j = a; j < end; ++j) {
                         const auto k = static_cast<std::size_t>(j);
                         PlaneShapes& d = b.shapes[k];
-                        b.drawn[k] = preparePlane(layer.plane(b.first + j), geo, in, layer.form, d);
+                        const std::int64_t i = layer.plane(b.first + j);
+                        double row[2] = {0, 0};
+                        b.drawn[k] = in.readPlaneRow(i, row[0], row[1]) && preparePlane(i, geo, in, layer.form, d, {}, row);
                         b.haloReady[k] = false;
                         // The halos' pixels a batch holds are bounded; past that
                         // the bands stroke the halos themselves. A place without
@@ -245,10 +327,15 @@ void drawPlanesInBands(PainterSurface& painter, int threads, std::size_t rows, c
                         b.reach[2 * k + 1] = std::nextafter(static_cast<float>(d.bottom), kInf);
                         if (halo) {
                             if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(painter, strokeScratch(in));
-                            double shifted[62];
-                            haloChain(d, shifted);
-                            b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
-                            b.haloBytes += h.px.capacity() * sizeof(h.px[0]) + h.runs.capacity() * sizeof(h.runs[0]);
+                            b.haloOf[k] = haloCache.halo(row[0], row[1], d, *maker);
+                            b.haloReady[k] = b.haloOf[k] != nullptr;
+                            if (!b.haloReady[k]) {
+                                double shifted[62];
+                                haloChain(d, shifted);
+                                b.haloReady[k] = maker->stroke(shifted, 31, kHaloWidth, Halo, h);
+                                b.haloOf[k] = &h;
+                                b.haloBytes += h.px.capacity() * sizeof(h.px[0]) + h.runs.capacity() * sizeof(h.runs[0]);
+                            }
                         }
                         addPlaneInk(d, b.haloReady[k], myInk);
                     }

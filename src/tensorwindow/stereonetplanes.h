@@ -206,6 +206,8 @@ struct UnderPicture {
 
 // The batches of planes drawn by bands (stereonetplanes.cpp).
 struct BandBatches;
+// The room of a redraw over dirty pixels (stereonettable.h).
+struct DirtyRoom;
 
 }  // namespace Corvale::StereonetPaint
 
@@ -219,6 +221,9 @@ struct StereonetPaintMemory::Parts {
     std::unique_ptr<StereonetPaint::BandBatches> batches;
     std::mutex underLock;
     StereonetPaint::UnderPicture under;
+    // The room of the redraws over dirty pixels.
+    std::mutex roomLock;
+    std::unique_ptr<StereonetPaint::DirtyRoom> room;
     // The clear images the halos are stroked on.
     PainterSurface::StrokeScratch strokeScratch;
 };
@@ -232,6 +237,29 @@ inline PainterSurface::StrokeScratch* strokeScratch(const StereonetInputs& in)
 {
     return in.memory ? &in.memory->parts().strokeScratch : nullptr;
 }
+
+// The halos of a layer's planes of the same orientation, stroked once: a
+// halo's pixels depend on nothing but the strike and dip its plane is drawn
+// at (through its great circle's points) and the surface. Only
+// orientations that more than one plane of the layer with a halo is drawn
+// at are kept, and at most kKeptBytes of pixels; any thread may ask.
+class HaloCache {
+public:
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+    // The orientations of items first..last of `layer` that draw a halo.
+    HaloCache(const LayerPlanes& layer, std::int64_t first, std::int64_t last, const StereonetInputs& in);
+    ~HaloCache();
+    HaloCache(const HaloCache&) = delete;
+    HaloCache& operator=(const HaloCache&) = delete;
+    // The pixels of the whole halo of d (a plane drawn at strike and dip as
+    // its row shows them) stroked by `maker`: kept, or null when they are
+    // not (the caller strokes the halo itself).
+    const StrokePixels* halo(double strike, double dip, const PlaneShapes& d, PainterSurface::StrokeMaker& maker);
+
+private:
+    struct Orientations;
+    std::unique_ptr<Orientations> found_;
+};
 
 // Items first..last of a layer on a surface drawn by bands of rows, on
 // `threads` threads, in their order (see stereonetplanes.cpp).

@@ -35,6 +35,7 @@ std::vector<std::int64_t> selectionOrder(const StereonetInputs& in)
 
 // A selected plane looked at from the last back, and what of it is drawn.
 struct KeptSelected {
+    double row[2] = {0, 0};            // its strike and dip as its row shows them
     PlaneShapes d;
     bool whole = false;                // its halo drawn whole
     std::vector<HaloPiece> pieces;     // else the pieces of it drawn
@@ -43,14 +44,26 @@ struct KeptSelected {
     bool kept = false;                 // it changes some pixel
 };
 
-// Works out the pixels of k's halo, or of its pieces. How far from a cut in
-// the chain the pixels of a part may differ from the whole chain's is the
-// stroke's reach (StrokeMaker's margin): each piece is stroked as the part
-// of the chain from a point that far before it to one that far after it,
-// clipped to the piece's rectangle.
-void strokeKeptHalo(KeptSelected& k, PainterSurface::StrokeMaker& maker)
+// Works out the pixels of k's halo, or of its pieces: from its whole
+// halo when one is kept for its orientation (inside a piece's rectangle
+// the whole halo's pixels are the piece's), else stroked. How far from a
+// cut in the chain the pixels of a part may differ from the whole chain's
+// is the stroke's reach (StrokeMaker's margin): each piece is stroked as
+// the part of the chain from a point that far before it to one that far
+// after it, clipped to the piece's rectangle.
+void strokeKeptHalo(KeptSelected& k, PainterSurface::StrokeMaker& maker, HaloCache& cache)
 {
     constexpr double kCutReach = 3 * kHaloWidth + 3;
+    if (const StrokePixels* whole = cache.halo(k.row[0], k.row[1], k.d, maker)) {
+        k.ready = true;
+        if (k.whole) {
+            k.pixels.assign(1, *whole);
+            return;
+        }
+        k.pixels.resize(k.pieces.size());
+        for (std::size_t n = 0; n < k.pieces.size(); ++n) strokePixelsWithin(*whole, k.pieces[n].rect, k.pixels[n]);
+        return;
+    }
     double c[62];
     haloChain(k.d, c);
     if (k.whole) {
@@ -81,7 +94,8 @@ bool lookAtSelected(std::int64_t i, const StereonetGeometry& geo, const Stereone
                     const CoveredPixels& hidden, KeptSelected& k)
 {
     PlaneShapes& d = k.d;
-    if (!preparePlane(i, geo, in, PlaneForm::Selected, d)) return false;
+    if (!in.readPlaneRow(i, k.row[0], k.row[1]) || !preparePlane(i, geo, in, PlaneForm::Selected, d, {}, k.row))
+        return false;
     const int width = hidden.width(), height = hidden.height();
     bool seen = false;
     auto look = [&](int y, int x0, int x1) { seen = seen || !hidden.covered(y, x0, x1); };
@@ -150,9 +164,14 @@ void drawKeptSelected(PainterSurface& g, const std::vector<KeptSelected>& kept)
 // near where it is cut), at a fraction of the cost of the whole chain.
 // The halos' pieces are worked out a batch of planes at a time over the
 // cores (a piece found hidden by the halos of its own batch after it is
-// drawn all the same: it changes nothing). The planes kept are then drawn
-// in their order. False, with nothing drawn, when the image cannot be
-// drawn so.
+// drawn all the same: it changes nothing); a halo of an orientation that
+// several selected planes are drawn at is stroked once (HaloCache). Where
+// the halos after a batch hid less than a tenth of its halos' segments
+// (planes piled along the same great circles leave the faint edges of
+// their halos uncovered everywhere), looking at the planes before it
+// would cost more than it saves: they are drawn one after another as
+// drawLayer draws them. The planes kept are then drawn in their order.
+// False, with nothing drawn, when the image cannot be drawn so.
 bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, const StereonetInputs& in,
                               const std::vector<std::int64_t>& chosen)
 {
@@ -162,6 +181,9 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
     std::vector<KeptSelected> kept;  // from the last back
     const int threads = std::min(coreCount(), 16);
     constexpr std::size_t kBatch = 256;
+    HaloCache cache({PlaneForm::Selected, static_cast<std::int64_t>(chosen.size()), &chosen}, 1,
+                    static_cast<std::int64_t>(chosen.size()), in);
+    std::size_t plain = 0;  // the planes before these are drawn one after another
     // A batch from the last back, its planes handed out one at a time over
     // a team: each plane looked at against the halos after the batch, its
     // halo's pieces still needed worked out; then, on one thread, the
@@ -185,20 +207,33 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
                 KeptSelected& k = batch[n];
                 if (!lookAtSelected(chosen[begin + n], geo, in, hidden, k)) continue;
                 if (!maker) maker = std::make_unique<PainterSurface::StrokeMaker>(g, strokeScratch(in));
-                strokeKeptHalo(k, *maker);
+                strokeKeptHalo(k, *maker, cache);
             }
             barrier.arrive([&] {
+                // The segments of the batch's halos, and those drawn.
+                int segments = 0, open = 0;
                 for (std::size_t n = batch.size(); n-- > 0;) {
                     KeptSelected& k = batch[n];
+                    if (k.d.circle) segments += 30;
                     if (!k.kept) continue;
+                    open += k.whole ? 30 : 0;
+                    for (const HaloPiece& piece : k.pieces) open += piece.last - piece.first + 1;
                     for (const StrokePixels& h : k.pixels) hidden.add(h);
                     kept.push_back(std::move(k));
                 }
                 end = begin;
+                if (end > 0 && 10 * (segments - open) < segments) {
+                    plain = end;
+                    end = 0;
+                }
                 if (end > 0) take();
             });
         }
     });
+    if (plain > 0) {
+        const std::vector<std::int64_t> before(chosen.begin(), chosen.begin() + std::ptrdiff_t(plain));
+        drawLayer(g, geo, in, {PlaneForm::Selected, static_cast<std::int64_t>(plain), &before}, false);
+    }
     drawKeptSelected(g, kept);
     return true;
 }

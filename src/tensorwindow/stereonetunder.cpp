@@ -4,6 +4,7 @@
 // only the pixels the changed planes may colour.
 #include "tensorwindow/stereonetbins.h"
 #include "tensorwindow/stereonetpaint.h"
+#include "tensorwindow/stereonettable.h"
 
 #include "model/hashing.h"
 
@@ -172,8 +173,12 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         bins.leaveUnreached(dirty);
         dirty.finish();
     }
-    if (!drawDirtyFromTheLast(scratch, low, high, dirty, planes, last + 1, geo, in, binned ? &bins : nullptr))
-        return false;
+    std::unique_ptr<DirtyRoom> room = takeDirtyRoom(in);
+    room->table.build(planes, geo, in);
+    const bool drawn =
+        drawDirtyFromTheLast(scratch, low, high, dirty, planes, last + 1, geo, in, binned ? &bins : nullptr, *room);
+    giveBackDirtyRoom(in, std::move(room));
+    if (!drawn) return false;
     // The selection and the axes over them.
     {
         QPainter painter(&scratch);
