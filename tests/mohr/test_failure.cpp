@@ -100,7 +100,7 @@ private slots:
         const double nan = std::nan("");
         const QString none;
         const QString beyond = beyondEnvelopeMessage();
-        const QString infinite = noFiniteCriticalStressMessage();
+        const QString infinite = steepFrictionMessage(QStringLiteral("90"));
 
         // K = 3 and S = 20√3 ≈ 34.641 at φ = 30°.
         const double S = 20 * std::sqrt(3.0);
