@@ -259,13 +259,8 @@ private slots:
             const double closed[] = {exact.sigma1(40), exact.sigma3(75), exact.fluidPressure(75, 40)};
             QVERIFY(std::fabs(closed[key == Qt::Key_1 ? 0 : key == Qt::Key_3 ? 1 : 2] - value) < 1e-12);
         }
-        typeOverAndTab(w->TextField1, QStringLiteral("75"));
-        typeOverAndTab(w->TextField2, QStringLiteral("55"));
-        typeOverAndTab(w->TextField3, QStringLiteral("40"));
-        typeOverAndTab(w->TextField4, QStringLiteral("10"));
+        typeStressesAndFriction(asAngle, friction);
         QCOMPARE(w->TextField5->text(), QStringLiteral("-5"));
-        if (!asAngle) userChooses(w->PopupMenu1, 1);
-        typeOverAndTab(w->TextField6, friction);
         auto& fake = static_cast<FakePrompter&>(prompter());
         QCOMPARE(fake.messages, QStringList());
 
@@ -314,12 +309,7 @@ private slots:
         QFETCH(bool, asAngle);
         QFETCH(QString, friction);
         QFETCH(QString, message);
-        typeOverAndTab(w->TextField1, QStringLiteral("75"));
-        typeOverAndTab(w->TextField2, QStringLiteral("55"));
-        typeOverAndTab(w->TextField3, QStringLiteral("40"));
-        typeOverAndTab(w->TextField4, QStringLiteral("10"));
-        if (!asAngle) userChooses(w->PopupMenu1, 1);
-        typeOverAndTab(w->TextField6, friction);
+        typeStressesAndFriction(asAngle, friction);
         auto& fake = static_cast<FakePrompter&>(prompter());
         QCOMPARE(fake.messages, QStringList());
         clickAt(w->Canvas1, QPoint(5, 5));
@@ -357,6 +347,18 @@ private slots:
     }
 
 private:
+    // σ 75 / 55 / 40 and cohesion 10 typed key by key, then the internal
+    // friction as an angle or (the unit switched first) a coefficient.
+    void typeStressesAndFriction(bool asAngle, const QString& friction)
+    {
+        typeOverAndTab(w->TextField1, QStringLiteral("75"));
+        typeOverAndTab(w->TextField2, QStringLiteral("55"));
+        typeOverAndTab(w->TextField3, QStringLiteral("40"));
+        typeOverAndTab(w->TextField4, QStringLiteral("10"));
+        if (!asAngle) userChooses(w->PopupMenu1, 1);
+        typeOverAndTab(w->TextField6, friction);
+    }
+
     Window1* w = nullptr;
 };
 

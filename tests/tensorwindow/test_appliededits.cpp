@@ -88,11 +88,7 @@ QLineEdit* typeIntoCell(QTableView* table, int row, int column, const QString& t
 class TestAppliedEdits : public QObject, ChainFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        QLocale::setDefault(QLocale::c());
-        QVERIFY(startChain());
-    }
+    void init() { QVERIFY(startChain()); }
     void cleanup() { endChain(); }
 
     void returnAndCommandsApplyATypedAngle_data();
