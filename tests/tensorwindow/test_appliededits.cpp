@@ -113,7 +113,7 @@ void TestAppliedEdits::returnAndCommandsApplyATypedAngle_data()
 {
     QTest::addColumn<QString>("how");
     for (const char* how : {"Return", "Ctrl+S", "Ctrl+T", "Ctrl+Shift+A", "selector", "Calculate in the tensor window",
-                            "a row of the plane table"})
+                            "the tensor window's coordinate system", "a row of the plane table"})
         QTest::newRow(how) << QString::fromLatin1(how);
 }
 
@@ -125,7 +125,10 @@ void TestAppliedEdits::returnAndCommandsApplyATypedAngle()
     QFETCH(QString, how);
     QVERIFY(open(file(QStringLiteral("two.txt"), twoPlanes())));
     TensorWindow* t = nullptr;
-    if (how == QLatin1String("Calculate in the tensor window") || how == QLatin1String("a row of the plane table")) {
+    const bool inTensorWindow = how == QLatin1String("Calculate in the tensor window") ||
+                                how == QLatin1String("the tensor window's coordinate system") ||
+                                how == QLatin1String("a row of the plane table");
+    if (inTensorWindow) {
         QVERIFY(t = ctrlT());
         mainInFront();
     }
@@ -163,23 +166,38 @@ void TestAppliedEdits::returnAndCommandsApplyATypedAngle()
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(w->PopupMenu3->currentIndex(), 1);
         reactivateAfterPopup(w);
-    } else if (how == QLatin1String("Calculate in the tensor window")) {
-        t->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(t));
-        setFrontmostWindow(t);
-        calculate(t);
     } else {
+        // Over to the tensor window with a click, the edit left in the main
+        // window's field.
         t->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(t));
         setFrontmostWindow(t);
-        clickTableRow(t->Listbox2, 0);
-        QTRY_COMPARE(w->PopupMenu3->currentIndex(), 1);
+        if (how == QLatin1String("Calculate in the tensor window")) {
+            calculate(t);
+        } else if (how == QLatin1String("the tensor window's coordinate system")) {
+            // East, north, up and back: the same axes, the planes kept
+            // where they are.
+            clickRadio(t->RadioButton2);
+            QVERIFY(!t->NED);
+            clickRadio(t->RadioButton1);
+            QVERIFY(t->NED);
+        } else {
+            clickTableRow(t->Listbox2, 0);
+            QTRY_COMPARE(w->PopupMenu3->currentIndex(), 1);
+        }
     }
     settle();
     QCOMPARE(fake().messages, QStringList());
-    QVERIFY(exactly(plane[2].sig1Angle, 30) && exactly(plane[2].sig2Angle, 90) && exactly(plane[2].sig3Angle, 60));
+    // Through the other system and back the angles are taken anew from the
+    // planes' geography: to rounding.
+    const double tolerance = how == QLatin1String("the tensor window's coordinate system") ? 1e-9 : 0;
     const QList<double> row = planeRow(saved(QStringLiteral("after.txt")), 2);
-    QVERIFY(exactly(row.value(11), 30) && exactly(row.value(12), 90) && exactly(row.value(13), 60));
+    const double want[3] = {30, 90, 60};
+    for (int k = 0; k < 3; ++k) {
+        const double a = k == 0 ? plane[2].sig1Angle : k == 1 ? plane[2].sig2Angle : plane[2].sig3Angle;
+        QVERIFY2(near(a, want[k], tolerance), qPrintable(QString::number(a, 'g', 17)));
+        QVERIFY2(near(row.value(11 + k), want[k], tolerance), qPrintable(QString::number(row.value(11 + k), 'g', 17)));
+    }
 }
 
 void TestAppliedEdits::editStillInACellIsApplied_data()
@@ -462,6 +480,14 @@ void TestAppliedEdits::smallTypedStressSurvivesTheTensorWindow()
     double shown = 0;
     QVERIFY(NumText::readField(t->TextField[13]->text(), shown) && exactly(shown, values[2]));
     QVERIFY(NumText::readField(t->TextField[18]->text(), shown) && exactly(shown, values[1]));
+
+    // Opened again, the tensor the window writes from the stresses and axes
+    // shows them on its diagonal as typed.
+    QVERIFY(open(dir->filePath(QStringLiteral("small.txt"))));
+    for (int k = 0; k < 3; ++k) {
+        QVERIFY(NumText::readField(t->TextField[1 + 4 * k]->text(), shown));
+        QVERIFY2(exactly(shown, values[k]), qPrintable(t->TextField[1 + 4 * k]->text()));
+    }
 }
 
 // ---------------------------------------------------------------- coordinate systems
