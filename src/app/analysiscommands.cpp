@@ -349,6 +349,9 @@ bool FileOpenAnalysis_Action()
     // not saved over unknowingly.
     const QString incomplete = AnalysisFile::incompleteMessage(contents);
     if (!incomplete.isEmpty()) prompter().message(incomplete);
+    // Stresses out of order are opened as read, and the user is told.
+    const QString order = AnalysisFile::stressOrderMessage(contents);
+    if (!order.isEmpty()) prompter().message(order);
     return true;
 }
 

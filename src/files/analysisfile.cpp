@@ -8,6 +8,7 @@
 #include "model/parallel.h"
 #include "model/principalaxes.h"
 #include "model/testknobs.h"
+#include "mohr/stressorder.h"
 #include "tensor/tensormath.h"
 
 #include <QStringList>
@@ -529,6 +530,18 @@ Corvale::AxesFrame apply(const Contents& c)
     nPlanes = static_cast<std::int64_t>(c.planes.size());
     selectedPlanes.clear();
     return frame;
+}
+
+QString stressOrderMessage(const Contents& c)
+{
+    const double s1 = c.stress[0], s2 = c.stress[3], s3 = c.stress[6];
+    const QString problem = Corvale::principalOrderProblem(s1, s2, s3, !Corvale::sigma2LeftOut(s1, s2, s3));
+    if (problem.isEmpty()) return QString();
+    return QStringLiteral(
+               "The principal stresses in this file are out of order: %1 They are kept as the file gives them, so "
+               "nothing is lost, but Failure by and the reactivation angles calculate nothing from them until "
+               "σ1 ≥ σ2 ≥ σ3: correct them in the σ fields.")
+        .arg(problem);
 }
 
 QString axesLeftOutMessage()

@@ -118,4 +118,10 @@ QString incompleteMessage(const Contents& contents);
 // nothing is computed from them.
 QString axesLeftOutMessage();
 
+// The message for a file whose principal stresses break σ1 ≥ σ2 ≥ σ3 (σ2
+// left out where it is the 0 of a two-dimensional analysis): it names the
+// order that is wrong and says the values are kept as read; empty for
+// stresses in order.
+QString stressOrderMessage(const Contents& contents);
+
 }  // namespace AnalysisFile

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QFontMetricsF;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace Corvale {
@@ -111,6 +112,9 @@ private:
     // the row's strike and dip are both there (by row; only rows the user
     // typed into; the exact values the texts read as).
     std::map<int, Held> held_;
+    // The last typed text was refused by `edited`.
+    bool lastEditRefused_ = false;
+    friend class PlaneTableView;
 };
 
 // The view of the plane table: rows of one height; Tab and Shift+Tab leave
@@ -128,6 +132,10 @@ public:
     // Selects the rows of the planes whose `selected` flag is set, and no
     // other row.
     void selectFlaggedPlanes();
+    // Applies the text being typed into a cell, as leaving the cell does,
+    // and closes its editor; false when the text was refused (its message
+    // shown). True when no cell is being edited.
+    bool commitOpenEditor();
 
 signals:
     // A mouse button went down on the rows, before the press selects any:
@@ -138,7 +146,10 @@ signals:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    // A press that may select rows first applies the edits still in fields
+    // (Corvale::applyPendingEdits).
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PlaneTableModel* rows_;
