@@ -114,23 +114,6 @@ void eachSpriteRow(const Sprite& s, double px, double py, int width, int top, in
         row(y, left, right, s.ink.data() + (y - by - s.top) * s.inkStride + (left - boxLeft));
 }
 
-// Where a circle centred at device point (cx, cy) is drawn from its
-// picture: the pixel (px, py) and the nearest of the kPhases sub-pixel
-// places along each axis (the last one is the next pixel's first).
-inline void cellOfCircle(double cx, double cy, double& px, double& py, int& phaseX, int& phaseY)
-{
-    auto nearest = [](double x) {
-        const int whole = static_cast<int>(x);
-        return whole + (x - whole >= 0.5 ? 1 : 0);
-    };
-    px = std::floor(cx);
-    py = std::floor(cy);
-    phaseX = nearest((cx - px) * kPhases);
-    phaseY = nearest((cy - py) * kPhases);
-    if (phaseX == kPhases) phaseX = 0, px += 1;
-    if (phaseY == kPhases) phaseY = 0, py += 1;
-}
-
 // Premultiplied source over destination for n pixels.
 void blendRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n);
 __attribute__((target("avx2"))) void blendRowAvx2(std::uint32_t* __restrict dst,

@@ -31,7 +31,7 @@ std::uint64_t cellOf(double x, double y, double off, double d)
     if (!(std::fabs(cx) < kFar && std::fabs(cy) < kFar)) return kNone;
     double px = 0, py = 0;
     int phaseX = 0, phaseY = 0;
-    PointPictures::cellOfCircle(cx, cy, px, py, phaseX, phaseY);
+    PointPictures::pictureCell(cx, cy, px, py, phaseX, phaseY);
     const auto column = static_cast<std::uint64_t>(static_cast<std::int64_t>(px) + (1 << 14));
     const auto row = static_cast<std::uint64_t>(static_cast<std::int64_t>(py) + (1 << 14));
     return column << 19 | row << 4 | std::uint64_t(phaseX) << 2 | std::uint64_t(phaseY);

@@ -20,7 +20,7 @@
 namespace Corvale::StereonetPaint {
 
 // Where the pictures of a dot fall, as the surface places the circles it
-// draws (PointPictures::cellOfCircle): the pixel and quarter-pixel phase,
+// draws (PointPictures::pictureCell): the pixel and quarter-pixel phase,
 // and the dot's kind. Dots with the same key (and colour) draw the same
 // pictures at the same pixels.
 namespace DotCells {
