@@ -44,6 +44,8 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
     bool at(int x, int y) const { return mark_[index(x, y)] != 0; }
+    // The marks, one byte per pixel, row by row (not 0: marked).
+    const char* marks() const { return mark_.data(); }
     // Marks the pixels of the rectangle [x0, x1] × [y0, y1], clipped to the
     // image.
     void mark(double x0, double y0, double x1, double y1)
@@ -130,14 +132,19 @@ public:
     // [top, bottom) is marked.
     bool meets(double x0, double y0, double x1, double y1, int top = 0, int bottom = 1 << 30) const
     {
+        return countIn(x0, y0, x1, y1, top, bottom) > 0;
+    }
+    // How many pixels of that rectangle are marked.
+    std::int64_t countIn(double x0, double y0, double x1, double y1, int top = 0, int bottom = 1 << 30) const
+    {
         int a, b, c, d;
-        if (!clip(x0, y0, x1, y1, a, b, c, d)) return false;
+        if (!clip(x0, y0, x1, y1, a, b, c, d)) return 0;
         b = std::max(b, top);
         d = std::min(d, bottom - 1);
-        if (b > d) return false;
+        if (b > d) return 0;
         const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         auto sum = [&](int x, int y) { return sums_[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
-        return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b) > 0;
+        return sum(c + 1, d + 1) - sum(a, d + 1) - sum(c + 1, b) + sum(a, b);
     }
 
     // Some pixel of row y (within the image) among x0..x1 (clipped to it)

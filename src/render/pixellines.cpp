@@ -256,13 +256,24 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
 
 void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom)
 {
+    thinSegmentPixels(width, height, e, out, top, bottom, nullptr);
+}
+
+void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom,
+                       const char* marks)
+{
     // The stages of segment(), each pixel's coverage handed out instead of
     // blended (a step's two pixels as blendSteps gives them).
     const PixelGrid g{nullptr, static_cast<qsizetype>(width) * 4, width, height, top, bottom};
     Frame f;
     if (!orient(g, placeEnd(e[0]), placeEnd(e[1]), placeEnd(e[2]), placeEnd(e[3]), 0, f)) return;
     const auto give = [&](int i, int j, quint32 a) {
-        if (a) out.push_back(f.steep ? ThinPixel{j, i, a} : ThinPixel{i, j, a});
+        const int x = f.steep ? j : i, y = f.steep ? i : j;
+        if (!a) return;
+        if (marks && !(x >= 0 && x < width && y >= 0 && y < height &&
+                       marks[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]))
+            return;
+        out.push_back(ThinPixel{x, y, a});
     };
     const int i0 = static_cast<int>(f.first), i1 = static_cast<int>(f.last);
     f.eachPart(i0, std::min(f.x1, f.first + 1) - std::max(f.x0, f.first), give);

@@ -57,6 +57,10 @@ struct ThinPixel {
 // pixels that drawing gives.
 void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top = 0,
                        int bottom = 1 << 30);
+// The same, only the pixels whose byte in `marks` (one per pixel of the
+// image, row by row) is not 0.
+void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom,
+                       const char* marks);
 
 // Strokes the open chain through `count` points (x, y pairs, offset by dx,
 // dy into the image's pixel coordinates) with an opaque colour (0xffRRGGBB)

@@ -212,8 +212,8 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
         }
     }
     // Read the stroke's pixels out and clear them again (into the maker's
-    // own buffers, which keep their room from stroke to stroke, then once
-    // into out).
+    // own buffers, which then change places with out's: the room of each
+    // is used again).
     read_.clear();
     uchar* const bits = image_->bits();
     const qsizetype stride = image_->bytesPerLine();
@@ -234,8 +234,8 @@ bool PainterSurface::StrokeMaker::stroke(const double* xy, std::size_t count, do
         lo = 0;
         hi = -1;
     }
-    out.runs.assign(read_.runs.begin(), read_.runs.end());
-    out.px.assign(read_.px.begin(), read_.px.end());
+    out.runs.swap(read_.runs);
+    out.px.swap(read_.px);
     return true;
 }
 

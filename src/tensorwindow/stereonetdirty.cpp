@@ -51,6 +51,29 @@ struct PixelStep {
 // A step of a plane's shapes, with the band of rows it lies in.
 using BandStep = std::pair<int, PixelStep>;
 
+// Room for the kept steps of one thread: blocks taken one after another
+// from large pieces, all given back at once.
+class StepArena {
+public:
+    void* take(std::size_t bytes)
+    {
+        bytes = (bytes + 15) & ~std::size_t(15);
+        if (pieces_.empty() || used_ + bytes > size_) {
+            size_ = std::max(kPiece, bytes);
+            pieces_.push_back(std::make_unique<char[]>(size_));
+            used_ = 0;
+        }
+        void* at = pieces_.back().get() + used_;
+        used_ += bytes;
+        return at;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    std::size_t used_ = 0, size_ = 0;
+};
+
 // The steps of one shape (a great circle of an orientation, a dot) kept for
 // a redraw, in one block: its runs band by band, then the steps. Made whole
 // by the thread that worked them out before any other can see it.
@@ -69,12 +92,12 @@ struct KeptSteps {
             if (r->band == band) return r;
         return nullptr;
     }
-    // A block of the steps given band by band; freed with ::operator delete.
-    static KeptSteps* make(const std::vector<BandStep>& steps)
+    // A block of the steps given band by band, in `arena`.
+    static KeptSteps* make(const std::vector<BandStep>& steps, StepArena& arena)
     {
         std::uint32_t runs = 0;
         for (std::size_t s = 0; s < steps.size(); ++s) runs += s == 0 || steps[s].first != steps[s - 1].first;
-        void* memory = ::operator new(sizeof(KeptSteps) + runs * sizeof(Run) + steps.size() * sizeof(PixelStep));
+        void* memory = arena.take(sizeof(KeptSteps) + runs * sizeof(Run) + steps.size() * sizeof(PixelStep));
         auto* k = ::new (memory) KeptSteps{runs, static_cast<std::uint32_t>(steps.size())};
         Run* run = ::new (k + 1) Run[runs];
         auto* step = ::new (run + runs) PixelStep[steps.size()];
@@ -136,12 +159,10 @@ public:
     static constexpr std::int64_t kMostSteps = std::int64_t(1) << 22;
     // Over `room` (none worked out), for `circles` great circles and `dots`
     // dots.
-    ShapeSteps(std::vector<const KeptSteps*>& room, std::vector<std::uint64_t>& bands, std::size_t circles,
-               std::size_t dots)
-        : shapes_(room), bands_(bands), circles_(circles)
+    ShapeSteps(std::vector<const KeptSteps*>& room, std::size_t circles, std::size_t dots)
+        : shapes_(room), circles_(circles)
     {
         shapes_.assign(circles + dots, nullptr);
-        bands_.assign(circles + dots, ~std::uint64_t(0));
     }
     ~ShapeSteps() { clear(); }
     ShapeSteps(const ShapeSteps&) = delete;
@@ -159,48 +180,34 @@ public:
     // Shape n (the circle of orientation n, or dot n − circles): its kept
     // steps, none(), skipped(), or null when not worked out.
     const KeptSteps* at(std::size_t n) const { return shapes_[n]; }
-    // Whether shape n may have steps in band k (looked up at once for
-    // every plane in every band: one word per shape, side by side).
-    bool inBand(std::size_t n, int k) const { return bands_[n] >> k & 1; }
     std::size_t circles() const { return circles_; }
     std::size_t size() const { return shapes_.size(); }
-    // Keeps shape n's steps (given band by band), when there is room and
-    // `keep`; what at(n) gives from then on.
-    const KeptSteps* keep(std::size_t n, const std::vector<BandStep>& steps, bool keep)
+    // Keeps shape n's steps (given band by band, in `arena`, which must
+    // last as long as they are read), when there is room; what at(n) gives
+    // from then on.
+    const KeptSteps* keep(std::size_t n, const std::vector<BandStep>& steps, StepArena& arena)
     {
         const KeptSteps* k = steps.empty() ? none() : skipped();
         const auto count = static_cast<std::int64_t>(steps.size());
-        if (count > 0 && keep && kept_.fetch_add(count, std::memory_order_relaxed) + count <= kMostSteps)
-            k = KeptSteps::make(steps);
+        if (count > 0 && kept_.fetch_add(count, std::memory_order_relaxed) + count <= kMostSteps)
+            k = KeptSteps::make(steps, arena);
         mark(n, k);
         return k;
     }
     // Sets shape n to k (none() or skipped() too).
-    void mark(std::size_t n, const KeptSteps* k)
-    {
-        shapes_[n] = k;
-        std::uint64_t bands = k == skipped() ? ~std::uint64_t(0) : 0;
-        if (k != none() && k != skipped())
-            for (const KeptSteps::Run* r = k->runs(); r != k->runs() + k->runCount; ++r)
-                bands |= std::uint64_t(1) << r->band;
-        bands_[n] = bands;
-    }
+    void mark(std::size_t n, const KeptSteps* k) { shapes_[n] = k; }
     // Takes the shapes of `other` (same size) in place of its own, which go.
     void take(ShapeSteps& other)
     {
         clear();
         shapes_.swap(other.shapes_);
-        bands_.swap(other.bands_);
         kept_ = other.kept_.load();
         other.kept_ = 0;
     }
-    // Lets go of every shape.
+    // Lets go of every shape (their steps stay in their arenas).
     void clear()
     {
-        for (const KeptSteps*& k : shapes_) {
-            if (k && k != none() && k != skipped()) ::operator delete(const_cast<KeptSteps*>(k));
-            k = nullptr;
-        }
+        std::fill(shapes_.begin(), shapes_.end(), nullptr);
         kept_ = 0;
     }
 
@@ -208,7 +215,6 @@ private:
     // Each written by one thread while no other reads it (the survey
     // hands each shape to one thread), read by all after.
     std::vector<const KeptSteps*>& shapes_;
-    std::vector<std::uint64_t>& bands_;
     std::size_t circles_;
     std::atomic<std::int64_t> kept_{0};
 };
@@ -238,29 +244,33 @@ public:
         }
         room.dotsTakenCount = 0;
     }
-    // The slot of `key` (not 0), taken for `item` when new, with one more
-    // use; kFull when the slots near it are taken.
+    // The slot of `key` (not 0), taken for `item` when new; kFull when the
+    // slots near it are taken. (A slot is read before it is taken: most
+    // dots met are met again, and their slots stay shared.)
     std::uint32_t slotOf(std::uint64_t key, std::int64_t item)
     {
         std::size_t h = static_cast<std::size_t>(mix64(key)) & (kSlots - 1);
         for (std::size_t n = 0; n < kProbes; ++n, h = (h + 1) & (kSlots - 1)) {
-            std::uint64_t there = 0;
-            if (room_.dotKeys[h].compare_exchange_strong(there, key, std::memory_order_relaxed)) {
+            std::uint64_t there = room_.dotKeys[h].load(std::memory_order_relaxed);
+            if (there == 0 && room_.dotKeys[h].compare_exchange_strong(there, key, std::memory_order_relaxed)) {
                 room_.dotItems[h] = item;
                 room_.dotsTaken[room_.dotsTakenCount.fetch_add(1, std::memory_order_relaxed)] =
                     static_cast<std::uint32_t>(h);
-            } else if (there != key) {
-                continue;
+                return static_cast<std::uint32_t>(h);
             }
-            room_.dotUses[h].fetch_add(1, std::memory_order_relaxed);
-            return static_cast<std::uint32_t>(h);
+            if (there == key) return static_cast<std::uint32_t>(h);
         }
         return kFull;
     }
+    // n more items draw the dot of slot h.
+    void addUses(std::uint32_t h, std::int64_t n) { room_.dotUses[h].fetch_add(n, std::memory_order_relaxed); }
     // Read once every slot is taken.
     std::uint64_t key(std::size_t h) const { return room_.dotKeys[h].load(std::memory_order_relaxed); }
     std::int64_t item(std::size_t h) const { return room_.dotItems[h]; }
     std::int64_t uses(std::size_t h) const { return room_.dotUses[h].load(std::memory_order_relaxed); }
+    // The slots taken.
+    std::size_t taken() const { return std::min(kSlots, room_.dotsTakenCount.load()); }
+    std::uint32_t takenSlot(std::size_t n) const { return room_.dotsTaken[n]; }
 
 private:
     DirtyRoom& room_;
@@ -282,6 +292,27 @@ void blendSteps(const PixelGrid& pixels, const PixelStep* step, const PixelStep*
     }
 }
 
+// What one plane blends in a band of rows: the steps of one of its shapes
+// there, kept or among the band's own, in its colour (a great circle's)
+// or as pictures' pixels (a dot's).
+struct PatchItem {
+    const PixelStep* kept;  // its steps, when kept
+    std::uint32_t first, count;  // else its steps among the band's
+    Color colour;
+    bool circle;
+};
+
+// What a chunk of planes draws in a band: its items, and their steps.
+struct PatchList {
+    std::vector<PatchItem> items;
+    std::vector<PixelStep> steps;
+    void clear()
+    {
+        items.clear();
+        steps.clear();
+    }
+};
+
 // A redraw of items of a layer in its plain form over the dirty pixels
 // only, in named stages: the pictures opened, the dirty rows split into
 // bands; then, as often as asked, a survey of every distinct shape the
@@ -294,7 +325,7 @@ public:
     DirtyRedraw(const StereonetGeometry& geo, const StereonetInputs& in, const DirtyPixels& dirty,
                 const LayerPlanes& layer, DirtyRoom& room, const PlaneBins* bins)
         : geo_(geo), in_(in), dirty_(dirty), layer_(layer), room_(room), table_(room.table), bins_(bins),
-          shapes_(room.shapes, room.bands, room.table.orientations().size(), DotSlots::kSlots)
+          shapes_(room.shapes, room.table.orientations().size(), DotSlots::kSlots)
     {
     }
     // The pixels of each picture, and a painter on each (for where the
@@ -309,7 +340,8 @@ public:
     // them (ShapeSteps), sums up what they blend into
     // each pixel (BlendBounds) and counts the steps of all items together.
     // False when a dot could not be taken as a picture.
-    bool survey(std::int64_t& steps);
+    bool survey(std::int64_t first, std::int64_t last, std::int64_t ownFirst, std::int64_t& steps,
+                std::int64_t& ownSteps);
     // Writes into `low` and `high`, at each dirty pixel, the least and the
     // most that pixel can hold after any of the items, over `under` (the
     // survey's bounds).
@@ -331,8 +363,12 @@ private:
         int band = -1;                        // steps in this band alone; −1: in every band
         std::vector<ThinPixel> pixels;
         std::vector<BandStep> steps, sorted;  // a shape's steps, as they are found and band by band
-        std::vector<PixelStep> flat;          // a shape's steps in one band, worked out there
-        std::int64_t counted = 0;             // the steps of the items surveyed
+        std::int64_t counted = 0, ownCounted = 0;  // the steps of the items surveyed, of own great circles
+        std::vector<std::size_t> found;       // the shapes met first here
+        StepArena arena;                      // the steps of the shapes it keeps
+        // The uses of the dots' slots met, counted here before they are
+        // added to the slots' (a slot and its count per place).
+        std::vector<std::pair<std::uint32_t, std::int64_t>> uses;
         std::unique_ptr<QImage> view;
         std::unique_ptr<QPainter> painter;
         std::unique_ptr<PainterSurface> dots;
@@ -345,8 +381,12 @@ private:
     // dot of slot n − circles) in w.band (all bands: −1) into w.sorted,
     // band by band.
     void workOut(std::size_t n, Worker& w) const;
-    // The same of the dot of `kind` that item k draws (in `colour`).
+    // The same of the dot of `kind` that item k draws (in `colour`), of a
+    // great circle of this strike and dip, and of item k's own great
+    // circle.
     void workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const;
+    void workOutCircle(double strike, double dip, Worker& w) const;
+    void workOutOwnCircle(std::int64_t k, Worker& w) const;
     // Which dot of item k's `kind` (its key) may reach a dirty pixel: its
     // slot, kFar, or kSpot (worked out wherever it is drawn).
     static constexpr std::uint32_t kFar = ~std::uint32_t(0), kSpot = kFar - 1;
@@ -362,12 +402,28 @@ private:
                         Out&& out) const;
     // A dot at (x, y) may colour a dirty pixel.
     bool dotMayReach(double x, double y) const;
+    // The shapes the items surveyed draw: every great circle met, every dot
+    // in a slot.
+    std::vector<std::size_t> inPlay() const;
     // Runs work(thread, worker) on a team of one thread per band, each with
     // its worker (the dots' surface made on first use).
     void onTeam(const std::function<void(int, Worker&)>& work);
-    // Blends what item k draws in band `band` into the first `pictures`
-    // pictures.
-    void drawItem(std::int64_t k, int band, std::size_t pictures, Worker& w);
+    // A batch of planes: what each chunk of kChunk planes draws over dirty
+    // pixels, listed per band.
+    static constexpr std::int64_t kChunk = 256;
+    struct Batch {
+        std::int64_t first = 0, count = 0;
+        std::vector<PatchList> lists;  // chunk c, band b at c · bands + b
+        std::atomic<std::int64_t> nextChunk{0};
+        std::atomic<int> nextBand{0};
+        std::int64_t chunks() const { return (count + kChunk - 1) / kChunk; }
+    };
+    // Works out what items k0..k1 draw over the dirty pixels into `list`
+    // (band b's at list[b]).
+    void gather(std::int64_t k0, std::int64_t k1, Worker& w, PatchList* list);
+    // Blends band k of batch b into the first `pictures` pictures: its
+    // lists, chunk after chunk.
+    void drawBand(const Batch& b, int k, std::size_t pictures) const;
 
     const StereonetGeometry& geo_;
     const StereonetInputs& in_;
@@ -382,6 +438,8 @@ private:
     std::vector<std::uint8_t> bandOfRow_;
     ShapeSteps shapes_;
     std::unique_ptr<DotSlots> slots_;  // once surveyed
+    std::size_t slotsSurveyed_ = 0;    // the slots taken by the surveys so far
+    std::vector<std::atomic<std::uint8_t>> circlesMet_;  // per orientation: met by a survey
     // Per item, by kind: its dot's slot, kFar or kSpot (room_.dotIds).
     std::vector<std::array<std::uint32_t, 3>>& dotIds_ = room_.dotIds;
     std::unique_ptr<DirtyRowBands> rows_;
@@ -462,22 +520,28 @@ void DirtyRedraw::gatherSegments(const double* pts, std::uint32_t segments, int 
         // Each point of the segment lies within the clear surroundings of
         // one of its ends.
         if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
-        if (!dirty_.meets(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
-                          std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach, bandTop,
-                          bandBottom))
-            continue;
-        // The rows where it may colour a dirty pixel.
-        int top = height, bottom = -1;
-        rows_->dirtyRows(e, [&](int b, int from, int to) {
-            if (band < 0 || b == band) top = std::min(top, from), bottom = std::max(bottom, to);
-        });
-        if (top > bottom) continue;
+        const double length = std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]));
+        const std::int64_t near =
+            dirty_.countIn(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
+                           std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach, bandTop,
+                           bandBottom);
+        if (near == 0) continue;
+        // The rows where it may colour a dirty pixel; where dirty pixels
+        // crowd round the segment, all of its rows in the band (finding
+        // them costs as much as working out its pixels).
+        int top = bandTop, bottom = bandBottom - 1;
+        if (near < length) {
+            top = height, bottom = -1;
+            rows_->dirtyRows(e, [&](int b, int from, int to) {
+                if (band < 0 || b == band) top = std::min(top, from), bottom = std::max(bottom, to);
+            });
+            if (top > bottom) continue;
+        }
         pixels.clear();
-        thinSegmentPixels(width, height, e, pixels, top, bottom + 1);
+        thinSegmentPixels(width, height, e, pixels, top, bottom + 1, dirty_.marks());
         for (const ThinPixel& p : pixels)
-            if (dirty_.at(p.x, p.y))
-                out(bandOfRow_[static_cast<std::size_t>(p.y)],
-                    PixelStep{static_cast<std::uint32_t>(p.y) * pitch_ + static_cast<std::uint32_t>(p.x), p.a << 24});
+            out(bandOfRow_[static_cast<std::size_t>(p.y)],
+                PixelStep{static_cast<std::uint32_t>(p.y) * pitch_ + static_cast<std::uint32_t>(p.x), p.a << 24});
     }
 }
 
@@ -519,30 +583,40 @@ void byBand(const std::vector<BandStep>& found, std::vector<BandStep>& sorted, i
 
 void DirtyRedraw::workOut(std::size_t n, Worker& w) const
 {
-    w.steps.clear();
-    w.sorted.clear();
     if (n < shapes_.circles()) {
-        // Of the great circle, none where no circle can reach a dirty
-        // pixel, only the segments its bin reaches them with, and those with
-        // a point far enough out (segmentsOutside).
         const LayerTable::Orientation& o = table_.orientations()[n];
-        if (!in_.planes || !circlesReach_) return;
-        std::uint32_t segments = kAllSegments;
-        if (bins_) segments = bins_->circleReach(o.strike, o.dip);
-        if (segments) segments &= segmentsOutside(o.dip, lineInside2_ / (geo_.radius * geo_.radius));
-        if (!segments) return;
-        double pts[62];
-        greatCirclePoints(o.strike, o.dip, geo_, pts, segments | segments << 1);
-        gatherSegments(pts, segments, w.band, w.pixels,
-                       [&](int band, const PixelStep& step) { w.steps.emplace_back(band, step); });
-    } else {
-        const std::size_t h = n - shapes_.circles();
-        const std::uint64_t key = slots_->key(h);
-        const auto kind = static_cast<DotCells::Kind>(((key >> 34) & 3) - 1);
-        workOutDot(kind, slots_->item(h), static_cast<Color>(key >> 36), w);
+        workOutCircle(o.strike, o.dip, w);
         return;
     }
+    const std::size_t h = n - shapes_.circles();
+    const std::uint64_t key = slots_->key(h);
+    const auto kind = static_cast<DotCells::Kind>(((key >> 34) & 3) - 1);
+    workOutDot(kind, slots_->item(h), static_cast<Color>(key >> 36), w);
+}
+
+void DirtyRedraw::workOutCircle(double strike, double dip, Worker& w) const
+{
+    w.steps.clear();
+    w.sorted.clear();
+    if (!in_.planes || !circlesReach_) return;
+    // Of the great circle, none where no circle can reach a dirty pixel,
+    // only the segments its bin reaches them with, and those with a point
+    // far enough out (segmentsOutside).
+    std::uint32_t segments = kAllSegments;
+    if (bins_) segments = bins_->circleReach(strike, dip);
+    if (segments) segments &= segmentsOutside(dip, lineInside2_ / (geo_.radius * geo_.radius));
+    if (!segments) return;
+    double pts[62];
+    greatCirclePoints(strike, dip, geo_, pts, segments | segments << 1);
+    gatherSegments(pts, segments, w.band, w.pixels,
+                   [&](int band, const PixelStep& step) { w.steps.emplace_back(band, step); });
     byBand(w.steps, w.sorted, bands_);
+}
+
+void DirtyRedraw::workOutOwnCircle(std::int64_t k, Worker& w) const
+{
+    const double* row = table_.row(k);
+    workOutCircle(row[0], row[1], w);
 }
 
 void DirtyRedraw::workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const
@@ -551,8 +625,8 @@ void DirtyRedraw::workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, 
     w.sorted.clear();
     double x = 0, y = 0;
     if (kind == DotCells::Pole) {
-        const LayerTable::Orientation& o = table_.orientations()[table_.item(k).orientation];
-        if (!projectPole(o.strike, o.dip, geo_, x, y)) return;
+        double strike = 0, dip = 0;
+        if (!in_.readPlaneRow(layer_.plane(k), strike, dip) || !projectPole(strike, dip, geo_, x, y)) return;
     } else {
         StereonetPlane p;
         in_.readPlaneRecord(layer_.plane(k), p);
@@ -580,8 +654,8 @@ std::uint64_t DirtyRedraw::dotKey(DotCells::Kind kind, const LayerTable::Item& i
         cells = it.shear;
     else if (kind == DotCells::Traction)
         cells = it.traction;
-    else if (it.orientation != LayerTable::kNone)
-        cells = table_.orientations()[it.orientation].pole;
+    else
+        cells = it.pole;
     // The cells' pixel lies within a pixel of the one under the dot's
     // point, across and down.
     int x = 0, y = 0;
@@ -615,69 +689,118 @@ void DirtyRedraw::onTeam(const std::function<void(int, Worker&)>& work)
     });
 }
 
-bool DirtyRedraw::survey(std::int64_t& steps)
+bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t ownFirst, std::int64_t& steps,
+                         std::int64_t& ownSteps)
 {
-    const std::size_t pixels = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(dirty_.height());
-    room_.bounds.reset(pixels);
-    slots_ = std::make_unique<DotSlots>(room_);
-    shapes_.clear();
     const auto& orientations = table_.orientations();
-    const std::int64_t count = table_.count();
-    dotIds_.resize(static_cast<std::size_t>(count));
-    for (Worker& w : workers_) w.counted = 0;
-    // What a worked-out shape blends, into the bounds; its steps counted
-    // for every item that draws it.
-    auto note = [&](Worker& w, std::int64_t uses, const LayerTable::Orientation* circle) {
-        w.counted += uses * static_cast<std::int64_t>(w.sorted.size());
+    if (!slots_) {
+        const std::size_t pixels = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(dirty_.height());
+        room_.bounds.reset(pixels);
+        slots_ = std::make_unique<DotSlots>(room_);
+        shapes_.clear();
+        dotIds_.assign(static_cast<std::size_t>(table_.count()), {kFar, kFar, kFar});
+        circlesMet_ = std::vector<std::atomic<std::uint8_t>>(orientations.size());
+        slotsSurveyed_ = 0;
+    }
+    for (Worker& w : workers_) {
+        w.counted = w.ownCounted = 0;
+        w.found.clear();
+    }
+    // What a worked-out shape blends, into the bounds.
+    auto note = [&](Worker& w, Color low, Color high, bool circle) {
         for (const BandStep& s : w.sorted) {
             if (circle)
-                room_.bounds.addLine(s.second.at, s.second.value >> 24, circle->low, circle->high);
+                room_.bounds.addLine(s.second.at, s.second.value >> 24, low, high);
             else
                 room_.bounds.addPicture(s.second.at, s.second.value);
         }
     };
-    // Each item's dots that may reach a dirty pixel: their slots (a dot in
-    // no slot is worked out here and wherever it is drawn).
-    constexpr std::int64_t kChunk = 4096;
-    std::atomic<std::int64_t> nextItem{0};
+    // Each item's dots that may reach a dirty pixel: their slots; a dot in
+    // no slot, and a great circle of its own, worked out here (and again
+    // wherever it is drawn).
+    constexpr std::int64_t kItems = 4096;
+    std::atomic<std::int64_t> nextItem{first};
     onTeam([&](int, Worker& w) {
         w.band = -1;
-        for (std::int64_t a; (a = nextItem.fetch_add(kChunk)) < count && !failed_;)
-            for (std::int64_t k = a + 1; k <= std::min(count, a + kChunk); ++k) {
+        for (std::int64_t a; (a = nextItem.fetch_add(kItems)) <= last && !failed_;)
+            for (std::int64_t k = a; k <= std::min(last, a + kItems - 1); ++k) {
                 const LayerTable::Item& it = table_.item(k);
-                std::array<std::uint32_t, 3>& ids = dotIds_[static_cast<std::size_t>(k - 1)];
-                ids = {kFar, kFar, kFar};
                 if (!it.drawn) continue;
+                if (it.orientation == LayerTable::kOwn) {
+                    if (k >= ownFirst) {
+                        workOutOwnCircle(k, w);
+                        w.ownCounted += static_cast<std::int64_t>(w.sorted.size());
+                        note(w, it.colour, it.colour, true);
+                    }
+                } else if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) {
+                    // Read first: most orientations are met again, and their
+                    // flags stay shared.
+                    std::atomic<std::uint8_t>& met = circlesMet_[it.orientation];
+                    if (!met.load(std::memory_order_relaxed) && !met.exchange(1, std::memory_order_relaxed))
+                        w.found.push_back(it.orientation);
+                }
+                std::array<std::uint32_t, 3>& ids = dotIds_[static_cast<std::size_t>(k - 1)];
                 for (const DotCells::Kind kind : {DotCells::Shear, DotCells::Traction, DotCells::Pole}) {
                     const std::uint64_t key = dotKey(kind, it);
-                    if (key == DotCells::kNone) continue;
                     std::uint32_t& id = ids[std::size_t(kind)];
+                    id = kFar;
+                    if (key == DotCells::kNone) continue;
                     id = key == DotCells::kOwn ? DotSlots::kFull : slots_->slotOf(key, k);
                     if (id != DotSlots::kFull) continue;
                     id = kSpot;
                     workOutDot(kind, k, it.colour, w);
-                    note(w, 1, nullptr);
+                    w.counted += static_cast<std::int64_t>(w.sorted.size());
+                    note(w, 0, 0, false);
                 }
             }
     });
-    // Every shape drawn, once: the great circles, then the dots in slots.
+    // Every shape these items draw not worked out yet, once: the great
+    // circles, then the dots in slots.
+    std::vector<std::size_t> shapes;
+    for (const Worker& w : workers_) shapes.insert(shapes.end(), w.found.begin(), w.found.end());
+    for (; slotsSurveyed_ < slots_->taken(); ++slotsSurveyed_)
+        shapes.push_back(shapes_.circles() + slots_->takenSlot(slotsSurveyed_));
     std::atomic<std::size_t> next{0};
     constexpr std::size_t kShapes = 64;  // shapes handed out at a time
     onTeam([&](int, Worker& w) {
-        for (std::size_t a; (a = next.fetch_add(kShapes)) < shapes_.size() && !failed_;) {
-            for (std::size_t n = a; n < std::min(shapes_.size(), a + kShapes); ++n) {
+        for (std::size_t a; (a = next.fetch_add(kShapes)) < shapes.size() && !failed_;) {
+            for (std::size_t m = a; m < std::min(shapes.size(), a + kShapes); ++m) {
+                const std::size_t n = shapes[m];
                 const bool circle = n < shapes_.circles();
-                const std::int64_t uses = circle ? orientations[n].uses : slots_->uses(n - shapes_.circles());
-                if (uses < 1) continue;
                 workOut(n, w);
-                shapes_.keep(n, w.sorted, true);
-                note(w, uses, circle ? &orientations[n] : nullptr);
+                shapes_.keep(n, w.sorted, w.arena);
+                note(w, circle ? orientations[n].low : 0, circle ? orientations[n].high : 0, circle);
             }
         }
     });
-    steps = 0;
-    for (const Worker& w : workers_) steps += w.counted;
+    // The steps of the items' kept shapes.
+    std::atomic<std::int64_t> nextCount{first};
+    onTeam([&](int, Worker& w) {
+        for (std::int64_t a; (a = nextCount.fetch_add(kItems)) <= last;)
+            for (std::int64_t k = a; k <= std::min(last, a + kItems - 1); ++k) {
+                const LayerTable::Item& it = table_.item(k);
+                if (!it.drawn) continue;
+                auto add = [&](std::size_t n) {
+                    const KeptSteps* kept = shapes_.at(n);
+                    if (kept) w.counted += kept->stepCount;
+                };
+                if (it.orientation < LayerTable::kOwn && in_.planes && circlesReach_) add(it.orientation);
+                for (const std::uint32_t id : dotIds_[static_cast<std::size_t>(k - 1)])
+                    if (id != kFar && id != kSpot) add(shapes_.circles() + id);
+            }
+    });
+    steps = ownSteps = 0;
+    for (const Worker& w : workers_) steps += w.counted + w.ownCounted, ownSteps += w.ownCounted;
     return !failed_;
+}
+
+std::vector<std::size_t> DirtyRedraw::inPlay() const
+{
+    std::vector<std::size_t> shapes;
+    for (std::size_t o = 0; o < circlesMet_.size(); ++o)
+        if (circlesMet_[o].load(std::memory_order_relaxed)) shapes.push_back(o);
+    for (std::size_t n = 0; n < slots_->taken(); ++n) shapes.push_back(shapes_.circles() + slots_->takenSlot(n));
+    return shapes;
 }
 
 void DirtyRedraw::writeBounds(const QImage& under, QImage& low, QImage& high) const
@@ -695,17 +818,17 @@ void DirtyRedraw::writeBounds(const QImage& under, QImage& low, QImage& high) co
 
 bool DirtyRedraw::narrow()
 {
-    std::vector<const KeptSteps*> kept(shapes_.size());
-    for (std::size_t n = 0; n < shapes_.size(); ++n) kept[n] = shapes_.at(n);
+    const std::vector<std::size_t> shapes = inPlay();
     if (!splitIntoBands()) return false;
     // Each kept shape's steps at the pixels still dirty, in the new bands.
     std::vector<std::vector<BandStep>> found(static_cast<std::size_t>(bands_)), sorted(found.size());
     std::atomic<std::size_t> next{0};
-    ShapeSteps narrowed(room_.narrowed, room_.narrowedBands, table_.orientations().size(), DotSlots::kSlots);
+    ShapeSteps narrowed(room_.narrowed, table_.orientations().size(), DotSlots::kSlots);
     onTeam([&](int t, Worker&) {
         std::vector<BandStep>& mine = found[std::size_t(t)];
-        for (std::size_t n; (n = next.fetch_add(1)) < kept.size();) {
-            const KeptSteps* k = kept[n];
+        for (std::size_t m; (m = next.fetch_add(1)) < shapes.size();) {
+            const std::size_t n = shapes[m];
+            const KeptSteps* k = shapes_.at(n);
             if (!k || k == ShapeSteps::none() || k == ShapeSteps::skipped()) {
                 if (k) narrowed.mark(n, k);
                 continue;
@@ -716,65 +839,118 @@ bool DirtyRedraw::narrow()
                 if (dirty_.at(x, y)) mine.emplace_back(bandOfRow_[static_cast<std::size_t>(y)], *s);
             }
             byBand(mine, sorted[std::size_t(t)], bands_);
-            narrowed.keep(n, sorted[std::size_t(t)], true);
+            narrowed.keep(n, sorted[std::size_t(t)], workers_[std::size_t(t)].arena);
         }
     });
     shapes_.take(narrowed);
     return true;
 }
 
-void DirtyRedraw::drawItem(std::int64_t k, int band, std::size_t pictures, Worker& w)
+void DirtyRedraw::gather(std::int64_t k0, std::int64_t k1, Worker& w, PatchList* list)
 {
-    const LayerTable::Item& it = table_.item(k);
-    if (!it.drawn) return;
-    auto blend = [&](bool circle, Color colour) {
-        for (std::size_t p = 0; p < pictures; ++p) {
-            const PixelStep* from = w.flat.data();
-            blendSteps(grids_[p], from, from + w.flat.size(), circle, colour);
-        }
-    };
-    // The steps worked out here, in this band alone.
-    auto blendSorted = [&](bool circle, Color colour) {
-        if (w.sorted.empty()) return;
-        w.flat.resize(w.sorted.size());
-        for (std::size_t s = 0; s < w.sorted.size(); ++s) w.flat[s] = w.sorted[s].second;
-        blend(circle, colour);
-    };
-    auto blendShape = [&](std::size_t n, bool circle, Color colour) {
-        if (!shapes_.inBand(n, band)) return;
-        const KeptSteps* kept = shapes_.at(n);
+    w.band = -1;
+    // A shape's steps to the bands' lists, one item per band: pointing at
+    // its kept steps, or (worked out here) copied into the lists.
+    auto add = [&](std::size_t n, bool circle, Color colour) {
+        const KeptSteps* kept = n < shapes_.size() ? shapes_.at(n) : nullptr;
         if (kept == ShapeSteps::none()) return;
-        if (!kept || kept == ShapeSteps::skipped()) {
-            workOut(n, w);
-            blendSorted(circle, colour);
+        if (kept && kept != ShapeSteps::skipped()) {
+            for (const KeptSteps::Run* r = kept->runs(); r != kept->runs() + kept->runCount; ++r)
+                list[r->band].items.push_back(PatchItem{kept->steps() + r->first, 0, r->count, colour, circle});
             return;
         }
-        const KeptSteps::Run* r = kept->runOf(band);
-        if (!r) return;
-        const PixelStep* from = kept->steps() + r->first;
-        for (std::size_t p = 0; p < pictures; ++p) blendSteps(grids_[p], from, from + r->count, circle, colour);
-    };
-    if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) blendShape(it.orientation, true, it.colour);
-    const std::array<std::uint32_t, 3>& ids = dotIds_[static_cast<std::size_t>(k - 1)];
-    for (const DotCells::Kind kind : {DotCells::Shear, DotCells::Traction, DotCells::Pole}) {
-        const std::uint32_t id = ids[std::size_t(kind)];
-        if (id == kFar) continue;
-        if (id != kSpot) {
-            blendShape(shapes_.circles() + id, false, 0);
-            continue;
+        for (auto from = w.sorted.begin(); from != w.sorted.end();) {
+            PatchList& l = list[from->first];
+            const auto first = static_cast<std::uint32_t>(l.steps.size());
+            const int band = from->first;
+            for (; from != w.sorted.end() && from->first == band; ++from) l.steps.push_back(from->second);
+            l.items.push_back(PatchItem{nullptr, first, static_cast<std::uint32_t>(l.steps.size()) - first, colour, circle});
         }
-        workOutDot(kind, k, it.colour, w);
-        blendSorted(false, 0);
+    };
+    for (std::int64_t k = k0; k <= k1 && !failed_; ++k) {
+        const LayerTable::Item& it = table_.item(k);
+        if (!it.drawn) continue;
+        if (it.orientation == LayerTable::kOwn) {
+            workOutOwnCircle(k, w);
+            add(shapes_.size(), true, it.colour);  // worked out here
+        } else if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) {
+            const KeptSteps* kept = shapes_.at(it.orientation);
+            if (!kept || kept == ShapeSteps::skipped()) workOut(it.orientation, w);
+            add(it.orientation, true, it.colour);
+        }
+        const std::array<std::uint32_t, 3>& ids = dotIds_[static_cast<std::size_t>(k - 1)];
+        for (const DotCells::Kind kind : {DotCells::Shear, DotCells::Traction, DotCells::Pole}) {
+            const std::uint32_t id = ids[std::size_t(kind)];
+            if (id == kFar) continue;
+            if (id == kSpot) {
+                workOutDot(kind, k, it.colour, w);
+                add(shapes_.size(), false, 0);  // worked out here
+                continue;
+            }
+            const std::size_t n = shapes_.circles() + id;
+            const KeptSteps* kept = shapes_.at(n);
+            if (!kept || kept == ShapeSteps::skipped()) workOut(n, w);
+            add(n, false, 0);
+        }
     }
+}
+
+void DirtyRedraw::drawBand(const Batch& b, int k, std::size_t pictures) const
+{
+    const auto chunks = static_cast<std::size_t>(b.chunks());
+    for (std::size_t n = 0; n < pictures; ++n)
+        for (std::size_t c = 0; c < chunks; ++c) {
+            const PatchList& list = b.lists[c * std::size_t(bands_) + std::size_t(k)];
+            for (const PatchItem& it : list.items) {
+                const PixelStep* from = it.kept ? it.kept : list.steps.data() + it.first;
+                blendSteps(grids_[n], from, from + it.count, it.circle, it.colour);
+            }
+        }
 }
 
 bool DirtyRedraw::draw(std::int64_t first, std::int64_t last, std::size_t pictures)
 {
-    if (first > last) return true;
+    // A batch of items at a time, worked out over a team of threads in
+    // chunks: what each item draws over dirty pixels, listed per band;
+    // meanwhile the team draws the bands of the batch before, each band its
+    // lists chunk after chunk, each in the items' order.
+    const std::int64_t count = last - first + 1;
+    if (count < 1) return true;
     pictures = std::min(pictures, grids_.size());
-    onTeam([&](int band, Worker& w) {
-        w.band = band;
-        for (std::int64_t k = first; k <= last && !failed_; ++k) drawItem(k, band, pictures, w);
+    const std::int64_t batchSize = std::min(count, std::clamp<std::int64_t>((count + 7) / 8, 8192, 65536));
+    const std::int64_t batches = (count + batchSize - 1) / batchSize;
+    const std::size_t chunks = static_cast<std::size_t>((batchSize + kChunk - 1) / kChunk);
+    Batch batch[2];
+    for (Batch& b : batch) b.lists.resize(chunks * static_cast<std::size_t>(bands_));
+    auto start = [&](std::int64_t k) {
+        Batch& b = batch[k % 2];
+        b.first = first + k * batchSize;
+        b.count = std::min(batchSize, last - b.first + 1);
+        b.nextChunk = 0;
+        b.nextBand = 0;
+    };
+    start(0);
+    StepBarrier barrier(bands_);
+    onTeam([&](int, Worker& w) {
+        for (std::int64_t step = 0; step <= batches; ++step) {
+            if (step > 0 && !failed_) {
+                Batch& b = batch[(step - 1) % 2];
+                for (int k; (k = b.nextBand.fetch_add(1)) < bands_ && !failed_;) drawBand(b, k, pictures);
+            }
+            if (step < batches && !failed_) {
+                Batch& b = batch[step % 2];
+                for (std::int64_t c; (c = b.nextChunk.fetch_add(1)) < b.chunks() && !failed_;) {
+                    PatchList* list = &b.lists[static_cast<std::size_t>(c) * static_cast<std::size_t>(bands_)];
+                    for (int k = 0; k < bands_; ++k) list[k].clear();
+                    const std::int64_t k0 = b.first + c * kChunk;
+                    gather(k0, std::min(b.first + b.count, k0 + kChunk) - 1, w, list);
+                }
+            }
+            // The batch drawn in this step is free for the next but one.
+            barrier.arrive([&] {
+                if (step + 1 < batches) start(step + 1);
+            });
+        }
     });
     return !failed_;
 }
@@ -849,11 +1025,21 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
         return redraw->open(pictures) && redraw->splitIntoBands();
     };
     std::unique_ptr<DirtyRedraw> redraw;
-    std::int64_t steps = 0;
-    if (!opened(redraw, {&low, &high}) || !redraw->survey(steps)) return false;
-    if (steps > kFewStepsPerItem * count) {
-        const std::int64_t tail =
-            from <= count ? from : std::max<std::int64_t>(1, count - firstTail(picture.width(), picture.height()) + 1);
+    // The last items, drawn whole over low and high or, when none are, the
+    // last firstTail.
+    const std::int64_t tail =
+        from <= count ? from : std::max<std::int64_t>(1, count - firstTail(picture.width(), picture.height()) + 1);
+    // Every item surveyed; of the great circles of their own (planes of
+    // every orientation), those of the last items alone, which tell about
+    // how many steps the others take.
+    std::int64_t steps = 0, ownSteps = 0;
+    if (!opened(redraw, {&low, &high}) || !redraw->survey(1, count, tail, steps, ownSteps)) return false;
+    const std::int64_t estimate = steps + ownSteps * (tail - 1) / (count - tail + 1);
+    if (estimate > kFewStepsPerItem * count) {
+        // The own great circles of the other items too, for bounds of every
+        // item; the last items over those bounds.
+        std::int64_t more = 0, moreOwn = 0;
+        if (room.table.ownCircles() && tail > 1 && !redraw->survey(1, tail - 1, 1, more, moreOwn)) return false;
         redraw->writeBounds(picture, low, high);
         if (!redraw->draw(tail, count, 2)) return false;
         const std::int64_t before = dirty.total();

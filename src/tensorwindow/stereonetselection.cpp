@@ -184,6 +184,8 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
     HaloCache cache({PlaneForm::Selected, static_cast<std::int64_t>(chosen.size()), &chosen}, 1,
                     static_cast<std::int64_t>(chosen.size()), in);
     std::size_t plain = 0;  // the planes before these are drawn one after another
+    std::int64_t segments = 0, open = 0;
+    constexpr std::size_t kLookAtLeast = 4 * kBatch;
     // A batch from the last back, its planes handed out one at a time over
     // a team: each plane looked at against the halos after the batch, its
     // halo's pieces still needed worked out; then, on one thread, the
@@ -210,8 +212,7 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
                 strokeKeptHalo(k, *maker, cache);
             }
             barrier.arrive([&] {
-                // The segments of the batch's halos, and those drawn.
-                int segments = 0, open = 0;
+                // The segments of the halos looked at, and those drawn.
                 for (std::size_t n = batch.size(); n-- > 0;) {
                     KeptSelected& k = batch[n];
                     if (k.d.circle) segments += 30;
@@ -222,7 +223,7 @@ bool drawSelectionFromTheLast(PainterSurface& g, const StereonetGeometry& geo, c
                     kept.push_back(std::move(k));
                 }
                 end = begin;
-                if (end > 0 && 10 * (segments - open) < segments) {
+                if (end > 0 && chosen.size() - end >= kLookAtLeast && 10 * (segments - open) < segments) {
                     plain = end;
                     end = 0;
                 }

@@ -134,12 +134,39 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
         std::vector<std::uint32_t> ids;  // the numbers of all
     };
     std::vector<Run> runs(static_cast<std::size_t>(threads));
+    // Planes of every orientation seldom draw one great circle twice: then
+    // none are gathered.
+    bool spread = false;
+    {
+        Distinct<Row> seen;
+        std::int64_t read = 0;
+        const std::int64_t samples = std::min(count, kSample);
+        for (std::int64_t n = 0; n < samples; ++n) {
+            double strike = 0, dip = 0;
+            const std::int64_t k = samples > 1 ? n * (count - 1) / (samples - 1) : 0;
+            if (!in.readPlaneRow(layer.plane(k + 1), strike, dip) || !std::isfinite(strike) || !std::isfinite(dip))
+                continue;
+            const Row row{bitsOf(strike), bitsOf(dip)};
+            bool added = false;
+            seen.idOf(row, hashOf(row), added);
+            ++read;
+        }
+        // Of s planes drawn from K orientations about s² / 2K meet one met
+        // before: fewer than s² / count of them, and the count is less than
+        // twice K.
+        const std::int64_t again = read - static_cast<std::int64_t>(seen.size());
+        spread = read > 64 && again * count <= read * read;
+    }
+    if (spread)
+        rows_.resize(static_cast<std::size_t>(count));
+    else
+        rows_ = {};
     runTogether(threads, [&](int t) {
         Run& run = runs[std::size_t(t)];
         const std::int64_t a = count * t / threads, b = count * (t + 1) / threads;
         for (std::int64_t k = a; k < b; ++k) {
             Item& it = items_[std::size_t(k)];
-            it = Item{kNone, 0, DotCells::kNone, DotCells::kNone, false};
+            it = Item{kNone, 0, DotCells::kNone, DotCells::kNone, DotCells::kNone, false};
             double strike = 0, dip = 0;
             const std::int64_t i = layer.plane(k + 1);
             if (!in.readPlaneRow(i, strike, dip)) continue;
@@ -153,6 +180,12 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
             if (in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, x, y))
                 it.traction = DotCells::of(DotCells::Traction, x, y);
             if (!(in.planes || in.poles) || !std::isfinite(strike) || !std::isfinite(dip)) continue;
+            if (spread) {
+                it.orientation = kOwn;
+                rows_[std::size_t(k)] = {strike, dip};
+                if (in.poles && projectPole(strike, dip, geo, x, y)) it.pole = DotCells::of(DotCells::Pole, x, y);
+                continue;
+            }
             const Row row{bitsOf(strike), bitsOf(dip)};
             bool added = false;
             it.orientation = run.rows.idOf(row, hashOf(row), added);
@@ -209,7 +242,9 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
         const std::int64_t a = count * t / threads, b = count * (t + 1) / threads;
         for (std::int64_t k = a; k < b; ++k) {
             Item& it = items_[std::size_t(k)];
-            if (it.orientation != kNone) it.orientation = run.ids[it.orientation];
+            if (it.orientation >= kOwn) continue;
+            it.orientation = run.ids[it.orientation];
+            it.pole = orientations_[it.orientation].pole;
         }
     });
 }

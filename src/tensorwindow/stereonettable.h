@@ -39,11 +39,15 @@ bool pixel(std::uint64_t key, int& x, int& y);
 class LayerTable {
 public:
     static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    // A great circle of its own: the planes spread over so many
+    // orientations that they are not gathered into the distinct ones (its
+    // strike and dip are kept with the item, row()).
+    static constexpr std::uint32_t kOwn = kNone - 1;
     struct Item {
-        std::uint32_t orientation;     // of its great circle and pole, or kNone
+        std::uint32_t orientation;           // of its great circle: among orientations(), kOwn or kNone
         Color colour;
-        std::uint64_t shear, traction;  // DotCells
-        bool drawn;                     // false: the plane draws nothing
+        std::uint64_t shear, traction, pole;  // DotCells
+        bool drawn;                           // false: the plane draws nothing
     };
     struct Orientation {
         double strike, dip;   // as the plane's row shows them
@@ -51,14 +55,24 @@ public:
         std::int32_t uses;    // how many items draw it
         Color low, high;      // channel by channel, the least and the most of their colours
     };
+    // A sample of this many planes spread over the layer tells whether its
+    // orientations repeat: when so few of those read meet an orientation
+    // met before that the planes come to fewer than two per orientation,
+    // each plane's great circle is one of its own (kOwn).
+    static constexpr std::int64_t kSample = 4096;
     // Reads items 1..count of a layer in its plain form, over the cores.
     void build(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in);
     std::int64_t count() const { return static_cast<std::int64_t>(items_.size()); }
     // Item k (1..count).
     const Item& item(std::int64_t k) const { return items_[static_cast<std::size_t>(k - 1)]; }
     const std::vector<Orientation>& orientations() const { return orientations_; }
+    // Whether the items draw great circles of their own (kOwn), and the
+    // strike and dip of item k's as its row shows them.
+    bool ownCircles() const { return !rows_.empty(); }
+    const double* row(std::int64_t k) const { return rows_[static_cast<std::size_t>(k - 1)].data(); }
 
 private:
+    std::vector<std::array<double, 2>, DefaultInitAllocator<std::array<double, 2>>> rows_;  // when own
     // Left unwritten until read: every item is written as it is read.
     std::vector<Item, DefaultInitAllocator<Item>> items_;
     std::vector<Orientation> orientations_;
@@ -83,10 +97,9 @@ struct DirtyRoom {
     std::atomic<std::size_t> dotsTakenCount{0};
     // Per item, by kind, its dot's slot or what else is done with it.
     std::vector<std::array<std::uint32_t, 3>> dotIds;
-    // Per shape (great circles, then dots by slot), its steps and the bands
-    // it has steps in (a bit per band); the second while they are narrowed.
+    // Per shape (great circles, then dots by slot), its steps; the second
+    // while they are narrowed.
     std::vector<const KeptSteps*> shapes, narrowed;
-    std::vector<std::uint64_t> bands, narrowedBands;
     BlendBounds bounds;
 };
 

@@ -553,10 +553,13 @@ private slots:
     // The ways many planes and many selected planes are drawn from the last
     // ones apply to an image the painter writes as it is; through a painter
     // moved by whole pixels every plane is drawn one after another (by
-    // bands), and the picture is the same, moved. In three sets and in one
-    // tight set (every plane within about 1°) the last planes leave the
-    // pixels along the sets' edges open, and every plane is drawn whole
-    // over them.
+    // bands), and the picture is the same, moved. In three sets, in one
+    // tight set (every plane within about 1°), as sub-horizontal bedding
+    // (every great circle along the primitive), in two sets half a degree
+    // apart, in a vertical set and with every plane of one orientation, the
+    // last planes leave the faint edges of the piled great circles and dots
+    // open: they are settled within the bounds of what the planes can leave
+    // there, and the rest drawn with every plane.
     void lastPlanesFirstMatchPlaneAfterPlane_data()
     {
         using benchsets::Mix;
@@ -570,6 +573,11 @@ private slots:
         QTest::newRow("one tight set") << 150 << 30010 << 30000 << int(Mix::TightSet);
         QTest::newRow("one tight set, many selected") << 170 << 97 << 30000 << int(Mix::TightSet);
         QTest::newRow("three sets") << 150 << 30010 << 30000 << int(Mix::ThreeSets);
+        QTest::newRow("sub-horizontal bedding") << 150 << 30010 << 30000 << int(Mix::Flat);
+        QTest::newRow("sub-horizontal bedding, many selected") << 160 << 31 << 30000 << int(Mix::Flat);
+        QTest::newRow("two sets half a degree apart") << 150 << 30010 << 30000 << int(Mix::Close);
+        QTest::newRow("a vertical set across north") << 170 << 30010 << 30000 << int(Mix::Vertical);
+        QTest::newRow("one orientation, many selected") << 150 << 13 << 30000 << kOneOrientation;
     }
     void lastPlanesFirstMatchPlaneAfterPlane()
     {
@@ -595,24 +603,27 @@ private slots:
     // drawing is TestSurface's part (docs/rendering.md).
     void screenPaintIsTheShapesDrawnInOrder_data()
     {
+        using benchsets::Mix;
         QTest::addColumn<int>("side");
         QTest::addColumn<int>("selectEvery");
         QTest::addColumn<int>("planes");
-        QTest::addColumn<bool>("sets");
-        QTest::newRow("few planes, on one thread") << 270 << 50 << 400 << false;
-        QTest::newRow("by bands, halos worked out ahead") << 300 << 97 << 3000 << false;
-        QTest::newRow("by bands, many selected from the last back") << 280 << 7 << 4000 << false;
-        QTest::newRow("from the last planes") << 150 << 61 << 24000 << false;
-        QTest::newRow("from the last planes, in sets, by bins") << 170 << 37 << 30000 << true;
-        QTest::newRow("from the last planes, in sets, one selected") << 160 << 1000000 << 30000 << true;
+        QTest::addColumn<int>("mix");
+        QTest::newRow("few planes, on one thread") << 270 << 50 << 400 << int(Mix::Random);
+        QTest::newRow("by bands, halos worked out ahead") << 300 << 97 << 3000 << int(Mix::Random);
+        QTest::newRow("by bands, many selected from the last back") << 280 << 7 << 4000 << int(Mix::Random);
+        QTest::newRow("from the last planes") << 150 << 61 << 24000 << int(Mix::Random);
+        QTest::newRow("from the last planes, in sets, by bins") << 170 << 37 << 30000 << int(Mix::TwoSets);
+        QTest::newRow("from the last planes, in sets, one selected") << 160 << 1000000 << 30000 << int(Mix::TwoSets);
+        QTest::newRow("from the last planes, bedding, bounds settled") << 150 << 53 << 30000 << int(Mix::Flat);
+        QTest::newRow("from the last planes, one orientation") << 150 << 1000000 << 30000 << kOneOrientation;
     }
     void screenPaintIsTheShapesDrawnInOrder()
     {
         QFETCH(int, side);
         QFETCH(int, selectEvery);
         QFETCH(int, planes);
-        QFETCH(bool, sets);
-        const StereonetInputs in = manyPlanes(side, selectEvery, planes, sets);
+        QFETCH(int, mix);
+        const StereonetInputs in = manyPlanes(side, selectEvery, planes, static_cast<benchsets::Mix>(mix));
         const StereonetGeometry geo = canvasGeometry(side, side);
         auto image = [&] {
             QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -651,11 +662,17 @@ private:
     {
         return manyPlanes(side, selectEvery, planes, sets ? benchsets::Mix::TwoSets : benchsets::Mix::Random);
     }
+    // Every plane at 045/60, its shear and traction directions scattered.
+    static constexpr int kOneOrientation = -1;
     StereonetInputs manyPlanes(int side, int selectEvery, int planes, benchsets::Mix mix)
     {
         const bool sets = mix != benchsets::Mix::Random;
         std::vector<double> angles;  // strike, dip of each plane of a mix
-        benchsets::generate(mix, planes, [&](int, double strike, double dip) { angles.insert(angles.end(), {strike, dip}); });
+        if (static_cast<int>(mix) == kOneOrientation)
+            for (int k = 0; k < planes; ++k) angles.insert(angles.end(), {45.0, 60.0});
+        else
+            benchsets::generate(mix, planes,
+                                [&](int, double strike, double dip) { angles.insert(angles.end(), {strike, dip}); });
         setAxes();
         plotSlipTendancy = true;
         slideFriction = 0.6;

@@ -2,8 +2,10 @@
 // own, each checked against the pixels the drawing itself gives: the rows
 // (and the bands that own them) in which a thin line may colour a pixel
 // still to be drawn, the pieces of a halo that may colour a pixel the halos
-// after it do not cover whole, and which pixels count as covered whole.
+// after it do not cover whole, which pixels count as covered whole, and
+// the bounds of the values blends can leave a pixel at.
 #include "render/pixellines.h"
+#include "render/pointpictures.h"
 #include "render/strokepieces.h"
 
 #include <QImage>
@@ -263,6 +265,151 @@ private slots:
             zigzag[2 * k + 1] = k % 2 ? 30 : 60;
         }
         QVERIFY(!openHaloPieces(zigzag, 31, 5, hidden, pieces));
+    }
+
+    // Whatever lies under a pixel and however many of some blends are drawn
+    // over it in whatever order, it stays within the bounds BlendBounds
+    // gives: blends of thin lines (an opaque colour at a coverage) and of
+    // pictures (a premultiplied pixel over it), each as the drawing blends
+    // them. Black lines of coverage at most 6 over white stop at 21 (22 · 6
+    // / 255 is over a half, 21 · 6 / 255 under it): the bounds are 21 and
+    // 255, channel by channel, alpha 255.
+    void blendBoundsHoldEveryValueTheBlendsLeave_data()
+    {
+        QTest::addColumn<int>("lines");     // how many line blends
+        QTest::addColumn<int>("pictures");  // how many picture blends
+        QTest::addColumn<int>("strongest"); // the most coverage or alpha
+        QTest::addColumn<bool>("grey");     // every colour a grey
+        QTest::newRow("faint black lines") << 1 << 0 << 6 << true;
+        QTest::newRow("lines of many colours") << 6 << 0 << 120 << false;
+        QTest::newRow("faint lines of many colours") << 8 << 0 << 20 << false;
+        QTest::newRow("faint pictures") << 0 << 6 << 40 << false;
+        QTest::newRow("lines and pictures") << 5 << 5 << 255 << false;
+        QTest::newRow("faint lines and pictures") << 5 << 5 << 12 << false;
+    }
+    void blendBoundsHoldEveryValueTheBlendsLeave()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, pictures);
+        QFETCH(int, strongest);
+        QFETCH(bool, grey);
+        std::mt19937 rng(11);
+        auto any = [&](int n) { return static_cast<std::uint32_t>(rng() % std::uint32_t(n)); };
+        struct Blend {
+            bool line;
+            std::uint32_t colour, a;  // a line's colour and coverage; a picture's pixel (a its alpha)
+        };
+        std::vector<Blend> blends;
+        BlendBounds bounds;
+        bounds.reset(1);
+        for (int n = 0; n < lines + pictures; ++n) {
+            const bool line = n < lines;
+            const std::uint32_t a = line && n == 0 ? std::uint32_t(strongest) : 1 + any(strongest);
+            std::uint32_t colour = grey ? 0x010101u * (lines == 1 ? 0 : any(256)) : any(0x1000000);
+            if (line) {
+                blends.push_back({true, colour, a});
+                bounds.addLine(0, a, colour, colour);
+            } else {
+                // A premultiplied pixel of alpha a: each channel at most a.
+                std::uint32_t pixel = a << 24;
+                for (int shift = 0; shift < 24; shift += 8) pixel |= any(int(a) + 1) << shift;
+                blends.push_back({false, pixel, a});
+                bounds.addPicture(0, pixel);
+            }
+        }
+        const std::uint32_t unders[] = {0xffffffffu, 0xff000000u, 0xff808080u, 0xff20c0f0u};
+        for (const std::uint32_t under : unders) {
+            std::uint32_t low = 0, high = 0;
+            bounds.bounds(0, under, low, high);
+            if (lines == 1 && pictures == 0 && under == 0xffffffffu) {
+                QCOMPARE(low, 0xff151515u);  // 21 in each colour channel
+                QCOMPARE(high, 0xffffffffu);
+            }
+            auto inside = [&](std::uint32_t px) {
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t v = (px >> shift) & 0xff;
+                    if (v < ((low >> shift) & 0xff) || v > ((high >> shift) & 0xff)) return false;
+                }
+                return true;
+            };
+            QVERIFY(inside(under));
+            // Each blend again and again (which takes a pixel furthest
+            // towards its colour), then blends in any order.
+            for (int run = 0; run < 400 + int(blends.size()); ++run) {
+                std::uint32_t px = under;
+                for (int step = 0; step < 300; ++step) {
+                    const Blend& b = blends[run < int(blends.size()) ? std::size_t(run) : any(int(blends.size()))];
+                    if (b.line)
+                        blendThinPixel(px, 0xff000000u | b.colour, b.a);
+                    else
+                        px = b.colour + PointPictures::byteMul(px, 255u - b.a);
+                    if (!inside(px))
+                        QFAIL(qPrintable(QStringLiteral("%1 leaves %2..%3 over %4")
+                                             .arg(px, 8, 16).arg(low, 8, 16).arg(high, 8, 16).arg(under, 8, 16)));
+                }
+            }
+        }
+    }
+
+    // The values a pixel keeps under a blend, worked through for every
+    // value, colour and coverage: a line at coverage a pulls a channel x
+    // below itself only where (x − c) · a reaches 127 and above itself only
+    // where (c − x) · a reaches 128, and so does a picture's pixel s of
+    // alpha a with c = 255 s / a; BlendBounds rests on these. And every
+    // single blend, drawn again and again over black, grey or white, stays
+    // within the bounds it gives.
+    void blendsKeepTheValuesNearTheirColour()
+    {
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                for (int picture = 0; picture < 2; ++picture) {
+                    if (picture && c > a) continue;  // then c is the picture's pixel s
+                    BlendBounds bounds;
+                    bounds.reset(1);
+                    const std::uint32_t s = (a << 24) | (0x010101u * c);
+                    if (picture)
+                        bounds.addPicture(0, s);
+                    else
+                        bounds.addLine(0, a, 0x010101u * c, 0x010101u * c);
+                    for (const std::uint32_t under : {0xff000000u, 0xff808080u, 0xffffffffu}) {
+                        std::uint32_t low = 0, high = 0, px = under;
+                        bounds.bounds(0, under, low, high);
+                        for (int step = 0; step < 256; ++step) {
+                            if (picture)
+                                px = s + PointPictures::byteMul(px, 255u - a);
+                            else
+                                blendThinPixel(px, 0xff000000u | (0x010101u * c), a);
+                            if ((px & 0xff) < (low & 0xff) || (px & 0xff) > (high & 0xff))
+                                QFAIL(qPrintable(QStringLiteral("%1 %2 at %3 over %4 leaves %5 for %6..%7")
+                                                     .arg(picture ? "picture" : "line")
+                                                     .arg(c)
+                                                     .arg(a)
+                                                     .arg(under & 0xff)
+                                                     .arg(px & 0xff)
+                                                     .arg(low & 0xff)
+                                                     .arg(high & 0xff)));
+                        }
+                    }
+                }
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                for (std::uint32_t x = 0; x < 256; ++x) {
+                    std::uint32_t px = 0xff000000u | x;
+                    blendThinPixel(px, 0xff000000u | c, a);
+                    const auto got = static_cast<int>(px & 0xff), was = static_cast<int>(x);
+                    const int pull = (was - static_cast<int>(c)) * static_cast<int>(a);
+                    if ((got < was && pull < 127) || (got > was && -pull < 128))
+                        QFAIL(qPrintable(QStringLiteral("line %1 over %2 at %3 gives %4").arg(c).arg(x).arg(a).arg(got)));
+                }
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t s = 0; s <= a; ++s)
+                for (std::uint32_t x = 0; x < 256; ++x) {
+                    const auto got = static_cast<int>(s + PointPictures::byteMul(x, 255 - a));
+                    const auto was = static_cast<int>(x);
+                    const int pull = was * static_cast<int>(a) - 255 * static_cast<int>(s);
+                    if ((got < was && pull < 127) || (got > was && -pull < 128))
+                        QFAIL(qPrintable(QStringLiteral("picture %1/%2 over %3 gives %4").arg(s).arg(a).arg(x).arg(got)));
+                }
     }
 };
 
