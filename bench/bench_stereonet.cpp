@@ -19,7 +19,8 @@
 // "stereonet_copy_ms" and "stereonet_copy_peak_mb", and Print of 10^5
 // planes. An export child started as "export KIND PLANES sets|three|tight"
 // draws the planes of that mix; "PLANES sets|three|tight" paints only the
-// planes of that mix, "PLANES mixes" those of every mix but random.
+// planes of that mix, "PLANES mixes" those of every mix but random,
+// "PLANES random" random planes alone.
 #include "benchanalysis.h"
 #include "benchmemory.h"
 #include "model/corvale.h"
@@ -188,16 +189,17 @@ int main(int argc, char** argv)
     const int largest = argc >= 2 ? std::atoi(argv[1]) : 1000000;
     StereonetPaintMemory memory;
     // "PLANES sets|three|tight|flat|close|vert": the paints of that mix alone; "PLANES
-    // mixes": of every mix but random planes.
+    // mixes": of every mix but random planes; "PLANES random": of random planes alone.
     const QByteArray only = argc == 3 ? QByteArray(argv[2]) : QByteArray();
     const bool mixesOnly = only == "mixes" || mixNamed(only) != benchsets::Mix::Random;
+    const bool randomOnly = only == "random";
     using benchsets::Mix;
     for (auto [planes, mix] : std::initializer_list<std::pair<int, Mix>>{
              {1000, Mix::Random}, {10000, Mix::Random}, {100000, Mix::Random}, {1000000, Mix::Random},
              {100000, Mix::TwoSets}, {1000000, Mix::TwoSets}, {100000, Mix::ThreeSets}, {1000000, Mix::ThreeSets},
              {100000, Mix::TightSet}, {1000000, Mix::TightSet}, {1000000, Mix::Flat}, {1000000, Mix::Close},
              {1000000, Mix::Vertical}}) {
-        if (planes > largest || (mixesOnly && mix == Mix::Random)) continue;
+        if (planes > largest || (mixesOnly && mix == Mix::Random) || (randomOnly && mix != Mix::Random)) continue;
         if (mixNamed(only) != Mix::Random && mix != mixNamed(only)) continue;
         StereonetInputs in = setUp(planes, mix);
         in.memory = &memory;  // kept from paint to paint, as the canvas keeps it
@@ -227,7 +229,7 @@ int main(int argc, char** argv)
             std::printf("stereonet%s_processor_ms %d %.2f\n", benchsets::suffix(mix), planes, cpu[cpu.size() / 2]);
         std::fflush(stdout);
     }
-    if (argc == 2 || mixesOnly) return 0;  // the paints alone
+    if (argc == 2 || mixesOnly || randomOnly) return 0;  // the paints alone
     // Copy takes its time and memory: with the argument "all" only.
     std::vector<std::pair<const char*, int>> exports = {
         {"svg", 100000}, {"svg", 1000000}, {"pdf", 100000}, {"pdf", 1000000}, {"print", 1000000}};

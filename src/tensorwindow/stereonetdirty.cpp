@@ -520,17 +520,16 @@ void DirtyRedraw::gatherSegments(const double* pts, std::uint32_t segments, int 
         // Each point of the segment lies within the clear surroundings of
         // one of its ends.
         if (clearOf(k - 1) + clearOf(k) >= std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]))) continue;
-        const double length = std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]));
-        const std::int64_t near =
-            dirty_.countIn(std::min(e[0], e[2]) - kSegmentReach, std::min(e[1], e[3]) - kSegmentReach,
-                           std::max(e[0], e[2]) + kSegmentReach, std::max(e[1], e[3]) + kSegmentReach, bandTop,
-                           bandBottom);
+        const double left = std::min(e[0], e[2]) - kSegmentReach, right = std::max(e[0], e[2]) + kSegmentReach;
+        const double up = std::min(e[1], e[3]) - kSegmentReach, down = std::max(e[1], e[3]) + kSegmentReach;
+        const std::int64_t near = dirty_.countIn(left, up, right, down, bandTop, bandBottom);
         if (near == 0) continue;
         // The rows where it may colour a dirty pixel; where dirty pixels
-        // crowd round the segment, all of its rows in the band (finding
-        // them costs as much as working out its pixels).
+        // fill a quarter of the segment's rectangle or more, all of its rows
+        // in the band (finding them costs as much as working out its
+        // pixels).
         int top = bandTop, bottom = bandBottom - 1;
-        if (near < length) {
+        if (4 * static_cast<double>(near) < (right - left + 1) * (down - up + 1)) {
             top = height, bottom = -1;
             rows_->dirtyRows(e, [&](int b, int from, int to) {
                 if (band < 0 || b == band) top = std::min(top, from), bottom = std::max(bottom, to);
