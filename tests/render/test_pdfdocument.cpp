@@ -609,6 +609,122 @@ private slots:
         QCOMPARE(entries(folder), QStringList{QStringLiteral("pr.pdf")});
     }
 
+    // A print to a PDF file keeps every choice of the print dialog: a
+    // Grayscale page holds no coloured pixel (the red box is the gray of
+    // red, (11·255 + 16·0 + 5·0) / 32 = 87), copies are pages of their own
+    // (a PDF file makes no copies), the resolution is the page's, and a
+    // page range that leaves out the one page prints nothing and leaves
+    // the earlier file as it was.
+    void printToAFileKeepsTheDialogsChoices_data()
+    {
+        QTest::addColumn<bool>("gray");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("grayscale") << true << 1 << 300 << 0 << 0 << 1;
+        QTest::newRow("three copies") << false << 3 << 300 << 0 << 0 << 3;
+        QTest::newRow("150 dpi") << false << 1 << 150 << 0 << 0 << 1;
+        QTest::newRow("page 1 to 1") << false << 1 << 300 << 1 << 1 << 1;
+        QTest::newRow("pages 2 to 3") << false << 2 << 300 << 2 << 3 << 0;
+    }
+    void printToAFileKeepsTheDialogsChoices()
+    {
+        QFETCH(bool, gray);
+        QFETCH(int, copies);
+        QFETCH(int, resolution);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pr.pdf"));
+        {
+            QFile earlier(file);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setColorMode(gray ? QPrinter::GrayScale : QPrinter::Color);
+        printer.setCopyCount(copies);
+        printer.setResolution(resolution);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        int calls = 0;
+        QList<int> dpi;
+        QString error;
+        QVERIFY2(printPage(printer,
+                           [&](QPainter& p, const QSizeF&) {
+                               ++calls;
+                               dpi << p.device()->logicalDpiX();
+                               p.fillRect(QRectF(100, 100, 200, 100), QColor(255, 0, 0));
+                           },
+                           &error),
+                 qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(calls, pages);
+        QCOMPARE(dpi, QList<int>(pages, resolution));
+        QCOMPARE(printer.outputFileName(), file);  // the user's printer as it was
+        const QByteArray pdf = readFile(file);
+        if (pages == 0) {
+            QCOMPARE(pdf, QByteArray("earlier"));
+            return;
+        }
+        QCOMPARE(pageObjects(pdf), pages);
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        int coloured = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                coloured += qRed(c) != qGreen(c) || qGreen(c) != qBlue(c);
+            }
+        if (gray) {
+            QCOMPARE(coloured, 0);
+            QVERIFY2(std::abs(qRed(img.pixel(200, 150)) - 87) <= 1, qPrintable(describe(img, 200, 150)));
+        } else {
+            VERIFY_COLOUR(img, 200, 150, qRgb(255, 0, 0));
+            QVERIFY(coloured >= 200 * 100);
+        }
+    }
+
+    // A temporary folder on a full disk (CORVALE_FULL_DISK, where the test
+    // run provides one) cuts the printer's document short: the print fails
+    // and says so, and the earlier file stays as it was.
+    void printToAFileCutShortKeepsTheEarlierFile()
+    {
+        const QString full = qEnvironmentVariable("CORVALE_FULL_DISK");
+        if (full.isEmpty()) QSKIP("no full disk provided (CORVALE_FULL_DISK)");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pr.pdf"));
+        {
+            QFile earlier(file);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        const QByteArray kept = qgetenv("TMPDIR");
+        qputenv("TMPDIR", full.toLocal8Bit());
+        QString error;
+        const bool printed = printPage(printer, drawSample, &error);
+        if (kept.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", kept);
+        QVERIFY(!printed);
+        QCOMPARE(error, QStringLiteral("The printer reported an error: the document it wrote into \"%1\" was cut "
+                                       "short. The earlier file was kept as it was.")
+                            .arg(full));
+        QCOMPARE(readFile(file), QByteArray("earlier"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pr.pdf")});
+    }
+
     // The same on a real full disk, where the test run provides one
     // (CORVALE_FULL_DISK): the printer's own engine would leave a cut file
     // there and tell nothing. The earlier file is empty, as a full disk has
