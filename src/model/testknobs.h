@@ -152,6 +152,11 @@ struct TestKnobs {
     // before it reads anything (tests hold a drawing there); what it throws
     // fails the picture. Default: none.
     TestHook beforeBackgroundDraw;
+    // Run on a StereonetView's drawing thread as each picture there (drawn
+    // or given up) has read its model copy for the last time, just before
+    // the copy goes back to be made again (tests hold a drawing there);
+    // what it throws fails the picture. Default: none.
+    TestHook beforeCopyHandedBack;
 };
 
 // The one set of knobs of the program.

@@ -219,6 +219,7 @@ private:
                     }
                     job->picture = std::move(picture);
                 }
+                testKnobs().beforeCopyHandedBack();
             } catch (...) {
                 job->failure = std::current_exception();
             }
