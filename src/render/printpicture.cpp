@@ -30,7 +30,10 @@ std::uint32_t premultipliedColour(Color c, double opacity)
 
 // Coordinates farther than this from the picture (pixels) go to Qt.
 constexpr double kFar = 1e6;
-// At most this many of the last planes settle pixels (PrintPicture::settleUnderTheLast).
+// The pixels are settled (PrintPicture::settleUnderTheLast) by the shapes
+// of the batches taken until they hold a quarter of the planes, or this
+// many: after the batch whose running total first reaches it (at 10^5
+// planes and more the last 31 744, the batches being 1 024, 2 048, …).
 constexpr std::int64_t kSettling = 16384;
 
 // Takes down what a chunk of planes draws, in the picture's pixels, for
