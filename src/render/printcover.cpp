@@ -115,7 +115,8 @@ void CoverDistance::take(int side, int cores, const CoverRows& covered)
 
 namespace {
 
-constexpr double kEdge = 1;  // a pixel whose square meets a shape has its centre within this of it
+// A pixel whose square meets a shape has its centre within √2/2 of it.
+constexpr double kEdge = 0.7072;
 
 // The runs of pixel columns a[i]..b[i] (a[i] > b[i]: none) whose centres
 // lie within the runs [lo[i], hi[i]] of a picture `side` pixels across;
@@ -157,23 +158,19 @@ int ringSpan(double x, double y, double inner, double outer, double ya, double y
     return 2;
 }
 
-// Across the heights ya..yb, the reach of the convex polygon of n corners
-// (px[i], py[i]): one run [lo[0], hi[0]], or none.
-int polygonSpan(const double* px, const double* py, int n, double ya, double yb, double (&lo)[2], double (&hi)[2])
+// The x where a·x + d lies within [lo, hi]: [xlo, xhi], empty (xlo > xhi)
+// or every x.
+inline void slab(double a, double d, double lo, double hi, double& xlo, double& xhi)
 {
-    lo[0] = std::numeric_limits<double>::infinity();
-    hi[0] = -lo[0];
-    for (int i = 0; i < n; ++i) {
-        if (py[i] >= ya && py[i] <= yb) lo[0] = std::min(lo[0], px[i]), hi[0] = std::max(hi[0], px[i]);
-        const int j = (i + 1) % n;
-        if (py[i] == py[j]) continue;
-        for (const double yy : {ya, yb})
-            if ((py[i] - yy) * (py[j] - yy) <= 0) {
-                const double x = px[i] + (yy - py[i]) * (px[j] - px[i]) / (py[j] - py[i]);
-                lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
-            }
+    if (std::fabs(a) < 1e-12) {
+        const bool in = d >= lo && d <= hi;
+        xlo = in ? -std::numeric_limits<double>::infinity() : 1;
+        xhi = in ? std::numeric_limits<double>::infinity() : 0;
+        return;
     }
-    return lo[0] <= hi[0] ? 1 : 0;
+    xlo = (lo - d) / a;
+    xhi = (hi - d) / a;
+    if (xlo > xhi) std::swap(xlo, xhi);
 }
 
 // The looks of openBands at one shape, each marking the bands where the
@@ -181,13 +178,21 @@ int polygonSpan(const double* px, const double* py, int n, double ya, double yb,
 class OpenBandsLook {
 public:
     OpenBandsLook(int rows, int bands, int side, const BlockCover& cover, const CoverDistance& deep,
-                  const CoverRows& covered, std::uint64_t* open)
-        : rows_(rows), bands_(bands), side_(side), cover_(cover), deep_(deep), covered_(covered), open_(open)
+                  const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers)
+        : rows_(rows), bands_(bands), side_(side), cover_(cover), deep_(deep), covered_(covered), open_(open),
+          covers_(covers)
     {
     }
 
-    bool isOpen(int k) const { return (open_[std::size_t(k) / 64] >> (k % 64) & 1) != 0; }
-    void mark(int k) { open_[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); }
+    static bool bit(const std::uint64_t* words, int k) { return (words[std::size_t(k) / 64] >> (k % 64) & 1) != 0; }
+    static void set(std::uint64_t* words, int k) { words[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); }
+    // Open in band k, and there may cover a pixel not covered whole.
+    bool isOpen(int k) const { return bit(open_, k) && bit(covers_, k); }
+    void mark(int k)
+    {
+        set(open_, k);
+        set(covers_, k);
+    }
 
     // The pixels with their centres between rows y0 and y1 where
     // span(ya, yb, lo, hi) gives the outline's reach across the heights
@@ -233,14 +238,110 @@ public:
         });
     }
 
-    // The convex polygon of n corners.
-    void lookPolygon(const double* px, const double* py, int n)
+    // The segment from (ax, ay) to (bx, by), `length` long, of half pen
+    // `half`, row by row: the pixels whose squares meet its rectangle (those
+    // with their centres within its rectangle widened by a pixel's square:
+    // four slabs, across the line, along it, and the rectangle's reach
+    // across and down widened by half a pixel) open the band, and those with
+    // their centres within half a pixel across of the rectangle (no pixel
+    // outside it can get its whole coverage from the segment) are where it
+    // may cover a pixel whole. A slab's crossing with a row is a run of
+    // columns.
+    void lookSegment(double ax, double ay, double bx, double by, double length, double half)
     {
-        double y0 = py[0], y1 = py[0];
-        for (int i = 1; i < n; ++i) y0 = std::min(y0, py[i]), y1 = std::max(y1, py[i]);
-        look(y0, y1, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
-            return polygonSpan(px, py, n, ya, yb, lo, hi);
-        });
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        const double e = 0.5 * (std::fabs(ux) + std::fabs(uy));  // how far a pixel's square reaches across or along
+        const double across = std::fabs(ux) * half, down = std::fabs(uy) * half;  // the rectangle's corners from its ends
+        const double xmin = std::min(ax, bx) - down - 0.5, xmax = std::max(ax, bx) + down + 0.5;
+        const double y0 = std::min(ay, by) - across - 0.5, y1 = std::max(ay, by) + across + 0.5;
+        const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
+        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
+        // Each slab's bounds in a row whose centre is yc, as x = lo or hi +
+        // slope · (yc − ay): across the line (s = −uy·(x − ax) + ux·(yc − ay)
+        // within ±w), along it (t = ux·(x − ax) + uy·(yc − ay) within [from,
+        // to]). Where the line runs along the rows (or down the columns) the
+        // slab holds a row whole or not at all: its value is slope · (yc − ay).
+        struct Bounds {
+            bool rows = false;
+            double lo = 0, hi = 0, slope = 0;
+        };
+        auto acrossSlab = [&](double w) {
+            Bounds b;
+            if (std::fabs(uy) < 1e-12) {
+                b.rows = true;
+                b.slope = ux, b.lo = -w, b.hi = w;
+                return b;
+            }
+            b.lo = ax + std::min(w, -w) / uy, b.hi = ax + std::max(w, -w) / uy;
+            if (b.lo > b.hi) std::swap(b.lo, b.hi);
+            b.slope = ux / uy;
+            return b;
+        };
+        auto alongSlab = [&](double from, double to) {
+            Bounds b;
+            if (std::fabs(ux) < 1e-12) {
+                b.rows = true;
+                b.slope = uy, b.lo = from, b.hi = to;
+                return b;
+            }
+            b.lo = ax + from / ux, b.hi = ax + to / ux;
+            if (b.lo > b.hi) std::swap(b.lo, b.hi);
+            b.slope = -uy / ux;
+            return b;
+        };
+        auto clip = [ay](const Bounds& b, double yc, double& lo, double& hi) {
+            const double dy = yc - ay;
+            if (b.rows) {
+                const double v = b.slope * dy;
+                if (!(v >= b.lo && v <= b.hi)) lo = 1, hi = 0;
+                return;
+            }
+            lo = std::max(lo, b.lo + b.slope * dy);
+            hi = std::min(hi, b.hi + b.slope * dy);
+        };
+        const Bounds outerAcross = acrossSlab(half + e), outerAlong = alongSlab(-e, length + e);
+        const Bounds innerAcross = acrossSlab(half + 0.5), innerAlong = alongSlab(0, length);
+        auto columns = [this](double lo, double hi, int& a, int& b) {
+            a = static_cast<int>(std::clamp(std::ceil(lo - 0.5), 0.0, double(side_)));
+            b = static_cast<int>(std::clamp(std::floor(hi - 0.5), -1.0, double(side_ - 1)));
+        };
+        auto uncovered = [this](int y, int a, int b) {
+            for (int x = a; x <= b; x += 64)
+                if (!covered_.covered(y, x, std::min(b, x + 63))) return true;
+            return false;
+        };
+        int a[8], b[8], ia[8], ib[8];
+        for (int top = first; top <= last;) {
+            const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
+            if (isOpen(k)) {
+                top = bottom + 1;
+                continue;
+            }
+            int from = side_, to = -1;  // the union of the rows' runs
+            for (int y = top; y <= bottom; ++y) {
+                const double yc = y + 0.5;
+                double lo = xmin, hi = xmax;
+                clip(outerAcross, yc, lo, hi);
+                clip(outerAlong, yc, lo, hi);
+                columns(lo, hi, a[y - top], b[y - top]);
+                lo = -std::numeric_limits<double>::infinity(), hi = -lo;
+                clip(innerAcross, yc, lo, hi);
+                clip(innerAlong, yc, lo, hi);
+                columns(lo, hi, ia[y - top], ib[y - top]);
+                if (a[y - top] <= b[y - top]) from = std::min(from, a[y - top]), to = std::max(to, b[y - top]);
+            }
+            if (from <= to && !cover_.blocksFull(top, from, to)) {
+                bool open = bit(open_, k), covers = bit(covers_, k);
+                for (int y = top; y <= bottom && !(open && covers); ++y) {
+                    const int r = y - top;
+                    if (!open && a[r] <= b[r] && uncovered(y, a[r], b[r])) open = true;
+                    if (!covers && ia[r] <= ib[r] && uncovered(y, std::max(ia[r], a[r]), std::min(ib[r], b[r]))) covers = true;
+                }
+                if (open) set(open_, k);
+                if (covers) set(covers_, k);
+            }
+            top = bottom + 1;
+        }
     }
 
     // A shape Qt draws: every band it reaches.
@@ -256,37 +357,42 @@ public:
     {
         const double half = s.half, m = half + kEdge;
         const double unseen = -4.0 * side_;  // far above the picture
+        // How far beyond the last point looked at the points are known deep
+        // (for the reach `reached`).
+        double ahead = 0, reached = m;
         for (std::size_t k = 1; k < s.count; ++k) {
             const double ax = p[2 * k - 2], ay = p[2 * k - 1], bx = p[2 * k], by = p[2 * k + 1];
             if (ax == bx && ay == by) continue;  // a repeated point: no segment, no join
-            if (std::max(ay, by) + half * kMiterLimit + 2 < unseen || std::min(ay, by) - half * kMiterLimit - 2 >= side_)
+            if (std::max(ay, by) + half * kMiterLimit + 2 < unseen || std::min(ay, by) - half * kMiterLimit - 2 >= side_) {
+                ahead = 0;
                 continue;
+            }
             const double length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
             // The join at a with the last segment of some length before: a
             // mitre within the limit, else a bevel.
             std::size_t j = k - 1;
             while (j > 0 && p[2 * j - 2] == ax && p[2 * j - 1] == ay) --j;
+            double r = 0;
             if (j > 0) {
                 const double wx = ax - p[2 * j - 2], wy = ay - p[2 * j - 1];
                 const double c = (wx * (bx - ax) + wy * (by - ay)) / (std::sqrt(wx * wx + wy * wy) * length);
-                const double r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2)
-                                                                                             : half) +
-                                 kEdge;
-                if (!deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r);
+                r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2) : half) +
+                    kEdge;
             }
-            // A segment deep inside pixels covered whole, or in regions
+            // The join and the segment deep inside pixels covered whole
+            // together, walked on from the segment before.
+            const double reach = std::max(m, r);
+            ahead = std::max(0.0, ahead - std::max(0.0, reach - reached));
+            reached = reach;
+            if (deep_.deepAlong(ax, ay, bx, by, reach, &ahead)) continue;
+            if (j > 0 && !deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r);
+            // A segment deep inside pixels covered whole (looked at again
+            // without its join when that reaches farther), or in regions
             // covered whole, needs no closer look.
-            if (deep_.deepAlong(ax, ay, bx, by, std::sqrt(m * m + kEdge * kEdge))) continue;
+            if (reach > m + 0.25 && deep_.deepAlong(ax, ay, bx, by, m)) continue;
             if (cover_.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m))
                 continue;
-            // The segment's rectangle, a pixel longer at each end and wider
-            // on each side.
-            const double ux = (bx - ax) / length, uy = (by - ay) / length;
-            const double px[4] = {ax - ux * kEdge - uy * m, bx + ux * kEdge - uy * m, bx + ux * kEdge + uy * m,
-                                  ax - ux * kEdge + uy * m};
-            const double py[4] = {ay - uy * kEdge + ux * m, by + uy * kEdge + ux * m, by + uy * kEdge - ux * m,
-                                  ay - uy * kEdge - ux * m};
-            lookPolygon(px, py, 4);
+            lookSegment(ax, ay, bx, by, length, half);
         }
     }
 
@@ -296,14 +402,15 @@ private:
     const CoverDistance& deep_;
     const CoverRows& covered_;
     std::uint64_t* open_;
+    std::uint64_t* covers_;
 };
 
 }  // namespace
 
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open)
+               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers)
 {
-    OpenBandsLook shape(rows, bands, side, cover, deep, covered, open);
+    OpenBandsLook shape(rows, bands, side, cover, deep, covered, open, covers);
     switch (s.kind) {
     case PictureShape::Disc: shape.lookRing(s.x, s.y, 0, s.r * 1.001 + kEdge); break;
     case PictureShape::Ring: shape.lookRing(s.x, s.y, (s.r - s.half) * 0.999 - kEdge, s.r * 1.001 + s.half + kEdge); break;

@@ -97,7 +97,7 @@ private:
 // colour takes a row at a time.
 class CoverDistance {
 public:
-    static constexpr int kMax = 31;
+    static constexpr int kMax = 63;
     // From the pixels covered whole, over `cores` threads.
     void take(int side, int cores, const CoverRows& covered);
 
@@ -106,21 +106,33 @@ public:
     // the distances show (false: they do not show it). Stepped along the
     // line: a point lies within √2/2 of its pixel's centre, so from a point
     // whose pixel's centre lies d from every pixel not covered, the points
-    // up to d − √2/2 − reach further need no look of their own.
-    bool deepAlong(double ax, double ay, double bx, double by, double reach) const
+    // up to d − √2/2 − reach further need no look of their own. With
+    // `ahead`: in, how far from (ax, ay) the points are known so already;
+    // out (when true), how far beyond (bx, by) they are, in any direction.
+    bool deepAlong(double ax, double ay, double bx, double by, double reach, double* ahead = nullptr) const
     {
+        const double known = ahead ? *ahead : 0;
+        if (ahead) *ahead = 0;
         if (dist_.empty()) return false;
         const double dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
+        if (known >= length) {
+            if (ahead) *ahead = known - length;
+            return true;
+        }
         const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
         const double side = side_, off = 0.7072 + reach, least = off + 0.25;  // a step of at least 1/4 pixel
         const std::uint8_t* dist = dist_.data();
-        for (double t = 0;;) {
+        for (double t = known;;) {
             const double x = ax + ux * t, y = ay + uy * t;
             if (!(x >= 0 && y >= 0 && x < side && y < side)) return false;
             const double d = 0.25 * dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x)];
             if (!(d >= least)) return false;
-            if (t >= length) return true;
-            t = std::min(length, t + 0.999 * (d - off));
+            const double next = t + 0.999 * (d - off);
+            if (next >= length) {
+                if (ahead) *ahead = next - length;
+                return true;
+            }
+            t = next;
         }
     }
 
@@ -131,20 +143,23 @@ private:
 
 // The bands (of `rows` rows each; bit k of `open`) in which a shape may
 // colour some pixel not covered whole (by `cover`, and `covered` for up to
-// 64 pixels of a row): a pixel whose square meets the shape has its centre
-// within a pixel of it, so the pixels looked at are those with their
-// centres inside the shape's outline widened by a pixel on every side: a
-// chain's segments (a rectangle each: the pen's half width across, flat
-// ends), its joins' mitres (within half the pen over the cosine of half the
-// turn; a bevel within half the pen), a disc or ring (within its radius and
-// half the pen). They are looked at band of 8 rows by band: the blocks of
-// 8 × 8 pixels the band's part of the outline meets first, pixel by pixel
-// where a block is not covered whole. A shape Qt draws counts as open in
-// every band it reaches. What is looked at does not depend on how the
-// shapes cluster: a shape among many others on the same pixels is hidden
-// as soon as those after it cover its own. `points` holds a chain's points
-// (from s.first).
+// 64 pixels of a row), and among them those where it may also cover such a
+// pixel whole (bit k of `covers`): a pixel it colours has its square meet
+// the shape, so the pixels looked at are those with their centres inside
+// the shape's outline widened by a pixel's square: a chain's segments (a
+// rectangle each: the pen's half width across, flat ends, widened by the
+// square exactly), its joins' mitres (within half the pen over the cosine
+// of half the turn, and √2/2; a bevel within half the pen), a disc or ring
+// (within its radius and half the pen, and √2/2). A pixel a segment covers
+// whole has its centre within the rectangle less half a pixel; near a join
+// or on a disc or ring every pixel it colours counts. They are looked at
+// band of 8 rows by band: the blocks of 8 × 8 pixels the band's part of the
+// outline meets first, pixel by pixel where a block is not covered whole. A
+// shape Qt draws counts as open in every band it reaches. What is looked at
+// does not depend on how the shapes cluster: a shape among many others on
+// the same pixels is hidden as soon as those after it cover its own.
+// `points` holds a chain's points (from s.first).
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open);
+               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers);
 
 }  // namespace Corvale

@@ -268,8 +268,40 @@ private:
         int changed = 1 << 30;              // shapes noted in covers since cover took its blocks
         std::vector<std::uint32_t> shapes;  // the kept shapes it draws, the last first
         std::vector<std::uint32_t> seen;    // of the batch looked at, those it draws (the last first)
+        bool others = false;                // some shape it draws is Qt's
     };
     int bandEnd(int k) const { return std::min(side_, (k + 1) * rows_); }
+
+    // Rows [top, bottom) of a band, which one thread draws: a band that
+    // holds much more than a thread's share of the work (where shapes pile
+    // up) is cut into runs of its rows, which threads take one by one, each
+    // row getting the band's shapes in their order (its pixels depend only
+    // on the shapes' edges in that row). Not a band drawn with Qt's shapes
+    // (Qt rounds them to the clip of its rows).
+    struct Piece {
+        int band, top, bottom;
+    };
+    std::vector<Piece> piecesOf(const std::vector<std::size_t>& weight) const
+    {
+        std::size_t total = 0;
+        for (const std::size_t w : weight) total += w;
+        const std::size_t share = std::max<std::size_t>(1024, total / (2 * static_cast<std::size_t>(cores_)));
+        std::vector<Piece> pieces, whole;
+        for (int k = 0; k < bands_; ++k) {
+            const int top = k * rows_, bottom = bandEnd(k);
+            const std::size_t w = weight[std::size_t(k)];
+            if (w > share && !bandOf_[std::size_t(k)].others) {
+                const int cuts = static_cast<int>(std::min<std::size_t>(std::size_t(bottom - top), (w + share - 1) / share));
+                const int each = (bottom - top + cuts - 1) / cuts;
+                for (int y = top; y < bottom; y += each) pieces.push_back({k, y, std::min(bottom, y + each)});
+            } else if (w > 0) {
+                whole.push_back({k, top, bottom});
+            }
+        }
+        // The pieces of heavy bands first: they are the longest.
+        pieces.insert(pieces.end(), whole.begin(), whole.end());
+        return pieces;
+    }
 
     // Items first..last drawn over the cores (chunk by chunk in their
     // order) onto the recorders, each in the state of `state`; the batch's
@@ -326,11 +358,13 @@ private:
     }
 
     // Over the cores, shape by shape: the bands where it is not covered
-    // whole (bit k of its words).
+    // whole (bit k of its words), and of them those where it may cover a
+    // pixel whole.
     void findOpenBands()
     {
         bandWords_ = static_cast<std::size_t>(bands_ + 63) / 64;
         open_.assign(order_.size() * bandWords_, 0);
+        mayCover_.assign(order_.size() * bandWords_, 0);
         parallelChunks(static_cast<std::int64_t>(order_.size()), 256, cores_, [&](std::int64_t a, std::int64_t b) {
             if (!leaveOutHidden_) {
                 std::fill(open_.begin() + (a - 1) * std::int64_t(bandWords_), open_.begin() + b * std::int64_t(bandWords_),
@@ -341,7 +375,8 @@ private:
             }
             for (std::int64_t j = a - 1; j < b; ++j)
                 openBands(shapeOf(std::size_t(j)), recorderOf(std::size_t(j)).points.data(), rows_, bands_, side_,
-                          cover_, distance_, coverRows_, &open_[std::size_t(j) * bandWords_]);
+                          cover_, distance_, coverRows_, &open_[std::size_t(j) * bandWords_],
+                          &mayCover_[std::size_t(j) * bandWords_]);
         });
         // Each band's shapes, the last first: part t of the batch lists
         // its own, and a band goes through the parts from the last.
@@ -365,19 +400,37 @@ private:
     // order: covering whole is a union), and lists them, the last first.
     void lookInBands()
     {
+        // Each band's shapes, the last first, looked at piece by piece: what
+        // shows in the rows of each piece.
+        std::vector<std::size_t> weight(static_cast<std::size_t>(bands_), 0);
+        for (int k = 0; k < bands_; ++k)
+            for (const auto& lists : openIn_) weight[std::size_t(k)] += lists[std::size_t(k)].size();
+        const std::vector<Piece> pieces = piecesOf(weight);
+        std::vector<std::vector<char>> shows(pieces.size());
+        std::vector<std::vector<int>> piecesOfBand(static_cast<std::size_t>(bands_));
+        for (std::size_t p = 0; p < pieces.size(); ++p) piecesOfBand[std::size_t(pieces[p].band)].push_back(static_cast<int>(p));
         std::atomic<int> next{0};
         runTogether(cores_, [&](int t) {
             BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
-            for (int k = next++; k < bands_; k = next++) {
+            for (int p = next++; p < static_cast<int>(pieces.size()); p = next++) {
+                const Piece& piece = pieces[std::size_t(p)];
+                const int k = piece.band;
                 Band& band = bandOf_[std::size_t(k)];
-                band.seen.clear();
-                raster.begin(bits_, bytesPerLine_, side_, k * rows_, bandEnd(k));
-                raster.coverInto(band.covers.data(), words_);
+                raster.begin(bits_, bytesPerLine_, side_, piece.top, piece.bottom);
+                raster.coverInto(band.covers.data() + static_cast<std::size_t>(piece.top - k * rows_) * words_, words_);
+                std::vector<char>& shown = shows[std::size_t(p)];
+                shown.assign(weight[std::size_t(k)], 0);
+                std::size_t i = 0;
                 for (std::size_t part = openIn_.size(); part-- > 0;) {
                     for (const std::uint32_t j : openIn_[part][std::size_t(k)]) {
                         const PictureShape& s = shapeOf(j);
-                        band.seen.push_back(j);
-                        if (s.kind != PictureShape::Other) ++band.changed;
+                        // A shape that may cover no pixel whole there, yet
+                        // meets one not covered whole, shows; the others
+                        // are drawn to tell.
+                        if (leaveOutHidden_ && !(mayCover_[std::size_t(j) * bandWords_ + std::size_t(k) / 64] >> (k % 64) & 1)) {
+                            shown[i++] = 1;
+                            continue;
+                        }
                         switch (s.kind) {
                         case PictureShape::Chain:
                             raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.step(), s.colour);
@@ -385,6 +438,33 @@ private:
                         case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
                         case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
                         case PictureShape::Other: break;  // Qt's: noted as covering nothing
+                        }
+                        shown[i++] = s.kind == PictureShape::Other || raster.takeShows() || !leaveOutHidden_;
+                    }
+                }
+            }
+        });
+        // A shape that changes no pixel of the band not covered whole by the
+        // shapes after it is hidden there, to the pixel; the others the band
+        // draws.
+        parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t k = a - 1; k < b; ++k) {
+                Band& band = bandOf_[std::size_t(k)];
+                band.seen.clear();
+                const std::vector<int>& mine = piecesOfBand[std::size_t(k)];
+                std::size_t i = 0;
+                for (std::size_t part = openIn_.size(); part-- > 0;) {
+                    for (const std::uint32_t j : openIn_[part][std::size_t(k)]) {
+                        bool shown = false;
+                        for (const int p : mine) shown = shown || shows[std::size_t(p)][i];
+                        ++i;
+                        if (shown) {
+                            band.seen.push_back(j);
+                            ++band.changed;
+                            if (shapeOf(j).kind == PictureShape::Other) band.others = true;
+                        } else {
+                            __atomic_fetch_and(&open_[std::size_t(j) * bandWords_ + std::size_t(k) / 64],
+                                               ~(std::uint64_t(1) << (k % 64)), __ATOMIC_RELAXED);
                         }
                     }
                 }
@@ -486,16 +566,19 @@ private:
     // shape.
     void drawBands(uchar* bits)
     {
+        std::vector<std::size_t> weight(static_cast<std::size_t>(bands_));
+        for (int k = 0; k < bands_; ++k) weight[std::size_t(k)] = bandOf_[std::size_t(k)].shapes.size();
+        const std::vector<Piece> pieces = piecesOf(weight);
         std::atomic<int> next{0};
         runTogether(cores_, [&](int t) {
             BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
-            for (int k = next++; k < bands_; k = next++) {
-                const int top = k * rows_, bottom = bandEnd(k);
+            for (int p = next++; p < static_cast<int>(pieces.size()); p = next++) {
+                const int top = pieces[std::size_t(p)].top, bottom = pieces[std::size_t(p)].bottom;
                 raster.begin(bits, bytesPerLine_, side_, top, bottom);
                 std::unique_ptr<QImage> view;
                 std::unique_ptr<QPainter> painter;
                 std::unique_ptr<PainterSurface> qt;
-                const std::vector<std::uint32_t>& shapes = bandOf_[std::size_t(k)].shapes;
+                const std::vector<std::uint32_t>& shapes = bandOf_[std::size_t(pieces[std::size_t(p)].band)].shapes;
                 for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
                     const PictureShape& s = kept_.shapes[*at];
                     switch (s.kind) {
@@ -576,6 +659,7 @@ private:
     CoverRows coverRows_;     // the pixels covered whole, row by row (the bands' covers)
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // the batch's shapes: (recorder, shape)
     std::vector<std::uint64_t> open_;                             // per shape, the bands where it is not hidden
+    std::vector<std::uint64_t> mayCover_;                         // of them, where it may cover a pixel whole
     std::vector<std::vector<std::vector<std::uint32_t>>> openIn_;  // per part of the batch and band, those shapes
     std::vector<std::int64_t> keptAt_;
     std::vector<std::vector<double>> partOf_;  // per part of the batch, the points its chains keep
