@@ -198,7 +198,7 @@ public:
     // span(ya, yb, lo, hi) gives the outline's reach across the heights
     // ya..yb: up to two runs [lo[i], hi[i]] (returns how many).
     template <typename Span>
-    void look(double y0, double y1, Span&& span)
+    void look(double y0, double y1, Span&& span, bool covers = true)
     {
         const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
         const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
@@ -209,7 +209,7 @@ public:
         for (int top = first; top <= last;) {
             const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
             int a[2], b[2];
-            if (isOpen(k) || !columns(top + 0.5, bottom + 0.5, a, b) ||
+            if ((covers ? isOpen(k) : bit(open_, k)) || !columns(top + 0.5, bottom + 0.5, a, b) ||
                 ((a[0] > b[0] || cover_.blocksFull(top, a[0], b[0])) && (a[1] > b[1] || cover_.blocksFull(top, a[1], b[1])))) {
                 top = bottom + 1;
                 continue;
@@ -224,18 +224,19 @@ public:
                             break;
                         }
             }
-            if (open) mark(k);
+            if (open) covers ? mark(k) : set(open_, k);
             top = bottom + 1;
         }
     }
 
     // The ring between the radii inner and outer about (x, y) (inner 0:
-    // the disc).
-    void lookRing(double x, double y, double inner, double outer)
+    // the disc); without `covers` not counted as where it may cover a pixel
+    // whole.
+    void lookRing(double x, double y, double inner, double outer, bool covers = true)
     {
         look(y - outer, y + outer, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
             return ringSpan(x, y, inner, outer, ya, yb, lo, hi);
-        });
+        }, covers);
     }
 
     // The segment from (ax, ay) to (bx, by), `length` long, of half pen
@@ -300,7 +301,10 @@ public:
             hi = std::min(hi, b.hi + b.slope * dy);
         };
         const Bounds outerAcross = acrossSlab(half + e), outerAlong = alongSlab(-e, length + e);
-        const Bounds innerAcross = acrossSlab(half + 0.5), innerAlong = alongSlab(0, length);
+        // A pixel's square within the rectangle: its centre within the
+        // rectangle less the square.
+        const bool inside = half > e && length > 2 * e;
+        const Bounds innerAcross = acrossSlab(std::max(0.0, half - e)), innerAlong = alongSlab(e, std::max(e, length - e));
         auto columns = [this](double lo, double hi, int& a, int& b) {
             a = static_cast<int>(std::clamp(std::ceil(lo - 0.5), 0.0, double(side_)));
             b = static_cast<int>(std::clamp(std::floor(hi - 0.5), -1.0, double(side_ - 1)));
@@ -327,6 +331,7 @@ public:
                 lo = -std::numeric_limits<double>::infinity(), hi = -lo;
                 clip(innerAcross, yc, lo, hi);
                 clip(innerAlong, yc, lo, hi);
+                if (!inside) lo = 1, hi = 0;
                 columns(lo, hi, ia[y - top], ib[y - top]);
                 if (a[y - top] <= b[y - top]) from = std::min(from, a[y - top]), to = std::max(to, b[y - top]);
             }
@@ -385,7 +390,7 @@ public:
             ahead = std::max(0.0, ahead - std::max(0.0, reach - reached));
             reached = reach;
             if (deep_.deepAlong(ax, ay, bx, by, reach, &ahead)) continue;
-            if (j > 0 && !deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r);
+            if (j > 0 && !deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r, false);
             // A segment deep inside pixels covered whole (looked at again
             // without its join when that reaches farther), or in regions
             // covered whole, needs no closer look.
