@@ -261,16 +261,17 @@ public:
         // slope · (yc − ay): across the line (s = −uy·(x − ax) + ux·(yc − ay)
         // within ±w), along it (t = ux·(x − ax) + uy·(yc − ay) within [from,
         // to]). Where the line runs along the rows (or down the columns) the
-        // slab holds a row whole or not at all: its value is slope · (yc − ay).
-        struct Bounds {
-            bool rows = false;
-            double lo = 0, hi = 0, slope = 0;
+        // slab holds a row whole or not at all: its value there, vSlope ·
+        // (yc − ay), within [vLo, vHi] (elsewhere always so).
+        constexpr double kFar = 1e9;
+        struct Slab {
+            double lo = -kFar, hi = kFar, slope = 0;
+            double vLo = -1, vHi = 1, vSlope = 0;
         };
         auto acrossSlab = [&](double w) {
-            Bounds b;
+            Slab b;
             if (std::fabs(uy) < 1e-12) {
-                b.rows = true;
-                b.slope = ux, b.lo = -w, b.hi = w;
+                b.vSlope = ux, b.vLo = -w, b.vHi = w;
                 return b;
             }
             b.lo = ax + std::min(w, -w) / uy, b.hi = ax + std::max(w, -w) / uy;
@@ -279,10 +280,9 @@ public:
             return b;
         };
         auto alongSlab = [&](double from, double to) {
-            Bounds b;
+            Slab b;
             if (std::fabs(ux) < 1e-12) {
-                b.rows = true;
-                b.slope = uy, b.lo = from, b.hi = to;
+                b.vSlope = uy, b.vLo = from, b.vHi = to;
                 return b;
             }
             b.lo = ax + from / ux, b.hi = ax + to / ux;
@@ -290,25 +290,28 @@ public:
             b.slope = -uy / ux;
             return b;
         };
-        auto clip = [ay](const Bounds& b, double yc, double& lo, double& hi) {
-            const double dy = yc - ay;
-            if (b.rows) {
-                const double v = b.slope * dy;
-                if (!(v >= b.lo && v <= b.hi)) lo = 1, hi = 0;
-                return;
-            }
-            lo = std::max(lo, b.lo + b.slope * dy);
-            hi = std::min(hi, b.hi + b.slope * dy);
+        // The columns whose centres lie within [lo, hi] (b < a: none), of
+        // bounds within the picture and a little beyond.
+        const double edge = side_ + 2.0;
+        auto columns = [this, edge](double lo, double hi, int& a, int& b) {
+            const double l = std::clamp(lo - 0.5, -2.0, edge), h = std::clamp(hi - 0.5, -2.0, edge);
+            const int c = static_cast<int>(l + 4) - 4, f = static_cast<int>(h + 4) - 4;  // floors
+            a = std::max(0, c + (c < l ? 1 : 0));
+            b = std::min(side_ - 1, f);
         };
-        const Bounds outerAcross = acrossSlab(half + e), outerAlong = alongSlab(-e, length + e);
+        // The run of a row within two slabs and [x0, x1].
+        auto run = [](const Slab& p, const Slab& q, double x0, double x1, double dy, int& a, int& b, const auto& cols) {
+            const double vp = p.vSlope * dy, vq = q.vSlope * dy;
+            const bool in = vp >= p.vLo && vp <= p.vHi && vq >= q.vLo && vq <= q.vHi;
+            const double lo = std::max({x0, p.lo + p.slope * dy, q.lo + q.slope * dy});
+            const double hi = std::min({x1, p.hi + p.slope * dy, q.hi + q.slope * dy});
+            cols(in ? lo : kFar, hi, a, b);
+        };
+        const Slab outerAcross = acrossSlab(half + e), outerAlong = alongSlab(-e, length + e);
         // A pixel's square within the rectangle: its centre within the
         // rectangle less the square.
         const bool inside = half > e && length > 2 * e;
-        const Bounds innerAcross = acrossSlab(std::max(0.0, half - e)), innerAlong = alongSlab(e, std::max(e, length - e));
-        auto columns = [this](double lo, double hi, int& a, int& b) {
-            a = static_cast<int>(std::clamp(std::ceil(lo - 0.5), 0.0, double(side_)));
-            b = static_cast<int>(std::clamp(std::floor(hi - 0.5), -1.0, double(side_ - 1)));
-        };
+        const Slab innerAcross = acrossSlab(std::max(0.0, half - e)), innerAlong = alongSlab(e, std::max(e, length - e));
         auto uncovered = [this](int y, int a, int b) {
             for (int x = a; x <= b; x += 64)
                 if (!covered_.covered(y, x, std::min(b, x + 63))) return true;
@@ -321,22 +324,20 @@ public:
                 top = bottom + 1;
                 continue;
             }
+            const bool covers0 = bit(covers_, k), looksInside = inside && !covers0;
             int from = side_, to = -1;  // the union of the rows' runs
             for (int y = top; y <= bottom; ++y) {
-                const double yc = y + 0.5;
-                double lo = xmin, hi = xmax;
-                clip(outerAcross, yc, lo, hi);
-                clip(outerAlong, yc, lo, hi);
-                columns(lo, hi, a[y - top], b[y - top]);
-                lo = -std::numeric_limits<double>::infinity(), hi = -lo;
-                clip(innerAcross, yc, lo, hi);
-                clip(innerAlong, yc, lo, hi);
-                if (!inside) lo = 1, hi = 0;
-                columns(lo, hi, ia[y - top], ib[y - top]);
-                if (a[y - top] <= b[y - top]) from = std::min(from, a[y - top]), to = std::max(to, b[y - top]);
+                const int r = y - top;
+                const double dy = y + 0.5 - ay;
+                run(outerAcross, outerAlong, xmin, xmax, dy, a[r], b[r], columns);
+                if (looksInside)
+                    run(innerAcross, innerAlong, -kFar, kFar, dy, ia[r], ib[r], columns);
+                else
+                    ia[r] = 1, ib[r] = 0;
+                if (a[r] <= b[r]) from = std::min(from, a[r]), to = std::max(to, b[r]);
             }
             if (from <= to && !cover_.blocksFull(top, from, to)) {
-                bool open = bit(open_, k), covers = bit(covers_, k);
+                bool open = bit(open_, k), covers = covers0;
                 for (int y = top; y <= bottom && !(open && covers); ++y) {
                     const int r = y - top;
                     if (!open && a[r] <= b[r] && uncovered(y, a[r], b[r])) open = true;
