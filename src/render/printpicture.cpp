@@ -184,23 +184,12 @@ void replay(Surface& g, const RecordingSurface::Op& op)
 // last first.
 struct KeptPictureShapes {
     std::vector<PictureShape> shapes;  // the last first
-    // The chains' points, in blocks that never move (a chain's in one:
-    // its first is the block times kBlock plus its place there).
-    const std::size_t kBlock = std::size_t(1) << 20;
+    // The chains' points, a block for each batch's, which never moves (a
+    // chain's first is its block's number times 2^32 plus its place there).
     std::vector<std::vector<double>> points;
     std::vector<RecordingSurface::Op> others;
-    std::size_t add(const double* xy, std::size_t n)
-    {
-        if (points.empty() || points.back().size() + n > kBlock) {
-            points.emplace_back();
-            points.back().reserve(std::max(kBlock, n));
-        }
-        std::vector<double>& block = points.back();
-        const std::size_t at = (points.size() - 1) * kBlock + block.size();
-        block.insert(block.end(), xy, xy + n);
-        return at;
-    }
-    const double* at(std::size_t first) const { return points[first / kBlock].data() + first % kBlock; }
+    static std::size_t first(std::size_t block, std::size_t at) { return block << 32 | at; }
+    const double* at(std::size_t first) const { return points[first >> 32].data() + (first & 0xFFFFFFFFu); }
 };
 
 // The printed planes' picture, drawn from the last shapes back (see
@@ -476,47 +465,68 @@ private:
     // band's list of them.
     void keepShapes()
     {
-        // Over the cores: which shapes some band draws, and the points of
-        // the chains among them (keptPart), part by part of the batch.
+        // Over the cores, part by part of the batch: which shapes some band
+        // draws, and the points of the chains among them (keptPart).
         const std::size_t parts = static_cast<std::size_t>(cores_), n = order_.size();
+        auto partFrom = [&](std::size_t t) { return n * t / parts; };
         keptAt_.assign(n, -1);
         partOf_.resize(parts);
         pointsAt_.resize(n);
+        std::vector<std::size_t> shapesIn(parts, 0), othersIn(parts, 0);
         runTogether(cores_, [&](int t) {
             std::vector<double>& points = partOf_[std::size_t(t)];
             points.clear();
             std::vector<double> part;
-            const std::size_t a = n * std::size_t(t) / parts, b = n * (std::size_t(t) + 1) / parts;
-            for (std::size_t j = a; j < b; ++j) {
+            for (std::size_t j = partFrom(std::size_t(t)); j < partFrom(std::size_t(t) + 1); ++j) {
                 const std::uint64_t* words = &open_[j * bandWords_];
                 if (std::all_of(words, words + bandWords_, [](std::uint64_t w) { return w == 0; })) continue;
                 const PictureShape& s = shapeOf(j);
                 keptAt_[j] = 0;
+                ++shapesIn[std::size_t(t)];
+                if (s.kind == PictureShape::Other) ++othersIn[std::size_t(t)];
                 if (s.kind != PictureShape::Chain) continue;
                 keptPart(recorderOf(j).points.data() + s.first, s.count, s.half, words, part);
-                keptAt_[j] = t;
                 pointsAt_[j] = {points.size(), part.size()};
                 points.insert(points.end(), part.begin(), part.end());
             }
         });
-        for (std::size_t j = n; j-- > 0;) {
-            if (keptAt_[j] < 0) continue;
-            const PictureRecorder& rec = recorderOf(j);
-            PictureShape s = shapeOf(j);
-            if (s.kind == PictureShape::Chain) {
-                const std::vector<double>& points = partOf_[static_cast<std::size_t>(keptAt_[j])];
-                const double* part = points.data() + pointsAt_[j].first;
-                s.first = kept_.add(part, pointsAt_[j].second);
-                s.count = pointsAt_[j].second / 2;
-                if (std::any_of(part, part + pointsAt_[j].second, [](double v) { return std::isnan(v); }))
-                    s.r = std::numeric_limits<double>::infinity();  // see PictureShape::step
-            } else if (s.kind == PictureShape::Other) {
-                kept_.others.push_back(rec.others.ops()[s.first]);
-                s.first = kept_.others.size() - 1;
-            }
-            keptAt_[j] = static_cast<std::int64_t>(kept_.shapes.size());
-            kept_.shapes.push_back(s);
+        // Where each part's shapes go, the last part first, and its points
+        // in the batch's block.
+        std::vector<std::size_t> shapeAt(parts), pointAt(parts), otherAt(parts);
+        std::size_t shapes = kept_.shapes.size(), points = 0, others = kept_.others.size();
+        for (std::size_t t = parts; t-- > 0;) {
+            shapeAt[t] = shapes, pointAt[t] = points, otherAt[t] = others;
+            shapes += shapesIn[t], points += partOf_[t].size(), others += othersIn[t];
         }
+        kept_.shapes.resize(shapes);
+        kept_.others.resize(others);
+        const std::size_t block = kept_.points.size();
+        kept_.points.emplace_back(points);
+        runTogether(cores_, [&](int t) {
+            std::size_t shape = shapeAt[std::size_t(t)], other = otherAt[std::size_t(t)];
+            const std::vector<double>& from = partOf_[std::size_t(t)];
+            double* to = kept_.points[block].data() + pointAt[std::size_t(t)];
+            std::size_t copied = 0;
+            for (std::size_t j = partFrom(std::size_t(t) + 1); j-- > partFrom(std::size_t(t));) {
+                if (keptAt_[j] < 0) continue;
+                PictureShape s = shapeOf(j);
+                if (s.kind == PictureShape::Chain) {
+                    const double* part = from.data() + pointsAt_[j].first;
+                    const std::size_t size = pointsAt_[j].second;
+                    std::copy(part, part + size, to + copied);
+                    s.first = KeptPictureShapes::first(block, pointAt[std::size_t(t)] + copied);
+                    s.count = size / 2;
+                    copied += size;
+                    if (std::any_of(part, part + size, [](double v) { return std::isnan(v); }))
+                        s.r = std::numeric_limits<double>::infinity();  // see PictureShape::step
+                } else if (s.kind == PictureShape::Other) {
+                    kept_.others[other] = recorderOf(j).others.ops()[s.first];
+                    s.first = other++;
+                }
+                keptAt_[j] = static_cast<std::int64_t>(shape);
+                kept_.shapes[shape++] = s;
+            }
+        });
         parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
             for (std::int64_t k = a - 1; k < b; ++k) {
                 Band& band = bandOf_[std::size_t(k)];
