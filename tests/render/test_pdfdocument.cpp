@@ -77,6 +77,19 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A printer that prints to the PDF file `path` (Print to File).
+void toPdfFile(QPrinter& printer, const QString& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+}
+
 }  // namespace
 
 class TestPdfDocument : public QObject {
@@ -639,14 +652,9 @@ private slots:
         QFETCH(int, pages);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("pr.pdf"));
-        {
-            QFile earlier(file);
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("earlier");
-        }
+        QVERIFY(writeFile(file, "earlier"));
         QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
+        toPdfFile(printer, file);
         printer.setColorMode(gray ? QPrinter::GrayScale : QPrinter::Color);
         printer.setCopyCount(copies);
         printer.setResolution(resolution);
@@ -701,14 +709,9 @@ private slots:
         if (full.isEmpty()) QSKIP("no full disk provided (CORVALE_FULL_DISK)");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("pr.pdf"));
-        {
-            QFile earlier(file);
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("earlier");
-        }
+        QVERIFY(writeFile(file, "earlier"));
         QPrinter printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
+        toPdfFile(printer, file);
         const QByteArray kept = qgetenv("TMPDIR");
         qputenv("TMPDIR", full.toLocal8Bit());
         QString error;
