@@ -3,11 +3,14 @@
 #include "app/aboutwindow.h"
 #include "app/app.h"
 #include "app/tensorcommands.h"
+#include "ui/failurereport.h"
 #include "ui/filetypes.h"
 #include "ui/menubar.h"
 #include "ui/services.h"
+#include "ui/threadstart.h"
 #include "mainwindow/window1.h"
 #include "tensorwindow/tensorwindow.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 
 #include <QApplication>
@@ -15,12 +18,26 @@
 
 int runCorvale(int argc, char** argv)
 {
+    // Before any thread starts: the threads' heaps and stacks hold little
+    // address space beyond what they use.
+    Corvale::boundThreadMemory();
     // Every global of the analysis model takes its start value.
     Corvale::resetModel();
     // High-resolution screens: exact scale factors (Qt 6 always scales;
     // the palette follows the desktop's light or dark scheme).
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication qapp(argc, argv);
+
+    // The threads the drawing needs start now, where a refusal can be
+    // told; without one for Qt's drawing the program cannot paint.
+    if (!Corvale::startThreads()) {
+        Corvale::prompter().message(QStringLiteral(
+            "Corvale cannot start: the system refuses to start the threads it needs to draw. Close other "
+            "programs, or allow more processes or memory, and start Corvale again."));
+        return 1;
+    }
+    // What the report of memory run out needs is kept at hand.
+    Corvale::prepareFailureReports();
 
     FileTypes1::Initialize();
     NewAppInstance();

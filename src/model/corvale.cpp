@@ -3,6 +3,7 @@
 #include "model/bigmemory.h"
 #include "model/genstructure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvale {
@@ -77,6 +78,72 @@ void setPlaneCount(std::int64_t n)
     }
     plane.resize(size);
     nPlanes = n;
+}
+
+namespace {
+
+// The values of the model (no planes) into a, or a's into the model.
+void copyValues(const Analysis& from, Analysis& to) noexcept
+{
+    to.sig = from.sig;
+    to.fluidPress = from.fluidPress;
+    to.cohesion = from.cohesion;
+    to.intFriction = from.intFriction;
+    to.residCohesion = from.residCohesion;
+    to.slideFriction = from.slideFriction;
+    to.Tensile = from.Tensile;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) to.TransMatGeo[r][c] = from.TransMatGeo[r][c];
+    to.tensorCalculated = from.tensorCalculated;
+}
+
+void modelValuesInto(Analysis& a) noexcept
+{
+    a.sig = sig;
+    a.fluidPress = fluidPress;
+    a.cohesion = cohesion;
+    a.intFriction = intFriction;
+    a.residCohesion = residCohesion;
+    a.slideFriction = slideFriction;
+    a.Tensile = Tensile;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) a.TransMatGeo[r][c] = TransMatGeo[r][c];
+    a.tensorCalculated = tensorCalculated;
+}
+
+}  // namespace
+
+Analysis Analysis::valuesOfModel()
+{
+    Analysis a;
+    modelValuesInto(a);
+    a.planes.resize(1);
+    return a;
+}
+
+void Analysis::putValuesInModel() const noexcept
+{
+    Corvale::sig = sig;
+    Corvale::fluidPress = fluidPress;
+    Corvale::cohesion = cohesion;
+    Corvale::intFriction = intFriction;
+    Corvale::residCohesion = residCohesion;
+    Corvale::slideFriction = slideFriction;
+    Corvale::Tensile = Tensile;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) Corvale::TransMatGeo[r][c] = TransMatGeo[r][c];
+    Corvale::tensorCalculated = tensorCalculated;
+}
+
+void Analysis::swapWithModel() noexcept
+{
+    Analysis model;  // its vectors stay empty: nothing is allocated
+    modelValuesInto(model);
+    putValuesInModel();
+    copyValues(model, *this);
+    planes.swap(plane);
+    selectedPlanes.swap(Corvale::selectedPlanes);
+    nPlanes = std::max<std::int64_t>(0, static_cast<std::int64_t>(plane.size()) - 1);
 }
 
 void StressToGeoCoords(double angles[4], double cosines[4], double& poleTrd, double& polePlg,

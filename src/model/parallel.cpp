@@ -185,6 +185,8 @@ public:
         return got;
     }
 
+    int size() const { return static_cast<int>(workers_.size()); }
+
     static void hand(Worker& w, Team& team, int member)
     {
         {
@@ -234,6 +236,16 @@ Pool* pool()
 }
 
 }  // namespace
+
+}  // namespace detail
+
+int startThreadPool()
+{
+    detail::Pool* p = detail::pool();
+    return p ? p->size() : 0;
+}
+
+namespace detail {
 
 void runTeam(int members, void (*call)(void*, int), void* context)
 {

@@ -23,6 +23,11 @@ namespace Corvale {
 // 1. Every split of work over the cores is sized by it.
 int coreCount();
 
+// Starts the pool's kept threads now (otherwise they start on first use),
+// at start-up, where a thread the system refuses leaves a smaller pool
+// rather than failing a step; the threads kept.
+int startThreadPool();
+
 // What a member waiting at a StepBarrier throws, and what one that arrives
 // there later throws, once another member of its team has failed. The
 // call's exception is the failing member's, not this one.

@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include "ui/planelistmodel.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -216,6 +218,7 @@ int NumberedRows::widestRow(const QFontMetrics& metrics) const
 
 void NumberedRows::setRows(int rows)
 {
+    ensureRoomForRows(rows);
     beginResetModel();
     rows_ = qMax(0, rows);
     endResetModel();
