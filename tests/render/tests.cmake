@@ -1,5 +1,5 @@
 corvale_add_test(test_surface GUI render/test_surface.cpp)
 corvale_add_test(test_pointpictures GUI render/test_pointpictures.cpp)
-corvale_add_test(test_pdfdocument GUI render/test_pdfdocument.cpp)
+corvale_add_test(test_pdfdocument GUI render/test_pdfdocument.cpp support/failingallocations.cpp)
 corvale_add_test(test_pdfincrementalupdate GUI render/test_pdfincrementalupdate.cpp)
 corvale_add_test(test_svgwriter GUI render/test_svgwriter.cpp)
