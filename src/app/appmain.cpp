@@ -16,6 +16,24 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The exit code; a Qt pool that lost a piece to a refused thread would wait
+// for it for good as it is destroyed, so the program then ends here.
+int endProgram(int code)
+{
+    if (Corvale::qtPoolLostAPiece()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
+}  // namespace
+
 int runCorvale(int argc, char** argv)
 {
     // Before any thread starts: the threads' heaps and stacks hold little
@@ -34,7 +52,7 @@ int runCorvale(int argc, char** argv)
         Corvale::prompter().message(QStringLiteral(
             "Corvale cannot start: the system refuses to start the threads it needs to draw. Close other "
             "programs, or allow more processes or memory, and start Corvale again."));
-        return 1;
+        return endProgram(1);
     }
     // What the report of memory run out needs is kept at hand.
     Corvale::prepareFailureReports();
@@ -60,5 +78,5 @@ int runCorvale(int argc, char** argv)
     destroyWindow1();
     Corvale::MainMenuBar::destroy();
     destroyApp();
-    return code;
+    return endProgram(code);
 }

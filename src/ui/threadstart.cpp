@@ -7,29 +7,54 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 namespace Corvale {
 
 namespace {
 
-// Set when Qt says that it could not start a thread: QThreadPool starts
-// its threads without looking whether they began, and says so only here.
+// Set when Qt says that it could not start a thread ("QThread::start:
+// Thread creation error", or "… Thread stack size error"): QThreadPool
+// starts its threads without looking whether they began, and Qt says so
+// only here.
 std::atomic<bool> g_threadRefused{false};
 QtMessageHandler g_previousHandler = nullptr;
 
 void noteRefusal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (text.contains(QLatin1String("Thread creation error"))) g_threadRefused = true;
+    if (text.startsWith(QLatin1String("QThread::start:"))) g_threadRefused = true;
     if (g_previousHandler) g_previousHandler(type, context, text);
 }
 
+// Whether the system starts a thread on a stack of that size now: one is
+// started and joined at once. Qt's pool is handed a piece only then, so
+// that no piece of it goes to a thread that never starts.
+bool threadStarts(std::size_t stackBytes)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_t id;
+    const bool started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
+                         pthread_create(&id, &attr, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) pthread_join(id, nullptr);
+    return started;
+}
+
+// A piece handed to Qt's pool went to a thread that did not start.
+std::atomic<bool> g_pieceLost{false};
+
 }  // namespace
 
-int startQtPoolThreads(QThreadPool& pool, int wanted)
+bool qtPoolLostAPiece() { return g_pieceLost; }
+
+int startQtPoolThreads(QThreadPool& pool, int wanted, std::size_t stackBytes)
 {
-    pool.setStackSize(static_cast<uint>(kThreadStack));
+    pool.setStackSize(static_cast<uint>(stackBytes));
     pool.setExpiryTimeout(-1);
     // Each piece holds its thread until every piece that will run has
     // begun, so that each gets a thread of its own; the state outlives
@@ -43,6 +68,7 @@ int startQtPoolThreads(QThreadPool& pool, int wanted)
     int handed = 0, refused = 0;
     g_previousHandler = qInstallMessageHandler(noteRefusal);
     for (int k = 0; k < wanted; ++k) {
+        if (!threadStarts(stackBytes)) break;
         g_threadRefused = false;
         pool.start([start] {
             ++start->running;
@@ -51,8 +77,10 @@ int startQtPoolThreads(QThreadPool& pool, int wanted)
         });
         ++handed;
         if (g_threadRefused) {
-            // Its piece never runs, and the pool counts it busy for good.
+            // Refused all the same (another process took the room meanwhile):
+            // its piece never runs, and the pool counts it busy for good.
             ++refused;
+            g_pieceLost = true;
             break;
         }
     }
@@ -70,7 +98,7 @@ int startQtPoolThreads(QThreadPool& pool, int wanted)
 
 bool startThreads()
 {
-    const int qt = startQtPoolThreads(*QThreadPool::globalInstance(), coreCount());
+    const int qt = startQtPoolThreads(*QThreadPool::globalInstance(), coreCount(), kThreadStack);
     startThreadPool();
     return qt > 0;
 }

@@ -10,16 +10,25 @@
 // depends on a thread starting.
 #pragma once
 
+#include <cstddef>
+
 class QThreadPool;
 
 namespace Corvale {
 
-// Starts up to `wanted` threads of `pool` (sized stacks, never expiring)
-// and bounds the pool to the threads handed work, so that it never starts
-// another. The threads that run: 0 when the system refused every one.
-int startQtPoolThreads(QThreadPool& pool, int wanted);
+// Starts up to `wanted` threads of `pool` (stacks of stackBytes, never
+// expiring) and bounds the pool to the threads handed work, so that it
+// never starts another. The threads that run: 0 when the system refused
+// every one.
+int startQtPoolThreads(QThreadPool& pool, int wanted, std::size_t stackBytes);
 
-// Qt's global pool with a thread per core (startQtPoolThreads), then the
+// A piece handed to a pool went to a thread that the system refused after
+// all: the pool waits for it for good when it is destroyed, so the program
+// ends without destroying it.
+bool qtPoolLostAPiece();
+
+// Qt's global pool with a thread per core (startQtPoolThreads, stacks of
+// kThreadStack), then the
 // program's own pool (startThreadPool). False when Qt's pool got no thread
 // at all: the program cannot draw and should not go on.
 bool startThreads();
