@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Corvale {
 
@@ -82,33 +83,30 @@ void setPlaneCount(std::int64_t n)
 
 namespace {
 
-// The values of the model (no planes) into a, or a's into the model.
-void copyValues(const Analysis& from, Analysis& to) noexcept
+template <typename T>
+void put(T& to, const T& from)
 {
-    to.sig = from.sig;
-    to.fluidPress = from.fluidPress;
-    to.cohesion = from.cohesion;
-    to.intFriction = from.intFriction;
-    to.residCohesion = from.residCohesion;
-    to.slideFriction = from.slideFriction;
-    to.Tensile = from.Tensile;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) to.TransMatGeo[r][c] = from.TransMatGeo[r][c];
-    to.tensorCalculated = from.tensorCalculated;
+    to = from;
+}
+template <typename T, std::size_t N>
+void put(T (&to)[N], const T (&from)[N])
+{
+    for (std::size_t i = 0; i < N; ++i) put(to[i], from[i]);
 }
 
-void modelValuesInto(Analysis& a) noexcept
+// Calls f(its value, the model's variable) for each value an analysis holds.
+template <typename A, typename F>
+void eachValue(A& a, F&& f)
 {
-    a.sig = sig;
-    a.fluidPress = fluidPress;
-    a.cohesion = cohesion;
-    a.intFriction = intFriction;
-    a.residCohesion = residCohesion;
-    a.slideFriction = slideFriction;
-    a.Tensile = Tensile;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) a.TransMatGeo[r][c] = TransMatGeo[r][c];
-    a.tensorCalculated = tensorCalculated;
+    f(a.sig, sig);
+    f(a.fluidPress, fluidPress);
+    f(a.cohesion, cohesion);
+    f(a.intFriction, intFriction);
+    f(a.residCohesion, residCohesion);
+    f(a.slideFriction, slideFriction);
+    f(a.Tensile, Tensile);
+    f(a.TransMatGeo, TransMatGeo);
+    f(a.tensorCalculated, tensorCalculated);
 }
 
 }  // namespace
@@ -116,31 +114,19 @@ void modelValuesInto(Analysis& a) noexcept
 Analysis Analysis::valuesOfModel()
 {
     Analysis a;
-    modelValuesInto(a);
+    eachValue(a, [](auto& mine, const auto& model) { put(mine, model); });
     a.planes.resize(1);
     return a;
 }
 
 void Analysis::putValuesInModel() const noexcept
 {
-    Corvale::sig = sig;
-    Corvale::fluidPress = fluidPress;
-    Corvale::cohesion = cohesion;
-    Corvale::intFriction = intFriction;
-    Corvale::residCohesion = residCohesion;
-    Corvale::slideFriction = slideFriction;
-    Corvale::Tensile = Tensile;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) Corvale::TransMatGeo[r][c] = TransMatGeo[r][c];
-    Corvale::tensorCalculated = tensorCalculated;
+    eachValue(*this, [](const auto& mine, auto& model) { put(model, mine); });
 }
 
 void Analysis::swapWithModel() noexcept
 {
-    Analysis model;  // its vectors stay empty: nothing is allocated
-    modelValuesInto(model);
-    putValuesInModel();
-    copyValues(model, *this);
+    eachValue(*this, [](auto& mine, auto& model) { std::swap(mine, model); });
     planes.swap(plane);
     selectedPlanes.swap(Corvale::selectedPlanes);
     nPlanes = std::max<std::int64_t>(0, static_cast<std::int64_t>(plane.size()) - 1);
