@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,27 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
 constexpr double kMaxSpriteExtent = 40;  // device pixels from centre to outer edge
 constexpr int kPhases = 4;               // sub-pixel positions per pixel and axis
 constexpr int kFill = 1, kStroke = 2;    // what a picture holds: filled, outlined, or both
+
+// std::lround of a phase in [0, kPhases]: halves away from zero. The
+// fraction left after the whole part is exact, so the comparison is too.
+inline int nearestPhase(double x)
+{
+    const int whole = static_cast<int>(x);
+    return whole + (x - whole >= 0.5 ? 1 : 0);
+}
+
+// Where a circle centred at device point (cx, cy) is drawn from its
+// picture: the pixel (px, py) and the nearest of the kPhases sub-pixel
+// places along each axis (the last one is the next pixel's first).
+inline void pictureCell(double cx, double cy, double& px, double& py, int& phaseX, int& phaseY)
+{
+    px = std::floor(cx);
+    py = std::floor(cy);
+    phaseX = nearestPhase((cx - px) * kPhases);
+    phaseY = nearestPhase((cy - py) * kPhases);
+    if (phaseX == kPhases) phaseX = 0, px += 1;
+    if (phaseY == kPhases) phaseY = 0, py += 1;
+}
 
 struct SpriteKey {
     int kind;           // kFill, kStroke or both: filled, then outlined

@@ -1,0 +1,150 @@
+// The cover bookkeeping of the print picture: which pixels the shapes drawn
+// after a batch cover whole (by blocks of 8 × 8 pixels and regions of
+// 64 × 64, and how deep inside them each pixel lies), and the bands of rows
+// in which a shape may still colour a pixel not covered whole.
+#pragma once
+
+#include "render/bandraster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Corvale {
+
+// The pixels of the picture covered whole, a bit each: bit x of the words
+// at rows[y] is pixel x of row y (`words` words a row).
+struct CoverRows {
+    std::vector<const std::uint64_t*> rows;
+    std::size_t words = 0;
+    // The pixels x0..x1 (at most 64) of row y covered whole.
+    bool covered(int y, int x0, int x1) const
+    {
+        const std::uint64_t* row = rows[static_cast<std::size_t>(y)];
+        const std::uint64_t want = (x1 - x0 == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (x1 - x0 + 1)) - 1));
+        const int w = x0 / 64, shift = x0 % 64;
+        const std::uint64_t bits =
+            shift == 0 ? row[w] : (row[w] >> shift) | (std::size_t(w) + 1 < words ? row[w + 1] << (64 - shift) : 0);
+        return (bits & want) == want;
+    }
+};
+
+// Which blocks of 8 × 8 pixels of the picture are covered whole (every
+// pixel of the block), a bit each: a rectangle lies wholly on covered
+// pixels when every block it meets is covered whole (pixels past the
+// picture's edges count as covered: nothing is drawn there).
+class BlockCover {
+public:
+    void start(int side);
+    // The regions of 64 × 64 pixels (8 × 8 blocks) of rows 64 sy to
+    // 64 sy + 63, from their blocks (takeBlocks).
+    void takeRegions(int sy);
+    // The blocks of the rows [top, bottom) (top a multiple of 8) from those
+    // rows of `covers` (bit x of row y − top, `words` words a row).
+    void takeBlocks(const std::uint64_t* covers, std::size_t words, int top, int bottom);
+    // The blocks of row y's block row that hold the pixels x0..x1 (within
+    // the picture) are covered whole.
+    bool blocksFull(int y, int x0, int x1) const
+    {
+        const std::uint64_t* row = &full_[static_cast<std::size_t>(y / 8) * words_];
+        const int last = x1 / 8;
+        for (int b = x0 / 8; b <= last;) {
+            const int bit = b % 64, n = std::min(64 - bit, last - b + 1);
+            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
+            if ((row[std::size_t(b / 64)] & want) != want) return false;
+            b += n;
+        }
+        return true;
+    }
+
+    // Every pixel with its centre in [x0, x1] × [y0, y1] lies in a region
+    // of 64 × 64 pixels covered whole.
+    bool regionsFull(double x0, double y0, double x1, double y1) const
+    {
+        const int a = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, double(side_)));
+        const int c = static_cast<int>(std::clamp(std::floor(x1 - 0.5), -1.0, double(side_ - 1)));
+        const int b = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, double(side_)));
+        const int d = static_cast<int>(std::clamp(std::floor(y1 - 0.5), -1.0, double(side_ - 1)));
+        return a > c || b > d || regionsFull(a, b, c, d);
+    }
+
+private:
+    bool regionsFull(int a, int b, int c, int d) const
+    {
+        for (int sy = b / 64; sy <= d / 64; ++sy) {
+            const std::uint64_t* row = &super_[static_cast<std::size_t>(sy) * superWords_];
+            for (int sx = a / 64; sx <= c / 64; ++sx)
+                if (!(row[std::size_t(sx / 64)] >> (sx % 64) & 1)) return false;
+        }
+        return true;
+    }
+
+    int side_ = 0, across_ = 0;
+    std::size_t words_ = 0, superWords_ = 0;
+    std::vector<std::uint64_t> full_;   // blocks of 8 × 8 pixels covered whole
+    std::vector<std::uint64_t> super_;  // regions of 64 × 64 pixels covered whole
+};
+
+// How far each pixel's centre lies at least from the centre of the
+// nearest pixel not covered whole (a pixel past the picture's edges counts
+// as covered), in quarters of a pixel: the larger of the chessboard
+// distance (the most of the columns and rows between) and the city-block
+// distance (columns and rows added) over √2, each no longer than Euclid's,
+// each counted up to kMax. A chain deep inside pixels covered whole is
+// shown hidden a few pixels a step, where looking at every pixel it may
+// colour takes a row at a time.
+class CoverDistance {
+public:
+    static constexpr int kMax = 31;
+    // From the pixels covered whole, over `cores` threads.
+    void take(int side, int cores, const CoverRows& covered);
+
+    // Every pixel whose centre lies within `reach` of every point of the
+    // line from (ax, ay) to (bx, by) (picture pixels) is covered whole, as
+    // the distances show (false: they do not show it). Stepped along the
+    // line: a point lies within √2/2 of its pixel's centre, so from a point
+    // whose pixel's centre lies d from every pixel not covered, the points
+    // up to d − √2/2 − reach further need no look of their own.
+    bool deepAlong(double ax, double ay, double bx, double by, double reach) const
+    {
+        if (dist_.empty()) return false;
+        const double dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
+        const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
+        const double side = side_, off = 0.7072 + reach, least = off + 0.25;  // a step of at least 1/4 pixel
+        const std::uint8_t* dist = dist_.data();
+        for (double t = 0;;) {
+            const double x = ax + ux * t, y = ay + uy * t;
+            if (!(x >= 0 && y >= 0 && x < side && y < side)) return false;
+            const double d = 0.25 * dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x)];
+            if (!(d >= least)) return false;
+            if (t >= length) return true;
+            t = std::min(length, t + 0.999 * (d - off));
+        }
+    }
+
+private:
+    int side_ = 0;
+    std::vector<std::uint8_t> dist_;
+};
+
+// The bands (of `rows` rows each; bit k of `open`) in which a shape may
+// colour some pixel not covered whole (by `cover`, and `covered` for up to
+// 64 pixels of a row): a pixel whose square meets the shape has its centre
+// within a pixel of it, so the pixels looked at are those with their
+// centres inside the shape's outline widened by a pixel on every side: a
+// chain's segments (a rectangle each: the pen's half width across, flat
+// ends), its joins' mitres (within half the pen over the cosine of half the
+// turn; a bevel within half the pen), a disc or ring (within its radius and
+// half the pen). They are looked at band of 8 rows by band: the blocks of
+// 8 × 8 pixels the band's part of the outline meets first, pixel by pixel
+// where a block is not covered whole. A shape Qt draws counts as open in
+// every band it reaches. What is looked at does not depend on how the
+// shapes cluster: a shape among many others on the same pixels is hidden
+// as soon as those after it cover its own. `points` holds a chain's points
+// (from s.first).
+void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
+               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open);
+
+}  // namespace Corvale

@@ -1,0 +1,361 @@
+// The picture a printer page takes in place of very many planes: within a
+// few levels of Qt's strokes, the same to the bit in bands of any height,
+// dots and rings of their true areas, and only the shapes that change no
+// pixel left out.
+#include "render/pointpictures.h"
+#include "render/printpicture.h"
+#include "render/surface.h"
+#include "tensor/stereonetgeometry.h"
+#include "tensorwindow/stereonet.h"
+#include "tensorwindow/stereonetoutput.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace Corvale;
+
+namespace {
+
+constexpr double kPiExact = 3.14159265358979323846;
+
+// The largest difference of a channel between two pixels.
+int channelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The ink of a picture: the sum of its alpha, in pixels.
+double inkOf(const QImage& img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) sum += qAlpha(row[x]) / 255.0;
+    }
+    return sum;
+}
+
+}  // namespace
+
+class TestPrintPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void printPictureMatchesQtStroking_data();
+    void printPictureMatchesQtStroking();
+    void printPictureDotsAndRings();
+    void printPictureLeavesOutOnlyHiddenShapes();
+    void printPictureOfClusteredPlanes_data();
+    void printPictureOfClusteredPlanes();
+};
+
+void TestPrintPicture::printPictureMatchesQtStroking_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::newRow("300 dpi") << 300.0;
+    QTest::newRow("600 dpi") << 600.0;
+}
+
+void TestPrintPicture::printPictureMatchesQtStroking()
+{
+    // The printed planes' picture of a few hundred great circles of the
+    // printed net (one in forty with the halo's 5-point pen), each with a
+    // dot, and a line in ten drawn by Qt, against Qt drawing the same shapes
+    // one after another onto an image of the same size: whole chains with
+    // flat ends and mitred joins, ellipses. An oval in 25 is Qt's own in the
+    // picture too; a circle path in 30 is a dot.
+    QFETCH(double, dpi);
+    const StereonetGeometry geo = printPageGeometry();
+    const double scale = dpi / 72;
+    const QPointF origin(geo.cx() - geo.radius - 12, geo.cy() - geo.radius - 12);
+    const int side = static_cast<int>(std::ceil(2 * (geo.radius + 12) * scale));
+    constexpr int kItems = 300;
+    std::vector<std::vector<double>> chains(kItems + 1);
+    for (int i = 1; i <= kItems; ++i) {
+        chains[std::size_t(i)].resize(62);
+        LoadGCPoly(std::fmod(i * 47.3, 360), std::fmod(i * 13.7, 90), geo, chains[std::size_t(i)].data());
+    }
+    auto colour = [](int i) { return Color((i * 0x3b5d1f) & 0xffffff); };
+    auto width = [](int i) { return i % 40 == 0 ? 5.0 : 1.0; };
+    auto dot = [&](int i) {
+        const std::vector<double>& c = chains[std::size_t(i)];
+        return QPointF(c[std::size_t(2 * (i % 31))] - 2.5, c[std::size_t(2 * (i % 31) + 1)] - 2.5);
+    };
+    bool qt = true;  // ovals too, which Qt draws
+    auto draw = [&](Surface& g, std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) {
+            const int k = static_cast<int>(i);
+            g.setColor(colour(k));
+            g.setPenWidth(width(k));
+            g.strokePolyline(chains[std::size_t(k)].data(), 31);
+            g.fillDot(dot(k).x(), dot(k).y(), 5);
+            if (k % 10 == 0) g.drawLine(dot(k).x(), dot(k).y(), dot(k).x() + 30, dot(k).y() + 20);
+            if (k % 25 == 0 && qt) g.fillOval(dot(k).x() + 2, dot(k).y() + 3, 12, 7);
+            if (k % 30 == 0) {
+                SurfacePath circle;
+                circle.addCircle(dot(k).x() - 4, dot(k).y() + 6, 3);
+                g.fillPath(circle);
+            }
+        }
+    };
+    RecordingSurface state;
+    const QImage picture = drawPrintPicture(side, origin, scale, kItems, draw, state);
+    QCOMPARE(picture.size(), QSize(side, side));
+
+    QImage byQt(side, side, QImage::Format_ARGB32_Premultiplied);
+    byQt.fill(Qt::transparent);
+    {
+        QPainter p(&byQt);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(-origin);
+        for (int k = 1; k <= kItems; ++k) {
+            const QColor c = QColor::fromRgb(colour(k));
+            p.setPen(QPen(c, width(k), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p.setBrush(Qt::NoBrush);
+            QPolygonF chain;
+            for (int j = 0; j < 31; ++j)
+                chain << QPointF(chains[std::size_t(k)][std::size_t(2 * j)], chains[std::size_t(k)][std::size_t(2 * j + 1)]);
+            p.drawPolyline(chain);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QRectF(dot(k), QSizeF(5, 5)));
+            if (k % 10 == 0) {
+                p.setPen(QPen(c, width(k), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                p.drawLine(dot(k), dot(k) + QPointF(30, 20));
+            }
+            if (k % 25 == 0) {
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QRectF(dot(k).x() + 2, dot(k).y() + 3, 12, 7));
+            }
+            if (k % 30 == 0) {
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QPointF(dot(k).x() - 4, dot(k).y() + 6), 3, 3);
+            }
+        }
+    }
+    // Qt's coverage comes from outlines whose corners it rounds to 1/64
+    // pixel: a pixel's channels may differ by a few levels, rarely more.
+    int inked = 0, off = 0, worst = 0;
+    for (int y = 0; y < side; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(byQt.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            if (a[x] == 0 && b[x] == 0) continue;
+            ++inked;
+            const int d = channelDifference(a[x], b[x]);
+            worst = std::max(worst, d);
+            if (d > 2) ++off;
+        }
+    }
+    QVERIFY(inked > 100000);
+    QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
+    QVERIFY2(off < inked / 100, qPrintable(QStringLiteral("%1 of %2").arg(off).arg(inked)));
+
+    // Drawn in bands of any height, the same picture to the bit (the
+    // shapes that Qt draws aside: clipped to a band it may round them
+    // otherwise).
+    qt = false;
+    const QImage alone = drawPrintPicture(side, origin, scale, kItems, draw, state);
+    for (int rows : {1, 7, side}) {
+        const QImage banded = drawPrintPicture(side, origin, scale, kItems, draw, state, rows);
+        QVERIFY2(banded == alone, qPrintable(QString::number(rows)));
+    }
+}
+
+void TestPrintPicture::printPictureDotsAndRings()
+{
+    // Dots and rings apart from each other: the ink of each is the area of
+    // its disc (πr²) or ring (2πr·pen), and it lies where the circle is.
+    const double scale = 300.0 / 72;
+    constexpr int kDots = 40;
+    auto centre = [](int k) { return QPointF(20 + 25 * (k % 8) + 0.37 * k, 20 + 25 * (k / 8) + 0.23 * k); };
+    auto dots = [&](bool fill) {
+        return [&centre, fill](Surface& g, std::int64_t first, std::int64_t last) {
+            for (std::int64_t k = first; k <= last; ++k) {
+                const QPointF c = centre(static_cast<int>(k));
+                g.setPenWidth(1);
+                g.setColor(0x2050a0);
+                if (fill)
+                    g.fillDot(c.x() - 2.5, c.y() - 2.5, 5);
+                else
+                    g.strokeDot(c.x() - 3.5, c.y() - 3.5, 7);
+            }
+        };
+    };
+    RecordingSurface state;
+    const int side = static_cast<int>(std::ceil(240 * scale));
+    const QImage discs = drawPrintPicture(side, QPointF(0, 0), scale, kDots, dots(true), state);
+    const QImage rings = drawPrintPicture(side, QPointF(0, 0), scale, kDots, dots(false), state);
+    const double px = scale * scale;  // pixels per square point
+    const double disc = kPiExact * 2.5 * 2.5 * px * kDots, ring = 2 * kPiExact * 3.5 * 1 * px * kDots;
+    QVERIFY2(std::abs(inkOf(discs) - disc) < 0.005 * disc, qPrintable(QStringLiteral("%1 %2").arg(inkOf(discs)).arg(disc)));
+    QVERIFY2(std::abs(inkOf(rings) - ring) < 0.005 * ring, qPrintable(QStringLiteral("%1 %2").arg(inkOf(rings)).arg(ring)));
+    // Every ring's pixel at its centre is clear, those 3.5 points away inked.
+    for (int k = 1; k <= kDots; ++k) {
+        const QPointF c = centre(k) * scale;
+        QCOMPARE(qAlpha(rings.pixel(c.toPoint())), 0);
+        QCOMPARE(qAlpha(discs.pixel(c.toPoint())), 255);
+        for (double a = 0; a < 6.28; a += 0.5) {
+            const QPointF edge = c + 3.5 * scale * QPointF(std::cos(a), std::sin(a));
+            QCOMPARE(qAlpha(rings.pixel(int(edge.x()), int(edge.y()))), 255);
+        }
+        QCOMPARE(rings.pixel(int(c.x() + 3.5 * scale), int(c.y())), qPremultiply(0xff2050a0u));
+    }
+}
+
+// The printed planes' picture leaves out the shapes that the shapes after
+// them cover whole, and nothing else: many wide chains, discs and rings
+// piled on each other (some of them translucent) give the picture of every
+// shape drawn one after another, found here by laying the picture of each
+// shape drawn alone over those before it (premultiplied source over, as
+// the raster paint blends).
+void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes()
+{
+    const double scale = 1.5;
+    const int side = 330;
+    constexpr int kItems = 1200;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> place(20, 200), radius(15, 90), turn(0, 6.283), unit(0, 1);
+    struct Shape {
+        int kind;  // 0 chain, 1 disc, 2 ring
+        std::vector<double> xy;
+        double x, y, d, pen;
+        Color colour;
+        double transparency;
+    };
+    std::vector<Shape> shapes(kItems + 1);
+    for (int k = 1; k <= kItems; ++k) {
+        Shape& s = shapes[std::size_t(k)];
+        s.kind = k % 5 == 0 ? 1 : k % 7 == 0 ? 2 : 0;
+        s.colour = Color((unsigned(k) * 0x2b5d1fu) & 0xffffffu);
+        s.transparency = k % 13 == 0 ? 30 : 0;
+        s.pen = 1 + 5 * unit(rng);
+        s.x = place(rng), s.y = place(rng), s.d = 4 + 20 * unit(rng);
+        const double r = radius(rng), a0 = turn(rng), sweep = 0.5 + 2 * unit(rng);
+        for (int j = 0; j < 12; ++j) {
+            s.xy.push_back(s.x + r * std::cos(a0 + sweep * j / 11));
+            s.xy.push_back(s.y + r * std::sin(a0 + sweep * j / 11));
+        }
+    }
+    auto drawOne = [&](Surface& g, const Shape& s) {
+        g.setColor(s.colour);
+        g.setTransparency(s.transparency);
+        g.setPenWidth(s.pen);
+        if (s.kind == 0)
+            g.strokePolyline(s.xy.data(), 12);
+        else if (s.kind == 1)
+            g.fillDot(s.x, s.y, s.d);
+        else
+            g.strokeDot(s.x, s.y, s.d);
+    };
+    RecordingSurface state;
+    const QImage picture = drawPrintPicture(side, QPointF(0, 0), scale, kItems, [&](Surface& g, std::int64_t a, std::int64_t b) {
+        for (std::int64_t k = a; k <= b; ++k) drawOne(g, shapes[std::size_t(k)]);
+    }, state);
+    QImage folded(side, side, QImage::Format_ARGB32_Premultiplied);
+    folded.fill(Qt::transparent);
+    for (int k = 1; k <= kItems; ++k) {
+        const QImage alone = drawPrintPicture(side, QPointF(0, 0), scale, 1, [&](Surface& g, std::int64_t, std::int64_t) {
+            drawOne(g, shapes[std::size_t(k)]);
+        }, state);
+        for (int y = 0; y < side; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(alone.constScanLine(y));
+            auto* dst = reinterpret_cast<std::uint32_t*>(folded.scanLine(y));
+            for (int x = 0; x < side; ++x)
+                if (src[x]) dst[x] = src[x] + PointPictures::byteMul(dst[x], 255u - (src[x] >> 24));
+        }
+    }
+    int differ = 0, opaque = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            differ += picture.pixel(x, y) != folded.pixel(x, y);
+            opaque += qAlpha(folded.pixel(x, y)) == 255;
+        }
+    QVERIFY(opaque > side * side / 3);  // shapes piled on each other
+    QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+}
+
+void TestPrintPicture::printPictureOfClusteredPlanes_data()
+{
+    // Strike, dip and their spread (degrees) of each set.
+    QTest::addColumn<QVector<QVector<double>>>("sets");
+    QTest::addColumn<bool>("zigzag");  // every other point of a chain moved aside: sharp joins
+    const QVector<QVector<double>> three{{30, 80, 6}, {120, 65, 8}, {75, 30, 5}};
+    QTest::newRow("one set within 1 degree") << QVector<QVector<double>>{{45, 60, 1}} << false;
+    QTest::newRow("three sets") << three << false;
+    QTest::newRow("three sets, sharp joins") << three << true;
+    QTest::newRow("one set on a single plane") << QVector<QVector<double>>{{200, 35, 0}} << false;
+}
+
+// Planes piled on the same pixels as fracture data come, printed: great
+// circles of the printed net, each with a blue dot and a green dot in white
+// outlines (as the shear and traction dots), the dots of a set clustered.
+// The picture that leaves out what changes no pixel (the planes looked at
+// from the last back, the pixels the last planes settle, the parts of the
+// chains that reach no pixel left) is the picture of every shape drawn in
+// order, to the bit.
+void TestPrintPicture::printPictureOfClusteredPlanes()
+{
+    QFETCH(QVector<QVector<double>>, sets);
+    QFETCH(bool, zigzag);
+    const StereonetGeometry geo = printPageGeometry();
+    const double scale = 300.0 / 72;
+    const QPointF origin(geo.cx() - geo.radius - 12, geo.cy() - geo.radius - 12);
+    const int side = static_cast<int>(std::ceil(2 * (geo.radius + 12) * scale));
+    constexpr int kPlanes = 6000;
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::vector<std::vector<double>> chains(kPlanes + 1);
+    for (int i = 1; i <= kPlanes; ++i) {
+        const QVector<double>& set = sets[i % sets.size()];
+        chains[std::size_t(i)].resize(62);
+        LoadGCPoly(set[0] + set[2] * unit(rng), std::clamp(set[1] + set[2] * unit(rng), 1.0, 89.0), geo,
+                   chains[std::size_t(i)].data());
+        for (std::size_t k = 1; zigzag && k < 30; k += 2) {
+            chains[std::size_t(i)][2 * k] += 1.5;
+            chains[std::size_t(i)][2 * k + 1] -= 1.5;
+        }
+    }
+    auto draw = [&](Surface& g, std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i) {
+            using namespace StereonetColors;
+            const double* c = chains[std::size_t(i)].data();
+            g.setPenWidth(1);
+            g.setColor(Black);
+            g.strokePolyline(c, 31);
+            g.setColor(Blue);
+            g.fillDot(c[20] - 2, c[21] - 2, 5);
+            g.setColor(White);
+            g.strokeDot(c[20] - 3, c[21] - 3, 7);
+            g.setColor(Green);
+            g.fillDot(c[40] - 2, c[41] - 2, 5);
+            g.setColor(White);
+            g.strokeDot(c[40] - 2, c[41] - 2, 5);
+        }
+    };
+    RecordingSurface state;
+    const QImage picture = drawPrintPicture(side, origin, scale, kPlanes, draw, state);
+    const QImage everyShape = drawPrintPicture(side, origin, scale, kPlanes, draw, state, 0, false);
+    QCOMPARE(picture.size(), QSize(side, side));
+    int differ = 0, inked = 0;
+    for (int y = 0; y < side; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(everyShape.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            differ += a[x] != b[x];
+            inked += b[x] != 0;
+        }
+    }
+    QVERIFY(inked > 1000);
+    QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+}
+
+QTEST_MAIN(TestPrintPicture)
+#include "test_printpicture.moc"
