@@ -355,6 +355,9 @@ bool FileOpenAnalysis_Action()
     // the analysis as it was.
     Corvale::AxesFrame frame = Corvale::AxesFrame::None;
     Analysis next = AnalysisFile::prepare(contents, frame);
+    // What the file lacked is told once it is open; the rows read go now.
+    const QString incomplete = AnalysisFile::incompleteMessage(contents);
+    decltype(contents.planes)().swap(contents.planes);
     Window1& w = window1();
     putInPlace(w, next, [&] {
         // The fields are written from the file: their handlers leave the
@@ -383,7 +386,6 @@ bool FileOpenAnalysis_Action()
     if (frame == Corvale::AxesFrame::Refused) prompter().message(AnalysisFile::axesLeftOutMessage());
     // Opened as far as it goes, but the user is told, so that a cut file is
     // not saved over unknowingly.
-    const QString incomplete = AnalysisFile::incompleteMessage(contents);
     if (!incomplete.isEmpty()) prompter().message(incomplete);
     return true;
 }
