@@ -39,6 +39,15 @@ int runCorvale(int argc, char** argv)
     // Before any thread starts: the threads' heaps and stacks hold little
     // address space beyond what they use.
     Corvale::boundThreadMemory();
+    // Without room for the threads that Qt starts first (its window
+    // system's event thread among them), it would start and answer nothing:
+    // said here, where no window can say it yet.
+    if (!Corvale::threadsCanStart()) {
+        std::fputs("Corvale cannot start: the system refuses to start the threads it needs. Close other "
+                   "programs, or allow more processes or memory, and start Corvale again.\n",
+                   stderr);
+        return 1;
+    }
     // Every global of the analysis model takes its start value.
     Corvale::resetModel();
     // High-resolution screens: exact scale factors (Qt 6 always scales;

@@ -22,6 +22,13 @@ namespace Corvale {
 // every one.
 int startQtPoolThreads(QThreadPool& pool, int wanted, std::size_t stackBytes);
 
+// Whether the threads that the window system and Qt's drawing need at the
+// least (kThreadsToStart at once) can be started now: asked before the
+// application is made, since Qt goes on without its event thread when
+// the system refuses it, and then answers nothing.
+constexpr int kThreadsToStart = 4;
+bool threadsCanStart();
+
 // A piece handed to a pool went to a thread that the system refused after
 // all: the pool waits for it for good when it is destroyed, so the program
 // ends without destroying it.
