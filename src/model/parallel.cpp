@@ -4,6 +4,8 @@
 #include "model/testknobs.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <new>
@@ -12,6 +14,11 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
+
+#if defined(__linux__)
+#include <dirent.h>
+#endif
 #include <sched.h>
 
 namespace Corvale {
@@ -25,6 +32,64 @@ int coreCount()
 }
 
 const char* TeamFailed::what() const noexcept { return "another member of the team failed"; }
+
+namespace {
+
+// The threads of the process that the system still holds.
+int taskCount()
+{
+#if defined(__linux__)
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+bool threadsStartNow(int count, std::size_t stackBytes)
+{
+    const int before = taskCount();
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable open;
+        bool go = false;
+    } gate;
+    const auto wait = [](void* g) -> void* {
+        Gate& gate = *static_cast<Gate*>(g);
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.open.wait(lock, [&] { return gate.go; });
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    std::vector<pthread_t> started;
+    started.reserve(static_cast<std::size_t>(count));
+    bool all = pthread_attr_setstacksize(&attr, stackBytes) == 0;
+    for (int k = 0; all && k < count; ++k) {
+        pthread_t id;
+        all = pthread_create(&id, &attr, wait, &gate) == 0;
+        if (all) started.push_back(id);
+    }
+    pthread_attr_destroy(&attr);
+    {
+        const std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.go = true;
+    }
+    gate.open.notify_all();
+    for (const pthread_t id : started) pthread_join(id, nullptr);
+    // A thread joined still counts against a limit of processes for a
+    // moment, until the system has let it go: the threads started next
+    // (Qt's own) are not to find it in their way.
+    for (int k = 0; k < 200 && taskCount() > before; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return all;
+}
 
 namespace {
 
@@ -209,6 +274,8 @@ public:
         // beyond it get threads of their own, or fail with the refusal.
         try {
             for (int k = 0; k < count; ++k) {
+                // Room is left for the threads that libraries start later.
+                if (!threadsStartNow(1 + kSpareThreads, kThreadStack)) break;
                 auto w = std::make_unique<Worker>();
                 w->thread = startThread([this, p = w.get()] { serve(*p); });
                 idle_.push_back(w.get());

@@ -10,9 +10,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
 #include <cstddef>
 #include <memory>
 
@@ -33,44 +30,11 @@ void noteRefusal(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (g_previousHandler) g_previousHandler(type, context, text);
 }
 
-// Whether the system starts `count` threads at once on stacks of that
-// size now: they are started, each waiting until all are, then joined.
-// Qt's pool is handed a piece only then, so that no piece of it goes to a
-// thread that never starts.
-bool threadsStart(int count, std::size_t stackBytes)
-{
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable open;
-        bool go = false;
-    } gate;
-    const auto wait = [](void* g) -> void* {
-        Gate& gate = *static_cast<Gate*>(g);
-        std::unique_lock<std::mutex> lock(gate.mutex);
-        gate.open.wait(lock, [&] { return gate.go; });
-        return nullptr;
-    };
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    std::vector<pthread_t> started;
-    started.reserve(static_cast<std::size_t>(count));
-    bool all = pthread_attr_setstacksize(&attr, stackBytes) == 0;
-    for (int k = 0; all && k < count; ++k) {
-        pthread_t id;
-        all = pthread_create(&id, &attr, wait, &gate) == 0;
-        if (all) started.push_back(id);
-    }
-    pthread_attr_destroy(&attr);
-    {
-        const std::lock_guard<std::mutex> lock(gate.mutex);
-        gate.go = true;
-    }
-    gate.open.notify_all();
-    for (const pthread_t id : started) pthread_join(id, nullptr);
-    return all;
-}
-
-bool threadStarts(std::size_t stackBytes) { return threadsStart(1, stackBytes); }
+// Whether the system starts a thread for the pool on a stack of that size
+// now, with room left for the threads that Qt and the system libraries
+// start later (kSpareThreads). Qt's pool is handed a piece only then, so
+// that no piece of it goes to a thread that never starts.
+bool threadStarts(std::size_t stackBytes) { return threadsStartNow(1 + kSpareThreads, stackBytes); }
 
 // A piece handed to Qt's pool went to a thread that did not start.
 std::atomic<bool> g_pieceLost{false};
@@ -123,7 +87,7 @@ int startQtPoolThreads(QThreadPool& pool, int wanted, std::size_t stackBytes)
     return running;
 }
 
-bool threadsCanStart() { return threadsStart(kThreadsToStart, kThreadStack); }
+bool threadsCanStart() { return threadsStartNow(kThreadsToStart, kThreadStack); }
 
 bool startThreads()
 {

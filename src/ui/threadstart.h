@@ -10,6 +10,8 @@
 // depends on a thread starting.
 #pragma once
 
+#include "model/parallel.h"
+
 #include <cstddef>
 
 class QThreadPool;
@@ -23,10 +25,11 @@ namespace Corvale {
 int startQtPoolThreads(QThreadPool& pool, int wanted, std::size_t stackBytes);
 
 // Whether the threads that the window system and Qt's drawing need at the
-// least (kThreadsToStart at once) can be started now: asked before the
+// least (its event thread, a D-Bus connection's, one to draw, and room for
+// kSpareThreads more: kThreadsToStart at once) can be started now: asked before the
 // application is made, since Qt goes on without its event thread when
 // the system refuses it, and then answers nothing.
-constexpr int kThreadsToStart = 4;
+constexpr int kThreadsToStart = 3 + kSpareThreads;
 bool threadsCanStart();
 
 // A piece handed to a pool went to a thread that the system refused after
