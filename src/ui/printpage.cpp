@@ -58,7 +58,14 @@ bool paintPage(QPagedPaintDevice& device, const std::function<void(QPainter&, co
     const double sy = device.logicalDpiY() / 72.0;
     if (sx > 0 && sy > 0) painter.scale(sx, sy);
     const QSizeF area = device.pageLayout().paintRect(QPageLayout::Point).size();
-    if (draw) draw(painter, area);
+    // A drawing that fails (memory run out) gives the page up unwritten:
+    // ending it would allocate while the failure is on its way out.
+    try {
+        if (draw) draw(painter, area);
+    } catch (...) {
+        dropUnfinishedPage(painter);
+        throw;
+    }
     ended = painter.end();
     return true;
 }
