@@ -345,10 +345,16 @@ void Window1::Event_EnableMenuItems()
         bar.setEnabled(QString::fromLatin1(name), strength);
 }
 
-void Window1::onLostFocus(QLineEdit* field, std::function<void()> handler)
+void Window1::onLostFocus(QLineEdit* field, std::function<bool()> handler)
 {
     if (!focusLoss_) focusLoss_ = new Corvale::FocusLossWatcher(this);
-    focusLoss_->watch(field, [handler = std::move(handler)](bool) { handler(); });
+    focusLoss_->watch(field, [this, handler = std::move(handler)](Corvale::FocusLossWatcher::Leave how) {
+        const bool was = applyingForCommand_;
+        applyingForCommand_ = how == Corvale::FocusLossWatcher::Leave::Command;
+        const bool taken = handler();
+        applyingForCommand_ = was;
+        return taken;
+    });
 }
 
 void Window1::focusAndSelect(QLineEdit* field) { Corvale::focusAndSelectFromStart(field); }

@@ -118,8 +118,11 @@ public:
     // being, no number.
     void noteFieldsNotRead();
     // Runs handler when the field loses the keyboard focus to another
-    // control of the program (see Corvale::FocusLossWatcher).
-    void onLostFocus(QLineEdit* field, std::function<void()> handler);
+    // control of the program, when Return is pressed in it, and before a
+    // command while an edit is still in it (see Corvale::FocusLossWatcher).
+    // The handler returns false when it refused the field's value (its
+    // message shown): the command does not run.
+    void onLostFocus(QLineEdit* field, std::function<bool()> handler);
     // Gives a field the focus and selects all its text, showing its start.
     static void focusAndSelect(QLineEdit* field);
     // True while this window is the frontmost document window.
@@ -174,10 +177,11 @@ public:
     void TextField2_TextChange();
     void TextField3_TextChange();
     void TextField9_TextChange();
-    // Order checks σ1 ≥ σ2 ≥ σ3 when σ1, σ2 or σ3 loses the focus.
-    void TextField1_LostFocus();
-    void TextField2_LostFocus();
-    void TextField3_LostFocus();
+    // Order checks σ1 ≥ σ2 ≥ σ3 when σ1, σ2 or σ3 loses the focus; false
+    // when the value was refused (message shown, field put right).
+    bool TextField1_LostFocus();
+    bool TextField2_LostFocus();
+    bool TextField3_LostFocus();
     // Step arrows: pore pressure (Shift 0.1, Alt 0.01, else 0.5) and σ1 (0.5).
     void UpDownArrows1_Up();
     void UpDownArrows1_Down();
@@ -350,14 +354,19 @@ private:
     // fields show the results.
     void completePlaneAngles(std::size_t k, int typed, int kept, int recomputed);
     // The plane the σ(2) and σ(3) angle fields apply to: the chosen plane
-    // while the user edits in this window (in front, fields not being
-    // filled by code); 0 when there is none.
+    // while the user edits in this window (in front, or a command asks for
+    // what was typed here; fields not being filled by code); 0 when there
+    // is none.
     std::int64_t editedPlane() const;
     // An angle field (σ(1), σ(2), σ(3) at 0, 1, 2) the user has typed into
     // since its angle was last shown or applied. Only a typed change marks a
     // plane as drawn, and the σ(2) and σ(3) fields apply nothing when the
     // focus only passes through them.
     bool angleTyped_[3] = {false, false, false};
+    // A handler of the angle fields runs for a command (of either window)
+    // given while an angle typed here was still in its field: it applies
+    // that angle whichever window is in front.
+    bool applyingForCommand_ = false;
     bool& angleTyped(const QLineEdit* field);
     // True right after the selector's row changed; a user's choice that
     // leaves the row as it was (choosing "Add plane" while it is shown)

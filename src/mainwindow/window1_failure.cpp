@@ -21,6 +21,11 @@ bool Window1::failureBy(int command)
     // envelope the diagram draws.
     FailureInputs in = FailureInputs::fromModel();
     in.griffithOnly = fmt.useGriffith;
+    // σ1 and σ2 take part while their fields hold them; the friction is
+    // judged by the angle the field shows when it shows one.
+    in.withSigma1 = numberFieldFilled(TextField1);
+    in.withSigma2 = numberFieldFilled(TextField2);
+    if (PopupMenu1->currentIndex() == 0) in.frictionAngle = numberFieldValue(TextField6);
     const FailureResult r = Corvale::failureBy(cmd, in);
     if (!r.addsPlane()) {
         if (!r.message.isEmpty()) prompter().message(r.message);
@@ -40,15 +45,14 @@ bool Window1::failureBy(int command)
     QLineEdit* valueField = cmd == FailureCommand::IncreaseSigma1   ? TextField1
                             : cmd == FailureCommand::DecreaseSigma3 ? TextField3
                                                                     : TextField9;
-    // The value shows at most 12 significant digits and the field holds the
-    // critical value itself, so the model keeps it exactly; the angles show
-    // 10 digits, and the plane keeps the angles its fields show.
+    // The value shows at most 12 significant digits and the angles 10, and
+    // each field holds the very value computed, so the model keeps the
+    // critical value and the plane its angles exactly (as
+    // applyFailureToModel stored them, geography included).
     writeShortNumber(valueField, r.value, RaiseChange::Always);
-    const std::size_t k = static_cast<std::size_t>(n);
-    plane[k].sig1Angle = writeComputedAngle(TextField10, r.sig1Angle);
-    plane[k].sig2Angle = writeComputedAngle(TextField11, r.sig2Angle);
-    plane[k].sig3Angle = writeComputedAngle(TextField12, r.sig3Angle);
-    if (tensorCalculated) planeToGeo(n);
+    writeComputedAngle(TextField10, r.sig1Angle);
+    writeComputedAngle(TextField11, r.sig2Angle);
+    writeComputedAngle(TextField12, r.sig3Angle);
 
     // The plane's angles (and geography) are known only now.
     planeList().planesChanged(n, n);

@@ -18,6 +18,7 @@
 #include "model/corvale.h"
 #include "model/genstructure.h"
 #include "model/numtext.h"
+#include "mohr/stressorder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,8 +93,7 @@ void Window1::showStoredInputs()
     // A two-dimensional analysis (σ2 left empty, kept as 0) keeps its σ2
     // field empty: a σ2 of 0 outside σ3..σ1 was never typed.
     const double s2 = sig[2].magnitude;
-    const bool twoDimensional = s2 == 0 && (s2 > sig[1].magnitude || s2 < sig[3].magnitude);
-    showFromStart(TextField2, twoDimensional ? QString() : NumText::local(s2));
+    showFromStart(TextField2, sigma2LeftOut(sig[1].magnitude, s2, sig[3].magnitude) ? QString() : NumText::local(s2));
     showFromStart(TextField3, NumText::local(sig[3].magnitude));
     // Every value that is not 0 is shown, so a negative pore pressure or
     // friction reopens as saved.
@@ -145,9 +145,9 @@ void Window1::connectStressInputs()
     connect(TextField2, &QLineEdit::textChanged, this, reporting([this] { TextField2_TextChange(); }));
     connect(TextField3, &QLineEdit::textChanged, this, reporting([this] { TextField3_TextChange(); }));
     connect(TextField9, &QLineEdit::textChanged, this, reporting([this] { TextField9_TextChange(); }));
-    onLostFocus(TextField1, [this] { TextField1_LostFocus(); });
-    onLostFocus(TextField2, [this] { TextField2_LostFocus(); });
-    onLostFocus(TextField3, [this] { TextField3_LostFocus(); });
+    onLostFocus(TextField1, [this] { return TextField1_LostFocus(); });
+    onLostFocus(TextField2, [this] { return TextField2_LostFocus(); });
+    onLostFocus(TextField3, [this] { return TextField3_LostFocus(); });
     connect(UpDownArrows1, &Corvale::UpDownArrows::up, this, reporting([this] { UpDownArrows1_Up(); }));
     connect(UpDownArrows1, &Corvale::UpDownArrows::down, this, reporting([this] { UpDownArrows1_Down(); }));
     connect(UpDownArrows2, &Corvale::UpDownArrows::up, this, reporting([this] { UpDownArrows2_Up(); }));
@@ -155,8 +155,8 @@ void Window1::connectStressInputs()
 
     connect(TextField4, &QLineEdit::textChanged, this, reporting([this] { TextField4_TextChange(); }));
     connect(TextField5, &QLineEdit::textChanged, this, reporting([this] { TextField5_TextChange(); }));
-    onLostFocus(TextField4, [this] { TextField4_LostFocus(); });
-    onLostFocus(TextField5, [this] { TextField5_LostFocus(); });
+    onLostFocus(TextField4, [this] { TextField4_LostFocus(); return true; });
+    onLostFocus(TextField5, [this] { TextField5_LostFocus(); return true; });
     connect(TextField6, &QLineEdit::textChanged, this, reporting([this] { TextField6_TextChange(); }));
     connect(TextField7, &QLineEdit::textChanged, this, reporting([this] { TextField7_TextChange(); }));
     connect(TextField14, &QLineEdit::textChanged, this, reporting([this] { TextField14_TextChange(); }));
@@ -215,11 +215,11 @@ void Window1::TextField9_TextChange()
     redrawStereonetIfOpen();
 }
 
-void Window1::TextField1_LostFocus()
+bool Window1::TextField1_LostFocus()
 {
     double v = 0;
     if (!Corvale::interactiveUpdate || !filledTrimmed(TextField1) || !readInto(TextField1, v))
-        return;
+        return true;
     using Corvale::sig;
     // σ1 ≥ σ3 and σ1 ≥ σ2 against the stored magnitudes of the filled
     // fields; equal is accepted. The field takes the smallest value that
@@ -234,40 +234,43 @@ void Window1::TextField1_LostFocus()
         least = sig[2].magnitude;
     }
     if (refusal.isEmpty())
-        return;
+        return true;
     if (filledTrimmed(TextField2)) least = std::max(least, sig[2].magnitude);
     Corvale::prompter().message(refusal);
     Corvale::writeExactNumber(TextField1, least, Corvale::RaiseChange::Always);
     focusAndSelect(TextField1);
+    return false;
 }
 
-void Window1::TextField2_LostFocus()
+bool Window1::TextField2_LostFocus()
 {
     if (!Corvale::interactiveUpdate)
-        return;
+        return true;
     using Corvale::sig;
     double v = 0;
     const bool read = readInto(TextField2, v);
     // σ1 ≥ σ2 ≥ σ3 against the stored magnitudes; equal is accepted.
-    if (read && filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude)) {
+    const bool refused = read && filledTrimmed(TextField2) && (v > sig[1].magnitude || v < sig[3].magnitude);
+    if (refused) {
         // σ2 takes σ3's very value.
         Corvale::writeExactNumber(TextField2, sig[3].magnitude, Corvale::RaiseChange::Always);
         focusAndSelect(TextField2);
         Corvale::prompter().message(QStringLiteral("Sigma 2 must be between sigma 1 and sigma 3"));
     }
     applyCircleCheckRule();
+    return !refused;
 }
 
-void Window1::TextField3_LostFocus()
+bool Window1::TextField3_LostFocus()
 {
     if (!Corvale::interactiveUpdate)
-        return;
+        return true;
     using Corvale::sig;
     double v = 0;
     if (!readInto(TextField3, v)) {
         // Not a number: σ3 keeps the value it had.
         redrawDiagram();
-        return;
+        return true;
     }
     QString refusal;
     if (sig[1].magnitude < v)
@@ -283,6 +286,7 @@ void Window1::TextField3_LostFocus()
         sig[3].magnitude = v;
     }
     redrawDiagram();
+    return refusal.isEmpty();
 }
 
 void Window1::UpDownArrows1_Up()

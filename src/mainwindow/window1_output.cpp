@@ -13,6 +13,7 @@
 #include "mainwindow/window1.h"
 #include "model/corvale.h"
 #include "mohr/reactivation.h"
+#include "mohr/stressorder.h"
 
 #include <QLineEdit>
 #include <QMimeData>
@@ -99,6 +100,13 @@ bool Window1::FilePrint_Action()
 
 bool Window1::CalculateReactivationAngles_Action()
 {
+    // Stresses out of order describe no Mohr circle: nothing is reported
+    // from them.
+    if (const QString problem = Corvale::modelOrderProblem(Corvale::numberFieldFilled(TextField2));
+        !problem.isEmpty()) {
+        prompter().message(Corvale::outOfOrderCommandMessage(problem));
+        return true;
+    }
     const ReactivationReport r =
         CalcReactivationAngles(Corvale::numberFieldFilled(TextField7), Corvale::numberFieldFilled(TextField2));
     prompter().message(r.text);

@@ -80,9 +80,9 @@ void Window1::connectPlaneInputs()
         Corvale::watchNumberField(f, QString::fromUtf8(name));
         connect(f, &QLineEdit::textChanged, this, [this] { noteFieldsNotRead(); });
     }
-    onLostFocus(TextField10, [this] { TextField10_LostFocus(); });
-    onLostFocus(TextField11, [this] { TextField11_LostFocus(); });
-    onLostFocus(TextField12, [this] { TextField12_LostFocus(); });
+    onLostFocus(TextField10, [this] { TextField10_LostFocus(); return true; });
+    onLostFocus(TextField11, [this] { TextField11_LostFocus(); return true; });
+    onLostFocus(TextField12, [this] { TextField12_LostFocus(); return true; });
 
     // A change of the chosen row, by the user or by code, runs the handler
     // before the setter returns.
@@ -161,7 +161,9 @@ void Window1::TextField10_LostFocus()
     using namespace Corvale;
     if (!sig1AngleChanged)
         return;
-    if (!isFrontmost())
+    // An angle the user typed here is applied also when a command of
+    // another window asks for it; anything else waits for this window.
+    if (!isFrontmost() && !(applyingForCommand_ && angleTyped(TextField10)))
         return;  // stays marked until this window is in front again
     if (!interactiveUpdate || !angleTyped(TextField10)) {
         // Code wrote the field (Open, the selector, a completion): the focus
@@ -178,17 +180,21 @@ void Window1::TextField10_LostFocus()
     double v = 0;
     if (!Corvale::readNumberField(TextField10, v))
         return;  // not a number: the plane stays, the edit stays pending
+    // The plane keeps the very angles typed and computed; the fields show
+    // the computed ones shortened.
     if (v >= 0) {
         plane[k].sig1Angle = v;
     } else {
         // A pole at −30° to σ1 is the same line as one at 150°.
-        plane[k].sig1Angle = Corvale::writeComputedAngle(TextField10, v + 180);
+        plane[k].sig1Angle = v + 180;
+        Corvale::writeComputedAngle(TextField10, plane[k].sig1Angle);
     }
 
     const double a1 = plane[k].sig1Angle;
     if (plane[k].sig2Angle == 90) {
         // Two-dimensional case: the pole lies in the σ1–σ3 plane.
-        plane[k].sig3Angle = Corvale::writeComputedAngle(TextField12, std::fabs(90 - a1));
+        plane[k].sig3Angle = std::fabs(90 - a1);
+        Corvale::writeComputedAngle(TextField12, plane[k].sig3Angle);
     } else {
         completePlaneAngles(k, 1, 3, 2);
     }
@@ -215,17 +221,18 @@ void Window1::completePlaneAngles(std::size_t k, int typed, int kept, int recomp
     angle(kept) = a2;
     angle(recomputed) = a3;
     // Both partner fields are rewritten, the σ(2) field first, even when
-    // nothing changed; the plane keeps the angles the fields show.
+    // nothing changed; they hold the plane's very angles.
     const int first = kept == 2 ? kept : recomputed;
     const int second = first == kept ? recomputed : kept;
-    angle(first) = Corvale::writeComputedAngle(field(first), angle(first));
-    angle(second) = Corvale::writeComputedAngle(field(second), angle(second));
+    Corvale::writeComputedAngle(field(first), angle(first));
+    Corvale::writeComputedAngle(field(second), angle(second));
 }
 
 std::int64_t Window1::editedPlane() const
 {
     using namespace Corvale;
-    if (!interactiveUpdate || !isFrontmost())
+    // A command of another window may ask for what was typed here.
+    if (!interactiveUpdate || (!isFrontmost() && !applyingForCommand_))
         return 0;
     const std::int64_t n = PopupMenu3->currentIndex();
     return n >= 1 && n <= nPlanes ? n : 0;
@@ -269,7 +276,8 @@ void Window1::TextField12_LostFocus()
     plane[k].sig3Angle = typed;
     const double a1 = plane[k].sig3Angle;
     if (plane[k].sig2Angle == 90) {
-        plane[k].sig1Angle = Corvale::writeComputedAngle(TextField10, 90 - a1);
+        plane[k].sig1Angle = 90 - a1;
+        Corvale::writeComputedAngle(TextField10, plane[k].sig1Angle);
     } else {
         completePlaneAngles(k, 3, 1, 2);
     }

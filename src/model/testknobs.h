@@ -109,7 +109,7 @@ struct TestKnobs {
     // unavailable"); the start takes the flag back. Default false.
     TestKnob<bool> refuseNextThread = false;
     // memoryTheProgramCanHold() (model/bigmemory.cpp) answers this many
-    // bytes. 0 (default): the real figure.
+    // bytes, and ensureRoom refuses more. 0 (default): the real figure.
     TestKnob<std::uint64_t> memoryLimit = 0;
     // See DiskFaults. Default: no faults.
     DiskFaults diskFaults;

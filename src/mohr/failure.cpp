@@ -2,6 +2,8 @@
 
 #include "model/corvale.h"
 #include "model/genstructure.h"
+#include "model/numtext.h"
+#include "mohr/stressorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,13 +212,30 @@ private:
 FailureResult solve(FailureCommand command, const FailureInputs& in, double lo, double hi, double dlo, double dhi,
                     double start, double direction)
 {
+    // Stresses out of order describe no Mohr circle to move.
+    if (const QString problem = principalOrderProblem(in.sigma1, in.sigma2, in.sigma3, in.withSigma2, in.withSigma1);
+        !problem.isEmpty())
+        return withMessage(command, outOfOrderCommandMessage(problem));
+    // The friction of the Coulomb line, named as the user gave it.
+    if (!in.griffithOnly) {
+        const bool typedAngle = !std::isnan(in.frictionAngle);
+        if (typedAngle ? in.frictionAngle < 0 : in.intFriction < 0)
+            return withMessage(command, negativeFrictionMessage(
+                                            typedAngle ? QStringLiteral("an angle of %1 degrees").arg(NumText::display(in.frictionAngle))
+                                                       : QStringLiteral("a coefficient of %1").arg(NumText::display(in.intFriction))));
+        if (typedAngle && !(in.frictionAngle < 90))
+            return withMessage(command, steepFrictionMessage(NumText::display(in.frictionAngle)));
+    }
     const double values[] = {lo, hi, in.cohesion, in.tensile, in.intFriction, start};
     for (double v : values)
-        if (!std::isfinite(v)) return withMessage(command, noFiniteCriticalStressMessage());
+        if (!std::isfinite(v))
+            return withMessage(command, !std::isfinite(in.intFriction) && !in.griffithOnly
+                                            ? steepFrictionMessage(QStringLiteral("90"))
+                                            : noFiniteCriticalStressMessage());
     const MovingCircle circle(in, lo, hi, dlo, dhi);
     // A friction angle of 90° or more: the Coulomb line stands upright.
     if (!in.griffithOnly && !(std::sin(circle.phi()) < 1))
-        return withMessage(command, noFiniteCriticalStressMessage());
+        return withMessage(command, steepFrictionMessage(NumText::display(circle.phi() * kDeg)));
     if (circle.beyondNow()) return withMessage(command, beyondEnvelopeMessage());
     const Contact k = circle.firstContact();
     const double value = start + direction * k.m * circle.unit();
@@ -239,7 +258,9 @@ FailureInputs FailureInputs::fromModel()
 {
     FailureInputs in;
     in.sigma1 = sig[1].magnitude;
+    in.sigma2 = sig[2].magnitude;
     in.sigma3 = sig[3].magnitude;
+    in.withSigma2 = !sigma2LeftOut(in.sigma1, in.sigma2, in.sigma3);
     in.fluidPressure = fluidPress.magnitude;
     in.cohesion = Corvale::cohesion;
     in.tensile = Corvale::Tensile;
@@ -257,9 +278,26 @@ QString beyondEnvelopeMessage()
 QString noFiniteCriticalStressMessage()
 {
     return QStringLiteral(
-        "Corvale cannot calculate a finite critical stress from these values: with an internal "
-        "friction angle of 90 degrees or more the Coulomb failure envelope is never reached. "
-        "Nothing has been changed.");
+        "Corvale cannot calculate a finite critical stress from these values: they are too large to calculate "
+        "with. Nothing has been changed.");
+}
+
+QString steepFrictionMessage(const QString& angle)
+{
+    return QStringLiteral(
+               "Corvale cannot calculate a finite critical stress with an internal friction angle of %1 degrees: "
+               "at 90 degrees or more the Coulomb failure envelope is never reached. Enter an angle between 0 "
+               "and 90 degrees. Nothing has been changed.")
+        .arg(angle);
+}
+
+QString negativeFrictionMessage(const QString& value)
+{
+    return QStringLiteral(
+               "Corvale cannot calculate a critical stress with a negative internal friction (%1): the Coulomb "
+               "failure envelope would fall as the normal stress grows. Enter an angle between 0 and 90 "
+               "degrees. Nothing has been changed.")
+        .arg(value);
 }
 
 FailureResult failureByIncreaseSigma1(const FailureInputs& in)
@@ -294,13 +332,14 @@ std::int64_t applyFailureToModel(const FailureResult& result)
 {
     if (!result.addsPlane() || !std::isfinite(result.value)) return 0;
 
+    // The plane first: a plane list that cannot grow leaves the stresses too.
+    setPlaneCount(nPlanes + 1);
     switch (result.command) {
     case FailureCommand::IncreaseSigma1: sig[1].magnitude = result.value; break;
     case FailureCommand::DecreaseSigma3: sig[3].magnitude = result.value; break;
     case FailureCommand::IncreaseFluidPressure: fluidPress.magnitude = result.value; break;
     }
 
-    setPlaneCount(nPlanes + 1);
     const std::int64_t p = nPlanes;
     aPlane& pl = plane[static_cast<std::size_t>(p)];
     pl.sig1Angle = result.sig1Angle;

@@ -29,6 +29,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 
 namespace Corvale {
 
@@ -49,16 +50,28 @@ enum class FailureBranch {
 // The values the calculations read. Empty stress fields count as 0.
 struct FailureInputs {
     double sigma1 = 0;         // sig(1).magnitude
+    double sigma2 = 0;         // sig(2).magnitude
     double sigma3 = 0;         // sig(3).magnitude
+    // σ2 is part of the analysis (false for a two-dimensional one, whose σ2
+    // field is empty): only then must it lie between σ1 and σ3.
+    bool withSigma2 = false;
+    // σ1 is given (false while its field is empty, for "Increase σ(1)" to
+    // find it): only then must it be the greatest.
+    bool withSigma1 = true;
     double fluidPressure = 0;  // fluidPress.magnitude
     double cohesion = 0;       // C
     double tensile = 0;        // T, negative by convention
     double intFriction = 0;    // μ, a coefficient
+    // The internal friction angle in degrees as the user typed it, when the
+    // field shows an angle; NaN when it shows the coefficient. An angle
+    // outside 0 to 90 degrees is refused by its value, whatever its tangent.
+    double frictionAngle = std::numeric_limits<double>::quiet_NaN();
     // The plot style's useGriffith: the diagram draws the Griffith parabola
     // instead of the Coulomb line, and the rock fails on it.
     bool griffithOnly = false;
 
-    // The current values of the analysis model.
+    // The current values of the analysis model (σ2 taken part unless it is
+    // the 0 of a two-dimensional analysis; no typed angle).
     static FailureInputs fromModel();
 };
 
@@ -86,9 +99,20 @@ struct FailureResult {
 // The circle already reaches beyond the envelope: there is no state of
 // failure ahead to move to.
 QString beyondEnvelopeMessage();
-// No finite value reaches the envelope (an internal friction angle of 90° or
-// more makes K infinite; a stress too large to compute with).
+// No finite value reaches the envelope: the stresses or strengths are too
+// large to compute with.
 QString noFiniteCriticalStressMessage();
+// An internal friction angle of 90° or more (shown as `angle`, the
+// degrees as the user sees them): the Coulomb line stands upright and is
+// never reached.
+QString steepFrictionMessage(const QString& angle);
+// An internal friction below 0 (`value` names it: "an angle of −30
+// degrees", "a coefficient of −0.5"): the Coulomb line falls.
+QString negativeFrictionMessage(const QString& value);
+
+// Every calculation first refuses, with a message, stresses out of order
+// (σ1 ≥ σ2 ≥ σ3, see mohr/stressorder.h) and an internal friction outside
+// 0 to 90 degrees (while the Coulomb line is the envelope).
 
 // "Increase σ(1)": σ1 where the circle through σ3 first meets the envelope.
 FailureResult failureByIncreaseSigma1(const FailureInputs& in);

@@ -1,4 +1,4 @@
-corvale_core_sources(stressonplane.cpp failure.cpp reactivation.cpp construction.cpp)
+corvale_core_sources(stressonplane.cpp failure.cpp reactivation.cpp construction.cpp stressorder.cpp)
 corvale_ui_sources(diagram.cpp)
 # The resolution's arc tangents and arc sines come from the vector math
 # library (glibc's libmvec) where the compiler can call it.

@@ -474,24 +474,54 @@ bool anglesGiveDirection(double a1, double a2, double a3)
     return cosinesGiveDirection(std::sqrt(c1 * c1 + c2 * c2 + c3 * c3));
 }
 
+namespace {
+
+// The angle of 0 to 90 degrees, in radians, whose cosine is |cos a| (a in
+// degrees).
+double acuteRadians(double a)
+{
+    const double r = std::fmod(std::fabs(a) / Module1_GenStructure::kDeg, M_PI);
+    return r <= M_PI / 2 ? r : M_PI - r;
+}
+
+// The same in degrees, exact.
+double acuteDegrees(double a)
+{
+    const double r = std::fmod(std::fabs(a), 180.0);
+    return r <= 90 ? r : 180 - r;
+}
+
+}  // namespace
+
 void CalcOrthoAngle(double a1, double& a2, double& a3)
 {
     using namespace Module1_GenStructure;
     if (anglesGiveDirection(a1, a2, a3)) return;
-    const double c1 = std::cos(a1 / kDeg), c2 = std::cos(a2 / kDeg);
-
-    double c2n = c2;
+    // Worked out on the acute angles U and V (|cos a1| = cos U, |cos a2| =
+    // cos V), in forms that never subtract two numbers near 1: the angles
+    // come out to the last digits their inputs hold (a typed 15 gives 75
+    // and 90, not 89.9999997).
+    const double U = acuteRadians(a1), V = acuteRadians(a2);
+    const double c1 = std::cos(U), c2 = std::cos(V);
+    const double sign3 = a1 < 0 ? -1.0 : 1.0;
     if (c1 * c1 + c2 * c2 > 1.00001) {
-        const double mag = safeAcos(std::sqrt(std::fmax(0.0, 1 - c1 * c1)));
-        const double r2 = a2 < 0 ? -mag : mag;
-        a2 = r2 * kDeg;
-        c2n = std::cos(r2);
+        // a2 limited to arccos √(1 − cos²a1), the complement of a1's acute
+        // angle, keeping its sign; the three cosines then leave nothing
+        // for a3: 90°.
+        const double limited = 90 - acuteDegrees(a1);
+        a2 = a2 < 0 ? -limited : limited;
+        a3 = sign3 * 90;
+        return;
     }
-    double rad = 1 - c1 * c1 - c2n * c2n;
-    if (rad < 0) rad = 0;
-    double r3 = safeAcos(std::sqrt(rad));
-    if (a1 < 0) r3 = -r3;
-    a3 = r3 * kDeg;
+    // cos²a3 = 1 − cos²U − cos²V = sin²U − cos²V
+    //        = (sin U − sin(π/2 − V)) · (sin U + cos V)
+    //        = 2 · cos((U − V + π/2) / 2) · sin((U + V − π/2) / 2) · (sin U + cos V),
+    // and sin²a3 = cos²U + cos²V.
+    const double rest =
+        2 * std::cos((U - V + M_PI / 2) / 2) * std::sin((U + V - M_PI / 2) / 2) * (std::sin(U) + c2);
+    // Nothing left (the cosines reach 1 within the tolerance): 90°.
+    const double r3 = rest > 0 ? std::atan2(std::sqrt(c1 * c1 + c2 * c2), std::sqrt(rest)) * kDeg : 90;
+    a3 = sign3 * r3;
 }
 
 }  // namespace Corvale

@@ -209,9 +209,17 @@ QString PrinStress2PlanesWindow::missingInputNote()
     return QStringLiteral("Enter the normal and shear stress on both planes.");
 }
 
-QString PrinStress2PlanesWindow::notANumberNote() const
+QString PrinStress2PlanesWindow::notANumberNote(bool forOk) const
 {
-    return Corvale::notReadNote({TextField1, TextField2, TextField3, TextField4});
+    QStringList unread;
+    for (const QLineEdit* f : {TextField1, TextField2, TextField3, TextField4})
+        if (Corvale::numberNotRead(f)) unread << Corvale::numberFieldName(f);
+    if (unread.isEmpty()) return QString();
+    // Short enough for the one line under the results; the fields show
+    // their marks.
+    const QString what = unread.size() == 1 ? QStringLiteral("%1 is not a number").arg(unread.front())
+                                            : QStringLiteral("%1 of the stresses are not numbers").arg(unread.size());
+    return forOk ? QStringLiteral("OK applies nothing: %1.").arg(what) : QStringLiteral("%1: no result.").arg(what);
 }
 
 QString PrinStress2PlanesWindow::equalNormalStressNote()
@@ -245,6 +253,13 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     bool allRead = true;
     for (int i = 0; i < 4; ++i)
         allRead = Corvale::readNumberField(inputs[i], read[i]) && allRead;
+    // No result stands for a stress that does not read: none is shown.
+    if (!allRead) {
+        for (QLineEdit* f : {TextField5, TextField6, TextField7, TextField8})
+            Corvale::writeFieldText(f, QString());
+        showNote(notANumberNote(false));
+        return false;
+    }
 
     Label6->show();
     Label7->show();
@@ -265,10 +280,10 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
         // No numbers rather than non-finite ones.
         for (QLineEdit* f : {TextField5, TextField6, TextField7, TextField8})
             Corvale::writeFieldText(f, QString());
-        showNote(!allRead ? notANumberNote() : sn1 == sn2 ? equalNormalStressNote() : tooLargeNote());
+        showNote(sn1 == sn2 ? equalNormalStressNote() : tooLargeNote());
         return false;
     }
-    showNote(allRead ? QString() : notANumberNote());
+    showNote(QString());
     // At most 12 significant digits show (no noise digits from the degree
     // constant: "45", not "45.0000000000139"); σ1 and σ3 go on into the main
     // window bit for bit.
@@ -276,7 +291,6 @@ bool PrinStress2PlanesWindow::CalcPrinStressFromPlanes()
     Corvale::writeShortNumber(TextField6, r.theta2);
     Corvale::writeShortNumber(TextField7, r.sigma1);
     Corvale::writeShortNumber(TextField8, r.sigma3);
-    if (!allRead) return false;
     result_ = r;
     return true;
 }
@@ -292,9 +306,15 @@ void PrinStress2PlanesWindow::PushButton1_Action()
     // Everything is decided before anything changes: an incomplete sheet
     // applies nothing and stays open.
     if (!CalcPrinStressFromPlanes()) {
+        // The note says why nothing is applied: a stress missing, one that
+        // is no number, or no circle (the note of the calculation).
+        bool missing = false;
         for (const QLineEdit* f : {TextField1, TextField2, TextField3, TextField4})
-            if (f->text().isEmpty())
-                showNote(missingInputNote());
+            missing = missing || f->text().isEmpty();
+        if (missing)
+            showNote(missingInputNote());
+        else if (const QString unread = notANumberNote(true); !unread.isEmpty())
+            showNote(unread);
         return;
     }
     const TwoPlanesResult r = result_;

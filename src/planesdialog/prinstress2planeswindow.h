@@ -59,9 +59,9 @@ public:
     // Recomputes the results from the four inputs. Returns true when they
     // hold a circle for the inputs as typed now. With an input empty it
     // changes nothing; without a circle it empties the results and says why.
-    // An input whose text is no number stands for the value it had before
-    // the edit: the results are computed from it, the note names it, and
-    // the sheet is not complete (false).
+    // While an input's text is no number no result is shown (the results
+    // are emptied) and the note names the input; the sheet is not complete
+    // (false).
     bool CalcPrinStressFromPlanes();
 
     // ---- handlers
@@ -79,9 +79,11 @@ public:
 
     // The notes under the results.
     static QString missingInputNote();
-    // The note shown while stress fields' texts are no numbers: it names
-    // them (see Corvale::notReadNote).
-    QString notANumberNote() const;
+    // The note shown while stress fields' texts are no numbers, short
+    // enough for its line: the one field it names, or how many they are;
+    // forOk says that OK applied nothing because of them. Empty when all
+    // read.
+    QString notANumberNote(bool forOk) const;
     static QString equalNormalStressNote();
     static QString tooLargeNote();
 

@@ -5,6 +5,7 @@
 #include "model/parallel.h"
 #include "model/principalaxes.h"
 #include "mohr/stressonplane.h"
+#include "mohr/stressorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,24 @@ double onRightAngles(double a)
 double unlessNoise(double had, double fresh)
 {
     return std::fabs(fresh - had) < kAngleNoise ? had : fresh;
+}
+// A plane's three angles to the axes taken anew (0 to 180, from its pole
+// as geography gives it): the plane keeps all it had when the fresh ones
+// are those of the same pole line read the other way (180° − each within
+// rounding noise: a pole typed at 120° to σ1 comes back from its
+// lower-hemisphere geography at 60°), else each one it had within noise of
+// the fresh one. A negative angle stands for 90° minus it, as the
+// geography reads it.
+void takeFreshAngles(Corvale::aPlane& p, const double fresh[3])
+{
+    double* const had[3] = {&p.sig1Angle, &p.sig2Angle, &p.sig3Angle};
+    bool reversed = true;
+    for (int k = 0; k < 3; ++k) {
+        const double read = *had[k] < 0 ? 90 - *had[k] : *had[k];
+        if (!(std::fabs((180 - fresh[k]) - read) < kAngleNoise)) reversed = false;
+    }
+    if (reversed) return;
+    for (int k = 0; k < 3; ++k) *had[k] = unlessNoise(*had[k], fresh[k]);
 }
 }  // namespace
 
@@ -196,6 +215,17 @@ EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored)
     return out;
 }
 
+bool isLoneDiagonalEntry(const Mat3& a, double x)
+{
+    for (int j = 0; j < 3; ++j) {
+        bool alone = a[j][j] == x;
+        for (int k = 0; k < 3 && alone; ++k)
+            if (k != j && (k > j ? a[j][k] : a[k][j]) != 0) alone = false;
+        if (alone) return true;
+    }
+    return false;
+}
+
 Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes)
 {
     Mat3 s{};
@@ -207,12 +237,7 @@ Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes)
 
 QString principalOrderProblem(const std::array<double, 3>& lambda)
 {
-    // A value that is no number keeps no order either.
-    const auto below = [](double a, double b) { return !(a >= b); };
-    if (below(lambda[0], lambda[2])) return QStringLiteral("σ(1) must be greater than σ(3)!");
-    if (below(lambda[0], lambda[1])) return QStringLiteral("σ(1) must be greater than σ(2)!");
-    if (below(lambda[1], lambda[2])) return QStringLiteral("σ(3) must be less than σ(2)!");
-    return QString();
+    return Corvale::principalOrderProblem(lambda[0], lambda[1], lambda[2]);
 }
 
 QString axesFromTwoLines(int i1, int i2, int i3, double t1, double p1, double t2, bool p2Given, double p2,
@@ -315,9 +340,9 @@ void planesKeepGeography()
         double n = 0, e = 0, d = 0;
         polarTOcart(n, e, d, p.strike / kDeg, p.dip / kDeg, 1);
         const Vec3 pole{n, e, d};
-        p.sig1Angle = unlessNoise(p.sig1Angle, safeAcos(dot(ax[0], pole)) * kDeg);
-        p.sig2Angle = unlessNoise(p.sig2Angle, safeAcos(dot(ax[1], pole)) * kDeg);
-        p.sig3Angle = unlessNoise(p.sig3Angle, safeAcos(dot(ax[2], pole)) * kDeg);
+        const double fresh[3] = {safeAcos(dot(ax[0], pole)) * kDeg, safeAcos(dot(ax[1], pole)) * kDeg,
+                                 safeAcos(dot(ax[2], pole)) * kDeg};
+        takeFreshAngles(p, fresh);
     });
 }
 
@@ -330,9 +355,10 @@ void planesKeepPoleLines()
             if (anglesAreDirection(p)) planeToGeo(i);
             return;
         }
-        p.sig1Angle = unlessNoise(p.sig1Angle, onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[1].axisTrd, sig[1].axisPlg)));
-        p.sig2Angle = unlessNoise(p.sig2Angle, onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[2].axisTrd, sig[2].axisPlg)));
-        p.sig3Angle = unlessNoise(p.sig3Angle, onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[3].axisTrd, sig[3].axisPlg)));
+        double fresh[3];
+        for (int k = 0; k < 3; ++k)
+            fresh[k] = onRightAngles(AngleBtwnLines(p.poleTrd, p.polePlg, sig[k + 1].axisTrd, sig[k + 1].axisPlg));
+        takeFreshAngles(p, fresh);
     });
 }
 

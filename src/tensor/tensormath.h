@@ -87,6 +87,12 @@ struct EigenSolution {
 // (north, east, down cosines of the previous axes) is reversed.
 EigenSolution solveTensor(const Mat3& a, bool ned, const Mat3& stored);
 
+// Whether x stands alone on the diagonal of the symmetric tensor a (its
+// diagonal and upper triangle are read): an entry a[j][j] equal to x whose
+// row holds 0 elsewhere. Such an eigenvalue is the entry as typed, not a
+// computed one: no rounding noise is left out of it.
+bool isLoneDiagonalEntry(const Mat3& a, double x);
+
 // The tensor Σk λk · axisk axiskᵀ in north, east, down components.
 Mat3 tensorFromAxes(const std::array<double, 3>& lambda, const Mat3& axes);
 
@@ -132,12 +138,17 @@ int missingIndex(int row1, int row2, int row3);
 bool hasGeography(const Corvale::aPlane& p);
 // Every plane keeps its geographic pole (from strike and dip) and gets new
 // angles to the principal axes; a new angle within 1e-9° of the one the
-// plane had is rounding noise, and the plane keeps the one it had.
+// plane had is rounding noise, and the plane keeps the one it had. A plane
+// whose three new angles are, within that noise, 180° minus those it had
+// (its pole line read from the other end, as a pole typed at more than 90°
+// to an axis comes back from its lower-hemisphere geography) keeps the
+// three it had.
 void planesKeepGeography();
 // Every plane keeps its geographic pole (from its pole trend and plunge)
 // and gets new angles to the principal axes, as the angle between lines
 // (within 1e-9 of 0, 90 or 180 taken as that angle; within 1e-9 of the one
-// the plane had, that one).
+// the plane had, or of the same line read the other way, as above, the
+// ones it had).
 void planesKeepPoleLines();
 // With a frame, a plane gets what it lacks from what it has: geography from
 // angles to the axes that are a direction, angles (as planesKeepPoleLines

@@ -6,6 +6,8 @@
 #include "model/parallel.h"
 #include "mohr/stressonplane.h"
 #include "ui/failurereport.h"
+#include "ui/focuslosswatcher.h"
+#include "ui/planelistmodel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -83,6 +85,7 @@ PlaneTableModel::PlaneTableModel(QObject* parent) : QAbstractTableModel(parent) 
 
 void PlaneTableModel::setRows(int rows)
 {
+    ensureRoomForRows(rows);
     beginResetModel();
     rows_ = std::max(0, rows);
     pendingRow_ = pendingColumn_ = -1;
@@ -96,6 +99,7 @@ void PlaneTableModel::setRows(int rows)
 void PlaneTableModel::appendRows(int count)
 {
     if (count < 1) return;
+    ensureRoomForRows(static_cast<std::int64_t>(rows_) + count);
     beginInsertRows({}, rows_, rows_ + count - 1);
     const int first = rows_ + 1;
     rows_ += count;
@@ -297,6 +301,7 @@ bool PlaneTableModel::setData(const QModelIndex& index, const QVariant& value, i
     // Called from the item view's editor: what it throws is reported here.
     bool taken = !edited;
     if (edited) runReporting([&] { taken = edited(row, column); });
+    lastEditRefused_ = !taken;
     pendingRow_ = pendingColumn_ = -1;
     pendingText_.clear();
 
@@ -337,11 +342,26 @@ void PlaneTableModel::planesChanged(std::int64_t first, std::int64_t last)
 PlaneTableView::PlaneTableView(QWidget* parent) : QTableView(parent), rows_(new PlaneTableModel(this))
 {
     setModel(rows_);
+    // A strike or dip still being typed into a cell is applied before a
+    // command, as leaving the cell would.
+    addPendingEdits(this, [this] { return commitOpenEditor(); });
     setTabKeyNavigation(false);
     // One height for every row, which nothing measures row by row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+bool PlaneTableView::commitOpenEditor()
+{
+    // Not while a typed text is being applied (its cell's own commit).
+    if (state() != QAbstractItemView::EditingState || rows_->pendingRow_ >= 0) return true;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return true;
+    rows_->lastEditRefused_ = false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !rows_->lastEditRefused_;
 }
 
 std::vector<int> PlaneTableView::selectedRowList() const
@@ -408,8 +428,20 @@ QItemSelectionModel::SelectionFlags PlaneTableView::selectionCommand(const QMode
 
 void PlaneTableView::mousePressEvent(QMouseEvent* event)
 {
+    // The rows selected next are shown in the main window's angle fields:
+    // an edit still in a field goes first to the plane it was typed for.
+    applyPendingEdits();
     emit pressedByUser();
     QTableView::mousePressEvent(event);
+}
+
+void PlaneTableView::keyPressEvent(QKeyEvent* event)
+{
+    // Space and Select change the selection (see selectionCommand).
+    if (state() != QAbstractItemView::EditingState &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select))
+        applyPendingEdits();
+    QTableView::keyPressEvent(event);
 }
 
 }  // namespace Corvale

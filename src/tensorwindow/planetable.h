@@ -17,6 +17,7 @@
 #include <vector>
 
 class QFontMetricsF;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace Corvale {
@@ -29,7 +30,9 @@ public:
     explicit PlaneTableModel(QObject* parent = nullptr);
 
     // Shows `rows` rows, rows 0..rows − 1 showing planes 1..rows (a model
-    // reset: the selection and the current cell go).
+    // reset: the selection and the current cell go). Throws std::bad_alloc,
+    // the view untouched, when the view has no room for them
+    // (ensureRoomForRows); so does appendRows.
     void setRows(int rows);
     // Appends `count` rows at the end (for planes just added).
     void appendRows(int count);
@@ -111,6 +114,9 @@ private:
     // the row's strike and dip are both there (by row; only rows the user
     // typed into; the exact values the texts read as).
     std::map<int, Held> held_;
+    // The last typed text was refused by `edited`.
+    bool lastEditRefused_ = false;
+    friend class PlaneTableView;
 };
 
 // The view of the plane table: rows of one height; Tab and Shift+Tab leave
@@ -128,6 +134,10 @@ public:
     // Selects the rows of the planes whose `selected` flag is set, and no
     // other row.
     void selectFlaggedPlanes();
+    // Applies the text being typed into a cell, as leaving the cell does,
+    // and closes its editor; false when the text was refused (its message
+    // shown). True when no cell is being edited.
+    bool commitOpenEditor();
 
 signals:
     // A mouse button went down on the rows, before the press selects any:
@@ -138,7 +148,10 @@ signals:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
+    // A press that may select rows first applies the edits still in fields
+    // (Corvale::applyPendingEdits).
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PlaneTableModel* rows_;

@@ -1,5 +1,7 @@
 #include "tensorwindow/tensorwindow.h"
 
+#include "ui/planelistmodel.h"
+
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetcommands.h"
@@ -589,14 +591,16 @@ void TensorWindow::connectHandlers()
 void TensorWindow::onLostFocus(QLineEdit* field, std::function<void()> handler, int focusTo)
 {
     if (!focusLoss_) focusLoss_ = new Corvale::FocusLossWatcher(this);
-    focusLoss_->watch(field, [this, handler = std::move(handler), focusTo](bool byTab) {
+    focusLoss_->watch(field, [this, handler = std::move(handler), focusTo](Corvale::FocusLossWatcher::Leave how) {
         handler();
+        const bool byTab = how == Corvale::FocusLossWatcher::Leave::Tab;
         // Only the Tab key's step moves the focus on: a click, a menu or
         // another window leaves it where the user put it. Where Tab already
         // put the focus nothing is selected again, so no key typed meanwhile
         // is overwritten.
         QLineEdit* to = focusTo ? TextField[focusTo] : nullptr;
         if (to && byTab && QApplication::focusWidget() != to) focusAndSelect(to);
+        return true;
     });
 }
 
@@ -773,6 +777,9 @@ void TensorWindow::Event_Activate()
 
 void TensorWindow::PushButton1_Action()
 {
+    // An edit still in a field of either window (a σ, a plane's angle) is
+    // applied first; one refused stops the calculation.
+    if (!Corvale::applyPendingEdits()) return;
     busyWithPlanes();
     // A refused principal-stress calculation keeps the trends and plunges
     // typed since the axes were set: the next Calculate still takes them.
@@ -787,6 +794,7 @@ void TensorWindow::PushButton1_Action()
 
 void TensorWindow::RadioButton1_Action()
 {
+    Corvale::applyPendingEdits();
     busyWithPlanes();
     NED = RadioButton1->isChecked();
     CalcEigens();
@@ -794,6 +802,7 @@ void TensorWindow::RadioButton1_Action()
 
 void TensorWindow::RadioButton2_Action()
 {
+    Corvale::applyPendingEdits();
     busyWithPlanes();
     NED = !RadioButton2->isChecked();
     CalcEigens();
@@ -846,6 +855,9 @@ bool TensorWindow::FilesaveText_Action()
 TensorWindow& tensorWindowInstance()
 {
     if (!g_tensor) {
+        // Its plane table is handed a row per plane: without the room for
+        // them the window is not made at all.
+        Corvale::ensureRoomForRows(Corvale::nPlanes);
         busyWithPlanes();
         g_tensor = new TensorWindow;
         g_tensor->show();

@@ -196,6 +196,12 @@ private:
         TensorMath::PrincipalState state;
     };
     Solved solved_[2];
+    // Which of σ1, σ2, σ3 a Calculate of the entered tensor computed (an
+    // eigenvalue that is no entry typed alone on the diagonal): only those
+    // are shown without their rounding noise. Typed stresses show as typed.
+    std::array<bool, 3> computedMagnitude_{};
+    // Whether x is one of the principal stresses as typed (not computed).
+    bool typedMagnitude(double x) const;
     // The model's stresses and axes now are those of the entries now, in
     // the system the radio buttons show.
     void noteSolved();

@@ -169,11 +169,12 @@ void TensorWindow::writePrincipalMagnitudes()
     const int k2 = PopupMenu2->currentIndex() + 1;
     const int k3 = PopupMenu3->currentIndex() + 1;
     const double largest = largestStress();
-    // Each field holds its stress bit for bit; its text leaves the rounding
-    // noise out.
-    const auto write = [largest](QLineEdit* f, int k) {
-        const double x = k >= 1 && k <= 3 ? sig[k].magnitude : 0.0;
-        writeNumber(f, x, stressText(x, largest));
+    // Each field holds its stress bit for bit; the text of a computed one
+    // leaves the rounding noise out, a typed one shows as typed.
+    const auto write = [this, largest](QLineEdit* f, int k) {
+        const bool valid = k >= 1 && k <= 3;
+        const double x = valid ? sig[k].magnitude : 0.0;
+        writeNumber(f, x, valid && !computedMagnitude_[k - 1] ? NumText::computed(x) : stressText(x, largest));
     };
     write(TextField[10], k1);
     write(TextField[13], k2);
@@ -219,9 +220,19 @@ void TensorWindow::writeTensorFields(const TensorMath::Mat3& s)
     double largest = largestStress();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) largest = qMax(largest, std::fabs(typed[i][j]));
+    // A typed principal stress on the diagonal shows as typed.
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            Corvale::writeNumber(TextField[i * 3 + j + 1], typed[i][j], stressText(typed[i][j], largest));
+            Corvale::writeNumber(TextField[i * 3 + j + 1], typed[i][j],
+                                 i == j && typedMagnitude(typed[i][j]) ? NumText::computed(typed[i][j])
+                                                                       : stressText(typed[i][j], largest));
+}
+
+bool TensorWindow::typedMagnitude(double x) const
+{
+    for (int k = 1; k <= 3; ++k)
+        if (!computedMagnitude_[k - 1] && x != 0 && Corvale::sig[k].magnitude == x) return true;
+    return false;
 }
 
 void TensorWindow::writeReport()
@@ -331,8 +342,12 @@ void TensorWindow::CalcEigens()
 
         const double largest = qMax(qMax(std::fabs(s.lambda[0]), std::fabs(s.lambda[1])), std::fabs(s.lambda[2]));
         for (int i = 1; i <= 3; ++i) {
-            // An eigenvalue that is rounding noise beside the largest is 0.
-            sig[i].magnitude = std::fabs(s.lambda[i - 1]) <= largest * 1e-14 ? 0.0 : s.lambda[i - 1];
+            // An eigenvalue that is rounding noise beside the largest is 0;
+            // one that is an entry typed alone on the diagonal is that
+            // entry, however small (1e12, 0.1, 0.01 stay as typed).
+            const double lambda = s.lambda[i - 1];
+            sig[i].magnitude =
+                std::fabs(lambda) <= largest * 1e-14 && !TensorMath::isLoneDiagonalEntry(a, lambda) ? 0.0 : lambda;
             // A vertical axis has no trend of its own: one that was vertical
             // before keeps the trend it had.
             if (tensorCalculated && std::fabs(sig[i].axisPlg) == 90 &&
@@ -342,6 +357,7 @@ void TensorWindow::CalcEigens()
         TensorMath::storeAxes(s.axes, s.trend, s.plunge);
     }
     noteSolved();
+    for (int k = 1; k <= 3; ++k) computedMagnitude_[k - 1] = !TensorMath::isLoneDiagonalEntry(a, sig[k].magnitude);
 
     fillEigenTable();
     writeReport();
@@ -390,6 +406,7 @@ void TensorWindow::CalcStressTensor(bool planesComplete)
     }
     const std::array<double, 3> lambda{sig[1].magnitude, sig[2].magnitude, sig[3].magnitude};
     const Mat3 s = TensorMath::tensorFromAxes(lambda, axes);
+    computedMagnitude_ = {};
 
     Listbox1->setColumnHidden(5, false);
     Listbox1->setColumnHidden(6, false);
@@ -424,6 +441,7 @@ void TensorWindow::showOpenedAnalysis()
             const NonInteractive quiet;
             for (QLineEdit* f : TextField)
                 if (f) writeFieldText(f, QString());
+            computedMagnitude_ = {};
             // No axes to show, but the stresses are the opened ones: a Calculate
             // on the principal-stress tab reads its magnitudes from these fields.
             writePrincipalMagnitudes();
@@ -499,6 +517,7 @@ bool TensorWindow::ConvertPrinStresses()
         TensorMath::storeAxes(axes, trend, plunge);
     }
     for (int k = 1; k <= 3; ++k) sig[k].magnitude = lambda[k - 1];
+    computedMagnitude_ = {};
     // The entries stay as they are while they still stand for these very
     // stresses and axes (nothing was changed since they were solved).
     const Solved& noted = solved_[NED ? 1 : 0];

@@ -6,6 +6,7 @@
 #include "tensorwindow/tensorwindowcells.h"
 
 #include "ui/controls.h"
+#include "ui/focuslosswatcher.h"
 #include "ui/filetypes.h"
 #include "ui/mainwindowlink.h"
 #include "ui/menubar.h"
@@ -126,6 +127,9 @@ bool TensorWindow::Listbox2_CellLostFocus(int row, int column)
     using namespace Corvale;
     const std::int64_t n = planeOfRow(row);
     if (n < 1 || !interactiveUpdate) return true;
+    // The main window's fields may show this plane anew: an angle still
+    // typed into them is applied first.
+    applyPendingEdits();
     const PlaneTableModel* rows = Listbox2->rows();
     // The text typed into the edited cell; the other cell hands on the
     // value it stands for, not the digits it shows.

@@ -1,5 +1,8 @@
 #include "ui/controls.h"
 
+#include "ui/focuslosswatcher.h"
+#include "ui/planelistmodel.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -216,6 +219,7 @@ int NumberedRows::widestRow(const QFontMetrics& metrics) const
 
 void NumberedRows::setRows(int rows)
 {
+    ensureRoomForRows(rows);
     beginResetModel();
     rows_ = qMax(0, rows);
     endResetModel();
@@ -376,6 +380,10 @@ NumberedRows* PopupMenu::numberedRows() const { return qobject_cast<NumberedRows
 
 void PopupMenu::showPopup()
 {
+    // The row chosen next may change what the fields show (a plane's angles,
+    // a unit): an edit still in one is applied first; one refused (its
+    // message shown) leaves the list closed.
+    if (!applyPendingEdits()) return;
     int widest = 0;
     if (const NumberedRows* rows = numberedRows())
         widest = rows->widestRow(view()->fontMetrics());
@@ -629,11 +637,9 @@ double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise)
     return value;
 }
 
-double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise)
+void writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise)
 {
-    const double value = NumText::computedAngleValue(degrees);
-    writeNumber(field, value, NumText::computedAngle(degrees), raise);
-    return value;
+    writeNumber(field, degrees, NumText::computedAngle(degrees), raise);
 }
 
 void writeExactNumber(QLineEdit* field, double x, RaiseChange raise)

@@ -106,7 +106,9 @@ public:
     // The widest row's text in those metrics (the first row, or the one
     // with the most digits).
     int widestRow(const QFontMetrics& metrics) const;
-    // Makes the list hold `rows` rows at once (a model reset).
+    // Makes the list hold `rows` rows at once (a model reset); throws
+    // std::bad_alloc, the list as it was, when its views have no room for
+    // them (ensureRoomForRows).
     void setRows(int rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -128,7 +130,8 @@ private:
 // the list is closed, the mouse wheel, type-ahead and the keys that step
 // through the rows (arrows, Page Up/Down, Home, End) do nothing; the keys
 // that open the list (Space, F4, Alt+Down) still open it. A wheel
-// notch does not take the focus either.
+// notch does not take the focus either. Before its list opens, an edit
+// still in a field of any window is applied (applyPendingEdits).
 class PopupMenu : public QComboBox {
     Q_OBJECT
 public:
@@ -235,10 +238,12 @@ void writeShortNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChang
 // model must store.
 double writeComputedNumber(QLineEdit* field, double x, RaiseChange raise = RaiseChange::WhenChanged);
 
-// The same for an angle in degrees that code computed
-// (NumText::computedAngle: at most 10 significant digits, rounding noise
-// below 1e-9 as 0); returns the value the field now holds.
-double writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise = RaiseChange::WhenChanged);
+// Writes an angle in degrees that code computed (a completed pole angle,
+// a failure plane's angle) shown with at most 10 significant digits and
+// rounding noise below 1e-9 as 0 (NumText::computedAngle), while the field
+// holds the angle itself, bit for bit: the plane keeps the very angle
+// computed, never the value of the shortened text.
+void writeComputedAngle(QLineEdit* field, double degrees, RaiseChange raise = RaiseChange::WhenChanged);
 
 // Writes a number that is not the result of a computation (a stored value
 // shown again, an exact copy) with the shortest text that reads back to the

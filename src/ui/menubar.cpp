@@ -1,5 +1,6 @@
 #include "ui/menubar.h"
 #include "ui/failurereport.h"
+#include "ui/focuslosswatcher.h"
 
 #include "ui/planelistmodel.h"
 
@@ -381,7 +382,14 @@ void MainMenuBar::onTriggered(QAction* action)
         return;
     }
     lastResult_ = false;
-    runReporting([&] { lastResult_ = route(name); });
+    // An edit still in a field or a cell is applied first, as leaving it
+    // would, so the command works on what the user typed; one that is
+    // refused (its message shown) stops the command. The edit items that
+    // the focused field serves act on the edit itself.
+    const bool forTheField = editFallback(name, false);
+    runReporting([&] {
+        if (forTheField || applyPendingEdits()) lastResult_ = route(name);
+    });
     emit commandRan(name, lastResult_);
 }
 

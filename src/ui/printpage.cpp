@@ -71,12 +71,19 @@ bool paintPage(QPrinter& printer, const std::function<void(QPainter&, const QSiz
     if (sx > 0 && sy > 0) painter.scale(sx, sy);
     const QSizeF area = printer.pageLayout().paintRect(QPageLayout::Point).size();
     bool pages = true;
-    for (int copy = 0; copy < copies && pages; ++copy) {
-        if (copy > 0) pages = printer.newPage();
-        if (!pages || !draw) continue;
-        painter.save();
-        draw(painter, area);
-        painter.restore();
+    // A drawing that fails (memory run out) gives the page up unwritten:
+    // ending it would allocate while the failure is on its way out.
+    try {
+        for (int copy = 0; copy < copies && pages; ++copy) {
+            if (copy > 0) pages = printer.newPage();
+            if (!pages || !draw) continue;
+            painter.save();
+            draw(painter, area);
+            painter.restore();
+        }
+    } catch (...) {
+        dropUnfinishedPage(painter);
+        throw;
     }
     ended = painter.end() && pages;
     return true;

@@ -132,16 +132,19 @@ private slots:
         QVERIFY(plane[1].selected);
 
         // Every field written shows its start (sign and integer part, not
-        // the tail of a long number), at most 12 significant digits, and
-        // the model holds what it shows.
+        // the tail of a long number), at most 12 significant digits (10 for
+        // an angle), and stands for the very value the model holds.
         const double angles[] = {plane[1].sig1Angle, plane[1].sig2Angle, plane[1].sig3Angle};
         QLineEdit* const written[] = {f, w->TextField10, w->TextField11, w->TextField12};
         for (int i = 0; i < 4; ++i) {
             QLineEdit* g = written[i];
             QCOMPARE(g->cursorPosition(), 0);
-            QVERIFY2(significantDigits(g->text()) <= 12, qPrintable(g->text()));
-            if (i > 0)
-                QCOMPARE(angles[i - 1], NumText::fromLocal(g->text()));
+            QVERIFY2(significantDigits(g->text()) <= (i > 0 ? 10 : 12), qPrintable(g->text()));
+            if (i > 0) {
+                QVERIFY2(numberFieldValue(g) == angles[i - 1],
+                         qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(numberFieldValue(g), 0, 'g', 17).arg(angles[i - 1], 0, 'g', 17)));
+                QVERIFY(std::fabs(NumText::fromLocal(g->text()) - angles[i - 1]) < 1e-7);
+            }
         }
 
         // A Coulomb failure plane lies on the envelope it failed by, a
@@ -256,13 +259,8 @@ private slots:
             const double closed[] = {exact.sigma1(40), exact.sigma3(75), exact.fluidPressure(75, 40)};
             QVERIFY(std::fabs(closed[key == Qt::Key_1 ? 0 : key == Qt::Key_3 ? 1 : 2] - value) < 1e-12);
         }
-        typeOverAndTab(w->TextField1, QStringLiteral("75"));
-        typeOverAndTab(w->TextField2, QStringLiteral("55"));
-        typeOverAndTab(w->TextField3, QStringLiteral("40"));
-        typeOverAndTab(w->TextField4, QStringLiteral("10"));
+        typeStressesAndFriction(asAngle, friction);
         QCOMPARE(w->TextField5->text(), QStringLiteral("-5"));
-        if (!asAngle) userChooses(w->PopupMenu1, 1);
-        typeOverAndTab(w->TextField6, friction);
         auto& fake = static_cast<FakePrompter&>(prompter());
         QCOMPARE(fake.messages, QStringList());
 
@@ -290,6 +288,40 @@ private slots:
         QVERIFY(saved == stored);
     }
 
+    void frictionOutsideItsRangeIsNamed_data()
+    {
+        QTest::addColumn<bool>("asAngle");
+        QTest::addColumn<QString>("friction");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("angle −30") << true << "-30" << negativeFrictionMessage(QStringLiteral("an angle of -30 degrees"));
+        QTest::newRow("angle 1e15") << true << "1e15" << steepFrictionMessage(QStringLiteral("1e+15"));
+        QTest::newRow("angle 90") << true << "90" << steepFrictionMessage(QStringLiteral("90"));
+        QTest::newRow("coefficient −0.5") << false << "-0.5"
+                                          << negativeFrictionMessage(QStringLiteral("a coefficient of -0.5"));
+    }
+
+    // An internal friction below 0 or an angle of 90° or more: each Failure
+    // by command (its shortcut pressed on the diagram) names that fault of
+    // the value typed, whatever its tangent happens to be, and changes
+    // nothing.
+    void frictionOutsideItsRangeIsNamed()
+    {
+        QFETCH(bool, asAngle);
+        QFETCH(QString, friction);
+        QFETCH(QString, message);
+        typeStressesAndFriction(asAngle, friction);
+        auto& fake = static_cast<FakePrompter&>(prompter());
+        QCOMPARE(fake.messages, QStringList());
+        clickAt(w->Canvas1, QPoint(5, 5));
+        for (Qt::Key key : {Qt::Key_1, Qt::Key_3, Qt::Key_F})
+            QTest::keyClick(w->Canvas1, key, Qt::ControlModifier);
+        QCOMPARE(fake.messages, (QStringList{message, message, message}));
+        QCOMPARE(nPlanes, std::int64_t(0));
+        QCOMPARE(sig[1].magnitude, 75.0);
+        QCOMPARE(sig[3].magnitude, 40.0);
+        QCOMPARE(fluidPress.magnitude, 0.0);
+    }
+
     void successivePlanesNumberOn()
     {
         // σ1 rises to the envelope once; on it, the next commands stay there.
@@ -315,6 +347,18 @@ private slots:
     }
 
 private:
+    // σ 75 / 55 / 40 and cohesion 10 typed key by key, then the internal
+    // friction as an angle or (the unit switched first) a coefficient.
+    void typeStressesAndFriction(bool asAngle, const QString& friction)
+    {
+        typeOverAndTab(w->TextField1, QStringLiteral("75"));
+        typeOverAndTab(w->TextField2, QStringLiteral("55"));
+        typeOverAndTab(w->TextField3, QStringLiteral("40"));
+        typeOverAndTab(w->TextField4, QStringLiteral("10"));
+        if (!asAngle) userChooses(w->PopupMenu1, 1);
+        typeOverAndTab(w->TextField6, friction);
+    }
+
     Window1* w = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "mainwindow/diagramcanvas.h"
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
+#include "ui/controls.h"
 #include "planesdialog/prinstress2planeswindow.h"
 
 #include <QPushButton>
@@ -151,10 +152,13 @@ void TestPlanes::expectAngles(std::int64_t n, double a1, double a2, double a3, b
     for (int i = 0; i < 3; ++i) {
         QVERIFY2(std::fabs(got[i] - want[i]) < 1e-7,
                  qPrintable(QStringLiteral("angle to σ%1: %2, expected %3").arg(i + 1).arg(got[i]).arg(want[i])));
-        // What a field shows reads back, in the field's own locale, as the
-        // value stored.
-        if (fields && !shown[i]->text().isEmpty())
-            QCOMPARE(NumText::fromLocal(shown[i]->text()), got[i]);
+        // A field stands for the very value stored, whatever digits it
+        // shows (at most 10 of a computed angle).
+        if (fields && !shown[i]->text().isEmpty()) {
+            QVERIFY2(numberFieldValue(shown[i]) == got[i],
+                     qPrintable(QStringLiteral("%1 stands for %2, stored %3").arg(shown[i]->text()).arg(numberFieldValue(shown[i]), 0, 'g', 17).arg(got[i], 0, 'g', 17)));
+            QVERIFY(std::fabs(NumText::fromLocal(shown[i]->text()) - got[i]) < 1e-7);
+        }
     }
 }
 

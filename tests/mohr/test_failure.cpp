@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace Corvale;
 
@@ -100,7 +101,7 @@ private slots:
         const double nan = std::nan("");
         const QString none;
         const QString beyond = beyondEnvelopeMessage();
-        const QString infinite = noFiniteCriticalStressMessage();
+        const QString infinite = steepFrictionMessage(QStringLiteral("90"));
 
         // K = 3 and S = 20√3 ≈ 34.641 at φ = 30°.
         const double S = 20 * std::sqrt(3.0);
@@ -161,6 +162,9 @@ private slots:
         // r² = 1600 above 4·T0·c = 1200, with the tangent point at σ = 50.
         QTest::newRow("σ1 up, beyond Griffith only") << S1 << 100.0 << 20.0 << 0.0 << 30.0 << true << No << nan << beyond;
         QTest::newRow("σ1 up, no friction, beyond") << S1 << 50.0 << 20.0 << 0.0 << 0.0 << false << No << nan << beyond;
+        // A stress too large to compute with: said so, not blamed on the friction.
+        QTest::newRow("σ3 down, σ1 infinite") << S3 << std::numeric_limits<double>::infinity() << 20.0 << 0.0 << 30.0
+                                             << false << No << nan << noFiniteCriticalStressMessage();
         // A friction angle of 90° makes K infinite: nothing finite to store.
         QTest::newRow("σ1 up, friction 90°") << S1 << 50.0 << 20.0 << 0.0 << 90.0 << false << No << nan << infinite;
         QTest::newRow("σ3 down, friction 90°") << S3 << 100.0 << 60.0 << 0.0 << 90.0 << false << No << nan << infinite;

@@ -563,6 +563,47 @@ private slots:
         QVERIFY2(near(a2, r2, 1e-6), qPrintable(QString::number(a2, 'g', 17)));
         QVERIFY2(near(a3, r3, 1e-6), qPrintable(QString::number(a3, 'g', 17)));
     }
+    // The completion keeps the digits of its inputs: a limited a2 is the
+    // complement of a1 and a3 is 90 (a typed 15 with a2 at 70.3 gives 75 and
+    // 90, not 89.9999997); otherwise a3 is arccos √(1 − cos²a1 − cos²a2),
+    // here from the hand formula in long double (with the program's degree
+    // constant), to 1e-9°, also where the three cosines nearly fill the unit
+    // vector.
+    void orthoAngleToTheLastDigits_data()
+    {
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("a2");
+        QTest::addColumn<double>("r2");  // NaN: a2 stays
+        QTest::addColumn<double>("r3");  // NaN: the hand formula
+        const double same = std::nan(""), formula = std::nan("");
+        QTest::newRow("15, 70.3: limited") << 15.0 << 70.31846458352764 << 75.0 << 90.0;
+        QTest::newRow("120, 20: limited") << 120.0 << 20.0 << 30.0 << 90.0;
+        QTest::newRow("-15, -70: limited, signs kept") << -15.0 << -70.0 << -75.0 << -90.0;
+        QTest::newRow("30, 70.3") << 30.0 << 70.31846458352764 << same << formula;
+        QTest::newRow("60, 45") << 60.0 << 45.0 << same << formula;
+        QTest::newRow("120, 40") << 120.0 << 40.0 << same << formula;
+        QTest::newRow("170, 80.5") << 170.0 << 80.5 << same << formula;
+        QTest::newRow("near a full vector: 89.99999, 89.99999") << 89.99999 << 89.99999 << same << formula;
+        QTest::newRow("a3 near 90: 30, 60.0001") << 30.0 << 60.0001 << same << formula;
+    }
+    void orthoAngleToTheLastDigits()
+    {
+        QFETCH(double, a1);
+        QFETCH(double, a2);
+        QFETCH(double, r2);
+        QFETCH(double, r3);
+        const long double deg = 57.2957795131L;
+        if (std::isnan(r2)) r2 = a2;
+        if (std::isnan(r3)) {
+            const long double c1 = cosl(a1 / deg), c2 = cosl(a2 / deg);
+            r3 = static_cast<double>(acosl(sqrtl(1 - c1 * c1 - c2 * c2)) * deg);
+            if (a1 < 0) r3 = -r3;
+        }
+        double b2 = a2, b3 = 45;  // no direction with any of the rows
+        CalcOrthoAngle(a1, b2, b3);
+        QVERIFY2(near(b2, r2, 1e-9), qPrintable(QString::number(b2, 'g', 17)));
+        QVERIFY2(near(b3, r3, 1e-9), qPrintable(QStringLiteral("%1, want %2").arg(b3, 0, 'g', 17).arg(r3, 0, 'g', 17)));
+    }
     void orthoAngleLeavesConsistentAnglesExactly()
     {
         double a2 = 90, a3 = 60;

@@ -334,18 +334,25 @@ void TestPlanesDialog::fieldsReadTheirWholeText()
     QVERIFY(s);
     type(s, inputs[0], inputs[1], inputs[2], inputs[3]);
     if (read.isEmpty()) {
-        // Nothing is computed from a text that is no number (what the last
-        // readable texts gave stays on show): the note says why, and the
-        // field is marked.
-        QCOMPARE(s->NoteLabel->text(), s->notANumberNote());
-        bool someMarked = false;
+        // Nothing is computed from a text that is no number, and no result
+        // shows while one does not read: the note names the field, which
+        // is marked.
+        const QLineEdit* unread = nullptr;
         for (const QLineEdit* f : {s->TextField1, s->TextField2, s->TextField3, s->TextField4})
-            someMarked = someMarked || Corvale::numberNotRead(f);
-        QVERIFY(someMarked);
+            if (Corvale::numberNotRead(f)) unread = f;
+        QVERIFY(unread);
+        QVERIFY(s->NoteLabel->isVisible());
+        QCOMPARE(s->NoteLabel->text(), Corvale::numberFieldName(unread) + QStringLiteral(" is not a number: no result."));
+        for (const QLineEdit* f : {s->TextField5, s->TextField6, s->TextField7, s->TextField8})
+            QVERIFY2(f->text().isEmpty(), qPrintable(f->objectName() + QStringLiteral(" shows ") + f->text()));
+        // OK applies nothing, stays open and says why, in a line that fits.
         const QString before = snapshot();
         QTest::mouseClick(s->PushButton1, Qt::LeftButton);
-        QVERIFY(existingPrinStress2PlanesWindow());  // OK applies nothing and stays open
+        QVERIFY(existingPrinStress2PlanesWindow());
         QCOMPARE(snapshot(), before);
+        QCOMPARE(s->NoteLabel->text(),
+                 QStringLiteral("OK applies nothing: ") + Corvale::numberFieldName(unread) + QStringLiteral(" is not a number."));
+        QVERIFY(s->NoteLabel->fontMetrics().horizontalAdvance(s->NoteLabel->text()) <= s->NoteLabel->width());
         return;
     }
     QVERIFY(s->TextField5->isVisible());

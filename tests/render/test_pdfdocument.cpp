@@ -6,6 +6,7 @@
 
 #include "render/pdfcontent.h"
 #include "model/numtext.h"
+#include "support/failingallocations.h"
 #include "support/knobs.h"
 
 #include "pdfcheck.h"
@@ -25,6 +26,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -726,6 +729,28 @@ private slots:
                             .arg(full));
         QCOMPARE(readFile(file), QByteArray("earlier"));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pr.pdf")});
+    }
+
+    // A document given up with its page still open (its drawing ran out of
+    // memory) goes without writing the document's tail: with every
+    // allocation failing as it goes, as when memory has run out, nothing is
+    // asked for and nothing thrown. The next document is made as usual.
+    void aDocumentGivenUpGoesWithoutAllocating()
+    {
+        auto doc = std::make_unique<PdfDocument>(300, 200);
+        QPainter* p = doc->painter();
+        QVERIFY(p);
+        drawSample(*p, doc->pageSize());
+        long attempts = -1;
+        {
+            const FailingAllocations::EveryAllocationFails failing;
+            doc.reset();
+            attempts = failing.attempts();
+        }
+        QCOMPARE(attempts, 0L);
+        PdfDocument next(300, 200);
+        drawSample(*next.painter(), next.pageSize());
+        QVERIFY(next.toData().trimmed().endsWith("%%EOF"));
     }
 
     // The same on a real full disk, where the test run provides one

@@ -83,9 +83,11 @@ struct ChainFixture {
     QTemporaryDir* dir = nullptr;
 
     // A fresh main window with the real tensor window behind Ctrl+T, and an
-    // empty folder; false when the window cannot be made.
+    // empty folder, numbers in the C locale; false when the window cannot
+    // be made.
     bool startChain()
     {
+        QLocale::setDefault(QLocale::c());
         w = freshWindow();
         TensorCommands::installFactory();
         dir = new QTemporaryDir;

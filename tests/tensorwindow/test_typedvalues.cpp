@@ -889,8 +889,8 @@ void TestTypedValues::tensorTabReadsTheLocale()
 }
 
 // The two-planes sheet reads whole texts too: "1x" typed over τ = 10 is no
-// number; the sheet names it and shows the circle of τ = 10, not of the "1"
-// on the way, and OK applies nothing while it is so.
+// number; the sheet names it and shows no result (neither the circle of the
+// "1" on the way nor an old one), and OK applies nothing and says why.
 void TestTypedValues::otherWindowsKeepTheValueOfAnUnreadField()
 {
     PrinStress2PlanesWindow* s = typeTwoPlanes("30", "20", "10", "10");
@@ -902,18 +902,18 @@ void TestTypedValues::otherWindowsKeepTheValueOfAnUnreadField()
     s->TextField4->selectAll();
     QTest::keyClicks(s->TextField4, QStringLiteral("1x"));
     QVERIFY(marked(s->TextField4));
-    QCOMPARE(s->TextField7->text(), shown);
-    QVERIFY(near(numberFieldValue(s->TextField7), sigma1, 1e-12));
-    QVERIFY2(s->NoteLabel->text().startsWith(QStringLiteral("τ on plane 2 is not read: “1x”")),
-             qPrintable(s->NoteLabel->text()));
+    for (QLineEdit* f : {s->TextField5, s->TextField6, s->TextField7, s->TextField8})
+        QVERIFY2(f->text().isEmpty(), qPrintable(f->text()));
+    QCOMPARE(s->NoteLabel->text(), QStringLiteral("τ on plane 2 is not a number: no result."));
     clickAt(s->PushButton1);
     settle();
     QVERIFY(existingPrinStress2PlanesWindow());
     QCOMPARE(sig[1].magnitude, 0.0);
+    QCOMPARE(s->NoteLabel->text(), QStringLiteral("OK applies nothing: τ on plane 2 is not a number."));
     QTest::keyClick(s->TextField4, Qt::Key_Backspace);
     QVERIFY(!marked(s->TextField4));
     QVERIFY(s->NoteLabel->text().isEmpty());
-    QVERIFY(s->TextField7->text() != shown);
+    QVERIFY(!s->TextField7->text().isEmpty() && s->TextField7->text() != shown);
 }
 
 // ---------------------------------------------------------------- the value a field stands for

@@ -14,3 +14,4 @@ corvale_add_test(test_stereonetpatch GUI tensorwindow/test_stereonetpatch.cpp te
 corvale_add_test(test_stereonetstages GUI tensorwindow/test_stereonetstages.cpp)
 corvale_add_test(test_stereonetbackground GUI tensorwindow/test_stereonetbackground.cpp tensorwindow/netpictures.h tensorwindow/stereonetfixture.h tensorwindow/chainfixture.h mainwindow/windowfixture.h)
 corvale_add_test(test_tensorvalues GUI tensorwindow/test_tensorvalues.cpp tensorwindow/chainfixture.h tensorwindow/typingfixture.h mainwindow/windowfixture.h)
+corvale_add_test(test_appliededits GUI tensorwindow/test_appliededits.cpp tensorwindow/chainfixture.h tensorwindow/typingfixture.h mainwindow/windowfixture.h)
