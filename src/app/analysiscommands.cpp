@@ -259,6 +259,39 @@ void redrawBoth()
     if (Corvale::TensorWindowVisible) Corvale::tensorWindow().redrawStereonet();
 }
 
+// Puts the analysis built aside in place of the model's and shows it
+// through `show`. The plane list's views are made sure of room for its
+// planes first; when showing it fails all the same, the earlier analysis
+// is put back and shown again as far as that goes, and the failure goes
+// on to be reported: the screen and Save show the analysis as it was.
+void putInPlace(Window1& w, Corvale::Analysis& next, const std::function<void()>& show)
+{
+    using namespace Corvale;
+    ensureRoomForRows(static_cast<std::int64_t>(next.planes.size()) - 1);
+    next.swapWithModel();
+    try {
+        show();
+    } catch (...) {
+        next.swapWithModel();
+        try {
+            // The fields' handlers store what the fields read back: the
+            // values are the earlier analysis's own again afterwards.
+            const Analysis values = Analysis::valuesOfModel();
+            {
+                const NonInteractive quiet;
+                planeList().planesReset();
+                w.showPlaneAngles(selectedPlanes.empty() ? 0 : selectedPlanes.front());
+                w.showStoredInputs();
+            }
+            values.putValuesInModel();
+            w.writeStatus();
+            redrawBoth();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 bool FileSaveAnalysis_Action()
@@ -318,14 +351,18 @@ bool FileOpenAnalysis_Action()
     data.clear();
     data.squeeze();
 
+    // The opened analysis is built aside: memory run out on the way leaves
+    // the analysis as it was.
+    Corvale::AxesFrame frame = Corvale::AxesFrame::None;
+    Analysis next = AnalysisFile::prepare(contents, frame);
+    // What the file lacked is told once it is open; the rows read go now.
+    const QString incomplete = AnalysisFile::incompleteMessage(contents);
+    decltype(contents.planes)().swap(contents.planes);
     Window1& w = window1();
-    Corvale::AxesFrame frame{};
-    {
+    putInPlace(w, next, [&] {
         // The fields are written from the file: their handlers leave the
         // model alone.
         const NonInteractive quiet;
-        frame = AnalysisFile::apply(contents);
-
         // With the main window in front, choosing the last row selects that
         // plane and shows its angles; no planes: no row chosen, nothing added.
         rebuildPlaneViews(w, nPlanes >= 1 ? static_cast<int>(nPlanes) : -1);
@@ -341,13 +378,14 @@ bool FileOpenAnalysis_Action()
 
         // Many planes hide their construction lines.
         w.fitConstructionLinesTo(nPlanes);
-    }
+    });
+    // The earlier analysis goes.
+    next = Analysis();
     w.writeStatus();
     redrawBoth();
     if (frame == Corvale::AxesFrame::Refused) prompter().message(AnalysisFile::axesLeftOutMessage());
     // Opened as far as it goes, but the user is told, so that a cut file is
     // not saved over unknowingly.
-    const QString incomplete = AnalysisFile::incompleteMessage(contents);
     if (!incomplete.isEmpty()) prompter().message(incomplete);
     // Stresses out of order are opened as read, and the user is told.
     const QString order = AnalysisFile::stressOrderMessage(contents);
@@ -382,15 +420,20 @@ bool FileImportPlanes_Action()
         return false;
     }
 
-    Window1& w = window1();
-    PlaneImport::apply(planes);
+    // The imported planes are put in place only once all are made: memory
+    // run out on the way leaves the analysis as it was.
+    Analysis next = PlaneImport::prepare(planes);
     std::vector<PlaneImport::StrikeDip>().swap(planes);
-    // Choosing the last row selects that plane with the main window in front.
-    rebuildPlaneViews(w, static_cast<int>(nPlanes));
-    w.showPlaneAngles(nPlanes);
-    selectLastPlane();
-    // The tensor window's table shows the planes as the analysis left them.
-    Corvale::planeList().planesChanged(1, nPlanes);
+    Window1& w = window1();
+    putInPlace(w, next, [&] {
+        // Choosing the last row selects that plane with the main window in front.
+        rebuildPlaneViews(w, static_cast<int>(nPlanes));
+        w.showPlaneAngles(nPlanes);
+        selectLastPlane();
+        // The tensor window's table shows the planes as the analysis left them.
+        Corvale::planeList().planesChanged(1, nPlanes);
+    });
+    next = Analysis();
     w.writeStatus();
     redrawBoth();
     return true;

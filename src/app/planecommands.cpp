@@ -42,6 +42,8 @@ bool CalculateAddPlane_Action()
     using namespace Corvale;
     Window1& w = window1();
     const std::int64_t n = nPlanes + 1;
+    // The views have room for its row before the plane is made.
+    ensureRoomForRows(n);
     setPlaneCount(n);
 
     // The new plane contains the σ2 axis; its angle to σ1 is typed next.
@@ -65,6 +67,8 @@ bool CalculateClearPlanes_Action()
 {
     using namespace Corvale;
     Window1& w = window1();
+    // The views have room to show the empty list before the planes go.
+    ensureRoomForRows(0);
     setPlaneCount(0);
     // No plane is left to be selected.
     selectedPlanes.clear();
@@ -86,6 +90,8 @@ bool EditDeletePlane_Action()
     Window1& w = window1();
     // The selected planes go in one pass, the others move up in their order
     // (a plane at a time would move the whole tail of the list per plane).
+    // The views have room for the rows left before any plane goes.
+    ensureRoomForRows(nPlanes);
     if (plane.size() > 1) selectedPlanes.clear();
     const auto left = std::remove_if(plane.begin() + (plane.empty() ? 0 : 1), plane.end(),
                                      [](const aPlane& p) { return p.selected; });

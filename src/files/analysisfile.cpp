@@ -11,6 +11,7 @@
 #include "mohr/stressorder.h"
 #include "tensor/tensormath.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -233,15 +234,14 @@ bool firstLineIsStressHeader(QByteArrayView head)
 
 namespace {
 
-// "5", "5 and 7", "5, 7 and 9".
+// "5", "5 and 7", "5, 7 and 9": the list as the message's English has it,
+// whatever the user's locale (the C locale leaves out the "and", German
+// would put in "und").
 QString listed(const std::vector<std::int64_t>& numbers, std::int64_t offset)
 {
-    QString text;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) text += i + 1 == numbers.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
-        text += QString::number(static_cast<qlonglong>(numbers[i] + offset));
-    }
-    return text;
+    QStringList texts;
+    for (const std::int64_t n : numbers) texts << QString::number(static_cast<qlonglong>(n + offset));
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).createSeparatedList(texts);
 }
 
 // Plane rows are named one by one up to this many.
@@ -292,10 +292,12 @@ QString incompleteMessage(const Contents& c)
              why);
 }
 
-bool read(const QByteArray& data, Contents& contents)
+namespace {
+
+// Lines 1 to 4: the header, the stresses and the count. False when they do
+// not have the format; lines is left at the plane-table header.
+bool readHead(const QByteArray& data, Lines& lines, Contents& c)
 {
-    Contents c;
-    Lines lines{data};
     if (!firstLineIsStressHeader(data)) return false;
     if (data.startsWith("\xEF\xBB\xBF")) lines.pos = 3;
     lines.next();
@@ -305,141 +307,199 @@ bool read(const QByteArray& data, Contents& contents)
     lines.next();  // line 3, whatever it holds
     if (lines.atEnd()) return false;
     double count = 0;
-    {
-        const QByteArrayView line4 = lines.next();
-        const qsizetype tab = line4.indexOf('\t');
-        if (tab < 0) return false;
-        if (!readFields(line4.sliced(tab + 1), &count, 1)) return false;
-    }
+    const QByteArrayView line4 = lines.next();
+    const qsizetype tab = line4.indexOf('\t');
+    if (tab < 0) return false;
+    if (!readFields(line4.sliced(tab + 1), &count, 1)) return false;
     count = std::trunc(count);
     if (count < 0) return false;
     c.announced = count;
+    return true;
+}
 
-    if (count >= 1 && !lines.atEnd()) {
-        lines.next();  // the plane-table header
-        // The rows are the lines that follow, up to the count (only an upper
-        // bound) or to the first line without any field. The table is cut
-        // into pieces at line ends, read over the cores in two passes: each
-        // piece first counts its lines and finds its first line without a
-        // field; once those give how many rows there are, each piece reads
-        // its own rows into their places. No list of lines is kept.
-        const char* const body = data.constData() + std::min(lines.pos, data.size());
-        const char* const end = data.constData() + data.size();
-        const std::int64_t bodyBytes = end - body, threshold = parallelRowThreshold();
+// Each line of [from, to) in turn, without its line end and the CR before
+// it; stops when f returns false.
+template <typename F>
+void eachLine(const char* from, const char* to, F&& f)
+{
+    while (from < to) {
+        const auto* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
+        const char* lineEnd = nl ? nl : to;
+        qsizetype len = lineEnd - from;
+        if (len > 0 && from[len - 1] == '\r') --len;
+        if (!f(QByteArrayView(from, len))) return;
+        from = nl ? nl + 1 : to;
+    }
+}
+
+// The plane rows: the lines after the plane-table header, up to the count
+// (only an upper bound) or to the first line without any field. The table
+// is cut into pieces at line ends, read over the cores in two passes: each
+// piece first counts its lines and finds its first line without a field;
+// once those give how many rows there are, each piece reads its own rows
+// into their places. No list of lines is kept.
+class PlaneTable {
+public:
+    PlaneTable(const QByteArray& data, qsizetype from, Contents& c)
+        : data_(data), body_(data.constData() + std::min(from, data.size())),
+          end_(data.constData() + data.size()), c_(c)
+    {
+    }
+
+    void read()
+    {
+        cut();
+        countLines();
+        const std::int64_t rows = rowsToRead();
+        readRows(rows);
+        leaveOutShortRows();
+    }
+
+private:
+    struct Piece {
+        const char* begin;
+        const char* end;
+        std::int64_t lines = 0;     // lines that start in the piece
+        std::int64_t noField = -1;  // the first line without a field, from the piece's first
+        std::int64_t firstRow = 0;  // the row of the piece's first line
+    };
+
+    // The pieces: one for a short table, else as many as the cores (or
+    // TestKnobs::parallelRowThreads), each of at least half the threshold
+    // of rows, each ending at a line end.
+    void cut()
+    {
+        const std::int64_t bodyBytes = end_ - body_, threshold = parallelRowThreshold();
         // A row takes at least 28 bytes (14 fields and their separators).
         constexpr std::int64_t kMinRowBytes = 28;
         const std::int64_t rowsAtMost = bodyBytes / kMinRowBytes + 1;
-        const int cores = Corvale::coreCount();
         const int mostThreads = Corvale::testKnobs().parallelRowThreads;
         const std::int64_t wanted = rowsAtMost < threshold ? 1
                                     : mostThreads > 0      ? mostThreads
-                                                           : static_cast<std::int64_t>(cores);
+                                                           : static_cast<std::int64_t>(Corvale::coreCount());
         const std::int64_t pieceCount = std::max<std::int64_t>(
             1, std::min<std::int64_t>({wanted, 64, rowsAtMost / std::max<std::int64_t>(1, threshold / 2)}));
-        struct Piece {
-            const char* begin;
-            const char* end;
-            std::int64_t lines = 0;    // lines that start in the piece
-            std::int64_t noField = -1;  // the first line without a field, from the piece's first
-            std::int64_t firstRow = 0;  // the row of the piece's first line
-        };
-        std::vector<Piece> pieces;
-        {
-            const char* at = body;
-            for (std::int64_t k = 1; k <= pieceCount && at < end; ++k) {
-                const char* cut = k == pieceCount ? end : body + bodyBytes * k / pieceCount;
-                if (cut <= at) continue;
-                if (cut < end) {
-                    // Up to and with the line end at or after the nominal cut.
-                    const auto* nl = static_cast<const char*>(std::memchr(cut - 1, '\n', static_cast<std::size_t>(end - (cut - 1))));
-                    cut = nl ? nl + 1 : end;
-                }
-                pieces.push_back({at, cut});
-                at = cut;
+        const char* at = body_;
+        for (std::int64_t k = 1; k <= pieceCount && at < end_; ++k) {
+            const char* cut = k == pieceCount ? end_ : body_ + bodyBytes * k / pieceCount;
+            if (cut <= at) continue;
+            if (cut < end_) {
+                // Up to and with the line end at or after the nominal cut.
+                const auto* nl =
+                    static_cast<const char*>(std::memchr(cut - 1, '\n', static_cast<std::size_t>(end_ - (cut - 1))));
+                cut = nl ? nl + 1 : end_;
             }
+            pieces_.push_back({at, cut});
+            at = cut;
         }
-        // Each line of [from, to) in turn, without its line end and the CR
-        // before it; stops when f returns false.
-        const auto eachLine = [](const char* from, const char* to, auto&& f) {
-            while (from < to) {
-                const auto* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)));
-                const char* lineEnd = nl ? nl : to;
-                qsizetype len = lineEnd - from;
-                if (len > 0 && from[len - 1] == '\r') --len;
-                if (!f(QByteArrayView(from, len))) return;
-                from = nl ? nl + 1 : to;
-            }
-        };
-        const auto forEachPiece = [&](auto&& work) {
-            Corvale::parallelChunks(static_cast<std::int64_t>(pieces.size()), 1, static_cast<int>(pieces.size()),
-                                    [&](std::int64_t first, std::int64_t last) {
-                                        for (std::int64_t k = first; k <= last; ++k)
-                                            work(pieces[static_cast<std::size_t>(k - 1)]);
-                                    });
-        };
-        forEachPiece([&](Piece& piece) {
+    }
+
+    template <typename Work>
+    void forEachPiece(Work&& work)
+    {
+        Corvale::parallelChunks(static_cast<std::int64_t>(pieces_.size()), 1, static_cast<int>(pieces_.size()),
+                                [&](std::int64_t first, std::int64_t last) {
+                                    for (std::int64_t k = first; k <= last; ++k)
+                                        work(pieces_[static_cast<std::size_t>(k - 1)]);
+                                });
+    }
+
+    // The first pass: each piece's lines and its first line without a field.
+    void countLines()
+    {
+        forEachPiece([](Piece& piece) {
             eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
                 if (piece.noField < 0 && noField(line)) piece.noField = piece.lines;
                 ++piece.lines;
                 return true;
             });
         });
-        // The lines before the first one without a field, at most `count`.
+    }
+
+    // The rows read: the lines before the first one without a field, at
+    // most the count, less a last row that was cut off.
+    std::int64_t rowsToRead()
+    {
         std::int64_t lineCount = 0, stop = -1;
-        for (Piece& piece : pieces) {
+        for (Piece& piece : pieces_) {
             piece.firstRow = lineCount;
             if (stop < 0 && piece.noField >= 0) stop = lineCount + piece.noField;
             lineCount += piece.lines;
         }
         if (stop < 0) stop = lineCount;
-        std::int64_t rowCount = static_cast<double>(stop) > count ? static_cast<std::int64_t>(count) : stop;
-        // Whether the rows run to the last line of the file.
-        const bool allLines = rowCount == lineCount;
+        std::int64_t rows = static_cast<double>(stop) > c_.announced ? static_cast<std::int64_t>(c_.announced) : stop;
         // A last row that ends the file without a line end and without the
         // fields read from every row was cut off (a file still being
         // written, a disk that was full): its numbers may be cut too, so it
         // is left out. One that holds them is read as every other row is.
-        if (rowCount > 0 && allLines && !data.endsWith('\n')) {
-            const char* lineStart = end;
-            while (lineStart > body && lineStart[-1] != '\n') --lineStart;
-            QByteArrayView last(lineStart, end - lineStart);
+        if (rows > 0 && rows == lineCount && !data_.endsWith('\n')) {
+            const char* lineStart = end_;
+            while (lineStart > body_ && lineStart[-1] != '\n') --lineStart;
+            QByteArrayView last(lineStart, end_ - lineStart);
             if (last.endsWith('\r')) last.chop(1);
-            if (last.data() + last.size() == end && last.count('\t') < kReadFields - 1) {
-                --rowCount;
-                c.lastRowCut = true;
+            if (last.data() + last.size() == end_ && last.count('\t') < kReadFields - 1) {
+                --rows;
+                c_.lastRowCut = true;
             }
         }
-        Corvale::reserveLarge(c.planes, static_cast<std::size_t>(rowCount));
-        c.planes.resize(static_cast<std::size_t>(rowCount));
-        // Each row goes to its own place; a row with fewer fields than are
-        // read is noted by its piece and left out once all are read.
-        std::vector<std::vector<std::int64_t>> shortInPiece(pieces.size());
+        return rows;
+    }
+
+    // The second pass: each row to its own place; a row with fewer fields
+    // than are read is noted by its piece.
+    void readRows(std::int64_t rows)
+    {
+        Corvale::reserveLarge(c_.planes, static_cast<std::size_t>(rows));
+        c_.planes.resize(static_cast<std::size_t>(rows));
+        std::vector<std::vector<std::int64_t>> shortInPiece(pieces_.size());
         forEachPiece([&](Piece& piece) {
             std::int64_t row = piece.firstRow;
-            auto& shortRows = shortInPiece[static_cast<std::size_t>(&piece - pieces.data())];
+            auto& shortRows = shortInPiece[static_cast<std::size_t>(&piece - pieces_.data())];
             eachLine(piece.begin, piece.end, [&](QByteArrayView line) {
-                if (row >= rowCount) return false;
-                if (!readFields(line, c.planes[static_cast<std::size_t>(row)].data(), kReadFields))
+                if (row >= rows) return false;
+                if (!readFields(line, c_.planes[static_cast<std::size_t>(row)].data(), kReadFields))
                     shortRows.push_back(row + 1);
                 ++row;
                 return true;
             });
         });
         for (const auto& rowsOfPiece : shortInPiece)
-            c.shortRows.insert(c.shortRows.end(), rowsOfPiece.begin(), rowsOfPiece.end());
-        if (!c.shortRows.empty()) {
-            // The complete rows close up in file order.
-            std::size_t to = 0, next = 0;
-            for (std::size_t from = 0; from < c.planes.size(); ++from) {
-                if (next < c.shortRows.size() && static_cast<std::int64_t>(from) + 1 == c.shortRows[next]) {
-                    ++next;
-                    continue;
-                }
-                if (to != from) c.planes[to] = c.planes[from];
-                ++to;
+            c_.shortRows.insert(c_.shortRows.end(), rowsOfPiece.begin(), rowsOfPiece.end());
+    }
+
+    // The complete rows close up in file order.
+    void leaveOutShortRows()
+    {
+        if (c_.shortRows.empty()) return;
+        std::size_t to = 0, next = 0;
+        for (std::size_t from = 0; from < c_.planes.size(); ++from) {
+            if (next < c_.shortRows.size() && static_cast<std::int64_t>(from) + 1 == c_.shortRows[next]) {
+                ++next;
+                continue;
             }
-            c.planes.resize(to);
+            if (to != from) c_.planes[to] = c_.planes[from];
+            ++to;
         }
+        c_.planes.resize(to);
+    }
+
+    const QByteArray& data_;
+    const char* const body_;
+    const char* const end_;
+    Contents& c_;
+    std::vector<Piece> pieces_;
+};
+
+}  // namespace
+
+bool read(const QByteArray& data, Contents& contents)
+{
+    Contents c;
+    Lines lines{data};
+    if (!readHead(data, lines, c)) return false;
+    if (c.announced >= 1 && !lines.atEnd()) {
+        lines.next();  // the plane-table header
+        PlaneTable(data, lines.pos, c).read();
     }
     contents = std::move(c);
     return true;
@@ -485,9 +545,18 @@ void applyPlaneRow(const std::array<double, 14>& r, Corvale::aPlane& p, Corvale:
 }
 }  // namespace
 
-Corvale::AxesFrame apply(const Contents& c)
+Corvale::Analysis prepare(const Contents& c, Corvale::AxesFrame& frame)
 {
     using namespace Corvale;
+    // The values are worked out in the model's own variables, where the
+    // frame's routines read and write them, and the model's are put back
+    // however this ends: the model is never changed.
+    const Analysis before = Analysis::valuesOfModel();
+    struct PutBack {
+        const Analysis& values;
+        ~PutBack() { values.putValuesInModel(); }
+    } putBack{before};
+
     const auto& v = c.stress;
     for (int k = 1; k <= 3; ++k) {
         stress& s = sig[static_cast<std::size_t>(k)];
@@ -507,28 +576,33 @@ Corvale::AxesFrame apply(const Contents& c)
     // or there is none. Axes that are no frame keep their trends and
     // plunges as read, so that Save writes them back.
     ReadAxes read;
-    const AxesFrame frame = setPrincipalAxesFromTrendPlunge(&read);
+    frame = setPrincipalAxesFromTrendPlunge(&read);
     if (frame == AxesFrame::Set)
         tensorCalculated = true;
     else
         clearPrincipalAxes(frame == AxesFrame::Refused);
 
-    // Room for planes added later; far too much room (after a much larger
-    // analysis) is given back.
-    fitCapacity(plane, c.planes.size() + 1, planeRoom(c.planes.size() + 1));
-    plane.resize(c.planes.size() + 1);
-    plane[0] = aPlane{};
-    // Each plane is made afresh from its own row alone: large files over
-    // the cores.
-    parallelChunks(static_cast<std::int64_t>(c.planes.size()), 20000, 0, [&](std::int64_t first, std::int64_t last) {
-        for (std::int64_t n = first; n <= last; ++n) {
-            aPlane& p = plane[static_cast<std::size_t>(n)];
-            p = aPlane{};
-            applyPlaneRow(c.planes[static_cast<std::size_t>(n - 1)], p, frame, read);
-        }
+    Analysis next = Analysis::valuesOfModel();
+    // Room for planes added later.
+    const std::size_t n = c.planes.size();
+    std::vector<aPlane> planes;
+    reserveLarge(planes, planeRoom(n + 1));
+    planes.resize(n + 1);
+    // Each plane is made afresh from its own row alone, with the frame
+    // just made: large files over the cores.
+    parallelChunks(static_cast<std::int64_t>(n), 20000, 0, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = first; i <= last; ++i)
+            applyPlaneRow(c.planes[static_cast<std::size_t>(i - 1)], planes[static_cast<std::size_t>(i)], frame, read);
     });
-    nPlanes = static_cast<std::int64_t>(c.planes.size());
-    selectedPlanes.clear();
+    next.planes = std::move(planes);
+    return next;
+}
+
+Corvale::AxesFrame apply(const Contents& c)
+{
+    Corvale::AxesFrame frame = Corvale::AxesFrame::None;
+    Corvale::Analysis next = prepare(c, frame);
+    next.swapWithModel();
     return frame;
 }
 

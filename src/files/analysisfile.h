@@ -15,6 +15,7 @@
 #pragma once
 
 #include "model/bigmemory.h"
+#include "model/corvale.h"
 #include "model/principalaxes.h"
 
 #include <QByteArray>
@@ -86,27 +87,30 @@ struct Contents {
 // thread. Both ways give the same contents.
 bool read(const QByteArray& data, Contents& contents);
 
-// Puts what a file holds into the model: the stresses, axes, pore pressure
-// and strengths; the tensile strength −cohesion/2 when the cohesion is not
-// negative, else the strength it had made negative (tension is negative);
-// the frame of the principal axes (TransMatGeo, the axes' angles to north,
-// east and down, tensorCalculated) as setPrincipalAxesFromTrendPlunge makes
-// it. Without a frame nothing of an earlier frame is kept and
-// tensorCalculated is false; axes that are no frame keep the trends and
-// plunges read (Save writes them back), but nothing is computed from them.
-// The plane records replace the old ones, none selected. A row with
-// geography keeps it, frame or not (its pole's angles to north, east and
-// down come from strike and dip); a row whose strike, dip and pole are all
-// 0 has none and keeps its angles to the axes. Where the frame is not the
-// axes as read (a set up to 3° off perpendicular settled, σ3 of a
-// left-handed set reversed), angles that give a direction through the axes
-// read are taken over into the frame (TensorMath::anglesIntoFrame), so the
-// plane stays where the file put it and keeps its stresses; angles that
-// give none through them stay as read. With a frame each plane gets what
-// it lacks from what it has
-// (geography from angles that are a direction, angles from a pole).
-// selectedPlanes is emptied. Returns what became of the file's axes:
-// Refused asks for axesLeftOutMessage().
+// What a file holds as an analysis, built beside the model, which stays
+// as it was (a failure, memory run out, changes nothing); swapped with the
+// model (Analysis::swapWithModel) it is the opened analysis: the stresses,
+// axes, pore pressure and strengths; the tensile strength −cohesion/2 when
+// the cohesion is not negative, else the strength it had made negative
+// (tension is negative); the frame of the principal axes (TransMatGeo, the
+// axes' angles to north, east and down, tensorCalculated) as
+// setPrincipalAxesFromTrendPlunge makes it. Without a frame nothing of an
+// earlier frame is kept and tensorCalculated is false; axes that are no
+// frame keep the trends and plunges read (Save writes them back), but
+// nothing is computed from them. The plane records replace the old ones,
+// none selected. A row with geography keeps it, frame or not (its pole's
+// angles to north, east and down come from strike and dip); a row whose
+// strike, dip and pole are all 0 has none and keeps its angles to the
+// axes. Where the frame is not the axes as read (a set up to 3° off
+// perpendicular settled, σ3 of a left-handed set reversed), angles that
+// give a direction through the axes read are taken over into the frame
+// (TensorMath::anglesIntoFrame), so the plane stays where the file put it
+// and keeps its stresses; angles that give none through them stay as read.
+// With a frame each plane gets what it lacks from what it has (geography
+// from angles that are a direction, angles from a pole). frame receives
+// what became of the file's axes: Refused asks for axesLeftOutMessage().
+Corvale::Analysis prepare(const Contents& contents, Corvale::AxesFrame& frame);
+// prepare, and the analysis put in place; what became of the axes.
 Corvale::AxesFrame apply(const Contents& contents);
 
 // The message for a file that held fewer plane rows than its count line

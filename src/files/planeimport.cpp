@@ -267,21 +267,25 @@ Corvale::aPlane planeFromStrikeDip(double strike, double dip)
     return p;
 }
 
-void apply(const std::vector<StrikeDip>& planes)
+Corvale::Analysis prepare(const std::vector<StrikeDip>& planes)
 {
     using namespace Corvale;
+    Analysis next = Analysis::valuesOfModel();
     const std::size_t n = planes.size();
-    fitCapacity(plane, n + 1);
-    plane.assign(n + 1, aPlane{});
+    std::vector<aPlane> records;
+    reserveLarge(records, n + 1);
+    records.resize(n + 1);
     // Each plane is made from its own line alone: large lists over the cores.
     parallelChunks(static_cast<std::int64_t>(n), 20000, 0, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t i = first; i <= last; ++i) {
             const StrikeDip& sd = planes[static_cast<std::size_t>(i - 1)];
-            plane[static_cast<std::size_t>(i)] = planeFromStrikeDip(sd.strike, sd.dip);
+            records[static_cast<std::size_t>(i)] = planeFromStrikeDip(sd.strike, sd.dip);
         }
     });
-    nPlanes = static_cast<std::int64_t>(n);
-    selectedPlanes.clear();
+    next.planes = std::move(records);
+    return next;
 }
+
+void apply(const std::vector<StrikeDip>& planes) { prepare(planes).swapWithModel(); }
 
 }  // namespace PlaneImport

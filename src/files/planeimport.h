@@ -48,8 +48,12 @@ void setPoleAngles(Corvale::aPlane& p);
 // down. The stresses are left for the next resolution.
 Corvale::aPlane planeFromStrikeDip(double strike, double dip);
 
-// Replaces the plane records by the imported planes; selectedPlanes is
-// emptied.
+// The model's analysis with the imported planes in place of its own, none
+// selected, built beside the model, which stays as it was (a failure,
+// memory run out, changes nothing): swapped with the model
+// (Analysis::swapWithModel) it is the analysis after the import.
+Corvale::Analysis prepare(const std::vector<StrikeDip>& planes);
+// prepare, and the analysis put in place.
 void apply(const std::vector<StrikeDip>& planes);
 
 }  // namespace PlaneImport

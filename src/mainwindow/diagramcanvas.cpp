@@ -25,7 +25,7 @@ void DiagramCanvas::paintEvent(QPaintEvent*)
     }
     // No diagram, or a paint that failed part way (whatever it left set on
     // its painter): the canvas is plain white.
-    QPainter(this).fillRect(rect(), Qt::white);
+    paintWhite(*this);
 }
 
 void DiagramCanvas::mousePressEvent(QMouseEvent* e)

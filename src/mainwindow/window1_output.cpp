@@ -59,7 +59,7 @@ bool Window1::FileSavePDF_Action()
     if (path.isEmpty()) return false;
 
     // One pixel of the screen diagram becomes one point of the page.
-    BusyCursor busy;
+    BusyCursor busy(BusyCursor::AfterDialog);
     PdfDocument doc(Canvas1->width(), Canvas1->height());
     doc.setCreator(QStringLiteral("Corvale"));
     drawExport(doc);
@@ -78,9 +78,11 @@ bool Window1::EditCopy_Action()
     // Without the diagram focused the command is the focused field's own
     // Copy (the menu bar's edit fallback).
     if (!plotHasFocus) return false;
+    BusyCursor busy(BusyCursor::AfterDialog);  // the menu's picture gone
     PdfDocument doc(Canvas1->width(), Canvas1->height());
     drawExport(doc);
     const QByteArray data = doc.toData();
+    busy.end();
     if (!data.isEmpty()) services().setClipboard(pdfMimeData(data).release());
     return true;
 }

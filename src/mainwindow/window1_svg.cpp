@@ -16,7 +16,7 @@ bool Window1::SaveSVG()
         prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleCircles.svg"));
     if (path.isEmpty()) return false;
     // In the frame the canvas shows; the window's own state is left alone.
-    BusyCursor busy;
+    BusyCursor busy(BusyCursor::AfterDialog);
     QString message;
     const DiagramInputs in = diagramInputs();
     MohrDiagramState shown = *this;

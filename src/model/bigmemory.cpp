@@ -10,7 +10,11 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <pthread.h>
 #endif
+
+#include <cstdlib>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -99,6 +103,69 @@ void giveBackLargeBlocksAtOnce()
     // longer grow with the blocks freed.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
+void ensureRoom(std::uint64_t bytes)
+{
+    if (bytes > memoryTheProgramCanHold()) throw std::bad_alloc();
+    if (bytes == 0) return;
+#if defined(__linux__)
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::munmap(p, static_cast<std::size_t>(bytes));
+#else
+    void* p = std::malloc(static_cast<std::size_t>(bytes));
+    if (!p) throw std::bad_alloc();
+    std::free(p);
+#endif
+}
+
+namespace {
+// Enough for a message box and what showing it takes (its window, its
+// picture on the screen, the fonts).
+constexpr std::size_t kReserveBytes = std::size_t(16) << 20;
+void* g_reserve = nullptr;
+}  // namespace
+
+void keepMemoryReserve()
+{
+    if (g_reserve) return;
+#if defined(__linux__)
+    void* p = ::mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+    g_reserve = p == MAP_FAILED ? nullptr : p;
+#else
+    g_reserve = std::malloc(kReserveBytes);
+#endif
+}
+
+void releaseMemoryReserve()
+{
+    if (!g_reserve) return;
+#if defined(__linux__)
+    ::munmap(g_reserve, kReserveBytes);
+#else
+    std::free(g_reserve);
+#endif
+    g_reserve = nullptr;
+}
+
+bool memoryReserveHeld() { return g_reserve != nullptr; }
+
+void boundThreadMemory()
+{
+#if defined(__GLIBC__)
+    // Each thread that allocates may otherwise get a heap of its own, up to
+    // eight per core, each holding 64 MB of address space: the threads
+    // share two besides the main one. Large blocks do not come from them.
+    mallopt(M_ARENA_MAX, 3);
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) == 0) {
+        if (pthread_attr_setstacksize(&attr, kThreadStack) == 0) pthread_setattr_default_np(&attr);
+        pthread_attr_destroy(&attr);
+    }
 #endif
 }
 

@@ -97,6 +97,29 @@ private:
 // set another figure through TestKnobs::memoryLimit.
 std::uint64_t memoryTheProgramCanHold();
 
+// Throws std::bad_alloc unless `bytes` more could be had now: more than
+// memoryTheProgramCanHold(), or more than the address space has room for
+// at this moment (a trial mapping, given back at once, nothing touched).
+// For code that hands work to a library that does not survive a failed
+// allocation (Qt's item views): the room is made sure of before.
+void ensureRoom(std::uint64_t bytes);
+
+// Memory kept in reserve for the report that memory has run out: taken at
+// start-up (address space only, nothing touched), given back while the
+// report is shown, so that the message box has room, and taken again
+// afterwards. Used on the GUI thread.
+void keepMemoryReserve();
+void releaseMemoryReserve();
+bool memoryReserveHeld();
+
+// Bounds what the threads of the program hold of the address space beyond
+// what it uses: glibc's per-thread heaps (at most a few, each reserving 64
+// MB), and the stack of every thread started from now on (kThreadStack
+// instead of the 8 MB a thread takes by default). Called once at start-up,
+// before any thread starts.
+constexpr std::size_t kThreadStack = std::size_t(2) << 20;
+void boundThreadMemory();
+
 // An allocator that leaves elements made without a value uninitialised, so
 // a vector of plain numbers grows without writing zeros that the next step
 // overwrites (and the pages are first touched by the threads that fill them).

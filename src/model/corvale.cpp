@@ -3,7 +3,9 @@
 #include "model/bigmemory.h"
 #include "model/genstructure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Corvale {
 
@@ -77,6 +79,57 @@ void setPlaneCount(std::int64_t n)
     }
     plane.resize(size);
     nPlanes = n;
+}
+
+namespace {
+
+template <typename T>
+void put(T& to, const T& from)
+{
+    to = from;
+}
+template <typename T, std::size_t N>
+void put(T (&to)[N], const T (&from)[N])
+{
+    for (std::size_t i = 0; i < N; ++i) put(to[i], from[i]);
+}
+
+// Calls f(its value, the model's variable) for each value an analysis holds.
+template <typename A, typename F>
+void eachValue(A& a, F&& f)
+{
+    f(a.sig, sig);
+    f(a.fluidPress, fluidPress);
+    f(a.cohesion, cohesion);
+    f(a.intFriction, intFriction);
+    f(a.residCohesion, residCohesion);
+    f(a.slideFriction, slideFriction);
+    f(a.Tensile, Tensile);
+    f(a.TransMatGeo, TransMatGeo);
+    f(a.tensorCalculated, tensorCalculated);
+}
+
+}  // namespace
+
+Analysis Analysis::valuesOfModel()
+{
+    Analysis a;
+    eachValue(a, [](auto& mine, const auto& model) { put(mine, model); });
+    a.planes.resize(1);
+    return a;
+}
+
+void Analysis::putValuesInModel() const noexcept
+{
+    eachValue(*this, [](const auto& mine, auto& model) { put(model, mine); });
+}
+
+void Analysis::swapWithModel() noexcept
+{
+    eachValue(*this, [](auto& mine, auto& model) { std::swap(mine, model); });
+    planes.swap(plane);
+    selectedPlanes.swap(Corvale::selectedPlanes);
+    nPlanes = std::max<std::int64_t>(0, static_cast<std::int64_t>(plane.size()) - 1);
 }
 
 void StressToGeoCoords(double angles[4], double cosines[4], double& poleTrd, double& polePlg,

@@ -118,6 +118,32 @@ void setPlaneCount(std::int64_t n);
 // written holds no memory).
 std::size_t planeRoom(std::size_t records);
 
+// An analysis held beside the model's: what Open and Import put in place
+// at once. It is built aside (its planes, and the values read or computed
+// for it) while the model stays as it was, then swapped with the model's
+// own, which allocates nothing and cannot fail; swapped again, the
+// earlier analysis is back as it was. The circle styles of the stresses
+// travel with them, so an analysis made from the model's values keeps them.
+struct Analysis {
+    std::array<stress, 4> sig{};
+    stress fluidPress{};
+    double cohesion = 0, intFriction = 0, residCohesion = 0, slideFriction = 0, Tensile = 0;
+    double TransMatGeo[4][4] = {};
+    bool tensorCalculated = false;
+    // planes[0] unused, as in the model (so never empty once it is put in
+    // place); nPlanes is planes.size() − 1.
+    std::vector<aPlane> planes;
+    std::vector<std::int64_t> selectedPlanes;
+
+    // The model's values (not its planes: planes holds only element 0).
+    static Analysis valuesOfModel();
+    // Puts these values (not the planes) into the model.
+    void putValuesInModel() const noexcept;
+    // Exchanges everything with the model: values, planes, nPlanes and the
+    // selection.
+    void swapWithModel() noexcept;
+};
+
 // Turns a plane's angles to the principal axes (angles[1..3], degrees) into
 // its geographic pole through TransMatGeo. angles[] is overwritten with the
 // pole's direction cosines in the principal frame; cosines[1..3] receive the

@@ -1,8 +1,11 @@
 #include "model/parallel.h"
 
+#include "model/bigmemory.h"
 #include "model/testknobs.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <new>
@@ -11,6 +14,11 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
+
+#if defined(__linux__)
+#include <dirent.h>
+#endif
 #include <sched.h>
 
 namespace Corvale {
@@ -27,18 +35,139 @@ const char* TeamFailed::what() const noexcept { return "another member of the te
 
 namespace {
 
+// The threads of the process that the system still holds.
+int taskCount()
+{
+#if defined(__linux__)
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+bool threadsStartNow(int count, std::size_t stackBytes)
+{
+    const int before = taskCount();
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable open;
+        bool go = false;
+    } gate;
+    const auto wait = [](void* g) -> void* {
+        Gate& gate = *static_cast<Gate*>(g);
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.open.wait(lock, [&] { return gate.go; });
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    std::vector<pthread_t> started;
+    started.reserve(static_cast<std::size_t>(count));
+    bool all = pthread_attr_setstacksize(&attr, stackBytes) == 0;
+    for (int k = 0; all && k < count; ++k) {
+        pthread_t id;
+        all = pthread_create(&id, &attr, wait, &gate) == 0;
+        if (all) started.push_back(id);
+    }
+    pthread_attr_destroy(&attr);
+    {
+        const std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.go = true;
+    }
+    gate.open.notify_all();
+    for (const pthread_t id : started) pthread_join(id, nullptr);
+    // A thread joined still counts against a limit of processes for a
+    // moment, until the system has let it go: the threads started next
+    // (Qt's own) are not to find it in their way.
+    for (int k = 0; k < 200 && taskCount() > before; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return all;
+}
+
+namespace {
+
+// A thread on a stack of kThreadStack bytes (a std::thread takes the
+// system's default, 8 MB of address space on Linux): joined or detached
+// as a std::thread is.
+class Thread {
+public:
+    Thread() = default;
+    Thread(Thread&& o) noexcept : id_(o.id_), joinable_(o.joinable_) { o.joinable_ = false; }
+    Thread& operator=(Thread&& o) noexcept
+    {
+        if (joinable_) std::terminate();
+        id_ = o.id_;
+        joinable_ = o.joinable_;
+        o.joinable_ = false;
+        return *this;
+    }
+    ~Thread()
+    {
+        if (joinable_) std::terminate();
+    }
+
+    // Starts f; throws std::system_error with the system's refusal.
+    template <typename F>
+    explicit Thread(F&& f)
+    {
+        auto* work = new std::function<void()>(std::forward<F>(f));
+        pthread_attr_t attr;
+        int code = pthread_attr_init(&attr);
+        if (code == 0) {
+            pthread_attr_setstacksize(&attr, kThreadStack);
+            code = pthread_create(&id_, &attr, &Thread::run, work);
+            pthread_attr_destroy(&attr);
+        }
+        if (code != 0) {
+            delete work;
+            throw std::system_error(code, std::generic_category());
+        }
+        joinable_ = true;
+    }
+
+    bool joinable() const { return joinable_; }
+    void join()
+    {
+        pthread_join(id_, nullptr);
+        joinable_ = false;
+    }
+    void detach()
+    {
+        pthread_detach(id_);
+        joinable_ = false;
+    }
+
+private:
+    static void* run(void* work)
+    {
+        const std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(work));
+        (*f)();
+        return nullptr;
+    }
+
+    pthread_t id_{};
+    bool joinable_ = false;
+};
+
 // Starts a thread running f. A thread the system cannot start for want of
 // memory or of room for one more (EAGAIN, ENOMEM: under a limit of the
 // address space its stack cannot be mapped) is memory run out, and comes
 // out as std::bad_alloc, like any other allocation that fails; any other
 // refusal comes out as it is.
 template <typename F>
-std::thread startThread(F&& f)
+Thread startThread(F&& f)
 {
     try {
         if (testKnobs().refuseNextThread.exchange(false))
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        return std::thread(std::forward<F>(f));
+        return Thread(std::forward<F>(f));
     } catch (const std::system_error& e) {
         if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory)
             throw std::bad_alloc();
@@ -116,7 +245,7 @@ struct Worker {
     Team* team = nullptr;
     int member = 0;
     bool stop = false;
-    std::thread thread;
+    Thread thread;
 };
 
 // Set once the pool is taken down at exit, or in the child of a fork (and
@@ -145,6 +274,8 @@ public:
         // beyond it get threads of their own, or fail with the refusal.
         try {
             for (int k = 0; k < count; ++k) {
+                // Room is left for the threads that libraries start later.
+                if (!threadsStartNow(1 + kSpareThreads, kThreadStack)) break;
                 auto w = std::make_unique<Worker>();
                 w->thread = startThread([this, p = w.get()] { serve(*p); });
                 idle_.push_back(w.get());
@@ -184,6 +315,8 @@ public:
         }
         return got;
     }
+
+    int size() const { return static_cast<int>(workers_.size()); }
 
     static void hand(Worker& w, Team& team, int member)
     {
@@ -235,6 +368,16 @@ Pool* pool()
 
 }  // namespace
 
+}  // namespace detail
+
+int startThreadPool()
+{
+    detail::Pool* p = detail::pool();
+    return p ? p->size() : 0;
+}
+
+namespace detail {
+
 void runTeam(int members, void (*call)(void*, int), void* context)
 {
     if (members <= 1) {
@@ -250,7 +393,7 @@ void runTeam(int members, void (*call)(void*, int), void* context)
     // member is handed on.
     const int others = members - 1;
     std::vector<Worker*> claimed(static_cast<std::size_t>(others));
-    std::vector<std::thread> started;
+    std::vector<Thread> started;
     started.reserve(static_cast<std::size_t>(others));
     Pool* p = pool();
     const int kept = p ? p->claim(others, claimed.data()) : 0;
@@ -268,7 +411,7 @@ void runTeam(int members, void (*call)(void*, int), void* context)
         std::unique_lock<std::mutex> lock(team.mutex);
         team.done.wait(lock, [&] { return team.left == 0; });
     }
-    for (std::thread& t : started) t.join();
+    for (Thread& t : started) t.join();
     team.end();
     if (team.failure) std::rethrow_exception(team.failure);
 }
@@ -317,7 +460,7 @@ public:
     {
         // In the child of a fork the thread stayed behind in the parent.
         if (detail::forkedChild) {
-            new std::thread(std::move(thread_));  // its record is left as it is
+            new Thread(std::move(thread_));  // its record is left as it is
             return;
         }
         if (thread_.joinable()) thread_.join();
@@ -362,7 +505,7 @@ private:
 
     std::mutex mutex_;
     std::deque<std::function<void()>> pieces_;
-    std::thread thread_;
+    Thread thread_;
     bool ended_ = false;  // the thread has left serve()
 };
 

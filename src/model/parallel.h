@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -22,6 +23,23 @@ namespace Corvale {
 // The number of cores this process may run on (its CPU affinity), at least
 // 1. Every split of work over the cores is sized by it.
 int coreCount();
+
+// Threads that the program leaves room for when it starts its own at
+// start-up: those that Qt and the system libraries start later (a D-Bus
+// connection's, for one), which Qt waits for without end where the system
+// refuses them.
+constexpr int kSpareThreads = 3;
+
+// Whether the system starts `count` threads at once on stacks of that size
+// now: they are started, each waiting until all are, then joined, and
+// their places are given back before this returns.
+bool threadsStartNow(int count, std::size_t stackBytes);
+
+// Starts the pool's kept threads now (otherwise they start on first use),
+// at start-up, where a thread the system refuses leaves a smaller pool
+// rather than failing a step, and room is left for kSpareThreads more; the
+// threads kept.
+int startThreadPool();
 
 // What a member waiting at a StepBarrier throws, and what one that arrives
 // there later throws, once another member of its team has failed. The

@@ -109,7 +109,7 @@ struct TestKnobs {
     // unavailable"); the start takes the flag back. Default false.
     TestKnob<bool> refuseNextThread = false;
     // memoryTheProgramCanHold() (model/bigmemory.cpp) answers this many
-    // bytes. 0 (default): the real figure.
+    // bytes, and ensureRoom refuses more. 0 (default): the real figure.
     TestKnob<std::uint64_t> memoryLimit = 0;
     // See DiskFaults. Default: no faults.
     DiskFaults diskFaults;
@@ -152,6 +152,11 @@ struct TestKnobs {
     // before it reads anything (tests hold a drawing there); what it throws
     // fails the picture. Default: none.
     TestHook beforeBackgroundDraw;
+    // Run on a StereonetView's drawing thread as each picture there (drawn
+    // or given up) has read its model copy for the last time, just before
+    // the copy goes back to be made again (tests hold a drawing there);
+    // what it throws fails the picture. Default: none.
+    TestHook beforeCopyHandedBack;
 };
 
 // The one set of knobs of the program.

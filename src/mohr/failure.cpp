@@ -332,13 +332,14 @@ std::int64_t applyFailureToModel(const FailureResult& result)
 {
     if (!result.addsPlane() || !std::isfinite(result.value)) return 0;
 
+    // The plane first: a plane list that cannot grow leaves the stresses too.
+    setPlaneCount(nPlanes + 1);
     switch (result.command) {
     case FailureCommand::IncreaseSigma1: sig[1].magnitude = result.value; break;
     case FailureCommand::DecreaseSigma3: sig[3].magnitude = result.value; break;
     case FailureCommand::IncreaseFluidPressure: fluidPress.magnitude = result.value; break;
     }
 
-    setPlaneCount(nPlanes + 1);
     const std::int64_t p = nPlanes;
     aPlane& pl = plane[static_cast<std::size_t>(p)];
     pl.sig1Angle = result.sig1Angle;

@@ -33,6 +33,7 @@ void BandRaster::coverInto(std::uint64_t* covers, std::size_t words)
 {
     covers_ = covers;
     coverWords_ = words;
+    shows_ = false;
 }
 
 void BandRaster::chain(const double* xy, std::size_t count, double half, double step, std::uint32_t colour)
@@ -303,7 +304,12 @@ inline void BandRaster::blend(std::uint32_t colour)
         if (covers_) {
             std::uint64_t* mask = covers_ + r * coverWords_;
             coverages([&](int x, int coverage) {
-                if (opaque && coverage >= 255) mask[std::size_t(x) / 64] |= std::uint64_t(1) << (x % 64);
+                if (coverage <= 0) return;  // left as it is
+                std::uint64_t& word = mask[std::size_t(x) / 64];
+                const std::uint64_t bit = std::uint64_t(1) << (x % 64);
+                if (word & bit) return;
+                shows_ = true;
+                if (opaque && coverage >= 255) word |= bit;
             });
             continue;
         }

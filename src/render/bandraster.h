@@ -55,6 +55,14 @@ public:
     // `covers` (`words` words a row) is set where a shape of an opaque
     // colour covers the pixel whole (blending would write its colour there).
     void coverInto(std::uint64_t* covers, std::size_t words);
+    // Since coverInto or the last call: whether a shape changed a pixel
+    // not covered whole there (its coverage there above 0), that is, shows.
+    bool takeShows()
+    {
+        const bool shows = shows_;
+        shows_ = false;
+        return shows;
+    }
 
     // An open chain of `count` points stroked with flat ends and mitred
     // joins, half pen `half`; a point of NaN is a gap between parts of it.
@@ -112,6 +120,7 @@ private:
     uchar* bits_ = nullptr;
     qsizetype bytesPerLine_ = 0;
     std::uint64_t* covers_ = nullptr;  // see coverInto
+    bool shows_ = false;               // see takeShows
     std::size_t coverWords_ = 0;
     int width_ = 0, top_ = 0, bottom_ = 0, stride_ = 0;
     std::vector<float> acc_;                 // per row of the band, width + 3 cells

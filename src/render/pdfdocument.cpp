@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPdfWriter>
 
 #include <cmath>
@@ -56,10 +57,22 @@ bool PdfDocument::startWriter()
     return true;
 }
 
-PdfDocument::~PdfDocument()
+PdfDocument::~PdfDocument() { dropUnfinishedPage(painter_); }
+
+void dropUnfinishedPage(QPainter& painter) noexcept
 {
-    // A page still open is ended before its device goes.
-    if (painter_.isActive()) painter_.end();
+    if (!painter.isActive()) return;
+    // Ending the page would write the document's tail (fonts, cross
+    // references), which allocates: a document given up, as when memory
+    // has run out, is not written. The engine is told it no longer paints,
+    // so the painter ends nothing, and the device that it holds no painter
+    // any more, so it goes without a warning.
+    struct Painters : QPaintDevice {
+        static ushort& of(QPaintDevice& device) { return device.*(&Painters::painters); }
+    };
+    QPaintDevice* const device = painter.device();
+    if (QPaintEngine* engine = painter.paintEngine()) engine->setActive(false);
+    if (device && Painters::of(*device) > 0) --Painters::of(*device);
 }
 
 void PdfDocument::setCreator(const QString& creator) { creator_ = creator; }

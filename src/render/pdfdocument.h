@@ -58,6 +58,9 @@ public:
     // finite or below one point is raised to one point; sizes are whole
     // points, at most 10⁶.
     PdfDocument(double widthPoints, double heightPoints, ErrorHandler onError = {});
+    // A document not finished (toData or save) is dropped unwritten,
+    // allocating nothing (dropUnfinishedPage): it may go while a failure,
+    // memory run out, is on its way out.
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -155,6 +158,16 @@ private:
     QByteArray whole_;           // the document with the content of raw_, once made by toData
     QString error_;
 };
+
+// Lets go of a page still being painted without ending it: nothing of the
+// document is written and nothing allocated, so it may run while memory
+// has run out; the painter, and the device that it painted on, are then
+// destroyed without writing either (ending the page would write the
+// document's tail, which allocates, and a throw out of a destructor ends
+// the program). Only a drawing that stopped between a save() and its
+// restore() leaves Qt a warning to write as the painter goes. For a page
+// whose document is given up.
+void dropUnfinishedPage(QPainter& painter) noexcept;
 
 // The clipboard form of a PDF document: the same bytes under
 // "com.adobe.pdf" and "application/pdf".

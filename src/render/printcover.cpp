@@ -115,7 +115,8 @@ void CoverDistance::take(int side, int cores, const CoverRows& covered)
 
 namespace {
 
-constexpr double kEdge = 1;  // a pixel whose square meets a shape has its centre within this of it
+// A pixel whose square meets a shape has its centre within √2/2 of it.
+constexpr double kEdge = 0.7072;
 
 // The runs of pixel columns a[i]..b[i] (a[i] > b[i]: none) whose centres
 // lie within the runs [lo[i], hi[i]] of a picture `side` pixels across;
@@ -157,23 +158,19 @@ int ringSpan(double x, double y, double inner, double outer, double ya, double y
     return 2;
 }
 
-// Across the heights ya..yb, the reach of the convex polygon of n corners
-// (px[i], py[i]): one run [lo[0], hi[0]], or none.
-int polygonSpan(const double* px, const double* py, int n, double ya, double yb, double (&lo)[2], double (&hi)[2])
+// The x where a·x + d lies within [lo, hi]: [xlo, xhi], empty (xlo > xhi)
+// or every x.
+inline void slab(double a, double d, double lo, double hi, double& xlo, double& xhi)
 {
-    lo[0] = std::numeric_limits<double>::infinity();
-    hi[0] = -lo[0];
-    for (int i = 0; i < n; ++i) {
-        if (py[i] >= ya && py[i] <= yb) lo[0] = std::min(lo[0], px[i]), hi[0] = std::max(hi[0], px[i]);
-        const int j = (i + 1) % n;
-        if (py[i] == py[j]) continue;
-        for (const double yy : {ya, yb})
-            if ((py[i] - yy) * (py[j] - yy) <= 0) {
-                const double x = px[i] + (yy - py[i]) * (px[j] - px[i]) / (py[j] - py[i]);
-                lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
-            }
+    if (std::fabs(a) < 1e-12) {
+        const bool in = d >= lo && d <= hi;
+        xlo = in ? -std::numeric_limits<double>::infinity() : 1;
+        xhi = in ? std::numeric_limits<double>::infinity() : 0;
+        return;
     }
-    return lo[0] <= hi[0] ? 1 : 0;
+    xlo = (lo - d) / a;
+    xhi = (hi - d) / a;
+    if (xlo > xhi) std::swap(xlo, xhi);
 }
 
 // The looks of openBands at one shape, each marking the bands where the
@@ -181,19 +178,27 @@ int polygonSpan(const double* px, const double* py, int n, double ya, double yb,
 class OpenBandsLook {
 public:
     OpenBandsLook(int rows, int bands, int side, const BlockCover& cover, const CoverDistance& deep,
-                  const CoverRows& covered, std::uint64_t* open)
-        : rows_(rows), bands_(bands), side_(side), cover_(cover), deep_(deep), covered_(covered), open_(open)
+                  const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers)
+        : rows_(rows), bands_(bands), side_(side), cover_(cover), deep_(deep), covered_(covered), open_(open),
+          covers_(covers)
     {
     }
 
-    bool isOpen(int k) const { return (open_[std::size_t(k) / 64] >> (k % 64) & 1) != 0; }
-    void mark(int k) { open_[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); }
+    static bool bit(const std::uint64_t* words, int k) { return (words[std::size_t(k) / 64] >> (k % 64) & 1) != 0; }
+    static void set(std::uint64_t* words, int k) { words[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); }
+    // Open in band k, and there may cover a pixel not covered whole.
+    bool isOpen(int k) const { return bit(open_, k) && bit(covers_, k); }
+    void mark(int k)
+    {
+        set(open_, k);
+        set(covers_, k);
+    }
 
     // The pixels with their centres between rows y0 and y1 where
     // span(ya, yb, lo, hi) gives the outline's reach across the heights
     // ya..yb: up to two runs [lo[i], hi[i]] (returns how many).
     template <typename Span>
-    void look(double y0, double y1, Span&& span)
+    void look(double y0, double y1, Span&& span, bool covers = true)
     {
         const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
         const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
@@ -204,7 +209,7 @@ public:
         for (int top = first; top <= last;) {
             const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
             int a[2], b[2];
-            if (isOpen(k) || !columns(top + 0.5, bottom + 0.5, a, b) ||
+            if ((covers ? isOpen(k) : bit(open_, k)) || !columns(top + 0.5, bottom + 0.5, a, b) ||
                 ((a[0] > b[0] || cover_.blocksFull(top, a[0], b[0])) && (a[1] > b[1] || cover_.blocksFull(top, a[1], b[1])))) {
                 top = bottom + 1;
                 continue;
@@ -219,28 +224,130 @@ public:
                             break;
                         }
             }
-            if (open) mark(k);
+            if (open) covers ? mark(k) : set(open_, k);
             top = bottom + 1;
         }
     }
 
     // The ring between the radii inner and outer about (x, y) (inner 0:
-    // the disc).
-    void lookRing(double x, double y, double inner, double outer)
+    // the disc); without `covers` not counted as where it may cover a pixel
+    // whole.
+    void lookRing(double x, double y, double inner, double outer, bool covers = true)
     {
         look(y - outer, y + outer, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
             return ringSpan(x, y, inner, outer, ya, yb, lo, hi);
-        });
+        }, covers);
     }
 
-    // The convex polygon of n corners.
-    void lookPolygon(const double* px, const double* py, int n)
+    // The segment from (ax, ay) to (bx, by), `length` long, of half pen
+    // `half`, row by row: the pixels whose squares meet its rectangle (those
+    // with their centres within its rectangle widened by a pixel's square:
+    // four slabs, across the line, along it, and the rectangle's reach
+    // across and down widened by half a pixel) open the band, and those with
+    // their centres within half a pixel across of the rectangle (no pixel
+    // outside it can get its whole coverage from the segment) are where it
+    // may cover a pixel whole. A slab's crossing with a row is a run of
+    // columns.
+    void lookSegment(double ax, double ay, double bx, double by, double length, double half)
     {
-        double y0 = py[0], y1 = py[0];
-        for (int i = 1; i < n; ++i) y0 = std::min(y0, py[i]), y1 = std::max(y1, py[i]);
-        look(y0, y1, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
-            return polygonSpan(px, py, n, ya, yb, lo, hi);
-        });
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        const double e = 0.5 * (std::fabs(ux) + std::fabs(uy));  // how far a pixel's square reaches across or along
+        const double across = std::fabs(ux) * half, down = std::fabs(uy) * half;  // the rectangle's corners from its ends
+        const double xmin = std::min(ax, bx) - down - 0.5, xmax = std::max(ax, bx) + down + 0.5;
+        const double y0 = std::min(ay, by) - across - 0.5, y1 = std::max(ay, by) + across + 0.5;
+        const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
+        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
+        // Each slab's bounds in a row whose centre is yc, as x = lo or hi +
+        // slope · (yc − ay): across the line (s = −uy·(x − ax) + ux·(yc − ay)
+        // within ±w), along it (t = ux·(x − ax) + uy·(yc − ay) within [from,
+        // to]). Where the line runs along the rows (or down the columns) the
+        // slab holds a row whole or not at all: its value there, vSlope ·
+        // (yc − ay), within [vLo, vHi] (elsewhere always so).
+        constexpr double kFar = 1e9;
+        struct Slab {
+            double lo = -kFar, hi = kFar, slope = 0;
+            double vLo = -1, vHi = 1, vSlope = 0;
+        };
+        auto acrossSlab = [&](double w) {
+            Slab b;
+            if (std::fabs(uy) < 1e-12) {
+                b.vSlope = ux, b.vLo = -w, b.vHi = w;
+                return b;
+            }
+            b.lo = ax + std::min(w, -w) / uy, b.hi = ax + std::max(w, -w) / uy;
+            if (b.lo > b.hi) std::swap(b.lo, b.hi);
+            b.slope = ux / uy;
+            return b;
+        };
+        auto alongSlab = [&](double from, double to) {
+            Slab b;
+            if (std::fabs(ux) < 1e-12) {
+                b.vSlope = uy, b.vLo = from, b.vHi = to;
+                return b;
+            }
+            b.lo = ax + from / ux, b.hi = ax + to / ux;
+            if (b.lo > b.hi) std::swap(b.lo, b.hi);
+            b.slope = -uy / ux;
+            return b;
+        };
+        // The columns whose centres lie within [lo, hi] (b < a: none), of
+        // bounds within the picture and a little beyond.
+        const double edge = side_ + 2.0;
+        auto columns = [this, edge](double lo, double hi, int& a, int& b) {
+            const double l = std::clamp(lo - 0.5, -2.0, edge), h = std::clamp(hi - 0.5, -2.0, edge);
+            const int c = static_cast<int>(l + 4) - 4, f = static_cast<int>(h + 4) - 4;  // floors
+            a = std::max(0, c + (c < l ? 1 : 0));
+            b = std::min(side_ - 1, f);
+        };
+        // The run of a row within two slabs and [x0, x1].
+        auto run = [](const Slab& p, const Slab& q, double x0, double x1, double dy, int& a, int& b, const auto& cols) {
+            const double vp = p.vSlope * dy, vq = q.vSlope * dy;
+            const bool in = vp >= p.vLo && vp <= p.vHi && vq >= q.vLo && vq <= q.vHi;
+            const double lo = std::max({x0, p.lo + p.slope * dy, q.lo + q.slope * dy});
+            const double hi = std::min({x1, p.hi + p.slope * dy, q.hi + q.slope * dy});
+            cols(in ? lo : kFar, hi, a, b);
+        };
+        const Slab outerAcross = acrossSlab(half + e), outerAlong = alongSlab(-e, length + e);
+        // A pixel's square within the rectangle: its centre within the
+        // rectangle less the square.
+        const bool inside = half > e && length > 2 * e;
+        const Slab innerAcross = acrossSlab(std::max(0.0, half - e)), innerAlong = alongSlab(e, std::max(e, length - e));
+        auto uncovered = [this](int y, int a, int b) {
+            for (int x = a; x <= b; x += 64)
+                if (!covered_.covered(y, x, std::min(b, x + 63))) return true;
+            return false;
+        };
+        int a[8], b[8], ia[8], ib[8];
+        for (int top = first; top <= last;) {
+            const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
+            if (isOpen(k)) {
+                top = bottom + 1;
+                continue;
+            }
+            const bool covers0 = bit(covers_, k), looksInside = inside && !covers0;
+            int from = side_, to = -1;  // the union of the rows' runs
+            for (int y = top; y <= bottom; ++y) {
+                const int r = y - top;
+                const double dy = y + 0.5 - ay;
+                run(outerAcross, outerAlong, xmin, xmax, dy, a[r], b[r], columns);
+                if (looksInside)
+                    run(innerAcross, innerAlong, -kFar, kFar, dy, ia[r], ib[r], columns);
+                else
+                    ia[r] = 1, ib[r] = 0;
+                if (a[r] <= b[r]) from = std::min(from, a[r]), to = std::max(to, b[r]);
+            }
+            if (from <= to && !cover_.blocksFull(top, from, to)) {
+                bool open = bit(open_, k), covers = covers0;
+                for (int y = top; y <= bottom && !(open && covers); ++y) {
+                    const int r = y - top;
+                    if (!open && a[r] <= b[r] && uncovered(y, a[r], b[r])) open = true;
+                    if (!covers && ia[r] <= ib[r] && uncovered(y, std::max(ia[r], a[r]), std::min(ib[r], b[r]))) covers = true;
+                }
+                if (open) set(open_, k);
+                if (covers) set(covers_, k);
+            }
+            top = bottom + 1;
+        }
     }
 
     // A shape Qt draws: every band it reaches.
@@ -256,37 +363,42 @@ public:
     {
         const double half = s.half, m = half + kEdge;
         const double unseen = -4.0 * side_;  // far above the picture
+        // How far beyond the last point looked at the points are known deep
+        // (for the reach `reached`).
+        double ahead = 0, reached = m;
         for (std::size_t k = 1; k < s.count; ++k) {
             const double ax = p[2 * k - 2], ay = p[2 * k - 1], bx = p[2 * k], by = p[2 * k + 1];
             if (ax == bx && ay == by) continue;  // a repeated point: no segment, no join
-            if (std::max(ay, by) + half * kMiterLimit + 2 < unseen || std::min(ay, by) - half * kMiterLimit - 2 >= side_)
+            if (std::max(ay, by) + half * kMiterLimit + 2 < unseen || std::min(ay, by) - half * kMiterLimit - 2 >= side_) {
+                ahead = 0;
                 continue;
+            }
             const double length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
             // The join at a with the last segment of some length before: a
             // mitre within the limit, else a bevel.
             std::size_t j = k - 1;
             while (j > 0 && p[2 * j - 2] == ax && p[2 * j - 1] == ay) --j;
+            double r = 0;
             if (j > 0) {
                 const double wx = ax - p[2 * j - 2], wy = ay - p[2 * j - 1];
                 const double c = (wx * (bx - ax) + wy * (by - ay)) / (std::sqrt(wx * wx + wy * wy) * length);
-                const double r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2)
-                                                                                             : half) +
-                                 kEdge;
-                if (!deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r);
+                r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2) : half) +
+                    kEdge;
             }
-            // A segment deep inside pixels covered whole, or in regions
+            // The join and the segment deep inside pixels covered whole
+            // together, walked on from the segment before.
+            const double reach = std::max(m, r);
+            ahead = std::max(0.0, ahead - std::max(0.0, reach - reached));
+            reached = reach;
+            if (deep_.deepAlong(ax, ay, bx, by, reach, &ahead)) continue;
+            if (j > 0 && !deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r, false);
+            // A segment deep inside pixels covered whole (looked at again
+            // without its join when that reaches farther), or in regions
             // covered whole, needs no closer look.
-            if (deep_.deepAlong(ax, ay, bx, by, std::sqrt(m * m + kEdge * kEdge))) continue;
+            if (reach > m + 0.25 && deep_.deepAlong(ax, ay, bx, by, m)) continue;
             if (cover_.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m))
                 continue;
-            // The segment's rectangle, a pixel longer at each end and wider
-            // on each side.
-            const double ux = (bx - ax) / length, uy = (by - ay) / length;
-            const double px[4] = {ax - ux * kEdge - uy * m, bx + ux * kEdge - uy * m, bx + ux * kEdge + uy * m,
-                                  ax - ux * kEdge + uy * m};
-            const double py[4] = {ay - uy * kEdge + ux * m, by + uy * kEdge + ux * m, by + uy * kEdge - ux * m,
-                                  ay - uy * kEdge - ux * m};
-            lookPolygon(px, py, 4);
+            lookSegment(ax, ay, bx, by, length, half);
         }
     }
 
@@ -296,14 +408,15 @@ private:
     const CoverDistance& deep_;
     const CoverRows& covered_;
     std::uint64_t* open_;
+    std::uint64_t* covers_;
 };
 
 }  // namespace
 
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open)
+               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers)
 {
-    OpenBandsLook shape(rows, bands, side, cover, deep, covered, open);
+    OpenBandsLook shape(rows, bands, side, cover, deep, covered, open, covers);
     switch (s.kind) {
     case PictureShape::Disc: shape.lookRing(s.x, s.y, 0, s.r * 1.001 + kEdge); break;
     case PictureShape::Ring: shape.lookRing(s.x, s.y, (s.r - s.half) * 0.999 - kEdge, s.r * 1.001 + s.half + kEdge); break;

@@ -97,31 +97,45 @@ private:
 // colour takes a row at a time.
 class CoverDistance {
 public:
-    static constexpr int kMax = 31;
+    static constexpr int kMax = 63;
     // From the pixels covered whole, over `cores` threads.
     void take(int side, int cores, const CoverRows& covered);
 
     // Every pixel whose centre lies within `reach` of every point of the
     // line from (ax, ay) to (bx, by) (picture pixels) is covered whole, as
-    // the distances show (false: they do not show it). Stepped along the
-    // line: a point lies within √2/2 of its pixel's centre, so from a point
-    // whose pixel's centre lies d from every pixel not covered, the points
-    // up to d − √2/2 − reach further need no look of their own.
-    bool deepAlong(double ax, double ay, double bx, double by, double reach) const
+    // the distances show (false: they do not show it). A point lies within
+    // √2/2 of its pixel's centre, so a point whose pixel's centre lies d from
+    // every pixel not covered vouches for the points up to d − √2/2 − reach
+    // from it. The line is looked at in points spread evenly, at most
+    // kSpacing apart, each vouching for the half spacing on either side (no
+    // look waits for the one before). With `ahead`: in, how far from (ax,
+    // ay) the points are known so already; out (when true), how far beyond
+    // (bx, by) they are, in any direction.
+    static constexpr double kSpacing = 2;
+    bool deepAlong(double ax, double ay, double bx, double by, double reach, double* ahead = nullptr) const
     {
+        const double known = ahead ? *ahead : 0;
+        if (ahead) *ahead = 0;
         if (dist_.empty()) return false;
         const double dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
-        const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
-        const double side = side_, off = 0.7072 + reach, least = off + 0.25;  // a step of at least 1/4 pixel
-        const std::uint8_t* dist = dist_.data();
-        for (double t = 0;;) {
-            const double x = ax + ux * t, y = ay + uy * t;
-            if (!(x >= 0 && y >= 0 && x < side && y < side)) return false;
-            const double d = 0.25 * dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x)];
-            if (!(d >= least)) return false;
-            if (t >= length) return true;
-            t = std::min(length, t + 0.999 * (d - off));
+        if (known >= length) {
+            if (ahead) *ahead = known - length;
+            return true;
         }
+        const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
+        const int n = std::max(1, static_cast<int>(std::ceil((length - known) / kSpacing)));
+        const double spacing = (length - known) / n, off = 0.7072 + reach, need = off + spacing / 2;
+        const double side = side_;
+        const std::uint8_t* dist = dist_.data();
+        double d = 0;
+        for (int i = 0; i < n; ++i) {
+            const double t = known + (i + 0.5) * spacing, x = ax + ux * t, y = ay + uy * t;
+            if (!(x >= 0 && y >= 0 && x < side && y < side)) return false;
+            d = 0.25 * dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x)];
+            if (!(d * 0.999 >= need)) return false;
+        }
+        if (ahead) *ahead = std::max(0.0, 0.999 * (d - off) - spacing / 2);
+        return true;
     }
 
 private:
@@ -131,20 +145,24 @@ private:
 
 // The bands (of `rows` rows each; bit k of `open`) in which a shape may
 // colour some pixel not covered whole (by `cover`, and `covered` for up to
-// 64 pixels of a row): a pixel whose square meets the shape has its centre
-// within a pixel of it, so the pixels looked at are those with their
-// centres inside the shape's outline widened by a pixel on every side: a
-// chain's segments (a rectangle each: the pen's half width across, flat
-// ends), its joins' mitres (within half the pen over the cosine of half the
-// turn; a bevel within half the pen), a disc or ring (within its radius and
-// half the pen). They are looked at band of 8 rows by band: the blocks of
-// 8 × 8 pixels the band's part of the outline meets first, pixel by pixel
-// where a block is not covered whole. A shape Qt draws counts as open in
-// every band it reaches. What is looked at does not depend on how the
-// shapes cluster: a shape among many others on the same pixels is hidden
-// as soon as those after it cover its own. `points` holds a chain's points
-// (from s.first).
+// 64 pixels of a row), and among them those where it may also cover such a
+// pixel whole (bit k of `covers`; only a guess that spares the band the
+// shape's drawing before it is kept: a shape kept where it covers nothing
+// new only costs its drawing). A pixel a shape colours has its square meet
+// the shape, so the pixels looked at are those whose squares meet the
+// shape's outline: a chain's segments (a rectangle each: the pen's half
+// width across, flat ends, widened by a pixel's square exactly), its joins'
+// mitres (within half the pen over the cosine of half the turn, and √2/2; a
+// bevel within half the pen), a disc or ring (within its radius and half
+// the pen, and √2/2). A segment may cover those pixels whole whose squares
+// lie within its rectangle; a disc or ring, any it meets. They are looked
+// at band of 8 rows by band: the blocks of 8 × 8 pixels the band's part of
+// the outline meets first, pixel by pixel where a block is not covered
+// whole. A shape Qt draws counts as open in every band it reaches. What is
+// looked at does not depend on how the shapes cluster: a shape among many
+// others on the same pixels is hidden as soon as those after it cover its
+// own. `points` holds a chain's points (from s.first).
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open);
+               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers);
 
 }  // namespace Corvale

@@ -30,7 +30,10 @@ std::uint32_t premultipliedColour(Color c, double opacity)
 
 // Coordinates farther than this from the picture (pixels) go to Qt.
 constexpr double kFar = 1e6;
-// At most this many of the last planes settle pixels (PrintPicture::settleUnderTheLast).
+// The pixels are settled (PrintPicture::settleUnderTheLast) by the shapes
+// of the batches taken until they hold a quarter of the planes, or this
+// many: after the batch whose running total first reaches it (at 10^5
+// planes and more the last 31 744, the batches being 1 024, 2 048, …).
 constexpr std::int64_t kSettling = 16384;
 
 // Takes down what a chunk of planes draws, in the picture's pixels, for
@@ -181,23 +184,12 @@ void replay(Surface& g, const RecordingSurface::Op& op)
 // last first.
 struct KeptPictureShapes {
     std::vector<PictureShape> shapes;  // the last first
-    // The chains' points, in blocks that never move (a chain's in one:
-    // its first is the block times kBlock plus its place there).
-    const std::size_t kBlock = std::size_t(1) << 20;
+    // The chains' points, a block for each batch's, which never moves (a
+    // chain's first is its block's number times 2^32 plus its place there).
     std::vector<std::vector<double>> points;
     std::vector<RecordingSurface::Op> others;
-    std::size_t add(const double* xy, std::size_t n)
-    {
-        if (points.empty() || points.back().size() + n > kBlock) {
-            points.emplace_back();
-            points.back().reserve(std::max(kBlock, n));
-        }
-        std::vector<double>& block = points.back();
-        const std::size_t at = (points.size() - 1) * kBlock + block.size();
-        block.insert(block.end(), xy, xy + n);
-        return at;
-    }
-    const double* at(std::size_t first) const { return points[first / kBlock].data() + first % kBlock; }
+    static std::size_t first(std::size_t block, std::size_t at) { return block << 32 | at; }
+    const double* at(std::size_t first) const { return points[first >> 32].data() + (first & 0xFFFFFFFFu); }
 };
 
 // The printed planes' picture, drawn from the last shapes back (see
@@ -265,8 +257,40 @@ private:
         int changed = 1 << 30;              // shapes noted in covers since cover took its blocks
         std::vector<std::uint32_t> shapes;  // the kept shapes it draws, the last first
         std::vector<std::uint32_t> seen;    // of the batch looked at, those it draws (the last first)
+        bool others = false;                // some shape it draws is Qt's
     };
     int bandEnd(int k) const { return std::min(side_, (k + 1) * rows_); }
+
+    // Rows [top, bottom) of a band, which one thread draws: a band that
+    // holds much more than a thread's share of the work (where shapes pile
+    // up) is cut into runs of its rows, which threads take one by one, each
+    // row getting the band's shapes in their order (its pixels depend only
+    // on the shapes' edges in that row). Not a band drawn with Qt's shapes
+    // (Qt rounds them to the clip of its rows).
+    struct Piece {
+        int band, top, bottom;
+    };
+    std::vector<Piece> piecesOf(const std::vector<std::size_t>& weight) const
+    {
+        std::size_t total = 0;
+        for (const std::size_t w : weight) total += w;
+        const std::size_t share = std::max<std::size_t>(1024, total / (2 * static_cast<std::size_t>(cores_)));
+        std::vector<Piece> pieces, whole;
+        for (int k = 0; k < bands_; ++k) {
+            const int top = k * rows_, bottom = bandEnd(k);
+            const std::size_t w = weight[std::size_t(k)];
+            if (w > share && !bandOf_[std::size_t(k)].others) {
+                const int cuts = static_cast<int>(std::min<std::size_t>(std::size_t(bottom - top), (w + share - 1) / share));
+                const int each = (bottom - top + cuts - 1) / cuts;
+                for (int y = top; y < bottom; y += each) pieces.push_back({k, y, std::min(bottom, y + each)});
+            } else if (w > 0) {
+                whole.push_back({k, top, bottom});
+            }
+        }
+        // The pieces of heavy bands first: they are the longest.
+        pieces.insert(pieces.end(), whole.begin(), whole.end());
+        return pieces;
+    }
 
     // Items first..last drawn over the cores (chunk by chunk in their
     // order) onto the recorders, each in the state of `state`; the batch's
@@ -323,11 +347,13 @@ private:
     }
 
     // Over the cores, shape by shape: the bands where it is not covered
-    // whole (bit k of its words).
+    // whole (bit k of its words), and of them those where it may cover a
+    // pixel whole.
     void findOpenBands()
     {
         bandWords_ = static_cast<std::size_t>(bands_ + 63) / 64;
         open_.assign(order_.size() * bandWords_, 0);
+        mayCover_.assign(order_.size() * bandWords_, 0);
         parallelChunks(static_cast<std::int64_t>(order_.size()), 256, cores_, [&](std::int64_t a, std::int64_t b) {
             if (!leaveOutHidden_) {
                 std::fill(open_.begin() + (a - 1) * std::int64_t(bandWords_), open_.begin() + b * std::int64_t(bandWords_),
@@ -338,7 +364,8 @@ private:
             }
             for (std::int64_t j = a - 1; j < b; ++j)
                 openBands(shapeOf(std::size_t(j)), recorderOf(std::size_t(j)).points.data(), rows_, bands_, side_,
-                          cover_, distance_, coverRows_, &open_[std::size_t(j) * bandWords_]);
+                          cover_, distance_, coverRows_, &open_[std::size_t(j) * bandWords_],
+                          &mayCover_[std::size_t(j) * bandWords_]);
         });
         // Each band's shapes, the last first: part t of the batch lists
         // its own, and a band goes through the parts from the last.
@@ -362,19 +389,37 @@ private:
     // order: covering whole is a union), and lists them, the last first.
     void lookInBands()
     {
+        // Each band's shapes, the last first, looked at piece by piece: what
+        // shows in the rows of each piece.
+        std::vector<std::size_t> weight(static_cast<std::size_t>(bands_), 0);
+        for (int k = 0; k < bands_; ++k)
+            for (const auto& lists : openIn_) weight[std::size_t(k)] += lists[std::size_t(k)].size();
+        const std::vector<Piece> pieces = piecesOf(weight);
+        std::vector<std::vector<char>> shows(pieces.size());
+        std::vector<std::vector<int>> piecesOfBand(static_cast<std::size_t>(bands_));
+        for (std::size_t p = 0; p < pieces.size(); ++p) piecesOfBand[std::size_t(pieces[p].band)].push_back(static_cast<int>(p));
         std::atomic<int> next{0};
         runTogether(cores_, [&](int t) {
             BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
-            for (int k = next++; k < bands_; k = next++) {
+            for (int p = next++; p < static_cast<int>(pieces.size()); p = next++) {
+                const Piece& piece = pieces[std::size_t(p)];
+                const int k = piece.band;
                 Band& band = bandOf_[std::size_t(k)];
-                band.seen.clear();
-                raster.begin(bits_, bytesPerLine_, side_, k * rows_, bandEnd(k));
-                raster.coverInto(band.covers.data(), words_);
+                raster.begin(bits_, bytesPerLine_, side_, piece.top, piece.bottom);
+                raster.coverInto(band.covers.data() + static_cast<std::size_t>(piece.top - k * rows_) * words_, words_);
+                std::vector<char>& shown = shows[std::size_t(p)];
+                shown.assign(weight[std::size_t(k)], 0);
+                std::size_t i = 0;
                 for (std::size_t part = openIn_.size(); part-- > 0;) {
                     for (const std::uint32_t j : openIn_[part][std::size_t(k)]) {
                         const PictureShape& s = shapeOf(j);
-                        band.seen.push_back(j);
-                        if (s.kind != PictureShape::Other) ++band.changed;
+                        // A shape that may cover no pixel whole there, yet
+                        // meets one not covered whole, shows; the others
+                        // are drawn to tell.
+                        if (leaveOutHidden_ && !(mayCover_[std::size_t(j) * bandWords_ + std::size_t(k) / 64] >> (k % 64) & 1)) {
+                            shown[i++] = 1;
+                            continue;
+                        }
                         switch (s.kind) {
                         case PictureShape::Chain:
                             raster.chain(recorderOf(j).points.data() + s.first, s.count, s.half, s.step(), s.colour);
@@ -382,6 +427,33 @@ private:
                         case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
                         case PictureShape::Ring: raster.ring(s.x, s.y, s.r, s.half, s.colour); break;
                         case PictureShape::Other: break;  // Qt's: noted as covering nothing
+                        }
+                        shown[i++] = s.kind == PictureShape::Other || raster.takeShows() || !leaveOutHidden_;
+                    }
+                }
+            }
+        });
+        // A shape that changes no pixel of the band not covered whole by the
+        // shapes after it is hidden there, to the pixel; the others the band
+        // draws.
+        parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
+            for (std::int64_t k = a - 1; k < b; ++k) {
+                Band& band = bandOf_[std::size_t(k)];
+                band.seen.clear();
+                const std::vector<int>& mine = piecesOfBand[std::size_t(k)];
+                std::size_t i = 0;
+                for (std::size_t part = openIn_.size(); part-- > 0;) {
+                    for (const std::uint32_t j : openIn_[part][std::size_t(k)]) {
+                        bool shown = false;
+                        for (const int p : mine) shown = shown || shows[std::size_t(p)][i];
+                        ++i;
+                        if (shown) {
+                            band.seen.push_back(j);
+                            ++band.changed;
+                            if (shapeOf(j).kind == PictureShape::Other) band.others = true;
+                        } else {
+                            __atomic_fetch_and(&open_[std::size_t(j) * bandWords_ + std::size_t(k) / 64],
+                                               ~(std::uint64_t(1) << (k % 64)), __ATOMIC_RELAXED);
                         }
                     }
                 }
@@ -393,47 +465,68 @@ private:
     // band's list of them.
     void keepShapes()
     {
-        // Over the cores: which shapes some band draws, and the points of
-        // the chains among them (keptPart), part by part of the batch.
+        // Over the cores, part by part of the batch: which shapes some band
+        // draws, and the points of the chains among them (keptPart).
         const std::size_t parts = static_cast<std::size_t>(cores_), n = order_.size();
+        auto partFrom = [&](std::size_t t) { return n * t / parts; };
         keptAt_.assign(n, -1);
         partOf_.resize(parts);
         pointsAt_.resize(n);
+        std::vector<std::size_t> shapesIn(parts, 0), othersIn(parts, 0);
         runTogether(cores_, [&](int t) {
             std::vector<double>& points = partOf_[std::size_t(t)];
             points.clear();
             std::vector<double> part;
-            const std::size_t a = n * std::size_t(t) / parts, b = n * (std::size_t(t) + 1) / parts;
-            for (std::size_t j = a; j < b; ++j) {
+            for (std::size_t j = partFrom(std::size_t(t)); j < partFrom(std::size_t(t) + 1); ++j) {
                 const std::uint64_t* words = &open_[j * bandWords_];
                 if (std::all_of(words, words + bandWords_, [](std::uint64_t w) { return w == 0; })) continue;
                 const PictureShape& s = shapeOf(j);
                 keptAt_[j] = 0;
+                ++shapesIn[std::size_t(t)];
+                if (s.kind == PictureShape::Other) ++othersIn[std::size_t(t)];
                 if (s.kind != PictureShape::Chain) continue;
                 keptPart(recorderOf(j).points.data() + s.first, s.count, s.half, words, part);
-                keptAt_[j] = t;
                 pointsAt_[j] = {points.size(), part.size()};
                 points.insert(points.end(), part.begin(), part.end());
             }
         });
-        for (std::size_t j = n; j-- > 0;) {
-            if (keptAt_[j] < 0) continue;
-            const PictureRecorder& rec = recorderOf(j);
-            PictureShape s = shapeOf(j);
-            if (s.kind == PictureShape::Chain) {
-                const std::vector<double>& points = partOf_[static_cast<std::size_t>(keptAt_[j])];
-                const double* part = points.data() + pointsAt_[j].first;
-                s.first = kept_.add(part, pointsAt_[j].second);
-                s.count = pointsAt_[j].second / 2;
-                if (std::any_of(part, part + pointsAt_[j].second, [](double v) { return std::isnan(v); }))
-                    s.r = std::numeric_limits<double>::infinity();  // see PictureShape::step
-            } else if (s.kind == PictureShape::Other) {
-                kept_.others.push_back(rec.others.ops()[s.first]);
-                s.first = kept_.others.size() - 1;
-            }
-            keptAt_[j] = static_cast<std::int64_t>(kept_.shapes.size());
-            kept_.shapes.push_back(s);
+        // Where each part's shapes go, the last part first, and its points
+        // in the batch's block.
+        std::vector<std::size_t> shapeAt(parts), pointAt(parts), otherAt(parts);
+        std::size_t shapes = kept_.shapes.size(), points = 0, others = kept_.others.size();
+        for (std::size_t t = parts; t-- > 0;) {
+            shapeAt[t] = shapes, pointAt[t] = points, otherAt[t] = others;
+            shapes += shapesIn[t], points += partOf_[t].size(), others += othersIn[t];
         }
+        kept_.shapes.resize(shapes);
+        kept_.others.resize(others);
+        const std::size_t block = kept_.points.size();
+        kept_.points.emplace_back(points);
+        runTogether(cores_, [&](int t) {
+            std::size_t shape = shapeAt[std::size_t(t)], other = otherAt[std::size_t(t)];
+            const std::vector<double>& from = partOf_[std::size_t(t)];
+            double* to = kept_.points[block].data() + pointAt[std::size_t(t)];
+            std::size_t copied = 0;
+            for (std::size_t j = partFrom(std::size_t(t) + 1); j-- > partFrom(std::size_t(t));) {
+                if (keptAt_[j] < 0) continue;
+                PictureShape s = shapeOf(j);
+                if (s.kind == PictureShape::Chain) {
+                    const double* part = from.data() + pointsAt_[j].first;
+                    const std::size_t size = pointsAt_[j].second;
+                    std::copy(part, part + size, to + copied);
+                    s.first = KeptPictureShapes::first(block, pointAt[std::size_t(t)] + copied);
+                    s.count = size / 2;
+                    copied += size;
+                    if (std::any_of(part, part + size, [](double v) { return std::isnan(v); }))
+                        s.r = std::numeric_limits<double>::infinity();  // see PictureShape::step
+                } else if (s.kind == PictureShape::Other) {
+                    kept_.others[other] = recorderOf(j).others.ops()[s.first];
+                    s.first = other++;
+                }
+                keptAt_[j] = static_cast<std::int64_t>(shape);
+                kept_.shapes[shape++] = s;
+            }
+        });
         parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
             for (std::int64_t k = a - 1; k < b; ++k) {
                 Band& band = bandOf_[std::size_t(k)];
@@ -483,16 +576,19 @@ private:
     // shape.
     void drawBands(uchar* bits)
     {
+        std::vector<std::size_t> weight(static_cast<std::size_t>(bands_));
+        for (int k = 0; k < bands_; ++k) weight[std::size_t(k)] = bandOf_[std::size_t(k)].shapes.size();
+        const std::vector<Piece> pieces = piecesOf(weight);
         std::atomic<int> next{0};
         runTogether(cores_, [&](int t) {
             BandRaster& raster = rasters_[static_cast<std::size_t>(t)];
-            for (int k = next++; k < bands_; k = next++) {
-                const int top = k * rows_, bottom = bandEnd(k);
+            for (int p = next++; p < static_cast<int>(pieces.size()); p = next++) {
+                const int top = pieces[std::size_t(p)].top, bottom = pieces[std::size_t(p)].bottom;
                 raster.begin(bits, bytesPerLine_, side_, top, bottom);
                 std::unique_ptr<QImage> view;
                 std::unique_ptr<QPainter> painter;
                 std::unique_ptr<PainterSurface> qt;
-                const std::vector<std::uint32_t>& shapes = bandOf_[std::size_t(k)].shapes;
+                const std::vector<std::uint32_t>& shapes = bandOf_[std::size_t(pieces[std::size_t(p)].band)].shapes;
                 for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
                     const PictureShape& s = kept_.shapes[*at];
                     switch (s.kind) {
@@ -573,6 +669,7 @@ private:
     CoverRows coverRows_;     // the pixels covered whole, row by row (the bands' covers)
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // the batch's shapes: (recorder, shape)
     std::vector<std::uint64_t> open_;                             // per shape, the bands where it is not hidden
+    std::vector<std::uint64_t> mayCover_;                         // of them, where it may cover a pixel whole
     std::vector<std::vector<std::vector<std::uint32_t>>> openIn_;  // per part of the batch and band, those shapes
     std::vector<std::int64_t> keptAt_;
     std::vector<std::vector<double>> partOf_;  // per part of the batch, the points its chains keep

@@ -7,6 +7,7 @@
 #include "mohr/stressonplane.h"
 #include "ui/failurereport.h"
 #include "ui/focuslosswatcher.h"
+#include "ui/planelistmodel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -84,6 +85,7 @@ PlaneTableModel::PlaneTableModel(QObject* parent) : QAbstractTableModel(parent) 
 
 void PlaneTableModel::setRows(int rows)
 {
+    ensureRoomForRows(rows);
     beginResetModel();
     rows_ = std::max(0, rows);
     pendingRow_ = pendingColumn_ = -1;
@@ -97,6 +99,7 @@ void PlaneTableModel::setRows(int rows)
 void PlaneTableModel::appendRows(int count)
 {
     if (count < 1) return;
+    ensureRoomForRows(static_cast<std::int64_t>(rows_) + count);
     beginInsertRows({}, rows_, rows_ + count - 1);
     const int first = rows_ + 1;
     rows_ += count;

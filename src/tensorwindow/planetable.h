@@ -30,7 +30,9 @@ public:
     explicit PlaneTableModel(QObject* parent = nullptr);
 
     // Shows `rows` rows, rows 0..rows − 1 showing planes 1..rows (a model
-    // reset: the selection and the current cell go).
+    // reset: the selection and the current cell go). Throws std::bad_alloc,
+    // the view untouched, when the view has no room for them
+    // (ensureRoomForRows); so does appendRows.
     void setRows(int rows);
     // Appends `count` rows at the end (for planes just added).
     void appendRows(int count);

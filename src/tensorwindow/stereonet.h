@@ -53,6 +53,14 @@ struct StereonetPlane {
 // drawing made from the copy on other threads reads nothing that the
 // program changes meanwhile.
 struct StereonetModelCopy {
+    StereonetModelCopy();
+    ~StereonetModelCopy();
+    StereonetModelCopy(const StereonetModelCopy&) = delete;
+    StereonetModelCopy& operator=(const StereonetModelCopy&) = delete;
+    // How many copies there are now (tests count them: a copy a drawing
+    // still reads is never made again for another).
+    static int count();
+
     bool tensorCalculated = false;
     double axisTrd[4] = {}, axisPlg[4] = {};  // of σ1..σ3
     bool planeRows = false;                   // hasPlaneRows()

@@ -53,64 +53,78 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
     in_ = &in;
     width_ = width;
     height_ = height;
-    (void)layer;
     shear_ = in.tmaxOnPlane;
     traction_ = in.tractions;
     bins_.clear();
     points_.clear();
     index_.clear();
     live_.clear();
-    // The bins are as small as the planes' spread allows: a few thousand
-    // planes spread over the list tell how many bins of each size they
-    // fill; the smallest size at which they fill at most half as many bins
-    // as there are of them is taken (the bins' reach is then a fraction of
-    // a pixel wider than the planes'). Planes of every orientation fill
-    // even the largest bins: then none are built.
-    {
-        std::vector<double> circles, dots;  // angle pairs of the sample
-        const std::int64_t samples = std::min<std::int64_t>(layer.count, std::int64_t(kMostCircles));
-        for (std::int64_t n = 0; n < samples; ++n) {
-            const std::int64_t i = layer.plane(1 + (samples > 1 ? n * (layer.count - 1) / (samples - 1) : 0));
-            double strike = 0, dip = 0;
-            if (!in.readPlaneRow(i, strike, dip)) continue;
-            if (in.planes && std::isfinite(strike) && std::isfinite(dip)) {
-                lowerPolePlane(strike, dip);
-                if (!(std::fabs(strike) < 1e6)) return false;
-                circles.insert(circles.end(), {strike, dip});
-            }
-            StereonetPlane p;
-            in.readPlaneRecord(i, p);
-            auto direction = [&](double trend, double plunge) {
-                if (!std::isfinite(trend) || !std::isfinite(plunge)) return;
-                if (plunge < 0) trend += 180, plunge = -plunge;
-                if (plunge <= 90 && std::fabs(trend) < 1e6) dots.insert(dots.end(), {trend, plunge});
-            };
-            if (shear_) direction(p.shearTrd, p.shearPlg);
-            if (traction_) direction(p.tractionTrd, p.tractionPlg);
+    CellTable all;
+    if (!chooseSize(layer, in) || !gather(layer, in, all) || !coarsenToFit(all) || !placeBins(all, geo)) return false;
+    // ρ, with a little to spare for the rounding of the points.
+    rho_ = geo.radius * size_ / Module1_GenStructure::kDeg * 1.001 + 0.01;
+    cx_ = geo.cx();
+    cy_ = geo.cy();
+    lineRadius_ = geo.radius + kCircleReach;
+    live_.assign(bins_.size(), 0);
+    return true;
+}
+
+// The bins are as small as the planes' spread allows: a few thousand
+// planes spread over the list tell how many bins of each size they fill;
+// the smallest size at which they fill at most half as many bins as there
+// are of them is taken (the bins' reach is then a fraction of a pixel
+// wider than the planes'). Planes of every orientation fill even the
+// largest bins: then none are built.
+bool PlaneBins::chooseSize(const LayerPlanes& layer, const StereonetInputs& in)
+{
+    std::vector<double> circles, dots;  // angle pairs of the sample
+    const std::int64_t samples = std::min<std::int64_t>(layer.count, std::int64_t(kMostCircles));
+    for (std::int64_t n = 0; n < samples; ++n) {
+        const std::int64_t i = layer.plane(1 + (samples > 1 ? n * (layer.count - 1) / (samples - 1) : 0));
+        double strike = 0, dip = 0;
+        if (!in.readPlaneRow(i, strike, dip)) continue;
+        if (in.planes && std::isfinite(strike) && std::isfinite(dip)) {
+            lowerPolePlane(strike, dip);
+            if (!(std::fabs(strike) < 1e6)) return false;
+            circles.insert(circles.end(), {strike, dip});
         }
-        auto distinct = [this](const std::vector<double>& angles) {
-            CellTable seen;
-            for (std::size_t k = 0; k + 1 < angles.size(); k += 2) seen.insert(cell(angles[k], angles[k + 1]), 0);
-            return seen.size();
+        StereonetPlane p;
+        in.readPlaneRecord(i, p);
+        auto direction = [&](double trend, double plunge) {
+            if (!std::isfinite(trend) || !std::isfinite(plunge)) return;
+            if (plunge < 0) trend += 180, plunge = -plunge;
+            if (plunge <= 90 && std::fabs(trend) < 1e6) dots.insert(dots.end(), {trend, plunge});
         };
-        int split = kMostSplit;
-        for (; split > 1; split /= 2) {
-            setSplit(split);
-            if (distinct(circles) <= kMostCircles / 2 && distinct(dots) <= kMostDots / 2) break;
-        }
-        setSplit(split);
-        if (split == 1 && layer.count > std::int64_t(4 * kMostCircles) && distinct(circles) > kMostCircles / 2)
-            return false;
+        if (shear_) direction(p.shearTrd, p.shearPlg);
+        if (traction_) direction(p.tractionTrd, p.tractionPlg);
     }
+    auto distinct = [this](const std::vector<double>& angles) {
+        CellTable seen;
+        for (std::size_t k = 0; k + 1 < angles.size(); k += 2) seen.insert(cell(angles[k], angles[k + 1]), 0);
+        return seen.size();
+    };
+    int split = kMostSplit;
+    for (; split > 1; split /= 2) {
+        setSplit(split);
+        if (distinct(circles) <= kMostCircles / 2 && distinct(dots) <= kMostDots / 2) break;
+    }
+    setSplit(split);
+    return !(split == 1 && layer.count > std::int64_t(4 * kMostCircles) && distinct(circles) > kMostCircles / 2);
+}
+
+// Every plane into its bins over the threads, each thread its own table by
+// key with the planes in each bin, then all in one; a thread that finds
+// many more than the bins allowed stops.
+bool PlaneBins::gather(const LayerPlanes& layer, const StereonetInputs& in, CellTable& all) const
+{
     const int threads = std::min(coreCount(), 16);
-    // Each thread's bins, by key, with the planes in each; a thread that
-    // finds many more than the bins allowed stops.
     std::vector<CellTable> found(static_cast<std::size_t>(threads));
     std::atomic<bool> unbounded{false};
     runTogether(threads, [&](int t) {
         CellTable& mine = found[std::size_t(t)];
         auto add = [&](Kind kind, std::uint64_t c) {
-            if (mine.count(key(kind, c)) && mine.size() > 4 * (kMostCircles + kMostDots)) unbounded = true;
+            if (mine.insertOrCount(key(kind, c)) && mine.size() > 4 * (kMostCircles + kMostDots)) unbounded = true;
         };
         // A direction as the net shows it: pointing down.
         auto direction = [&](double trend, double plunge) {
@@ -144,11 +158,14 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         }
     });
     if (unbounded) return false;
-    // The bins found, with the planes in each; while there are more than
-    // allowed, bins twice as large (four bins become one).
-    CellTable all;
     for (const CellTable& mine : found) mine.each([&](std::uint64_t k, std::uint32_t n) { all.add(k, n); });
-    found.clear();
+    return true;
+}
+
+// While there are more bins than allowed, bins twice as large (four bins
+// become one); false when even the largest are too many.
+bool PlaneBins::coarsenToFit(CellTable& all)
+{
     auto fit = [&] {
         std::size_t circles = 0;
         all.each([&](std::uint64_t k, std::uint32_t) { circles += k % 3 == Circle; });
@@ -166,7 +183,13 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         });
         all = std::move(coarser);
     }
-    // Each with its centre's shapes.
+    return true;
+}
+
+// Each bin found, with its centre's shapes; false when one does not lie on
+// the net.
+bool PlaneBins::placeBins(const CellTable& all, const StereonetGeometry& geo)
+{
     bool fits = true;
     std::size_t circles = 0;
     all.each([&](std::uint64_t k, std::uint32_t) { circles += k % 3 == Circle; });
@@ -188,14 +211,7 @@ bool PlaneBins::build(const LayerPlanes& layer, const StereonetGeometry& geo, co
         index_.insert(k, static_cast<std::uint32_t>(bins_.size()));
         bins_.push_back(bin);
     });
-    if (!fits) return false;
-    // ρ, with a little to spare for the rounding of the points.
-    rho_ = geo.radius * size_ / Module1_GenStructure::kDeg * 1.001 + 0.01;
-    cx_ = geo.cx();
-    cy_ = geo.cy();
-    lineRadius_ = geo.radius + kCircleReach;
-    live_.assign(bins_.size(), 0);
-    return true;
+    return fits;
 }
 
 void PlaneBins::leaveUnreached(DirtyPixels& dirty) const

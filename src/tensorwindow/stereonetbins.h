@@ -50,9 +50,9 @@ public:
         ++size_;
         return true;
     }
-    // Adds one to the value of `key` (put in with 0 when it is not in);
+    // Puts `key` in with 1 when it is not in, else adds one to its value;
     // true when it was not in.
-    bool count(std::uint64_t key) { return add(key, 1); }
+    bool insertOrCount(std::uint64_t key) { return add(key, 1); }
     // Adds n to the value of `key` (put in with 0 when it is not in); true
     // when it was not in.
     bool add(std::uint64_t key, std::uint32_t n)
@@ -142,6 +142,15 @@ private:
     static constexpr int kMostSplit = 8;
     static constexpr std::size_t kMostCircles = 6000, kMostDots = 20000;
     enum Kind { Circle, Pole, Dot };
+    // The stages of build: the bins' size from a sample of the planes
+    // (false: planes of every orientation, or an angle too large), every
+    // plane into its bin (all, by key, with the planes in each), bins made
+    // larger until they are few enough, and the bins with their centres'
+    // shapes.
+    bool chooseSize(const LayerPlanes& layer, const StereonetInputs& in);
+    bool gather(const LayerPlanes& layer, const StereonetInputs& in, CellTable& all) const;
+    bool coarsenToFit(CellTable& all);
+    bool placeBins(const CellTable& all, const StereonetGeometry& geo);
     // The bins' size, in degrees, and how many lie over 0..360° and over
     // 0..90°.
     void setSplit(int split)

@@ -10,6 +10,7 @@
 #include "tensor/stereonetgeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace Corvale {
@@ -124,6 +125,14 @@ void StereonetInputs::axis(int k, double& trend, double& plunge) const
     trend = sig[static_cast<std::size_t>(k)].axisTrd;
     plunge = sig[static_cast<std::size_t>(k)].axisPlg;
 }
+
+namespace {
+std::atomic<int> modelCopies{0};
+}  // namespace
+
+StereonetModelCopy::StereonetModelCopy() { ++modelCopies; }
+StereonetModelCopy::~StereonetModelCopy() { --modelCopies; }
+int StereonetModelCopy::count() { return modelCopies.load(); }
 
 StereonetInputs StereonetInputs::withModelCopy(std::shared_ptr<StereonetModelCopy> room) const
 {

@@ -218,7 +218,7 @@ bool saveStereonetSvg(const StereonetInputs& in)
     const QString path = prompter().saveFile(FileTypes1::ImageSvg().filter(), QStringLiteral("CorvaleStereonet.svg"));
     if (path.isEmpty()) return true;
     QString error;
-    BusyCursor busy;
+    BusyCursor busy(BusyCursor::AfterDialog);
     const bool written = writeStereonetSvgFile(path, in, &error);
     busy.end();
     if (!written) {
@@ -286,7 +286,7 @@ bool saveStereonetPdf(const StereonetInputs& in, const StereonetGeometry& screen
     const QString path = prompter().saveFile(FileTypes1::Pdf().filter(), QStringLiteral("My Corvale.pdf"));
     if (path.isEmpty()) return false;
     bool shown = false;
-    BusyCursor busy;
+    BusyCursor busy(BusyCursor::AfterDialog);
     return writeStereonetPdf(path, in, pdfPageGeometry(in.canvasWidth, screen),
                              [&busy, report = reportingHandler(shown)](const QString& e) {
                                  busy.end();
@@ -298,7 +298,7 @@ bool copyStereonet(const StereonetInputs& in, const StereonetGeometry& screen, b
 {
     if (!stereonetHasFocus) return false;
     bool shown = false;
-    BusyCursor busy;
+    BusyCursor busy(BusyCursor::AfterDialog);  // the menu's picture gone
     const QByteArray data = stereonetPdf(in, screen, in.canvasWidth, in.canvasHeight,
                                          [&busy, report = reportingHandler(shown)](const QString& e) {
                                              busy.end();
@@ -376,10 +376,7 @@ void drawStereonetPrintPage(QPainter& p, const StereonetInputs& in, const QSizeF
 
 bool printStereonet(const StereonetInputs& in)
 {
-    return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF& area) {
-        BusyCursor busy;
-        drawStereonetPrintPage(p, in, area);
-    });
+    return runPrintCommand(nullptr, [&](QPainter& p, const QSizeF& area) { drawStereonetPrintPage(p, in, area); });
 }
 
 }  // namespace Corvale

@@ -35,7 +35,7 @@ using namespace StereonetColors;
 // along and 1.5 px across of the end (the line's place at the centre of
 // the end pixel lies up to half a pixel past the end); the ends are placed
 // to 1/64 px. So no pixel with its centre farther than √(0.5² + 1.5²) +
-// 0.03 < 1.61 px outside the primitive is coloured by a great circle:
+// 0.03 < 1.62 px outside the primitive is coloured by a great circle:
 // farther out only the dots and the halos reach.
 constexpr double kCircleReach = 1.65;
 

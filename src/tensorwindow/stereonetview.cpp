@@ -219,6 +219,7 @@ private:
                     }
                     job->picture = std::move(picture);
                 }
+                testKnobs().beforeCopyHandedBack();
             } catch (...) {
                 job->failure = std::current_exception();
             }
@@ -354,7 +355,7 @@ void StereonetView::paintEvent(QPaintEvent*)
     if (paintFailures_.run([this] { paintPicture(); })) return;
     // A net drawn in part is no picture to patch or show again.
     netValid_ = false;
-    QPainter(this).fillRect(rect(), Qt::white);
+    paintWhite(*this);
 }
 
 void StereonetView::paintPicture()

@@ -1,5 +1,7 @@
 #include "tensorwindow/tensorwindow.h"
 
+#include "ui/planelistmodel.h"
+
 #include "tensorwindow/planesdetail.h"
 #include "tensorwindow/planetable.h"
 #include "tensorwindow/stereonetcommands.h"
@@ -853,6 +855,9 @@ bool TensorWindow::FilesaveText_Action()
 TensorWindow& tensorWindowInstance()
 {
     if (!g_tensor) {
+        // Its plane table is handed a row per plane: without the room for
+        // them the window is not made at all.
+        Corvale::ensureRoomForRows(Corvale::nPlanes);
         busyWithPlanes();
         g_tensor = new TensorWindow;
         g_tensor->show();

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include "ui/focuslosswatcher.h"
+#include "ui/planelistmodel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,6 +219,7 @@ int NumberedRows::widestRow(const QFontMetrics& metrics) const
 
 void NumberedRows::setRows(int rows)
 {
+    ensureRoomForRows(rows);
     beginResetModel();
     rows_ = qMax(0, rows);
     endResetModel();

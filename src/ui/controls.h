@@ -106,7 +106,9 @@ public:
     // The widest row's text in those metrics (the first row, or the one
     // with the most digits).
     int widestRow(const QFontMetrics& metrics) const;
-    // Makes the list hold `rows` rows at once (a model reset).
+    // Makes the list hold `rows` rows at once (a model reset); throws
+    // std::bad_alloc, the list as it was, when its views have no room for
+    // them (ensureRoomForRows).
     void setRows(int rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -1,6 +1,7 @@
 #include "ui/planelistmodel.h"
 
 #include "ui/tensorlink.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void PlaneListModel::planesAdded(std::int64_t first, std::int64_t last)
         planesReset();
         return;
     }
+    ensureRoomForRows(last);
     beginInsertRows({}, static_cast<int>(first - 1), static_cast<int>(last - 1));
     rows_ = static_cast<int>(last);
     endInsertRows();
@@ -88,6 +90,7 @@ void PlaneListModel::planesChanged(std::int64_t first, std::int64_t last)
 
 void PlaneListModel::planesReset()
 {
+    ensureRoomForRows(recordCount());
     beginResetModel();
     rows_ = recordCount();
     endResetModel();
@@ -102,6 +105,15 @@ QVariant PlaneListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_) return {};
     if (role == Qt::DisplayRole) return QStringLiteral("Plane ") + QString::number(index.row() + 1);
     return {};
+}
+
+void ensureRoomForRows(std::int64_t rows)
+{
+    // A table's header keeps 8 bytes a row and may copy them as it grows,
+    // a list its rows' positions; a view's other state is small beside.
+    constexpr std::uint64_t kBytesPerRow = 64;
+    constexpr std::uint64_t kHeadroom = std::uint64_t(8) << 20;
+    ensureRoom(kHeadroom + kBytesPerRow * static_cast<std::uint64_t>(std::max<std::int64_t>(0, rows)));
 }
 
 PlaneListModel& planeList()

@@ -24,13 +24,15 @@ public:
 
     // Planes first..last (from 1) were added at the end of the list. A list
     // that is out of step with the records (the planes before `first` are
-    // not all rows) is reset instead.
+    // not all rows) is reset instead. Throws as planesReset does.
     void planesAdded(std::int64_t first, std::int64_t last);
     // Planes first..last were erased; the planes after them moved up.
     void planesRemoved(std::int64_t first, std::int64_t last);
     // The orientation or geography of planes first..last changed.
     void planesChanged(std::int64_t first, std::int64_t last);
     // The whole list was replaced (Open, Import, Clear Planes, deletions).
+    // Throws std::bad_alloc, no view touched, when the views have no room
+    // for the rows (ensureRoomForRows).
     void planesReset();
     // The planes' `selected` flags changed.
     void selectionAnnounced();
@@ -48,5 +50,11 @@ private:
 
 // The one plane list of the program.
 PlaneListModel& planeList();
+
+// Throws std::bad_alloc unless Qt's item views can be handed `rows` rows
+// now (the sections of a table's header, the positions of a list's rows):
+// Qt does not survive an allocation that fails inside its views, so every
+// model that hands rows to a view makes sure of the room before.
+void ensureRoomForRows(std::int64_t rows);
 
 }  // namespace Corvale

@@ -3,10 +3,13 @@
 #include "render/pdfdocument.h"
 #include "model/savefile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPageLayout>
-#include <QPdfWriter>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -44,51 +47,98 @@ bool failed(QString* error, const QString& text)
     return false;
 }
 
-// One page on device: a painter scaled so that one unit is one point, (0, 0)
-// the top-left corner of the printable area, handed to draw with the area's
-// size in points. False when the painter could not begin.
-bool paintPage(QPagedPaintDevice& device, const std::function<void(QPainter&, const QSizeF&)>& draw,
+// The page's copies the program draws itself: those a printer that cannot
+// print several copies of a job (a PDF file) is asked for; one where the
+// printer makes them.
+int copiesToDraw(const QPrinter& printer)
+{
+    return printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+}
+
+// The page on printer, `copies` times: each time a painter scaled so that
+// one unit is one point, (0, 0) the top-left corner of the printable area,
+// handed to draw with the area's size in points. False when the painter
+// could not begin; `ended` tells whether it ended without an error.
+bool paintPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw, int copies,
                bool& ended)
 {
     QPainter painter;
-    if (!painter.begin(&device)) return false;
+    if (!painter.begin(&printer)) return false;
     // The device counts in its own dots; scaling by dpi / 72 makes one unit
     // one point.
-    const double sx = device.logicalDpiX() / 72.0;
-    const double sy = device.logicalDpiY() / 72.0;
+    const double sx = printer.logicalDpiX() / 72.0;
+    const double sy = printer.logicalDpiY() / 72.0;
     if (sx > 0 && sy > 0) painter.scale(sx, sy);
-    const QSizeF area = device.pageLayout().paintRect(QPageLayout::Point).size();
-    if (draw) draw(painter, area);
-    ended = painter.end();
+    const QSizeF area = printer.pageLayout().paintRect(QPageLayout::Point).size();
+    bool pages = true;
+    // A drawing that fails (memory run out) gives the page up unwritten:
+    // ending it would allocate while the failure is on its way out.
+    try {
+        for (int copy = 0; copy < copies && pages; ++copy) {
+            if (copy > 0) pages = printer.newPage();
+            if (!pages || !draw) continue;
+            painter.save();
+            draw(painter, area);
+            painter.restore();
+        }
+    } catch (...) {
+        dropUnfinishedPage(painter);
+        throw;
+    }
+    ended = painter.end() && pages;
     return true;
 }
 
+// Whether the file holds a whole PDF document: it starts with the header
+// and its last line is the end-of-file marker.
+bool wholePdf(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size < 16 || !file.seek(0) || !file.read(5).startsWith("%PDF-")) return false;
+    const qint64 tail = std::min<qint64>(size, 64);
+    if (!file.seek(size - tail)) return false;
+    return file.read(tail).trimmed().endsWith("%%EOF");
+}
+
 // A printer that writes a PDF file. Qt's PDF engine empties the file as the
-// page begins and tells nothing of a write that fails, so the page is
-// written as the printer would write it (its page layout, resolution,
-// title and creator) through the program's safe writer instead: the
-// earlier file is replaced only by a whole document, and a failure keeps
-// it and says why, as Save as PDF does.
+// page begins and tells nothing of a write that fails, so the user's own
+// printer (every choice of the print dialog: colour mode, copies, page
+// range, resolution) writes the page into a temporary file first; once the
+// painting ended and the document there is whole, its bytes go through the
+// program's safe writer: the earlier file is replaced only by the whole
+// document, and a failure keeps it and says why, as Save as PDF does.
 bool printPageToFile(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
                      QString* error)
 {
-    SaveFile file(printer.outputFileName());
+    const QString target = printer.outputFileName();
+    SaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) return failed(error, file.failureMessage(PdfDocument::cannotWriteMessage()));
+    QTemporaryFile printed(QDir::tempPath() + QStringLiteral("/corvale-print-XXXXXX.pdf"));
+    if (!printed.open()) return failed(error, QStringLiteral("The print job could not be started"));
+    printed.close();  // the printer writes it by its name
+    printer.setOutputFileName(printed.fileName());
     bool ended = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setPdfVersion(printer.pdfVersion());
-        writer.setResolution(printer.resolution());
-        writer.setTitle(printer.docName());
-        if (!printer.creator().isEmpty()) writer.setCreator(printer.creator());
-        if (!writer.setPageLayout(printer.pageLayout()) || !paintPage(writer, draw, ended)) {
-            file.cancelWriting();
-            return failed(error, QStringLiteral("The print job could not be started"));
-        }
-    }
-    if (!ended) {
-        file.cancelWriting();
+    const bool began = paintPage(printer, draw, copiesToDraw(printer), ended);
+    printer.setOutputFileName(target);  // the user's printer as it was
+    if (!began) return failed(error, QStringLiteral("The print job could not be started"));
+    if (!ended || printer.printerState() == QPrinter::Error)
         return failed(error, QStringLiteral("The printer reported an error"));
+    if (!printed.open() || !wholePdf(printed))
+        return failed(error, QStringLiteral("The printer reported an error: the document it wrote into \"%1\" was "
+                                            "cut short. The earlier file was kept as it was.")
+                                 .arg(QDir::toNativeSeparators(QDir::tempPath())));
+    printed.seek(0);
+    constexpr qint64 kChunk = qint64(1) << 20;
+    while (!printed.atEnd()) {
+        const QByteArray bytes = printed.read(kChunk);
+        if (bytes.isEmpty()) {
+            file.cancelWriting();
+            return failed(error, QStringLiteral("The printer reported an error"));
+        }
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            return failed(error, file.failureMessage(PdfDocument::cannotWriteMessage()));
+        }
     }
     if (!file.commit()) return failed(error, file.failureMessage(PdfDocument::cannotWriteMessage()));
     if (error) error->clear();
@@ -100,13 +150,17 @@ bool printPageToFile(QPrinter& printer, const std::function<void(QPainter&, cons
 bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
                QString* error)
 {
+    if (error) error->clear();
+    // A page range that leaves out the one page: nothing to print.
+    const QPageRanges ranges = printer.pageRanges();
+    if (!ranges.isEmpty() && !ranges.contains(1)) return true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return printPageToFile(printer, draw, error);
     bool ended = false;
-    if (!paintPage(printer, draw, ended)) return failed(error, QStringLiteral("The print job could not be started"));
+    if (!paintPage(printer, draw, copiesToDraw(printer), ended))
+        return failed(error, QStringLiteral("The print job could not be started"));
     if (!ended || printer.printerState() == QPrinter::Error)
         return failed(error, QStringLiteral("The printer reported an error"));
-    if (error) error->clear();
     return true;
 }
 

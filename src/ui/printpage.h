@@ -29,14 +29,18 @@ double printPageScale(double sigma1, double sigma3, double tensile, bool tensile
                       double height = std::numeric_limits<double>::infinity());
 
 // Prints one page: a painter on printer scaled so that one unit is one point,
-// (0, 0) the top-left corner of the printable area; draw is called once with
-// it and the printable area's size in points. False, with error set, when no
-// print job can be started or the printer reports an error. A printer that
-// writes a PDF file (Print to File) has the page written through SaveFile:
-// the file is replaced only by the whole document, and when it cannot be
-// written, error is the message Save as PDF gives ("The file "pr.pdf" could
-// not be written: the disk that holds … is full …. The earlier file was
-// kept as it was.").
+// (0, 0) the top-left corner of the printable area; draw is called with it
+// and the printable area's size in points, once for each copy the program
+// makes itself (a printer that cannot print several copies of a job, as a
+// PDF file, gets the page as many times as it is asked for copies). A page
+// range that leaves out page 1 prints nothing (true). False, with error
+// set, when no print job can be started or the printer reports an error.
+// A printer that writes a PDF file (Print to File) writes, with every
+// choice it holds (colour mode, copies, resolution), into a temporary file
+// whose whole document then goes through SaveFile: the file is replaced
+// only by the whole document, and when it cannot be written, error is the
+// message Save as PDF gives ("The file "pr.pdf" could not be written: the
+// disk that holds … is full …. The earlier file was kept as it was.").
 bool printPage(QPrinter& printer, const std::function<void(QPainter&, const QSizeF&)>& draw,
                QString* error = nullptr);
 // The same on a printer first given the page layout (paper, orientation,

@@ -1,6 +1,7 @@
 #include "ui/printsetup.h"
 
 #include "render/pdfdocument.h"
+#include "ui/busycursor.h"
 #include "ui/printpage.h"
 #include "ui/services.h"
 #include "model/corvale.h"
@@ -201,9 +202,14 @@ bool runPrintCommand(const std::function<void()>& ready,
     case PrintStart::Print:
         break;
     }
+    // The print dialog gone from the screen, the program busy while the
+    // page prints.
+    BusyCursor busy(BusyCursor::AfterDialog);
     if (ready) ready();
     QString error;
-    if (!printPage(printer, draw, &error) && !error.isEmpty()) prompter().message(error);
+    const bool printed = printPage(printer, draw, &error);
+    busy.end();
+    if (!printed && !error.isEmpty()) prompter().message(error);
     return true;
 }
 

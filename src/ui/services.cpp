@@ -1,5 +1,7 @@
 #include "ui/services.h"
 
+#include "ui/failurereport.h"
+
 #include "mohr/stressonplane.h"
 
 #include "ui/clipboardfile.h"
@@ -32,6 +34,31 @@ void QtPrompter::message(const QString& text)
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                     QMessageBox::Ok, frontmostWindow());
     box.exec();
+}
+
+QtPrompter::~QtPrompter()
+{
+    // A widget goes only while the application does.
+    if (memoryBox_ && QCoreApplication::instance()) delete memoryBox_.data();
+}
+
+void QtPrompter::prepareMemoryMessage()
+{
+    if (memoryBox_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    memoryBox_ = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), memoryRunOutMessage(),
+                                 QMessageBox::Ok);
+    // Its widgets, style and window are made now, not when memory has run out.
+    memoryBox_->ensurePolished();
+    memoryBox_->adjustSize();
+    memoryBox_->winId();
+}
+
+void QtPrompter::memoryRunOut() noexcept
+{
+    try {
+        if (memoryBox_) memoryBox_->exec();
+    } catch (...) {
+    }
 }
 
 QString QtPrompter::openFile(const QString& filter)

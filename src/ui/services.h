@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QMessageBox;
 class QMimeData;
 class QPrinter;
 class QCursor;
@@ -29,6 +30,13 @@ public:
     virtual ~Prompter() = default;
     // A modal message box with the text and an OK button.
     virtual void message(const QString& text) = 0;
+    // Makes ready what memoryRunOut shows (called once the application
+    // exists, at start-up).
+    virtual void prepareMemoryMessage() {}
+    // The message that memory has run out ("The command could not be
+    // finished: there is not enough memory."), from what was made ready:
+    // for when message() itself fails for want of memory. Throws nothing.
+    virtual void memoryRunOut() noexcept = 0;
     // Open-file dialog with a Qt filter ("text/plain (*.txt *.text …)");
     // the chosen path, or an empty string when cancelled.
     virtual QString openFile(const QString& filter) = 0;
@@ -49,12 +57,19 @@ public:
 // The real dialogs of Qt.
 class QtPrompter : public Prompter {
 public:
+    ~QtPrompter() override;
     void message(const QString& text) override;
+    void prepareMemoryMessage() override;
+    void memoryRunOut() noexcept override;
     QString openFile(const QString& filter) override;
     QString saveFile(const QString& filter, const QString& defaultName) override;
     bool pageSetup(QPrinter& printer) override;
     bool print(QPrinter& printer) override;
     bool chooseColor(QColor& color, const QString& title) override;
+
+private:
+    // The memory message, made at start-up, shown again each time.
+    QPointer<QMessageBox> memoryBox_;
 };
 
 // The two canvases whose redraws are requested by name.

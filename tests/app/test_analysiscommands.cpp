@@ -10,6 +10,7 @@
 #include "files/analysisfile.h"
 #include "files/modelsnapshot.h"
 #include "files/offperpendicularaxes.h"
+#include "support/failingallocations.h"
 #include "support/knobs.h"
 #include "ui/filetypes.h"
 #include "model/bigmemory.h"
@@ -100,6 +101,8 @@ private slots:
     void outOfMemoryStopsTheCommand_data();
     void outOfMemoryStopsTheCommand();
     void aThreadRefusedOnOpenIsMemory();
+    void aFailedOpenOrImportLeavesTheAnalysis_data();
+    void aFailedOpenOrImportLeavesTheAnalysis();
     void saveShowsTheWaitCursorForManyPlanes_data();
     void saveShowsTheWaitCursorForManyPlanes();
 
@@ -533,6 +536,57 @@ void TestAnalysisCommands::aThreadRefusedOnOpenIsMemory()
     QCOMPARE(windowState(*w), shown);
     QVERIFY(open(path));
     QCOMPARE(nPlanes, std::int64_t(100));
+}
+
+void TestAnalysisCommands::aFailedOpenOrImportLeavesTheAnalysis_data()
+{
+    QTest::addColumn<bool>("opening");
+    QTest::newRow("Open") << true;
+    QTest::newRow("Import") << false;
+}
+
+// Memory runs out as the new plane records are made, once the file has
+// been read: the user is told, and the analysis is the one before, on the
+// screen and in what Save writes; the same command goes through afterwards.
+void TestAnalysisCommands::aFailedOpenOrImportLeavesTheAnalysis()
+{
+    QFETCH(bool, opening);
+    constexpr int kNew = 3000;
+    QVERIFY(open(file(QStringLiteral("axes.txt"), stressLines(kVerticalSigma1, "0"))));
+    addPlanes(12);
+    w->TextField9->setText(QStringLiteral("4"));
+    w->PopupMenu3->setCurrentIndex(5);
+    settle();
+    const QString before = dir->filePath(QStringLiteral("before.txt"));
+    QVERIFY(save(before));
+    const QList<double> model = ModelSnapshot::numbers();
+    const QStringList shown = windowState(*w);
+    const std::vector<std::int64_t> selected = selectedPlanes;
+
+    QByteArray list = "Strike\tDip\n";
+    for (int i = 0; i < kNew; ++i) list += QByteArray::number(i % 360) + "\t" + QByteArray::number(i % 90) + '\n';
+    const QString path = opening ? file(QStringLiteral("new.txt"), stressLines(kVerticalSigma1, "3000") + planeRows(kNew))
+                                 : file(QStringLiteral("list.txt"), list);
+    fp->messages.clear();
+    // The new records, 3 000 of 152 bytes, are the first allocation that
+    // large: what is read from the file before them takes less a plane.
+    FailingAllocations::failNextOfAtLeast(kNew * 140);
+    const bool done = opening ? open(path) : importList(path);
+    FailingAllocations::failNextOfAtLeast(0);
+    QVERIFY(!done);
+    QCOMPARE(fp->messages,
+             QStringList{QStringLiteral("The command could not be finished: there is not enough memory.")});
+    QVERIFY(ModelSnapshot::same(ModelSnapshot::numbers(), model));
+    QCOMPARE(nPlanes, std::int64_t(12));
+    QCOMPARE(selectedPlanes, selected);
+    QCOMPARE(windowState(*w), shown);
+    QCOMPARE(planeListViolation(*w, link), QString());
+    const QString after = dir->filePath(QStringLiteral("after.txt"));
+    QVERIFY(save(after));
+    QCOMPARE(readBytes(after), readBytes(before));
+
+    QVERIFY(opening ? open(path) : importList(path));
+    QCOMPARE(nPlanes, std::int64_t(kNew));
 }
 
 // The same as an ordinary user over a writable file in a read-only folder,

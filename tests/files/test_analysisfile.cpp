@@ -218,6 +218,11 @@ private slots:
             << QStringLiteral("The file announced 6 planes but held 3 complete plane rows (plane rows 1, 3 and 6, "
                               "lines 6, 8 and 11 of the file, hold fewer than the 14 numbers of a plane and were left "
                               "out). The 3 planes it holds were opened.") + tail;
+        QTest::newRow("two")
+            << head("4") + rows(1, 1) + "2\n" + rows(3, 3) + "4\t4\n"
+            << QStringLiteral("The file announced 4 planes but held 2 complete plane rows (plane rows 2 and 4, "
+                              "lines 7 and 9 of the file, hold fewer than the 14 numbers of a plane and were left "
+                              "out). The 2 planes it holds were opened.") + tail;
         QByteArray seven = head("12");
         for (int i = 1; i <= 12; ++i) seven += i % 2 == 0 && i <= 10 ? row(i) : QByteArray("x\n");
         QTest::newRow("seven") << seven
@@ -227,13 +232,22 @@ private slots:
                                                  "opened.") + tail;
     }
 
+    // The message is English in every locale: its list reads "1, 3 and 6"
+    // under the C locale (which would leave the "and" out) and under German
+    // (which would put "und" in) alike.
     void shortRowsAreNamed()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         AnalysisFile::Contents c;
         QVERIFY(AnalysisFile::read(text, c));
-        QCOMPARE(AnalysisFile::incompleteMessage(c), message);
+        const QLocale kept;
+        for (const QLocale& l : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+            QLocale::setDefault(l);
+            const QString told = AnalysisFile::incompleteMessage(c);
+            QLocale::setDefault(kept);
+            QCOMPARE(told, message);
+        }
     }
 
     void fieldsAreLeadingNumbers()

@@ -347,7 +347,10 @@ private slots:
     }
 
     // A printed diagram leaves out the points that later points hide:
-    // 2000 planes on one spot print as the last of them would alone.
+    // 2000 planes on one spot print as the last of them would alone, the
+    // page's drawing the very operators of the one plane's page (the same
+    // point drawn 2000 times would compress into a file of about the same
+    // size, so the file's size tells nothing).
     void printLeavesOutHiddenPoints()
     {
         w->TextField2->setText(QStringLiteral("50"));
@@ -360,13 +363,14 @@ private slots:
             }
             fake->printAnswers << true;
             fake->printToPdf = dir.filePath(QStringLiteral("p%1.pdf").arg(planes));
-            if (!w->FilePrint_Action()) return qint64(-1);
-            return QFileInfo(fake->printToPdf).size();
+            if (!w->FilePrint_Action()) return QByteArray();
+            return pdfcheck::pageContent(readAll(fake->printToPdf));
         };
-        const qint64 one = printed(1), many = printed(2000);
-        QVERIFY(one > 0);
+        const QByteArray one = printed(1), many = printed(2000);
         QVERIFY(fake->messages.isEmpty());
-        QVERIFY2(many < one + 200, qPrintable(QStringLiteral("%1 %2").arg(one).arg(many)));
+        QVERIFY(one.contains(" S"));  // the point is drawn, as strokes
+        QCOMPARE(many.size(), one.size());
+        QVERIFY(many == one);
     }
 
     // The wait cursor shows while the diagram prints and until the event

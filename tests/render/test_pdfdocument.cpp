@@ -6,6 +6,7 @@
 
 #include "render/pdfcontent.h"
 #include "model/numtext.h"
+#include "support/failingallocations.h"
 #include "support/knobs.h"
 
 #include "pdfcheck.h"
@@ -25,6 +26,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -75,6 +78,19 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A printer that prints to the PDF file `path` (Print to File).
+void toPdfFile(QPrinter& printer, const QString& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
 }
 
 }  // namespace
@@ -607,6 +623,134 @@ private slots:
                             .arg(folder));
         QCOMPARE(readFile(file), earlier);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("pr.pdf")});
+    }
+
+    // A print to a PDF file keeps every choice of the print dialog: a
+    // Grayscale page holds no coloured pixel (the red box is the gray of
+    // red, (11·255 + 16·0 + 5·0) / 32 = 87), copies are pages of their own
+    // (a PDF file makes no copies), the resolution is the page's, and a
+    // page range that leaves out the one page prints nothing and leaves
+    // the earlier file as it was.
+    void printToAFileKeepsTheDialogsChoices_data()
+    {
+        QTest::addColumn<bool>("gray");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("grayscale") << true << 1 << 300 << 0 << 0 << 1;
+        QTest::newRow("three copies") << false << 3 << 300 << 0 << 0 << 3;
+        QTest::newRow("150 dpi") << false << 1 << 150 << 0 << 0 << 1;
+        QTest::newRow("page 1 to 1") << false << 1 << 300 << 1 << 1 << 1;
+        QTest::newRow("pages 2 to 3") << false << 2 << 300 << 2 << 3 << 0;
+    }
+    void printToAFileKeepsTheDialogsChoices()
+    {
+        QFETCH(bool, gray);
+        QFETCH(int, copies);
+        QFETCH(int, resolution);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pr.pdf"));
+        QVERIFY(writeFile(file, "earlier"));
+        QPrinter printer;
+        toPdfFile(printer, file);
+        printer.setColorMode(gray ? QPrinter::GrayScale : QPrinter::Color);
+        printer.setCopyCount(copies);
+        printer.setResolution(resolution);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        int calls = 0;
+        QList<int> dpi;
+        QString error;
+        QVERIFY2(printPage(printer,
+                           [&](QPainter& p, const QSizeF&) {
+                               ++calls;
+                               dpi << p.device()->logicalDpiX();
+                               p.fillRect(QRectF(100, 100, 200, 100), QColor(255, 0, 0));
+                           },
+                           &error),
+                 qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(calls, pages);
+        QCOMPARE(dpi, QList<int>(pages, resolution));
+        QCOMPARE(printer.outputFileName(), file);  // the user's printer as it was
+        const QByteArray pdf = readFile(file);
+        if (pages == 0) {
+            QCOMPARE(pdf, QByteArray("earlier"));
+            return;
+        }
+        QCOMPARE(pageObjects(pdf), pages);
+        const QImage img = render(file);
+        if (img.isNull()) QSKIP("pdftoppm is not available");
+        int coloured = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                coloured += qRed(c) != qGreen(c) || qGreen(c) != qBlue(c);
+            }
+        if (gray) {
+            QCOMPARE(coloured, 0);
+            QVERIFY2(std::abs(qRed(img.pixel(200, 150)) - 87) <= 1, qPrintable(describe(img, 200, 150)));
+        } else {
+            VERIFY_COLOUR(img, 200, 150, qRgb(255, 0, 0));
+            QVERIFY(coloured >= 200 * 100);
+        }
+    }
+
+    // A temporary folder on a full disk (CORVALE_FULL_DISK, where the test
+    // run provides one) cuts the printer's document short: the print fails
+    // and says so, and the earlier file stays as it was.
+    void printToAFileCutShortKeepsTheEarlierFile()
+    {
+        const QString full = qEnvironmentVariable("CORVALE_FULL_DISK");
+        if (full.isEmpty()) QSKIP("no full disk provided (CORVALE_FULL_DISK)");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pr.pdf"));
+        QVERIFY(writeFile(file, "earlier"));
+        QPrinter printer;
+        toPdfFile(printer, file);
+        const QByteArray kept = qgetenv("TMPDIR");
+        qputenv("TMPDIR", full.toLocal8Bit());
+        QString error;
+        const bool printed = printPage(printer, drawSample, &error);
+        if (kept.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", kept);
+        QVERIFY(!printed);
+        QCOMPARE(error, QStringLiteral("The printer reported an error: the document it wrote into \"%1\" was cut "
+                                       "short. The earlier file was kept as it was.")
+                            .arg(full));
+        QCOMPARE(readFile(file), QByteArray("earlier"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("pr.pdf")});
+    }
+
+    // A document given up with its page still open (its drawing ran out of
+    // memory) goes without writing the document's tail: with every
+    // allocation failing as it goes, as when memory has run out, nothing is
+    // asked for and nothing thrown. The next document is made as usual.
+    void aDocumentGivenUpGoesWithoutAllocating()
+    {
+        auto doc = std::make_unique<PdfDocument>(300, 200);
+        QPainter* p = doc->painter();
+        QVERIFY(p);
+        drawSample(*p, doc->pageSize());
+        long attempts = -1;
+        {
+            const FailingAllocations::EveryAllocationFails failing;
+            doc.reset();
+            attempts = failing.attempts();
+        }
+        QCOMPARE(attempts, 0L);
+        PdfDocument next(300, 200);
+        drawSample(*next.painter(), next.pageSize());
+        QVERIFY(next.toData().trimmed().endsWith("%%EOF"));
     }
 
     // The same on a real full disk, where the test run provides one

@@ -284,27 +284,27 @@ void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes()
 
 void TestPrintPicture::printPictureOfClusteredPlanes_data()
 {
-    // Strike, dip and their spread (degrees) of each set.
+    // Strike, dip and their spreads (degrees) of each set.
     QTest::addColumn<QVector<QVector<double>>>("sets");
-    QTest::addColumn<bool>("zigzag");  // every other point of a chain moved aside: sharp joins
-    const QVector<QVector<double>> three{{30, 80, 6}, {120, 65, 8}, {75, 30, 5}};
-    QTest::newRow("one set within 1 degree") << QVector<QVector<double>>{{45, 60, 1}} << false;
-    QTest::newRow("three sets") << three << false;
-    QTest::newRow("three sets, sharp joins") << three << true;
-    QTest::newRow("one set on a single plane") << QVector<QVector<double>>{{200, 35, 0}} << false;
+    QTest::addColumn<bool>("zigzag");   // every other point of a chain moved aside: sharp joins
+    QTest::addColumn<bool>("colours");  // each plane's great circle in a colour of its own, as slip tendency colours them
+    const QVector<QVector<double>> three{{30, 80, 6, 6}, {120, 65, 8, 8}, {75, 30, 5, 5}};
+    QTest::newRow("one set within 1 degree") << QVector<QVector<double>>{{45, 60, 1, 1}} << false << false;
+    QTest::newRow("three sets") << three << false << false;
+    QTest::newRow("three sets, sharp joins") << three << true << false;
+    QTest::newRow("one set on a single plane") << QVector<QVector<double>>{{200, 35, 0, 0}} << false << false;
+    // Great circles hugging the primitive, their edges piling up there in
+    // colours that never settle a pixel.
+    QTest::newRow("sub-horizontal bedding, colours") << QVector<QVector<double>>{{180, 0.5, 180, 0.5}} << false << true;
+    QTest::newRow("two sets half a degree apart, colours")
+        << QVector<QVector<double>>{{45, 60, 0.25, 0.25}, {45.5, 60.5, 0.25, 0.25}} << false << true;
 }
 
-// Planes piled on the same pixels as fracture data come, printed: great
-// circles of the printed net, each with a blue dot and a green dot in white
-// outlines (as the shear and traction dots), the dots of a set clustered.
-// The picture that leaves out what changes no pixel (the planes looked at
-// from the last back, the pixels the last planes settle, the parts of the
-// chains that reach no pixel left) is the picture of every shape drawn in
-// order, to the bit.
 void TestPrintPicture::printPictureOfClusteredPlanes()
 {
     QFETCH(QVector<QVector<double>>, sets);
     QFETCH(bool, zigzag);
+    QFETCH(bool, colours);
     const StereonetGeometry geo = printPageGeometry();
     const double scale = 300.0 / 72;
     const QPointF origin(geo.cx() - geo.radius - 12, geo.cy() - geo.radius - 12);
@@ -316,7 +316,7 @@ void TestPrintPicture::printPictureOfClusteredPlanes()
     for (int i = 1; i <= kPlanes; ++i) {
         const QVector<double>& set = sets[i % sets.size()];
         chains[std::size_t(i)].resize(62);
-        LoadGCPoly(set[0] + set[2] * unit(rng), std::clamp(set[1] + set[2] * unit(rng), 1.0, 89.0), geo,
+        LoadGCPoly(set[0] + set[2] * unit(rng), std::clamp(set[1] + set[3] * unit(rng), 0.0, 90.0), geo,
                    chains[std::size_t(i)].data());
         for (std::size_t k = 1; zigzag && k < 30; k += 2) {
             chains[std::size_t(i)][2 * k] += 1.5;
@@ -328,7 +328,7 @@ void TestPrintPicture::printPictureOfClusteredPlanes()
             using namespace StereonetColors;
             const double* c = chains[std::size_t(i)].data();
             g.setPenWidth(1);
-            g.setColor(Black);
+            g.setColor(colours ? Color(0xFF0000 + 0x000400 * (i % 60)) : Black);
             g.strokePolyline(c, 31);
             g.setColor(Blue);
             g.fillDot(c[20] - 2, c[21] - 2, 5);

@@ -3,6 +3,6 @@ corvale_add_test(test_pointblend GUI render/test_pointblend.cpp render/surfacefi
 corvale_add_test(test_strokemaker GUI render/test_strokemaker.cpp render/surfacefixture.h)
 corvale_add_test(test_pointpictures GUI render/test_pointpictures.cpp)
 corvale_add_test(test_printpicture GUI render/test_printpicture.cpp)
-corvale_add_test(test_pdfdocument GUI render/test_pdfdocument.cpp)
+corvale_add_test(test_pdfdocument GUI render/test_pdfdocument.cpp support/failingallocations.cpp)
 corvale_add_test(test_pdfincrementalupdate GUI render/test_pdfincrementalupdate.cpp)
 corvale_add_test(test_svgwriter GUI render/test_svgwriter.cpp)

@@ -1,6 +1,10 @@
 #include "support/fakeprompter.h"
 
+#include "model/bigmemory.h"
+
 #include <QPrinter>
+
+#include <new>
 
 namespace Corvale {
 
@@ -16,8 +20,19 @@ std::optional<T> takeFront(QList<T>& queue)
 
 void FakePrompter::message(const QString& text)
 {
+    reserveHeldWhileShown = memoryReserveHeld();
+    if (messagesThatFail > 0) {
+        --messagesThatFail;
+        throw std::bad_alloc();
+    }
     calls << QStringLiteral("message");
     messages << text;
+}
+
+void FakePrompter::memoryRunOut() noexcept
+{
+    reserveHeldWhileShown = memoryReserveHeld();
+    ++memoryRunOutShown;
 }
 
 QString FakePrompter::openFile(const QString& filter)

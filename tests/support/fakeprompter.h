@@ -43,7 +43,16 @@ public:
     // this PDF file, so the print command can really paint.
     QString printToPdf;
 
+    // The next this many message() calls throw std::bad_alloc, as a
+    // message box does when memory has run out.
+    int messagesThatFail = 0;
+    // How many times memoryRunOut() was shown, and whether the memory
+    // reserve was held the last time a message or memoryRunOut showed.
+    int memoryRunOutShown = 0;
+    bool reserveHeldWhileShown = false;
+
     void message(const QString& text) override;
+    void memoryRunOut() noexcept override;
     QString openFile(const QString& filter) override;
     QString saveFile(const QString& filter, const QString& defaultName) override;
     bool pageSetup(QPrinter& printer) override;

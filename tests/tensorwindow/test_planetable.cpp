@@ -13,6 +13,8 @@
 #include "tensorwindow/stereonetview.h"
 #include "tensorwindow/tensorwindow.h"
 #include "ui/busycursor.h"
+#include "ui/failurereport.h"
+#include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "model/numtext.h"
 #include "model/parallel.h"
@@ -501,6 +503,42 @@ private slots:
         QCOMPARE(fake().messages.size(), 1);
         QVERIFY(tensorCalculated);
         QCOMPARE(cellText(t->Listbox1, 0, 1), QStringLiteral("30"));  // σ1 of diag(30, 10, 20)
+    }
+
+    // Qt's views are handed the rows only where there is room for them:
+    // with less memory than the rows of 200 000 planes take, the tensor
+    // window is not made and the failure is told as memory run out; once
+    // open, a refill of the plane list that has no room leaves the table
+    // and the selector as they were. With room, every row is there.
+    void noRoomForTheRowsIsMemoryRunOut()
+    {
+        constexpr int kPlanes = 200000;
+        setPlaneCount(kPlanes);
+        const QString told = QStringLiteral("The command could not be finished: there is not enough memory.");
+        const KeptKnobs kept;
+        fake().messages.clear();
+        testKnobs().memoryLimit = std::uint64_t(16) << 20;
+        QVERIFY(!runReporting([] { tensorWindowInstance(); }));
+        QCOMPARE(fake().messages, QStringList{told});
+        QVERIFY(!existingTensorWindow());
+
+        testKnobs().memoryLimit = 0;
+        TensorWindow* t = openTensorWindow();
+        QVERIFY(t);
+        QCOMPARE(t->Listbox2->model()->rowCount(), kPlanes);
+        Window1& w = window1();
+        const int selectorRows = w.PopupMenu3->count();
+        setPlaneCount(kPlanes + 10);
+        fake().messages.clear();
+        testKnobs().memoryLimit = std::uint64_t(16) << 20;
+        QVERIFY(!runReporting([] { planeList().planesReset(); }));
+        QCOMPARE(fake().messages, QStringList{told});
+        QCOMPARE(t->Listbox2->model()->rowCount(), kPlanes);
+        QCOMPARE(w.PopupMenu3->count(), selectorRows);
+        testKnobs().memoryLimit = 0;
+        planeList().planesReset();
+        QCOMPARE(t->Listbox2->model()->rowCount(), kPlanes + 10);
+        QCOMPARE(w.PopupMenu3->count(), kPlanes + 11);
     }
 
     // With a text field focused the cursor blinks; nothing else is painted,

@@ -554,27 +554,34 @@ void TestStereonetBackground::aFailedPictureIsReportedOnceNotDrawnAtEachPaint()
     aChangeDrawsItAgain(2);
 }
 
-// A drawing given up while the drawing thread still holds it keeps its
-// copy until it ends: the next picture's copy is made elsewhere, and each
-// copy is made again once its drawing has handed it back; every picture
-// shown is the one a drawing on this thread gives.
+// A drawing given up keeps its copy until it has read it for the last
+// time: held there, after a whole picture drawn and then given up, the next
+// picture's copy is made in memory of its own (one copy more), and each
+// copy is made again only once its drawing has handed it back; every
+// picture shown is the one a drawing on this thread gives.
 void TestStereonetBackground::aGivenUpDrawingHandsItsCopyBack()
 {
     QVERIFY(firstPictureShown());
-    holdEachPicture();
+    testKnobs().beforeCopyHandedBack = [this] {
+        begun.release();
+        gate.acquire();
+    };
     for (int round = 0; round < 3; ++round) {
         turnDots(20);
         requestRedraw(Canvas::Stereonet);
-        QTRY_COMPARE(begun.available(), 1);  // held, holding its copy
+        QTRY_COMPARE(begun.available(), 1);  // drawn, holding its copy
         begun.acquire();
+        const int copies = StereonetModelCopy::count();
         turnDots(15);  // gives it up; the next copy is taken meanwhile
         requestRedraw(Canvas::Stereonet);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(StereonetModelCopy::count(), copies + 1);
         QVERIFY(view->netPending());
-        gate.release(2);
-        QVERIFY(settled(view));
+        gate.release();  // the copy goes back; the next picture is drawn
         QTRY_COMPARE(begun.available(), 1);
         begun.acquire();
+        QCOMPARE(StereonetModelCopy::count(), copies + 1);
+        gate.release();
+        QVERIFY(settled(view));
         QCOMPARE(firstDifference(shownBy(view), drawnAfresh(view)), QString());
     }
 }

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 #include <cmath>
 
 using namespace Corvale;
@@ -91,6 +93,8 @@ private slots:
     void planeChosenInTheMainWindowIsHighlighted();
     void rowsSelectedInTheTableRedrawTheNet();
     void zeroShearHasNoDirection();
+    void outputsShowTheProgramBusy_data();
+    void outputsShowTheProgramBusy();
 
 private:
     // σ1 = 100 north, σ2 = 50 east, σ3 = 20 down (or the diagonal given),
@@ -313,6 +317,75 @@ void TestTensorStereonet::saveSvgFollowsTheFrontWindow()
     QVERIFY(bar.route(QStringLiteral("EditCopy")));
     QCOMPARE(pdfCopies, 1);
     QCOMPARE(kept, 1);
+}
+
+// Save PDF, Save SVG, Copy and Print of either window: the picture of the
+// dialog (or the menu) does not stay on the screen while the output is made
+// (the window in front is drawn again, under the wait cursor, before the
+// output exists), and when the output is made the cursor comes back and the
+// window is drawn again.
+void TestTensorStereonet::outputsShowTheProgramBusy_data()
+{
+    QTest::addColumn<bool>("tensor");
+    QTest::addColumn<QString>("command");
+    for (const bool tensor : {false, true})
+        for (const char* command : {"FileSavePDF", "FileSaveSVG", "EditCopy", "FilePrint"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(tensor ? "tensor window" : "main window", command)))
+                << tensor << QString::fromLatin1(command);
+}
+void TestTensorStereonet::outputsShowTheProgramBusy()
+{
+    QFETCH(bool, tensor);
+    QFETCH(QString, command);
+    calculate();
+    addPlane(QStringLiteral("30"), QStringLiteral("60"));
+    QWidget* front = tensor ? static_cast<QWidget*>(t) : w;
+    bringToFront(front);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(command == QLatin1String("FileSaveSVG") ? QStringLiteral("out.svg") : QStringLiteral("out.pdf"));
+    bool copied = false;
+    services().setClipboard = [&copied](QMimeData* data) {
+        copied = true;
+        delete data;
+    };
+    fake().saveAnswers = {out};
+    fake().pageSetupAnswers << true;
+    fake().printAnswers << true;
+    fake().printToPdf = out;
+    if (command == QLatin1String("EditCopy")) {
+        if (tensor) {
+            t->Canvas1->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(t->Canvas1->stereonetHasFocus());
+        } else {
+            w->plotHasFocus = true;
+        }
+    }
+    const std::function<bool()> made = [&] { return copied || QFileInfo(out).size() > 0; };
+    // The paints of the window in front, and what showed as each came.
+    struct Paints : QObject {
+        QWidget* window = nullptr;
+        std::function<bool()> made;
+        bool busyBefore = false, after = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* widget = qobject_cast<QWidget*>(o);
+            if (e->type() != QEvent::Paint || !widget || widget->window() != window) return false;
+            const bool busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (busy && !made()) busyBefore = true;
+            if (made()) after = true;
+            return false;
+        }
+    } paints;
+    paints.window = front;
+    paints.made = made;
+    QTRY_VERIFY(!QApplication::overrideCursor());
+    qApp->installEventFilter(&paints);
+    QVERIFY(MainMenuBar::instance().route(command));
+    QVERIFY(made());
+    QVERIFY(paints.busyBefore);
+    QTRY_VERIFY(!QApplication::overrideCursor());
+    QTRY_VERIFY(paints.after);
+    qApp->removeEventFilter(&paints);
 }
 
 // Choosing a plane in the main window's selector highlights its great

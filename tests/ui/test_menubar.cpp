@@ -4,7 +4,9 @@
 #include "ui/menubar.h"
 #include "ui/planelistmodel.h"
 #include "ui/services.h"
+#include "model/bigmemory.h"
 #include "model/corvale.h"
+#include "support/fakeprompter.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <new>
 
 using namespace Corvale;
 
@@ -49,6 +52,9 @@ private slots:
     void longPlaneListByKeys();
     void longPlaneListByMouse();
     void noItemPerPlane();
+
+    void memoryRunOutIsTold_data();
+    void memoryRunOutIsTold();
 
 private:
     QWidget* mainWin = nullptr;
@@ -804,6 +810,40 @@ void TestMenuBar::noItemPerPlane()
     QTRY_VERIFY(!sub->isVisible());
     QVERIFY(bar.planeChecked(99999));
     QCOMPARE(undrawn(), QString());
+}
+
+void TestMenuBar::memoryRunOutIsTold_data()
+{
+    QTest::addColumn<int>("failingBoxes");
+    QTest::newRow("the message box shows") << 0;
+    QTest::newRow("the message box cannot be made") << 1;
+}
+
+// A command that runs out of memory is told with the memory message, the
+// reserve given back while it shows (so the box has room) and taken again
+// after. When even the box cannot be made, the message made ready at
+// start-up shows, and nothing escapes the command.
+void TestMenuBar::memoryRunOutIsTold()
+{
+    QFETCH(int, failingBoxes);
+    FakePrompter& fake = installFakePrompter();
+    keepMemoryReserve();
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.registerAppHandler(QStringLiteral("FilePageSetup"), []() -> bool { throw std::bad_alloc(); });
+    fake.messagesThatFail = failingBoxes;
+    bool result = true;
+    try {
+        result = bar.choose(QStringLiteral("FilePageSetup"));
+    } catch (...) {
+        QFAIL("the failure escaped its command");
+    }
+    QVERIFY(!result);
+    const QString told = QStringLiteral("The command could not be finished: there is not enough memory.");
+    QCOMPARE(fake.messages, failingBoxes ? QStringList() : QStringList{told});
+    QCOMPARE(fake.memoryRunOutShown, failingBoxes);
+    QVERIFY(!fake.reserveHeldWhileShown);
+    QVERIFY(memoryReserveHeld());
+    releaseMemoryReserve();
 }
 
 QTEST_MAIN(TestMenuBar)
