@@ -60,7 +60,7 @@ public:
         bytes = (bytes + 15) & ~std::size_t(15);
         if (pieces_.empty() || used_ + bytes > size_) {
             size_ = std::max(kPiece, bytes);
-            pieces_.push_back(std::make_unique<char[]>(size_));
+            pieces_.push_back(std::unique_ptr<char[]>(new char[size_]));  // left unwritten until used
             used_ = 0;
         }
         void* at = pieces_.back().get() + used_;
@@ -387,6 +387,15 @@ private:
     void workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const;
     void workOutCircle(double strike, double dip, Worker& w) const;
     void workOutOwnCircle(std::int64_t k, Worker& w) const;
+    // Steps of a great circle of its own kept (band by band, in `arena`)
+    // while the budget lasts: none() for no step, null past the budget.
+    const KeptSteps* keepOwn(const std::vector<BandStep>& steps, StepArena& arena)
+    {
+        if (steps.empty()) return ShapeSteps::none();
+        const auto count = static_cast<std::int64_t>(steps.size());
+        if (ownKept_.fetch_add(count, std::memory_order_relaxed) + count > kMostOwnSteps) return nullptr;
+        return KeptSteps::make(steps, arena);
+    }
     // Which dot of item k's `kind` (its key) may reach a dirty pixel: its
     // slot, kFar, or kSpot (worked out wherever it is drawn).
     static constexpr std::uint32_t kFar = ~std::uint32_t(0), kSpot = kFar - 1;
@@ -440,6 +449,12 @@ private:
     std::unique_ptr<DotSlots> slots_;  // once surveyed
     std::size_t slotsSurveyed_ = 0;    // the slots taken by the surveys so far
     std::vector<std::atomic<std::uint8_t>> circlesMet_;  // per orientation: met by a survey
+    // Per item, the steps of its great circle of its own as a survey worked
+    // them out (kept up to kMostOwnSteps in all; null: not kept), so that a
+    // drawing after it does not work them out again.
+    static constexpr std::int64_t kMostOwnSteps = std::int64_t(1) << 23;
+    std::vector<const KeptSteps*> own_;
+    std::atomic<std::int64_t> ownKept_{0};
     // Per item, by kind: its dot's slot, kFar or kSpot (room_.dotIds).
     std::vector<std::array<std::uint32_t, 3>>& dotIds_ = room_.dotIds;
     std::unique_ptr<DirtyRowBands> rows_;
@@ -699,6 +714,8 @@ bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t own
         shapes_.clear();
         dotIds_.assign(static_cast<std::size_t>(table_.count()), {kFar, kFar, kFar});
         circlesMet_ = std::vector<std::atomic<std::uint8_t>>(orientations.size());
+        own_.assign(table_.ownCircles() ? static_cast<std::size_t>(table_.count()) : 0, nullptr);
+        ownKept_ = 0;
         slotsSurveyed_ = 0;
     }
     for (Worker& w : workers_) {
@@ -728,8 +745,10 @@ bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t own
                 if (it.orientation == LayerTable::kOwn) {
                     if (k >= ownFirst) {
                         workOutOwnCircle(k, w);
-                        w.ownCounted += static_cast<std::int64_t>(w.sorted.size());
+                        const auto found = static_cast<std::int64_t>(w.sorted.size());
+                        w.ownCounted += found;
                         note(w, it.colour, it.colour, true);
+                        own_[static_cast<std::size_t>(k - 1)] = keepOwn(w.sorted, w.arena);
                     }
                 } else if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) {
                     // Read first: most orientations are met again, and their
@@ -819,12 +838,24 @@ bool DirtyRedraw::narrow()
 {
     const std::vector<std::size_t> shapes = inPlay();
     if (!splitIntoBands()) return false;
-    // Each kept shape's steps at the pixels still dirty, in the new bands.
+    // Each kept shape's steps (and each item's own great circle's) at the
+    // pixels still dirty, in the new bands.
     std::vector<std::vector<BandStep>> found(static_cast<std::size_t>(bands_)), sorted(found.size());
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{0}, nextOwn{0};
     ShapeSteps narrowed(room_.narrowed, table_.orientations().size(), DotSlots::kSlots);
+    ownKept_ = 0;
     onTeam([&](int t, Worker&) {
         std::vector<BandStep>& mine = found[std::size_t(t)];
+        // The steps of k still dirty, band by band.
+        auto narrowSteps = [&](const KeptSteps* k) -> const std::vector<BandStep>& {
+            mine.clear();
+            for (const PixelStep* s = k->steps(); s != k->steps() + k->stepCount; ++s) {
+                const auto y = static_cast<int>(s->at / pitch_), x = static_cast<int>(s->at % pitch_);
+                if (dirty_.at(x, y)) mine.emplace_back(bandOfRow_[static_cast<std::size_t>(y)], *s);
+            }
+            byBand(mine, sorted[std::size_t(t)], bands_);
+            return sorted[std::size_t(t)];
+        };
         for (std::size_t m; (m = next.fetch_add(1)) < shapes.size();) {
             const std::size_t n = shapes[m];
             const KeptSteps* k = shapes_.at(n);
@@ -832,14 +863,13 @@ bool DirtyRedraw::narrow()
                 if (k) narrowed.mark(n, k);
                 continue;
             }
-            mine.clear();
-            for (const PixelStep* s = k->steps(); s != k->steps() + k->stepCount; ++s) {
-                const auto y = static_cast<int>(s->at / pitch_), x = static_cast<int>(s->at % pitch_);
-                if (dirty_.at(x, y)) mine.emplace_back(bandOfRow_[static_cast<std::size_t>(y)], *s);
-            }
-            byBand(mine, sorted[std::size_t(t)], bands_);
-            narrowed.keep(n, sorted[std::size_t(t)], workers_[std::size_t(t)].arena);
+            narrowed.keep(n, narrowSteps(k), workers_[std::size_t(t)].arena);
         }
+        constexpr std::size_t kItems = 4096;
+        for (std::size_t a; (a = nextOwn.fetch_add(kItems)) < own_.size();)
+            for (std::size_t i = a; i < std::min(own_.size(), a + kItems); ++i)
+                if (own_[i] && own_[i] != ShapeSteps::none())
+                    own_[i] = keepOwn(narrowSteps(own_[i]), workers_[std::size_t(t)].arena);
     });
     shapes_.take(narrowed);
     return true;
@@ -848,14 +878,18 @@ bool DirtyRedraw::narrow()
 void DirtyRedraw::gather(std::int64_t k0, std::int64_t k1, Worker& w, PatchList* list)
 {
     w.band = -1;
+    // Kept steps to the bands' lists, one item per band pointing at them.
+    auto addKept = [&](const KeptSteps* kept, bool circle, Color colour) {
+        for (const KeptSteps::Run* r = kept->runs(); r != kept->runs() + kept->runCount; ++r)
+            list[r->band].items.push_back(PatchItem{kept->steps() + r->first, 0, r->count, colour, circle});
+    };
     // A shape's steps to the bands' lists, one item per band: pointing at
     // its kept steps, or (worked out here) copied into the lists.
     auto add = [&](std::size_t n, bool circle, Color colour) {
         const KeptSteps* kept = n < shapes_.size() ? shapes_.at(n) : nullptr;
         if (kept == ShapeSteps::none()) return;
         if (kept && kept != ShapeSteps::skipped()) {
-            for (const KeptSteps::Run* r = kept->runs(); r != kept->runs() + kept->runCount; ++r)
-                list[r->band].items.push_back(PatchItem{kept->steps() + r->first, 0, r->count, colour, circle});
+            addKept(kept, circle, colour);
             return;
         }
         for (auto from = w.sorted.begin(); from != w.sorted.end();) {
@@ -870,8 +904,13 @@ void DirtyRedraw::gather(std::int64_t k0, std::int64_t k1, Worker& w, PatchList*
         const LayerTable::Item& it = table_.item(k);
         if (!it.drawn) continue;
         if (it.orientation == LayerTable::kOwn) {
-            workOutOwnCircle(k, w);
-            add(shapes_.size(), true, it.colour);  // worked out here
+            const KeptSteps* kept = own_.empty() ? nullptr : own_[static_cast<std::size_t>(k - 1)];
+            if (kept) {
+                addKept(kept, true, it.colour);
+            } else {
+                workOutOwnCircle(k, w);
+                add(shapes_.size(), true, it.colour);  // worked out here
+            }
         } else if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) {
             const KeptSteps* kept = shapes_.at(it.orientation);
             if (!kept || kept == ShapeSteps::skipped()) workOut(it.orientation, w);

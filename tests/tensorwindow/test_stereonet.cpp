@@ -578,6 +578,7 @@ private slots:
         QTest::newRow("two sets half a degree apart") << 150 << 30010 << 30000 << int(Mix::Close);
         QTest::newRow("a vertical set across north") << 170 << 30010 << 30000 << int(Mix::Vertical);
         QTest::newRow("one orientation, many selected") << 150 << 13 << 30000 << kOneOrientation;
+        QTest::newRow("dips spread over 0-45, strikes all round") << 160 << 30010 << 30000 << kGentleDips;
     }
     void lastPlanesFirstMatchPlaneAfterPlane()
     {
@@ -664,13 +665,21 @@ private:
     }
     // Every plane at 045/60, its shear and traction directions scattered.
     static constexpr int kOneOrientation = -1;
+    // Strikes all round, dips 0..45°, to 0.001°: no orientation met twice,
+    // the lines piled along the primitive and along their inner edge.
+    static constexpr int kGentleDips = -2;
     StereonetInputs manyPlanes(int side, int selectEvery, int planes, benchsets::Mix mix)
     {
         const bool sets = mix != benchsets::Mix::Random;
         std::vector<double> angles;  // strike, dip of each plane of a mix
-        if (static_cast<int>(mix) == kOneOrientation)
+        if (static_cast<int>(mix) == kOneOrientation) {
             for (int k = 0; k < planes; ++k) angles.insert(angles.end(), {45.0, 60.0});
-        else
+        } else if (static_cast<int>(mix) == kGentleDips) {
+            std::mt19937 even(11);
+            std::uniform_real_distribution<double> strike(0, 360), dip(0, 45);
+            for (int k = 0; k < planes; ++k)
+                angles.insert(angles.end(), {std::round(strike(even) * 1000) / 1000, std::round(dip(even) * 1000) / 1000});
+        } else
             benchsets::generate(mix, planes,
                                 [&](int, double strike, double dip) { angles.insert(angles.end(), {strike, dip}); });
         setAxes();
