@@ -186,6 +186,7 @@ int printFromWindow(benchsets::Mix mix, int planes)
     std::printf("stereonet_print_window_peak%s_mb %d %.1f\n", of, planes, statusMb("VmHWM:"));
     if (std::getenv("CORVALE_PROCESSOR_MS")) std::printf("stereonet_print_window%s_processor_ms %d %.0f\n", of, planes, cpu);
     std::fflush(stdout);
+    dir.remove();  // the analysis and the print: leaving at once skips the folder's own cleaning up
     std::_Exit(0);
 }
 
