@@ -384,22 +384,30 @@ private:
         bandWords_ = static_cast<std::size_t>(bands_ + 63) / 64;
         open_.assign(order_.size() * bandWords_, 0);
         mayCover_.assign(order_.size() * bandWords_, 0);
-        parallelChunks(static_cast<std::int64_t>(order_.size()), 256, cores_, [&](std::int64_t a, std::int64_t b) {
-            if (!leaveOutHidden_) {
-                std::fill(open_.begin() + (a - 1) * std::int64_t(bandWords_), open_.begin() + b * std::int64_t(bandWords_),
-                          ~std::uint64_t(0));
-                for (std::int64_t j = a - 1; j < b; ++j)
-                    if (bands_ % 64) open_[std::size_t(j) * bandWords_ + bandWords_ - 1] = (std::uint64_t(1) << (bands_ % 64)) - 1;
-                return;
+        // Runs of shapes the cores take one by one: what a shape costs to
+        // look at differs much (a dot, a chain deep in covered pixels, one
+        // along edges that never settle), and a core may be held up.
+        constexpr std::size_t kRun = 64;
+        const std::size_t n = order_.size();
+        std::atomic<std::size_t> next{0};
+        runTogether(cores_, [&](int) {
+            for (std::size_t a = next.fetch_add(kRun); a < n; a = next.fetch_add(kRun)) {
+                const std::size_t b = std::min(n, a + kRun);
+                for (std::size_t j = a; j < b; ++j) {
+                    std::uint64_t* open = &open_[j * bandWords_];
+                    if (!leaveOutHidden_) {
+                        std::fill(open, open + bandWords_, ~std::uint64_t(0));
+                        if (bands_ % 64) open[bandWords_ - 1] = (std::uint64_t(1) << (bands_ % 64)) - 1;
+                        continue;
+                    }
+                    openBands(shapeOf(j), recorderOf(j).points.data(), rows_, bands_, side_, cover_, distance_, coverRows_,
+                              open, &mayCover_[j * bandWords_]);
+                }
             }
-            for (std::int64_t j = a - 1; j < b; ++j)
-                openBands(shapeOf(std::size_t(j)), recorderOf(std::size_t(j)).points.data(), rows_, bands_, side_,
-                          cover_, distance_, coverRows_, &open_[std::size_t(j) * bandWords_],
-                          &mayCover_[std::size_t(j) * bandWords_]);
         });
         // Each band's shapes, the last first: part t of the batch lists
         // its own, and a band goes through the parts from the last.
-        const std::size_t parts = static_cast<std::size_t>(cores_), n = order_.size();
+        const std::size_t parts = static_cast<std::size_t>(cores_);
         openIn_.resize(parts);
         runTogether(cores_, [&](int t) {
             std::vector<std::vector<std::uint32_t>>& lists = openIn_[std::size_t(t)];
