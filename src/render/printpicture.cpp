@@ -317,7 +317,11 @@ private:
                 whole.push_back({k, top, bottom});
             }
         }
-        // The pieces of heavy bands first: they are the longest.
+        // The pieces of heavy bands first, then the whole bands from the
+        // heaviest: the longest first, so that the cores end together.
+        std::stable_sort(whole.begin(), whole.end(), [&](const Piece& a, const Piece& b) {
+            return weight[std::size_t(a.band)] > weight[std::size_t(b.band)];
+        });
         pieces.insert(pieces.end(), whole.begin(), whole.end());
         return pieces;
     }
