@@ -317,34 +317,35 @@ public:
                 if (!covered_.covered(y, x, std::min(b, x + 63))) return true;
             return false;
         };
-        int a[8], b[8], ia[8], ib[8];
+        int a[8], b[8];
         for (int top = first; top <= last;) {
             const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
             if (isOpen(k)) {
                 top = bottom + 1;
                 continue;
             }
-            const bool covers0 = bit(covers_, k), looksInside = inside && !covers0;
             int from = side_, to = -1;  // the union of the rows' runs
             for (int y = top; y <= bottom; ++y) {
                 const int r = y - top;
-                const double dy = y + 0.5 - ay;
-                run(outerAcross, outerAlong, xmin, xmax, dy, a[r], b[r], columns);
-                if (looksInside)
-                    run(innerAcross, innerAlong, -kFar, kFar, dy, ia[r], ib[r], columns);
-                else
-                    ia[r] = 1, ib[r] = 0;
+                run(outerAcross, outerAlong, xmin, xmax, y + 0.5 - ay, a[r], b[r], columns);
                 if (a[r] <= b[r]) from = std::min(from, a[r]), to = std::max(to, b[r]);
             }
             if (from <= to && !cover_.blocksFull(top, from, to)) {
-                bool open = bit(open_, k), covers = covers0;
+                // The pixels within the rectangle lie among those that meet
+                // it: a row whose pixels meeting it are covered whole has
+                // no such pixel.
+                bool open = bit(open_, k), covers = bit(covers_, k) || !inside;
                 for (int y = top; y <= bottom && !(open && covers); ++y) {
                     const int r = y - top;
-                    if (!open && a[r] <= b[r] && uncovered(y, a[r], b[r])) open = true;
-                    if (!covers && ia[r] <= ib[r] && uncovered(y, std::max(ia[r], a[r]), std::min(ib[r], b[r]))) covers = true;
+                    if (a[r] > b[r] || !uncovered(y, a[r], b[r])) continue;
+                    open = true;
+                    if (covers) continue;
+                    int ia = 1, ib = 0;
+                    run(innerAcross, innerAlong, -kFar, kFar, y + 0.5 - ay, ia, ib, columns);
+                    if (ia <= ib && uncovered(y, std::max(ia, a[r]), std::min(ib, b[r]))) covers = true;
                 }
                 if (open) set(open_, k);
-                if (covers) set(covers_, k);
+                if (covers && inside) set(covers_, k);
             }
             top = bottom + 1;
         }

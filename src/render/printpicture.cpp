@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace Corvale {
@@ -180,16 +181,45 @@ void replay(Surface& g, const RecordingSurface::Op& op)
     }
     g.flush();
 }
+// Shapes in blocks of 2^12 that are not set when made (the cores set them,
+// each part of a batch in its places, so that the pages are first written
+// over the cores), and that never move.
+class ShapeBlocks {
+public:
+    std::size_t size() const { return size_; }
+    // Places up to n (unset).
+    void grow(std::size_t n)
+    {
+        while (blocks_.size() << kBits < n) blocks_.emplace_back(new Place[std::size_t(1) << kBits]);
+        size_ = std::max(size_, n);
+    }
+    void set(std::size_t i, const PictureShape& s) { new (&blocks_[i >> kBits][i & kMask]) PictureShape(s); }
+    const PictureShape& operator[](std::size_t i) const
+    {
+        return *std::launder(reinterpret_cast<const PictureShape*>(&blocks_[i >> kBits][i & kMask]));
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr std::size_t kMask = (std::size_t(1) << kBits) - 1;
+    struct Place {
+        alignas(PictureShape) unsigned char bytes[sizeof(PictureShape)];
+    };
+    std::vector<std::unique_ptr<Place[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The shapes of the print picture that some band draws, copied once, the
 // last first.
 struct KeptPictureShapes {
-    std::vector<PictureShape> shapes;  // the last first
-    // The chains' points, a block for each batch's, which never moves (a
-    // chain's first is its block's number times 2^32 plus its place there).
-    std::vector<std::vector<double>> points;
+    ShapeBlocks shapes;  // the last first
+    // The chains' points, a block for each batch's (not set when made, the
+    // cores copy them in), which never moves (a chain's first is its
+    // block's number times 2^32 plus its place there).
+    std::vector<std::unique_ptr<double[]>> points;
     std::vector<RecordingSurface::Op> others;
     static std::size_t first(std::size_t block, std::size_t at) { return block << 32 | at; }
-    const double* at(std::size_t first) const { return points[first >> 32].data() + (first & 0xFFFFFFFFu); }
+    const double* at(std::size_t first) const { return points[first >> 32].get() + (first & 0xFFFFFFFFu); }
 };
 
 // The printed planes' picture, drawn from the last shapes back (see
@@ -287,7 +317,11 @@ private:
                 whole.push_back({k, top, bottom});
             }
         }
-        // The pieces of heavy bands first: they are the longest.
+        // The pieces of heavy bands first, then the whole bands from the
+        // heaviest: the longest first, so that the cores end together.
+        std::stable_sort(whole.begin(), whole.end(), [&](const Piece& a, const Piece& b) {
+            return weight[std::size_t(a.band)] > weight[std::size_t(b.band)];
+        });
         pieces.insert(pieces.end(), whole.begin(), whole.end());
         return pieces;
     }
@@ -354,22 +388,30 @@ private:
         bandWords_ = static_cast<std::size_t>(bands_ + 63) / 64;
         open_.assign(order_.size() * bandWords_, 0);
         mayCover_.assign(order_.size() * bandWords_, 0);
-        parallelChunks(static_cast<std::int64_t>(order_.size()), 256, cores_, [&](std::int64_t a, std::int64_t b) {
-            if (!leaveOutHidden_) {
-                std::fill(open_.begin() + (a - 1) * std::int64_t(bandWords_), open_.begin() + b * std::int64_t(bandWords_),
-                          ~std::uint64_t(0));
-                for (std::int64_t j = a - 1; j < b; ++j)
-                    if (bands_ % 64) open_[std::size_t(j) * bandWords_ + bandWords_ - 1] = (std::uint64_t(1) << (bands_ % 64)) - 1;
-                return;
+        // Runs of shapes the cores take one by one: what a shape costs to
+        // look at differs much (a dot, a chain deep in covered pixels, one
+        // along edges that never settle), and a core may be held up.
+        constexpr std::size_t kRun = 64;
+        const std::size_t n = order_.size();
+        std::atomic<std::size_t> next{0};
+        runTogether(cores_, [&](int) {
+            for (std::size_t a = next.fetch_add(kRun); a < n; a = next.fetch_add(kRun)) {
+                const std::size_t b = std::min(n, a + kRun);
+                for (std::size_t j = a; j < b; ++j) {
+                    std::uint64_t* open = &open_[j * bandWords_];
+                    if (!leaveOutHidden_) {
+                        std::fill(open, open + bandWords_, ~std::uint64_t(0));
+                        if (bands_ % 64) open[bandWords_ - 1] = (std::uint64_t(1) << (bands_ % 64)) - 1;
+                        continue;
+                    }
+                    openBands(shapeOf(j), recorderOf(j).points.data(), rows_, bands_, side_, cover_, distance_, coverRows_,
+                              open, &mayCover_[j * bandWords_]);
+                }
             }
-            for (std::int64_t j = a - 1; j < b; ++j)
-                openBands(shapeOf(std::size_t(j)), recorderOf(std::size_t(j)).points.data(), rows_, bands_, side_,
-                          cover_, distance_, coverRows_, &open_[std::size_t(j) * bandWords_],
-                          &mayCover_[std::size_t(j) * bandWords_]);
         });
         // Each band's shapes, the last first: part t of the batch lists
         // its own, and a band goes through the parts from the last.
-        const std::size_t parts = static_cast<std::size_t>(cores_), n = order_.size();
+        const std::size_t parts = static_cast<std::size_t>(cores_);
         openIn_.resize(parts);
         runTogether(cores_, [&](int t) {
             std::vector<std::vector<std::uint32_t>>& lists = openIn_[std::size_t(t)];
@@ -498,14 +540,14 @@ private:
             shapeAt[t] = shapes, pointAt[t] = points, otherAt[t] = others;
             shapes += shapesIn[t], points += partOf_[t].size(), others += othersIn[t];
         }
-        kept_.shapes.resize(shapes);
+        kept_.shapes.grow(shapes);
         kept_.others.resize(others);
         const std::size_t block = kept_.points.size();
-        kept_.points.emplace_back(points);
+        kept_.points.emplace_back(new double[std::max<std::size_t>(1, points)]);
         runTogether(cores_, [&](int t) {
             std::size_t shape = shapeAt[std::size_t(t)], other = otherAt[std::size_t(t)];
             const std::vector<double>& from = partOf_[std::size_t(t)];
-            double* to = kept_.points[block].data() + pointAt[std::size_t(t)];
+            double* to = kept_.points[block].get() + pointAt[std::size_t(t)];
             std::size_t copied = 0;
             for (std::size_t j = partFrom(std::size_t(t) + 1); j-- > partFrom(std::size_t(t));) {
                 if (keptAt_[j] < 0) continue;
@@ -524,7 +566,7 @@ private:
                     s.first = other++;
                 }
                 keptAt_[j] = static_cast<std::int64_t>(shape);
-                kept_.shapes[shape++] = s;
+                kept_.shapes.set(shape++, s);
             }
         });
         parallelChunks(bands_, 1, cores_, [&](std::int64_t a, std::int64_t b) {
@@ -628,8 +670,8 @@ private:
     // shape kept is Qt's (its blends are not this arithmetic).
     void settleUnderTheLast()
     {
-        for (const PictureShape& s : kept_.shapes)
-            if (s.kind == PictureShape::Other) return;
+        for (std::size_t i = 0; i < kept_.shapes.size(); ++i)
+            if (kept_.shapes[i].kind == PictureShape::Other) return;
         QImage white(side_, side_, QImage::Format_ARGB32_Premultiplied);
         if (white.isNull() || white.bytesPerLine() != bytesPerLine_) return;
         white.fill(0xffffffffu);

@@ -298,6 +298,9 @@ void TestPrintPicture::printPictureOfClusteredPlanes_data()
     QTest::newRow("sub-horizontal bedding, colours") << QVector<QVector<double>>{{180, 0.5, 180, 0.5}} << false << true;
     QTest::newRow("two sets half a degree apart, colours")
         << QVector<QVector<double>>{{45, 60, 0.25, 0.25}, {45.5, 60.5, 0.25, 0.25}} << false << true;
+    // Every great circle through the same two points of the primitive
+    // (planes about one horizontal axis), their ends piling up there.
+    QTest::newRow("a girdle about a horizontal axis, colours") << QVector<QVector<double>>{{0, 45, 0, 45}} << false << true;
 }
 
 void TestPrintPicture::printPictureOfClusteredPlanes()
