@@ -30,7 +30,16 @@ bool memoryRanOut(std::exception_ptr failure)
 void show(const QString& text, bool memory) noexcept
 {
     // The reserve gives the message box room; it is taken again after.
-    if (memory) releaseMemoryReserve();
+    // What the windows keep to spare work (the last paints' buffers) goes
+    // too, made again when next needed: the windows must still be drawn,
+    // and Qt's own drawing has no way out when it finds no memory.
+    if (memory) {
+        releaseMemoryReserve();
+        try {
+            releaseKeptMemory();
+        } catch (...) {
+        }
+    }
     try {
         prompter().message(text);
     } catch (...) {

@@ -821,13 +821,16 @@ void TestMenuBar::memoryRunOutIsTold_data()
 
 // A command that runs out of memory is told with the memory message, the
 // reserve given back while it shows (so the box has room) and taken again
-// after. When even the box cannot be made, the message made ready at
-// start-up shows, and nothing escapes the command.
+// after, and the buffers the windows keep let go. When even the box cannot
+// be made, the message made ready at start-up shows, and nothing escapes
+// the command.
 void TestMenuBar::memoryRunOutIsTold()
 {
     QFETCH(int, failingBoxes);
     FakePrompter& fake = installFakePrompter();
     keepMemoryReserve();
+    int released = 0;
+    const KeptMemory kept([&] { ++released; });
     MainMenuBar& bar = MainMenuBar::instance();
     bar.registerAppHandler(QStringLiteral("FilePageSetup"), []() -> bool { throw std::bad_alloc(); });
     fake.messagesThatFail = failingBoxes;
@@ -843,6 +846,7 @@ void TestMenuBar::memoryRunOutIsTold()
     QCOMPARE(fake.memoryRunOutShown, failingBoxes);
     QVERIFY(!fake.reserveHeldWhileShown);
     QVERIFY(memoryReserveHeld());
+    QCOMPARE(released, 1);
     releaseMemoryReserve();
 }
 
