@@ -452,7 +452,7 @@ private:
     // Per item, the steps of its great circle of its own as a survey worked
     // them out (kept up to kMostOwnSteps in all; null: not kept), so that a
     // drawing after it does not work them out again.
-    static constexpr std::int64_t kMostOwnSteps = std::int64_t(1) << 23;
+    static constexpr std::int64_t kMostOwnSteps = std::int64_t(1) << 21;
     std::vector<const KeptSteps*> own_;
     std::atomic<std::int64_t> ownKept_{0};
     // Per item, by kind: its dot's slot, kFar or kSpot (room_.dotIds).
