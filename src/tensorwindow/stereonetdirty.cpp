@@ -340,8 +340,10 @@ public:
     // them (ShapeSteps), sums up what they blend into
     // each pixel (BlendBounds) and counts the steps of all items together.
     // False when a dot could not be taken as a picture.
-    bool survey(std::int64_t first, std::int64_t last, std::int64_t ownFirst, std::int64_t& steps,
-                std::int64_t& ownSteps);
+    bool survey(std::int64_t first, std::int64_t last, std::int64_t& steps);
+    // The steps items first..last (before the table's first) take over the
+    // dirty pixels, each worked out and let go. False as survey.
+    bool countSteps(std::int64_t first, std::int64_t last, std::int64_t& steps);
     // Writes into `low` and `high`, at each dirty pixel, the least and the
     // most that pixel can hold after any of the items, over `under` (the
     // survey's bounds).
@@ -363,7 +365,7 @@ private:
         int band = -1;                        // steps in this band alone; −1: in every band
         std::vector<ThinPixel> pixels;
         std::vector<BandStep> steps, sorted;  // a shape's steps, as they are found and band by band
-        std::int64_t counted = 0, ownCounted = 0;  // the steps of the items surveyed, of own great circles
+        std::int64_t counted = 0;             // the steps of the items surveyed
         std::vector<std::size_t> found;       // the shapes met first here
         StepArena arena;                      // the steps of the shapes it keeps
         // The uses of the dots' slots met, counted here before they are
@@ -385,6 +387,13 @@ private:
     // great circle of this strike and dip, and of item k's own great
     // circle.
     void workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const;
+    // The dots of d that may reach a dirty pixel, one after another.
+    void workOutDots(const PlaneShapes& d, Worker& w) const;
+    // Item k, not in the table (a great circle of its own), read and worked
+    // out as drawPlane draws it: its great circle, then its dots, each
+    // handed over as worked out (w.sorted): shape(circle, colour).
+    template <typename Shape>
+    void workOutUnread(std::int64_t k, Worker& w, Shape&& shape) const;
     void workOutCircle(double strike, double dip, Worker& w) const;
     void workOutOwnCircle(std::int64_t k, Worker& w) const;
     // Steps of a great circle of its own kept (band by band, in `arena`)
@@ -586,6 +595,13 @@ namespace {
 // The steps (as found) band by band, each band's in the order found.
 void byBand(const std::vector<BandStep>& found, std::vector<BandStep>& sorted, int bands)
 {
+    // Most shapes are found band after band already (their segments run
+    // down or up the rows, a dot lies in one band or two).
+    if (std::is_sorted(found.begin(), found.end(),
+                       [](const BandStep& a, const BandStep& b) { return a.first < b.first; })) {
+        sorted.assign(found.begin(), found.end());
+        return;
+    }
     sorted.resize(found.size());
     int before[65] = {};
     for (const BandStep& f : found) ++before[f.first + 1];
@@ -635,28 +651,44 @@ void DirtyRedraw::workOutOwnCircle(std::int64_t k, Worker& w) const
 
 void DirtyRedraw::workOutDot(DotCells::Kind kind, std::int64_t k, Color colour, Worker& w) const
 {
+    const std::int64_t i = layer_.plane(k);
+    double strikeDip[2];
+    PlaneShapes d;
+    if (!in_.readPlaneRow(i, strikeDip[0], strikeDip[1]) ||
+        !preparePlane(i, geo_, in_, PlaneForm::Plain, d,
+                      PlaneParts{0, kind == DotCells::Shear, kind == DotCells::Traction, kind == DotCells::Pole},
+                      strikeDip))
+        d = PlaneShapes{};
+    d.colour = colour;
+    workOutDots(d, w);
+}
+
+template <typename Shape>
+void DirtyRedraw::workOutUnread(std::int64_t k, Worker& w, Shape&& shape) const
+{
+    const std::int64_t i = layer_.plane(k);
+    double strikeDip[2];
+    PlaneShapes d;
+    if (!in_.readPlaneRow(i, strikeDip[0], strikeDip[1]) ||
+        !preparePlane(i, geo_, in_, PlaneForm::Plain, d, PlaneParts{0, true, true, true}, strikeDip))
+        return;
+    if (std::isfinite(strikeDip[0]) && std::isfinite(strikeDip[1])) {
+        workOutCircle(strikeDip[0], strikeDip[1], w);
+        shape(true, d.colour);
+    }
+    workOutDots(d, w);
+    shape(false, Color(0));
+}
+
+void DirtyRedraw::workOutDots(const PlaneShapes& d, Worker& w) const
+{
     w.steps.clear();
     w.sorted.clear();
-    double x = 0, y = 0;
-    if (kind == DotCells::Pole) {
-        double strike = 0, dip = 0;
-        if (!in_.readPlaneRow(layer_.plane(k), strike, dip) || !projectPole(strike, dip, geo_, x, y)) return;
-    } else {
-        StereonetPlane p;
-        in_.readPlaneRecord(layer_.plane(k), p);
-        const bool shear = kind == DotCells::Shear;
-        if (!projectDirection(shear ? p.shearTrd : p.tractionTrd, shear ? p.shearPlg : p.tractionPlg, geo_, x, y))
-            return;
-    }
-    if (!dotMayReach(x, y)) return;
-    // The dot as drawPlane draws it, its pictures handed to the worker
-    // (blend) one after another.
-    if (kind == DotCells::Shear)
-        drawShearDot(*w.dots, x, y, false);
-    else if (kind == DotCells::Traction)
-        drawTractionDot(*w.dots, x, y);
-    else
-        drawPoleDot(*w.dots, x, y, colour, false);
+    // The dots as drawPlane draws them, their pictures handed to the
+    // worker (blend) one after another.
+    if (d.shear && dotMayReach(d.sx, d.sy)) drawShearDot(*w.dots, d.sx, d.sy, false);
+    if (d.traction && dotMayReach(d.tx, d.ty)) drawTractionDot(*w.dots, d.tx, d.ty);
+    if (d.pole && dotMayReach(d.px, d.py)) drawPoleDot(*w.dots, d.px, d.py, d.colour, false);
     w.dots->flush();  // a fill held back goes too
     byBand(w.steps, w.sorted, bands_);
 }
@@ -703,8 +735,7 @@ void DirtyRedraw::onTeam(const std::function<void(int, Worker&)>& work)
     });
 }
 
-bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t ownFirst, std::int64_t& steps,
-                         std::int64_t& ownSteps)
+bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t& steps)
 {
     const auto& orientations = table_.orientations();
     if (!slots_) {
@@ -719,7 +750,7 @@ bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t own
         slotsSurveyed_ = 0;
     }
     for (Worker& w : workers_) {
-        w.counted = w.ownCounted = 0;
+        w.counted = 0;
         w.found.clear();
     }
     // What a worked-out shape blends, into the bounds.
@@ -743,13 +774,10 @@ bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t own
                 const LayerTable::Item& it = table_.item(k);
                 if (!it.drawn) continue;
                 if (it.orientation == LayerTable::kOwn) {
-                    if (k >= ownFirst) {
-                        workOutOwnCircle(k, w);
-                        const auto found = static_cast<std::int64_t>(w.sorted.size());
-                        w.ownCounted += found;
-                        note(w, it.colour, it.colour, true);
-                        own_[static_cast<std::size_t>(k - 1)] = keepOwn(w.sorted, w.arena);
-                    }
+                    workOutOwnCircle(k, w);
+                    w.counted += static_cast<std::int64_t>(w.sorted.size());
+                    note(w, it.colour, it.colour, true);
+                    own_[static_cast<std::size_t>(k - 1)] = keepOwn(w.sorted, w.arena);
                 } else if (it.orientation != LayerTable::kNone && in_.planes && circlesReach_) {
                     // Read first: most orientations are met again, and their
                     // flags stay shared.
@@ -807,8 +835,24 @@ bool DirtyRedraw::survey(std::int64_t first, std::int64_t last, std::int64_t own
                     if (id != kFar && id != kSpot) add(shapes_.circles() + id);
             }
     });
-    steps = ownSteps = 0;
-    for (const Worker& w : workers_) steps += w.counted + w.ownCounted, ownSteps += w.ownCounted;
+    steps = 0;
+    for (const Worker& w : workers_) steps += w.counted;
+    return !failed_;
+}
+
+bool DirtyRedraw::countSteps(std::int64_t first, std::int64_t last, std::int64_t& steps)
+{
+    constexpr std::int64_t kItems = 256;
+    std::atomic<std::int64_t> next{first};
+    onTeam([&](int, Worker& w) {
+        w.band = -1;
+        w.counted = 0;
+        for (std::int64_t a; (a = next.fetch_add(kItems)) <= last && !failed_;)
+            for (std::int64_t k = a; k <= std::min(last, a + kItems - 1); ++k)
+                workOutUnread(k, w, [&](bool, Color) { w.counted += static_cast<std::int64_t>(w.sorted.size()); });
+    });
+    steps = 0;
+    for (const Worker& w : workers_) steps += w.counted;
     return !failed_;
 }
 
@@ -901,6 +945,10 @@ void DirtyRedraw::gather(std::int64_t k0, std::int64_t k1, Worker& w, PatchList*
         }
     };
     for (std::int64_t k = k0; k <= k1 && !failed_; ++k) {
+        if (k < table_.firstRead()) {
+            workOutUnread(k, w, [&](bool circle, Color colour) { add(shapes_.size(), circle, colour); });
+            continue;
+        }
         const LayerTable::Item& it = table_.item(k);
         if (!it.drawn) continue;
         if (it.orientation == LayerTable::kOwn) {
@@ -1046,10 +1094,14 @@ constexpr std::int64_t kFewStepsPerItem = 4;
 // the items pull it towards, widened by that, and what lay under the
 // layer. The last items over those bounds settle most pixels the first try
 // left (those only faint edges of lines and dots reach, which round away
-// from black and white alike). Every item is then drawn over the pixels
-// left, each distinct shape's steps worked out once for all the planes
-// that draw it (ShapeSteps, LayerTable). With `bins`, only the parts of
-// great circles in bins that reach a pixel left are worked out.
+// from black and white alike). Where the items take too few steps for
+// bounds to pay (items of every orientation, whose great circles are not
+// surveyed: the last items' steps tell), four times as many of the last
+// items over black and white settle some more. Every item is then drawn
+// over the pixels left, each distinct shape's steps worked out once for
+// all the planes that draw it (ShapeSteps, LayerTable). With `bins`, only
+// the parts of great circles in bins that reach a pixel left are worked
+// out.
 bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
                           std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins,
                           DirtyRoom& room)
@@ -1067,17 +1119,21 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
     // last firstTail.
     const std::int64_t tail =
         from <= count ? from : std::max<std::int64_t>(1, count - firstTail(picture.width(), picture.height()) + 1);
-    // Every item surveyed; of the great circles of their own (planes of
-    // every orientation), those of the last items alone, which tell about
-    // how many steps the others take.
-    std::int64_t steps = 0, ownSteps = 0;
-    if (!opened(redraw, {&low, &high}) || !redraw->survey(1, count, tail, steps, ownSteps)) return false;
-    const std::int64_t estimate = steps + ownSteps * (tail - 1) / (count - tail + 1);
+    // Every item read and surveyed; where the items draw great circles of
+    // their own (planes of every orientation, none read yet), the steps of
+    // the last items alone, which tell about how many the others take.
+    room.table.build(layer, geo, in);
+    const bool spread = room.table.firstRead() > 1;
+    std::int64_t steps = 0;
+    if (!opened(redraw, {&low, &high})) return false;
+    if (spread ? !redraw->countSteps(tail, count, steps) : !redraw->survey(1, count, steps)) return false;
+    const std::int64_t estimate = spread ? steps * count / (count - tail + 1) : steps;
     if (estimate > kFewStepsPerItem * count) {
-        // The own great circles of the other items too, for bounds of every
-        // item; the last items over those bounds.
-        std::int64_t more = 0, moreOwn = 0;
-        if (room.table.ownCircles() && tail > 1 && !redraw->survey(1, tail - 1, 1, more, moreOwn)) return false;
+        // The bounds of every item; the last items over those bounds.
+        if (spread) {
+            room.table.readRest(layer, geo, in);
+            if (!redraw->survey(1, count, steps)) return false;
+        }
         redraw->writeBounds(picture, low, high);
         if (!redraw->draw(tail, count, 2)) return false;
         const std::int64_t before = dirty.total();
@@ -1088,6 +1144,16 @@ bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixel
             if (bins) bins->findLive(dirty);
             if (!redraw->narrow()) return false;
         }
+    } else if (16 * (count - tail + 1) <= count) {
+        // Four times as many of the last items, over clear black and over
+        // opaque white, settle some more of the few steps left (planes of
+        // every orientation: the faint ends of their great circles at the
+        // primitive).
+        low.fill(0x00000000u);
+        high.fill(0xffffffffu);
+        if (!redraw->draw(count - 4 * (count - tail + 1) + 1, count, 2)) return false;
+        settle(picture, low, high, dirty);
+        if (dirty.total() == 0) return true;
     }
     // Every item over the pixels left, drawn on a copy of the picture (its
     // other pixels in those rows are drawn over too).

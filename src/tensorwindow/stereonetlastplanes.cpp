@@ -85,7 +85,6 @@ bool drawPlanesFromTheLast(PainterSurface& painter, int threads, std::size_t row
         dirty.finish();
     }
     std::unique_ptr<DirtyRoom> room = takeDirtyRoom(in);
-    room->table.build(layer, geo, in);
     const bool drawn =
         drawDirtyFromTheLast(result, low, high, dirty, layer, count - tail + 1, geo, in, binned ? &bins : nullptr, *room);
     giveBackDirtyRoom(in, std::move(room));

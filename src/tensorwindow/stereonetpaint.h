@@ -27,7 +27,7 @@ class PlaneBins;
 void copyPixels(const QImage& from, QImage& to, const DirtyPixels& pixels);
 // Brings the dirty pixels of `picture` to what drawing every item of the
 // layer (in its plain form) over them gives, from the last items on (see
-// stereonetdirty.cpp), in `room`, whose table is the layer's.
+// stereonetdirty.cpp), in `room` (its table read anew for the layer).
 bool drawDirtyFromTheLast(QImage& picture, QImage& low, QImage& high, DirtyPixels& dirty, const LayerPlanes& layer,
                           std::int64_t from, const StereonetGeometry& geo, const StereonetInputs& in, PlaneBins* bins,
                           DirtyRoom& room);

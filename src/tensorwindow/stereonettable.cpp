@@ -115,7 +115,52 @@ Color byChannel(Color a, Color b, bool least)
     return c;
 }
 
+// What every layer reads of item k: whether it draws anything, its colour
+// and the cells of its shear and traction dots; true, with the strike and
+// dip its row shows, when its great circle or pole is drawn.
+bool readDrawn(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in, std::int64_t k,
+               LayerTable::Item& it, double& strike, double& dip)
+{
+    it = LayerTable::Item{LayerTable::kNone, 0, DotCells::kNone, DotCells::kNone, DotCells::kNone, false};
+    const std::int64_t i = layer.plane(k);
+    if (!in.readPlaneRow(i, strike, dip)) return false;
+    StereonetPlane p;
+    in.readPlaneRecord(i, p);
+    it.drawn = true;
+    it.colour = p.colour;
+    double x = 0, y = 0;
+    if (in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, x, y))
+        it.shear = DotCells::of(DotCells::Shear, x, y);
+    if (in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, x, y))
+        it.traction = DotCells::of(DotCells::Traction, x, y);
+    return (in.planes || in.poles) && std::isfinite(strike) && std::isfinite(dip);
+}
+
+// Item k of a layer whose items draw great circles of their own, with the
+// strike and dip of its row.
+void readOwn(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in, std::int64_t k,
+             LayerTable::Item& it, std::array<double, 2>& row)
+{
+    double strike = 0, dip = 0;
+    if (!readDrawn(layer, geo, in, k, it, strike, dip)) return;
+    it.orientation = LayerTable::kOwn;
+    row = {strike, dip};
+    double x = 0, y = 0;
+    if (in.poles && projectPole(strike, dip, geo, x, y)) it.pole = DotCells::of(DotCells::Pole, x, y);
+}
+
 }  // namespace
+
+void LayerTable::readRest(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in)
+{
+    const std::int64_t rest = firstRead_ - 1;
+    const int threads = rest < 65536 ? 1 : std::min(coreCount(), 16);
+    runTogether(threads, [&](int t) {
+        for (std::int64_t k = rest * t / threads; k < rest * (t + 1) / threads; ++k)
+            readOwn(layer, geo, in, k + 1, items_[std::size_t(k)], rows_[std::size_t(k)]);
+    });
+    firstRead_ = 1;
+}
 
 void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in)
 {
@@ -138,15 +183,22 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
     // none are gathered.
     bool spread = false;
     {
+        // The sample's rows read over the cores, then numbered.
+        const std::int64_t samples = std::min(count, kSample);
+        std::vector<std::pair<Row, bool>> sampled(static_cast<std::size_t>(samples));
+        runTogether(threads, [&](int t) {
+            for (std::int64_t n = samples * t / threads; n < samples * (t + 1) / threads; ++n) {
+                double strike = 0, dip = 0;
+                const std::int64_t k = samples > 1 ? n * (count - 1) / (samples - 1) : 0;
+                const bool read = in.readPlaneRow(layer.plane(k + 1), strike, dip) && std::isfinite(strike) &&
+                                  std::isfinite(dip);
+                sampled[std::size_t(n)] = {Row{bitsOf(strike), bitsOf(dip)}, read};
+            }
+        });
         Distinct<Row> seen;
         std::int64_t read = 0;
-        const std::int64_t samples = std::min(count, kSample);
-        for (std::int64_t n = 0; n < samples; ++n) {
-            double strike = 0, dip = 0;
-            const std::int64_t k = samples > 1 ? n * (count - 1) / (samples - 1) : 0;
-            if (!in.readPlaneRow(layer.plane(k + 1), strike, dip) || !std::isfinite(strike) || !std::isfinite(dip))
-                continue;
-            const Row row{bitsOf(strike), bitsOf(dip)};
+        for (const auto& [row, ok] : sampled) {
+            if (!ok) continue;
             bool added = false;
             seen.idOf(row, hashOf(row), added);
             ++read;
@@ -157,35 +209,22 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
         const std::int64_t again = read - static_cast<std::int64_t>(seen.size());
         spread = read > 64 && again * count <= read * read;
     }
-    if (spread)
+    if (spread) {
+        // Each item is read on its own, when asked (readRest) or where it
+        // is drawn.
         rows_.resize(static_cast<std::size_t>(count));
-    else
-        rows_ = {};
+        firstRead_ = count + 1;
+        return;
+    }
+    rows_ = {};
+    firstRead_ = 1;
     runTogether(threads, [&](int t) {
         Run& run = runs[std::size_t(t)];
         const std::int64_t a = count * t / threads, b = count * (t + 1) / threads;
         for (std::int64_t k = a; k < b; ++k) {
             Item& it = items_[std::size_t(k)];
-            it = Item{kNone, 0, DotCells::kNone, DotCells::kNone, DotCells::kNone, false};
             double strike = 0, dip = 0;
-            const std::int64_t i = layer.plane(k + 1);
-            if (!in.readPlaneRow(i, strike, dip)) continue;
-            StereonetPlane p;
-            in.readPlaneRecord(i, p);
-            it.drawn = true;
-            it.colour = p.colour;
-            double x = 0, y = 0;
-            if (in.tmaxOnPlane && projectDirection(p.shearTrd, p.shearPlg, geo, x, y))
-                it.shear = DotCells::of(DotCells::Shear, x, y);
-            if (in.tractions && projectDirection(p.tractionTrd, p.tractionPlg, geo, x, y))
-                it.traction = DotCells::of(DotCells::Traction, x, y);
-            if (!(in.planes || in.poles) || !std::isfinite(strike) || !std::isfinite(dip)) continue;
-            if (spread) {
-                it.orientation = kOwn;
-                rows_[std::size_t(k)] = {strike, dip};
-                if (in.poles && projectPole(strike, dip, geo, x, y)) it.pole = DotCells::of(DotCells::Pole, x, y);
-                continue;
-            }
+            if (!readDrawn(layer, geo, in, k + 1, it, strike, dip)) continue;
             const Row row{bitsOf(strike), bitsOf(dip)};
             bool added = false;
             it.orientation = run.rows.idOf(row, hashOf(row), added);

@@ -60,10 +60,17 @@ public:
     // met before that the planes come to fewer than two per orientation,
     // each plane's great circle is one of its own (kOwn).
     static constexpr std::int64_t kSample = 4096;
-    // Reads items 1..count of a layer in its plain form, over the cores.
+    // Reads items 1..count of a layer in its plain form, over the cores;
+    // when they draw great circles of their own, none (they are read when
+    // asked, readRest, or where they are drawn).
     void build(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in);
+    // Reads the items before firstRead(), over the cores.
+    void readRest(const LayerPlanes& layer, const StereonetGeometry& geo, const StereonetInputs& in);
     std::int64_t count() const { return static_cast<std::int64_t>(items_.size()); }
-    // Item k (1..count).
+    // The first item read: items firstRead()..count() are in the table
+    // (1, or count() + 1 before readRest).
+    std::int64_t firstRead() const { return firstRead_; }
+    // Item k (firstRead..count).
     const Item& item(std::int64_t k) const { return items_[static_cast<std::size_t>(k - 1)]; }
     const std::vector<Orientation>& orientations() const { return orientations_; }
     // Whether the items draw great circles of their own (kOwn), and the
@@ -76,6 +83,7 @@ private:
     // Left unwritten until read: every item is written as it is read.
     std::vector<Item, DefaultInitAllocator<Item>> items_;
     std::vector<Orientation> orientations_;
+    std::int64_t firstRead_ = 1;
 };
 
 struct KeptSteps;  // stereonetdirty.cpp

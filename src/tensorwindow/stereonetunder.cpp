@@ -174,7 +174,6 @@ bool drawStereonetPatch(QImage& net, const QImage& base, QImage& scratch, const 
         dirty.finish();
     }
     std::unique_ptr<DirtyRoom> room = takeDirtyRoom(in);
-    room->table.build(planes, geo, in);
     const bool drawn =
         drawDirtyFromTheLast(scratch, low, high, dirty, planes, last + 1, geo, in, binned ? &bins : nullptr, *room);
     giveBackDirtyRoom(in, std::move(room));

@@ -568,6 +568,8 @@ private slots:
         QTest::addColumn<int>("planes");
         QTest::addColumn<int>("mix");
         QTest::newRow("planes of every orientation, many halos") << 150 << 7 << 24000 << int(Mix::Random);
+        QTest::newRow("planes of every orientation, sixteen times the last planes")
+            << 100 << 29 << 30000 << int(Mix::Random);
         QTest::newRow("planes in sets, many halos") << 170 << 7 << 30000 << int(Mix::TwoSets);
         QTest::newRow("planes in sets, two selected") << 160 << 15000 << 30000 << int(Mix::TwoSets);
         QTest::newRow("one tight set") << 150 << 30010 << 30000 << int(Mix::TightSet);
