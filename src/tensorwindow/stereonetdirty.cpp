@@ -233,15 +233,12 @@ public:
         if (room.dotKeys.size() != kSlots) {
             room.dotKeys = std::vector<std::atomic<std::uint64_t>>(kSlots);
             room.dotItems.assign(kSlots, 0);
-            room.dotUses = std::vector<std::atomic<std::int64_t>>(kSlots);
             room.dotsTaken.assign(kSlots, 0);
             room.dotsTakenCount = 0;
         }
         // The slots taken by the last redraw in this room made free.
-        for (std::size_t n = 0; n < std::min(kSlots, room.dotsTakenCount.load()); ++n) {
+        for (std::size_t n = 0; n < std::min(kSlots, room.dotsTakenCount.load()); ++n)
             room.dotKeys[room.dotsTaken[n]].store(0, std::memory_order_relaxed);
-            room.dotUses[room.dotsTaken[n]].store(0, std::memory_order_relaxed);
-        }
         room.dotsTakenCount = 0;
     }
     // The slot of `key` (not 0), taken for `item` when new; kFull when the
@@ -262,12 +259,9 @@ public:
         }
         return kFull;
     }
-    // n more items draw the dot of slot h.
-    void addUses(std::uint32_t h, std::int64_t n) { room_.dotUses[h].fetch_add(n, std::memory_order_relaxed); }
     // Read once every slot is taken.
     std::uint64_t key(std::size_t h) const { return room_.dotKeys[h].load(std::memory_order_relaxed); }
     std::int64_t item(std::size_t h) const { return room_.dotItems[h]; }
-    std::int64_t uses(std::size_t h) const { return room_.dotUses[h].load(std::memory_order_relaxed); }
     // The slots taken.
     std::size_t taken() const { return std::min(kSlots, room_.dotsTakenCount.load()); }
     std::uint32_t takenSlot(std::size_t n) const { return room_.dotsTaken[n]; }
@@ -368,9 +362,6 @@ private:
         std::int64_t counted = 0;             // the steps of the items surveyed
         std::vector<std::size_t> found;       // the shapes met first here
         StepArena arena;                      // the steps of the shapes it keeps
-        // The uses of the dots' slots met, counted here before they are
-        // added to the slots' (a slot and its count per place).
-        std::vector<std::pair<std::uint32_t, std::int64_t>> uses;
         std::unique_ptr<QImage> view;
         std::unique_ptr<QPainter> painter;
         std::unique_ptr<PainterSurface> dots;

@@ -228,9 +228,8 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
             const Row row{bitsOf(strike), bitsOf(dip)};
             bool added = false;
             it.orientation = run.rows.idOf(row, hashOf(row), added);
-            if (added) run.found.push_back(Orientation{strike, dip, DotCells::kNone, 0, 0xffffff, 0});
+            if (added) run.found.push_back(Orientation{strike, dip, DotCells::kNone, 0xffffff, 0});
             Orientation& o = run.found[it.orientation];
-            ++o.uses;
             o.low = byChannel(o.low, it.colour, true);
             o.high = byChannel(o.high, it.colour, false);
         }
@@ -255,13 +254,12 @@ void LayerTable::build(const LayerPlanes& layer, const StereonetGeometry& geo, c
                 const std::uint32_t id = share.rows.idOf(row, hash, added);
                 const Orientation& o = run.found[n];
                 if (added) {
-                    share.found.push_back(Orientation{o.strike, o.dip, DotCells::kNone, 0, 0xffffff, 0});
+                    share.found.push_back(Orientation{o.strike, o.dip, DotCells::kNone, 0xffffff, 0});
                     double x = 0, y = 0;
                     if (in.poles && projectPole(o.strike, o.dip, geo, x, y))
                         share.found.back().pole = DotCells::of(DotCells::Pole, x, y);
                 }
                 Orientation& f = share.found[id];
-                f.uses += o.uses;
                 f.low = byChannel(f.low, o.low, true);
                 f.high = byChannel(f.high, o.high, false);
                 run.ids[n] = id;

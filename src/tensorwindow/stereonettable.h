@@ -52,7 +52,6 @@ public:
     struct Orientation {
         double strike, dip;   // as the plane's row shows them
         std::uint64_t pole;   // DotCells of its pole
-        std::int32_t uses;    // how many items draw it
         Color low, high;      // channel by channel, the least and the most of their colours
     };
     // A sample of this many planes spread over the layer tells whether its
@@ -97,10 +96,9 @@ struct DirtyRoom {
     LayerTable table;
     // The dots by their key (cells and colour), in a table of open
     // addressing: a dot's number is its slot; the item that stands for it,
-    // how many items draw it, the slots taken (to be freed).
+    // the slots taken (to be freed).
     std::vector<std::atomic<std::uint64_t>> dotKeys;
     std::vector<std::int64_t> dotItems;
-    std::vector<std::atomic<std::int64_t>> dotUses;
     std::vector<std::uint32_t> dotsTaken;
     std::atomic<std::size_t> dotsTakenCount{0};
     // Per item, by kind, its dot's slot or what else is done with it.
