@@ -34,7 +34,9 @@ bool Window1::failureBy(int command)
 
     // The failure plane joins every view of the plane list and becomes the
     // chosen plane; the model then holds the critical value and the
-    // plane's angles (and its geography while the axes are known).
+    // plane's angles (and its geography while the axes are known). The
+    // views have room for its row before the plane is made.
+    ensureRoomForRows(nPlanes + 1);
     const std::int64_t n = applyFailureToModel(r);
     if (n < 1) return r.handled;
     appendPlaneViews(n);

@@ -329,6 +329,8 @@ void Window1::addPlaneFromSelector()
 {
     using namespace Corvale;
     const std::int64_t n = nPlanes + 1;
+    // The views have room for its row before the plane is made.
+    ensureRoomForRows(n);
     setPlaneCount(n);
     // The new plane's item is in the submenu before the plane is chosen, so
     // the views agree while the selection runs.

@@ -6,6 +6,7 @@
 #include "model/numtext.h"
 #include "mohr/stressonplane.h"
 #include "ui/controls.h"
+#include "support/knobs.h"
 #include "windowfixture.h"
 
 #include <QFile>
@@ -320,6 +321,24 @@ private slots:
         QCOMPARE(sig[1].magnitude, 75.0);
         QCOMPARE(sig[3].magnitude, 40.0);
         QCOMPARE(fluidPress.magnitude, 0.0);
+    }
+
+    // Memory runs out as the failure plane's row is made ready for the
+    // views: the user is told, and neither a plane nor a stress changes.
+    void failureWithoutRoomForItsRowChangesNothing()
+    {
+        typeStressesAndFriction(true, QStringLiteral("30"));
+        auto& fake = static_cast<FakePrompter&>(prompter());
+        clickAt(w->Canvas1, QPoint(5, 5));
+        // Less than the views' headroom, more than the plane records take.
+        testKnobs().memoryLimit = std::uint64_t(4) << 20;
+        QTest::keyClick(w->Canvas1, Qt::Key_1, Qt::ControlModifier);
+        testKnobs().memoryLimit = 0;
+        QCOMPARE(fake.messages,
+                 QStringList{QStringLiteral("The command could not be finished: there is not enough memory.")});
+        QCOMPARE(nPlanes, std::int64_t(0));
+        QCOMPARE(sig[1].magnitude, 75.0);
+        QCOMPARE(w->PopupMenu3->count(), 1);
     }
 
     void successivePlanesNumberOn()
