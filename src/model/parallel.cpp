@@ -19,7 +19,6 @@
 #if defined(__linux__)
 #include <dirent.h>
 #endif
-#include <sched.h>
 
 namespace Corvale {
 

@@ -41,10 +41,13 @@ bool applyPendingEdits()
 {
     // A handler that runs a command of its own applies nothing twice.
     if (applying) return true;
+    // A copy: a handler may make or end a window and its sources. Without
+    // room for it (memory run out) nothing is applied and the command does
+    // not run.
+    std::vector<Source> now;
+    if (!runReporting([&] { now = sources(); })) return false;
     applying = true;
     bool taken = true;
-    // A copy: a handler may make or end a window and its sources.
-    const std::vector<Source> now = sources();
     for (const Source& s : now)
         if (!s.owner.isNull() && !s.apply()) taken = false;
     applying = false;
@@ -74,12 +77,18 @@ void FocusLossWatcher::watch(QObject* field, Handler handler)
 bool FocusLossWatcher::run(std::size_t i, Leave how)
 {
     if (inHandler_) return true;
-    watches_[i].typed = false;
-    watches_[i].queued = false;
     inHandler_ = true;
     bool taken = true;
-    const Handler handler = watches_[i].handler;
-    if (!runReporting([&] { taken = handler(how); })) taken = false;
+    // The handler is copied (a handler may watch another field) where a
+    // failure to copy it is reported, like one of the handler's own; the
+    // edit then still waits.
+    if (!runReporting([&] {
+            const Handler handler = watches_[i].handler;
+            watches_[i].typed = false;
+            watches_[i].queued = false;
+            taken = handler(how);
+        }))
+        taken = false;
     inHandler_ = false;
     return taken;
 }

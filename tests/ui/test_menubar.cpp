@@ -1,11 +1,13 @@
 // The menu bar against the program's menu tables, the routing of commands
 // by item name, the check-mark mend, enabling before menus and shortcuts,
 // and the per-plane items.
+#include "ui/focuslosswatcher.h"
 #include "ui/menubar.h"
 #include "ui/planelistmodel.h"
 #include "ui/services.h"
 #include "model/bigmemory.h"
 #include "model/corvale.h"
+#include "support/failingallocations.h"
 #include "support/fakeprompter.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 using namespace Corvale;
@@ -55,6 +58,7 @@ private slots:
 
     void memoryRunOutIsTold_data();
     void memoryRunOutIsTold();
+    void editWaitsWhenItCannotBeApplied();
 
 private:
     QWidget* mainWin = nullptr;
@@ -847,6 +851,56 @@ void TestMenuBar::memoryRunOutIsTold()
     QVERIFY(!fake.reserveHeldWhileShown);
     QVERIFY(memoryReserveHeld());
     QCOMPARE(released, 1);
+    releaseMemoryReserve();
+}
+
+// An edit whose handler cannot be run for want of memory (by a command or
+// by Return) is told with the memory message, nothing escapes, and the
+// command does not run; the edit still waits, and the next command or
+// Return applies it.
+void TestMenuBar::editWaitsWhenItCannotBeApplied()
+{
+    FakePrompter& fake = installFakePrompter();
+    fake.messages.clear();
+    QWidget host;
+    auto* field = new QLineEdit(&host);
+    auto* watcher = new FocusLossWatcher(&host);
+    int ran = 0;
+    // A handler this large is copied onto the heap.
+    constexpr std::size_t kLarge = std::size_t(1) << 16;
+    const std::array<char, kLarge> ballast{};
+    watcher->watch(field, [&ran, ballast](FocusLossWatcher::Leave) {
+        ran += ballast[0] + 1;
+        return true;
+    });
+    const QString told = QStringLiteral("The command could not be finished: there is not enough memory.");
+
+    QTest::keyClicks(field, QStringLiteral("7"));
+    FailingAllocations::failNextOfAtLeast(kLarge);
+    bool applied = true;
+    try {
+        applied = applyPendingEdits();
+    } catch (...) {
+        QFAIL("the failure escaped the command");
+    }
+    QVERIFY(!applied);
+    QCOMPARE(ran, 0);
+    QCOMPARE(fake.messages, QStringList{told});
+    QVERIFY(applyPendingEdits());
+    QCOMPARE(ran, 1);
+
+    QTest::keyClicks(field, QStringLiteral("8"));
+    FailingAllocations::failNextOfAtLeast(kLarge);
+    try {
+        QTest::keyClick(field, Qt::Key_Return);
+    } catch (...) {
+        QFAIL("the failure escaped the key");
+    }
+    QCOMPARE(ran, 1);
+    QCOMPARE(fake.messages, (QStringList{told, told}));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(ran, 2);
+    FailingAllocations::failNextOfAtLeast(0);
     releaseMemoryReserve();
 }
 

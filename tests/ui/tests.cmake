@@ -1,5 +1,5 @@
 corvale_add_test(test_filetypes GUI ui/test_filetypes.cpp)
-corvale_add_test(test_menubar GUI ui/test_menubar.cpp)
+corvale_add_test(test_menubar GUI ui/test_menubar.cpp support/failingallocations.cpp)
 corvale_add_test(test_controls GUI ui/test_controls.cpp)
 corvale_add_test(test_pagesetupdialog GUI ui/test_pagesetupdialog.cpp)
 corvale_add_test(test_planelistmodel GUI ui/test_planelistmodel.cpp)
