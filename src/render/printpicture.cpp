@@ -670,8 +670,7 @@ private:
     // shape kept is Qt's (its blends are not this arithmetic).
     void settleUnderTheLast()
     {
-        for (std::size_t i = 0; i < kept_.shapes.size(); ++i)
-            if (kept_.shapes[i].kind == PictureShape::Other) return;
+        if (!kept_.others.empty()) return;  // each kept shape of Qt's holds one
         QImage white(side_, side_, QImage::Format_ARGB32_Premultiplied);
         if (white.isNull() || white.bytesPerLine() != bytesPerLine_) return;
         white.fill(0xffffffffu);
