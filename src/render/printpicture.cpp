@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace Corvale {
@@ -200,6 +201,7 @@ public:
     }
 
 private:
+    static_assert(std::is_trivially_destructible<PictureShape>::value, "the shapes set are never destroyed");
     static constexpr int kBits = 12;
     static constexpr std::size_t kMask = (std::size_t(1) << kBits) - 1;
     struct Place {
