@@ -191,7 +191,10 @@ public:
     // Places up to n (unset).
     void grow(std::size_t n)
     {
-        while (blocks_.size() << kBits < n) blocks_.emplace_back(new Place[std::size_t(1) << kBits]);
+        while (blocks_.size() << kBits < n) {
+            std::unique_ptr<Place[]> block(new Place[std::size_t(1) << kBits]);  // owned before the list grows
+            blocks_.push_back(std::move(block));
+        }
         size_ = std::max(size_, n);
     }
     void set(std::size_t i, const PictureShape& s) { new (&blocks_[i >> kBits][i & kMask]) PictureShape(s); }
@@ -545,7 +548,8 @@ private:
         kept_.shapes.grow(shapes);
         kept_.others.resize(others);
         const std::size_t block = kept_.points.size();
-        kept_.points.emplace_back(new double[std::max<std::size_t>(1, points)]);
+        std::unique_ptr<double[]> pointBlock(new double[std::max<std::size_t>(1, points)]);  // owned before the list grows
+        kept_.points.push_back(std::move(pointBlock));
         runTogether(cores_, [&](int t) {
             std::size_t shape = shapeAt[std::size_t(t)], other = otherAt[std::size_t(t)];
             const std::vector<double>& from = partOf_[std::size_t(t)];
