@@ -1,5 +1,6 @@
 // Pixels still to be drawn (the dirty pixels) and how far a thin line or a
-// small dot may reach them, the bands of rows that own them, and the pixels
+// small dot may reach them, the bands of rows that own them, the values the
+// shapes blended over a pixel may leave there (BlendBounds), and the pixels
 // covered whole by opaque strokes: the bookkeeping of drawings that draw
 // again only some pixels of an image (the stereonet's paint from the last
 // planes, its patch of a change of selection, its selection from the last

@@ -254,11 +254,6 @@ void segment(const PixelGrid& g, double x0, double y0, double x1, double y1, qui
 
 }  // namespace
 
-void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom)
-{
-    thinSegmentPixels(width, height, e, out, top, bottom, nullptr);
-}
-
 void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom,
                        const char* marks)
 {

@@ -54,13 +54,10 @@ struct ThinPixel {
 // rows [top, bottom), that the segment e (x0, y0, x1, y1, finite) colours
 // when strokeThinPolyline draws it as a chain of its own, each once, with
 // its coverage: blending its colour at each with blendThinPixel gives the
-// pixels that drawing gives.
+// pixels that drawing gives. With `marks` (one byte per pixel of the
+// image, row by row), only the pixels whose byte is not 0.
 void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top = 0,
-                       int bottom = 1 << 30);
-// The same, only the pixels whose byte in `marks` (one per pixel of the
-// image, row by row) is not 0.
-void thinSegmentPixels(int width, int height, const double* e, std::vector<ThinPixel>& out, int top, int bottom,
-                       const char* marks);
+                       int bottom = 1 << 30, const char* marks = nullptr);
 
 // Strokes the open chain through `count` points (x, y pairs, offset by dx,
 // dy into the image's pixel coordinates) with an opaque colour (0xffRRGGBB)

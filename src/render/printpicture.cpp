@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace Corvale {
@@ -190,7 +191,10 @@ public:
     // Places up to n (unset).
     void grow(std::size_t n)
     {
-        while (blocks_.size() << kBits < n) blocks_.emplace_back(new Place[std::size_t(1) << kBits]);
+        while (blocks_.size() << kBits < n) {
+            std::unique_ptr<Place[]> block(new Place[std::size_t(1) << kBits]);  // owned before the list grows
+            blocks_.push_back(std::move(block));
+        }
         size_ = std::max(size_, n);
     }
     void set(std::size_t i, const PictureShape& s) { new (&blocks_[i >> kBits][i & kMask]) PictureShape(s); }
@@ -200,6 +204,7 @@ public:
     }
 
 private:
+    static_assert(std::is_trivially_destructible<PictureShape>::value, "the shapes set are never destroyed");
     static constexpr int kBits = 12;
     static constexpr std::size_t kMask = (std::size_t(1) << kBits) - 1;
     struct Place {
@@ -543,7 +548,8 @@ private:
         kept_.shapes.grow(shapes);
         kept_.others.resize(others);
         const std::size_t block = kept_.points.size();
-        kept_.points.emplace_back(new double[std::max<std::size_t>(1, points)]);
+        std::unique_ptr<double[]> pointBlock(new double[std::max<std::size_t>(1, points)]);  // owned before the list grows
+        kept_.points.push_back(std::move(pointBlock));
         runTogether(cores_, [&](int t) {
             std::size_t shape = shapeAt[std::size_t(t)], other = otherAt[std::size_t(t)];
             const std::vector<double>& from = partOf_[std::size_t(t)];
@@ -670,8 +676,7 @@ private:
     // shape kept is Qt's (its blends are not this arithmetic).
     void settleUnderTheLast()
     {
-        for (std::size_t i = 0; i < kept_.shapes.size(); ++i)
-            if (kept_.shapes[i].kind == PictureShape::Other) return;
+        if (!kept_.others.empty()) return;  // each kept shape of Qt's holds one
         QImage white(side_, side_, QImage::Format_ARGB32_Premultiplied);
         if (white.isNull() || white.bytesPerLine() != bytesPerLine_) return;
         white.fill(0xffffffffu);
