@@ -174,7 +174,7 @@ const StrokePixels* HaloCache::halo(double strike, double dip, const PlaneShapes
     double shifted[62];
     haloChain(d, shifted);
     if (!maker.stroke(shifted, 31, kHaloWidth, Halo, *pixels)) return nullptr;
-    found_->bytes += pixels->px.size() * sizeof(pixels->px[0]) + pixels->runs.size() * sizeof(pixels->runs[0]);
+    found_->bytes += pixels->px.capacity() * sizeof(pixels->px[0]) + pixels->runs.capacity() * sizeof(pixels->runs[0]);
     StrokePixels* there = nullptr;
     if (slot->halo.compare_exchange_strong(there, pixels.get(), std::memory_order_acq_rel)) return pixels.release();
     return there;  // kept by another thread first
