@@ -20,7 +20,7 @@ void BandRaster::begin(uchar* bits, qsizetype bytesPerLine, int width, int top, 
     stride_ = width + 3;
     const std::size_t rows = static_cast<std::size_t>(bottom - top);
     const std::size_t cells = static_cast<std::size_t>(stride_) * rows;
-    if (acc_.size() < cells) acc_.assign(cells, 0.0f);
+    if (acc_.size() < cells) acc_.assign(cells, 0);
     lo_.assign(rows, std::numeric_limits<int>::max());
     hi_.assign(rows, -1);
     if (spans_.size() < rows) spans_.resize(rows);
@@ -128,10 +128,41 @@ inline void BandRaster::circle(double x, double y, double r, double sign)
     std::vector<P>& unit = unitCircles_[static_cast<std::size_t>(corners)];
     if (unit.empty())
         for (int k = 0; k < corners; ++k) unit.push_back({std::cos(k * step), std::sin(k * step)});
-    std::vector<P>& pts = circlePoints_;
-    pts.resize(unit.size());
-    for (std::size_t k = 0; k < pts.size(); ++k) pts[k] = {x + rc * unit[k].x, y + rc * unit[k].y};
-    polygon(pts.data(), corners, sign);
+    // The corners run counterclockwise on the unit circle (a positive
+    // area), as polygon() finds; only the edges that reach the band's rows
+    // are worked out (edge() leaves the others alone). Where the circle
+    // reaches past the band, those edges lie about the angles where its
+    // height crosses the band's rows, on its right (from −π/2) and on its
+    // left (from π/2): a corner or two more each way than those angles
+    // give, for the rounding.
+    const double d = -sign;
+    const double top = top_, bottom = bottom_;
+    auto edges = [&](int from, int to) {  // the edges from corner `from` to corner `to` (either may wrap)
+        auto corner = [&](int k) {
+            const P& u = unit[static_cast<std::size_t>(((k % corners) + corners) % corners)];
+            return P{x + rc * u.x, y + rc * u.y};
+        };
+        P a = corner(from);
+        for (int k = from; k < to; ++k) {
+            const P b = corner(k + 1);
+            if (std::max(a.y, b.y) > top && std::min(a.y, b.y) < bottom) edge(a.x, a.y, b.x, b.y, d);
+            a = b;
+        }
+    };
+    if (y - rc >= top - 1 && y + rc <= bottom + 1) {
+        edges(0, corners);
+        return;
+    }
+    const double s0 = std::asin(std::clamp((top - y) / rc, -1.0, 1.0)), s1 = std::asin(std::clamp((bottom - y) / rc, -1.0, 1.0));
+    const int a0 = static_cast<int>(std::floor(s0 / step)) - 2, a1 = static_cast<int>(std::ceil(s1 / step)) + 2;
+    const double pi = 3.14159265358979323846;
+    const int b0 = static_cast<int>(std::floor((pi - s1) / step)) - 2, b1 = static_cast<int>(std::ceil((pi - s0) / step)) + 2;
+    if (b0 <= a1 || a0 + corners <= b1) {  // the two runs meet
+        edges(0, corners);
+        return;
+    }
+    edges(a0, a1);
+    edges(b0, b1);
 }
 
 inline void BandRaster::polygon(const P* p, int n, double sign)
@@ -155,34 +186,42 @@ inline void BandRaster::polygon(const P* p, int n, double sign)
 
 inline void BandRaster::edge(double x0, double y0, double x1, double y1, double sign)
 {
-    if (y0 == y1) return;
-    if (y0 > y1) {
+    // The heights on the grid of kUnit-ths of a pixel (|y| < 10^6 here, so
+    // the products are exact): an edge's pieces in the rows add up to the
+    // whole numbers between its ends, and a closed outline's to 0 in every
+    // row.
+    const double unit = static_cast<double>(kUnit);
+    auto grid = [unit](double v) {  // the nearest line of the grid (half up)
+        const double t = v * unit + 0.5;
+        const auto n = static_cast<std::int64_t>(t);
+        return n > t ? n - 1 : n;
+    };
+    std::int64_t Y0 = grid(y0), Y1 = grid(y1);
+    if (Y0 == Y1) return;
+    std::int64_t d = sign > 0 ? 1 : -1;
+    if (Y0 > Y1) {
         std::swap(x0, x1);
-        std::swap(y0, y1);
-        sign = -sign;
+        std::swap(Y0, Y1);
+        d = -d;
     }
-    if (y1 <= top_ || y0 >= bottom_) return;
-    const double dxdy = (x1 - x0) / (y1 - y0);
-    // y0 < bottom_ and y1 > top_: whole rows from the first to the last
-    // row the edge meets, the floor and ceiling by truncation.
-    int r0 = static_cast<int>(std::max<double>(y0, top_ - 1));
-    if (r0 > y0) --r0;
-    int r1 = static_cast<int>(std::min<double>(y1, bottom_ + 1));
-    if (r1 < y1) ++r1;
-    r0 = std::max(top_, r0);
-    r1 = std::min(bottom_, r1);
+    const std::int64_t top = std::int64_t(top_) * kUnit, bottom = std::int64_t(bottom_) * kUnit;
+    if (Y1 <= top || Y0 >= bottom) return;
+    const double yq0 = Y0 / unit, dxdy = (x1 - x0) / (Y1 / unit - yq0);
+    // The rows from the first to the last the edge meets within the band.
+    const int r0 = static_cast<int>(std::max(Y0, top) / kUnit);
+    const int r1 = static_cast<int>((std::min(Y1, bottom) + kUnit - 1) / kUnit);
     for (int y = r0; y < r1; ++y) {
         // The piece within the row, its x worked out from the edge's
         // start so that every band finds the same.
-        const double ya = std::max<double>(y, y0), yb = std::min<double>(y + 1, y1);
+        const std::int64_t ya = std::max(Y0, std::int64_t(y) * kUnit), yb = std::min(Y1, std::int64_t(y + 1) * kUnit);
         if (!(yb > ya)) continue;
-        const double xa = ya == y0 ? x0 : x0 + (ya - y0) * dxdy;
-        const double xb = yb == y1 ? x1 : x0 + (yb - y0) * dxdy;
-        rowPiece(y, xa, xb, (yb - ya) * sign);
+        const double xa = ya == Y0 ? x0 : x0 + (ya / unit - yq0) * dxdy;
+        const double xb = yb == Y1 ? x1 : x0 + (yb / unit - yq0) * dxdy;
+        rowPiece(y, xa, xb, (yb - ya) * d);
     }
 }
 
-inline void BandRaster::rowPiece(int y, double xa, double xb, double d)
+inline void BandRaster::rowPiece(int y, double xa, double xb, std::int64_t d)
 {
     const double w = width_;
     if (xa > xb) std::swap(xa, xb);  // the cells touched do not depend on the direction
@@ -192,31 +231,35 @@ inline void BandRaster::rowPiece(int y, double xa, double xb, double d)
     }
     if (xa >= w) return;
     if (xa < 0) {
-        const double t = -xa / (xb - xa);
-        cells(y, 0, 0, d * t);
-        d *= 1 - t;
+        const std::int64_t left = static_cast<std::int64_t>(static_cast<double>(d) * (-xa / (xb - xa)));
+        cells(y, 0, 0, left);
+        d -= left;
         xa = 0;
     }
     if (xb > w) {
-        d *= (w - xa) / (xb - xa);
+        d = static_cast<std::int64_t>(static_cast<double>(d) * ((w - xa) / (xb - xa)));
         xb = w;
     }
     cells(y, xa, xb, d);
 }
 
-inline void BandRaster::cells(int y, double x0, double x1, double d)
+inline void BandRaster::cells(int y, double x0, double x1, std::int64_t d)
 {
-    float* a = acc_.data() + static_cast<std::size_t>(y - top_) * static_cast<std::size_t>(stride_);
-    // x0, x1 ≥ 0: floor by truncation.
+    std::uint32_t* a = acc_.data() + static_cast<std::size_t>(y - top_) * static_cast<std::size_t>(stride_);
+    // x0, x1 ≥ 0: floor by truncation. Each cell's share rounded toward 0,
+    // the last taking what is left, so that they add up to d.
     const int x0i = static_cast<int>(x0);
     int x1i = static_cast<int>(x1);
     if (x1i < x1) ++x1i;
-    const double x0floor = x0i, x1ceil = x1i;
+    const double x0floor = x0i, x1ceil = x1i, dd = static_cast<double>(d);
+    auto share = [dd](double f) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(dd * f)); };
+    const std::uint32_t all = static_cast<std::uint32_t>(static_cast<std::int32_t>(d));
     int last = 0;
     if (x1i <= x0i + 1) {
         const double xmf = 0.5 * (x0 + x1) - x0floor;
-        a[x0i] += static_cast<float>(d - d * xmf);
-        a[x0i + 1] += static_cast<float>(d * xmf);
+        const std::uint32_t first = share(1 - xmf);
+        a[x0i] += first;
+        a[x0i + 1] += all - first;
         last = x0i + 1;
     } else {
         const double s = 1 / (x1 - x0);
@@ -224,17 +267,25 @@ inline void BandRaster::cells(int y, double x0, double x1, double d)
         const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
         const double x1f = x1 - x1ceil + 1;
         const double am = 0.5 * s * x1f * x1f;
-        a[x0i] += static_cast<float>(d * a0);
+        std::uint32_t given = share(a0);
+        a[x0i] += given;
         if (x1i == x0i + 2) {
-            a[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+            const std::uint32_t next = share(1 - a0 - am);
+            a[x0i + 1] += next;
+            given += next;
         } else {
             const double a1 = s * (1.5 - x0f);
-            a[x0i + 1] += static_cast<float>(d * (a1 - a0));
-            for (int xi = x0i + 2; xi < x1i - 1; ++xi) a[xi] += static_cast<float>(d * s);
+            const std::uint32_t next = share(a1 - a0), each = share(s);
+            a[x0i + 1] += next;
+            given += next;
+            for (int xi = x0i + 2; xi < x1i - 1; ++xi) a[xi] += each;
+            given += each * static_cast<std::uint32_t>(x1i - x0i - 3);
             const double a2 = a1 + (x1i - x0i - 3) * s;
-            a[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+            const std::uint32_t before = share(1 - a2 - am);
+            a[x1i - 1] += before;
+            given += before;
         }
-        a[x1i] += static_cast<float>(d * am);
+        a[x1i] += all - given;
         last = x1i;
     }
     const std::size_t r = static_cast<std::size_t>(y - top_);
@@ -285,17 +336,18 @@ inline void BandRaster::blend(std::uint32_t colour)
             }
             runs.resize(kept + 1);
         }
-        float* a = acc_.data() + r * static_cast<std::size_t>(stride_);
+        std::uint32_t* a = acc_.data() + r * static_cast<std::size_t>(stride_);
         // Each pixel's coverage, 0..255 (255 and more: whole), the
         // cells emptied on the way.
         auto coverages = [&](auto&& pixel) {
             for (const Span& run : runs) {
-                float sum = 0;
+                std::uint32_t sum = 0;  // the cells wrap; their sums, coverages of a few, do not
                 const int visible = std::min(run.hi, width_ - 1);
                 for (int x = run.lo; x <= visible; ++x) {
                     sum += a[x];
                     a[x] = 0;
-                    pixel(x, static_cast<int>(sum * 256 + 0.5f));
+                    const std::int64_t area = static_cast<std::int32_t>(sum);
+                    pixel(x, static_cast<int>(std::min<std::int64_t>(256, (area * 256 + kUnit / 2) >> kUnitBits)));
                 }
                 for (int x = std::max(run.lo, visible + 1); x <= run.hi; ++x) a[x] = 0;
             }

@@ -47,6 +47,13 @@ struct PictureShape {
 // the running sums along a row are the coverage. The coverage of a row
 // depends only on the shape's edges in that row, so a band's pixels are
 // those of the picture drawn whole.
+//
+// The areas are whole numbers of kUnit-ths of a pixel, and the corners'
+// heights are rounded to that grid: each piece of an edge in a row adds
+// exactly its height over its cells, so a polygon's cells in a row add up
+// to exactly 0 and it changes the coverage of no pixel its outline does
+// not meet. Leaving out a polygon that meets only pixels covered whole by
+// the shapes after it then changes no other pixel, to the last bit.
 class BandRaster {
 public:
     // Rows top to bottom of the image of `width` pixels at bits.
@@ -99,12 +106,13 @@ private:
     inline void edge(double x0, double y0, double x1, double y1, double sign);
 
     // A piece of an edge within row y from x = xa to xb, d its height with
-    // the edge's sign: parts left of the picture count at its first column,
-    // parts right of it not at all.
-    inline void rowPiece(int y, double xa, double xb, double d);
+    // the edge's sign (in kUnit-ths of a pixel): parts left of the picture
+    // count at its first column, parts right of it not at all.
+    inline void rowPiece(int y, double xa, double xb, std::int64_t d);
 
-    // font-rs style accumulation of the piece from x0 to x1 (x0 ≤ x1).
-    inline void cells(int y, double x0, double x1, double d);
+    // font-rs style accumulation of the piece from x0 to x1 (x0 ≤ x1), its
+    // cells adding up to d exactly.
+    inline void cells(int y, double x0, double x1, std::int64_t d);
 
     // Ends a convex piece of the shape: the cells it touched in a row are
     // one run (its inside lies between its edges), where the running sum
@@ -123,12 +131,16 @@ private:
     bool shows_ = false;               // see takeShows
     std::size_t coverWords_ = 0;
     int width_ = 0, top_ = 0, bottom_ = 0, stride_ = 0;
-    std::vector<float> acc_;                 // per row of the band, width + 3 cells
+public:
+    static constexpr int kUnitBits = 22;
+    static constexpr std::int64_t kUnit = std::int64_t(1) << kUnitBits;  // a pixel's height, and its area
+
+private:
+    std::vector<std::uint32_t> acc_;         // per row of the band, width + 3 cells (kUnit-ths, wrapping)
     std::vector<int> lo_, hi_;               // per row, the cells the piece touched
     int rowMin_ = 0, rowMax_ = -1;           // the rows the piece touched
     std::vector<std::vector<Span>> spans_;   // per row, the runs of cells the shape touched
     int shapeRowMin_ = 0, shapeRowMax_ = -1; // the rows the shape touched
-    std::vector<P> circlePoints_;
     std::vector<std::vector<P>> unitCircles_;  // by number of corners, a polygon's corners on the unit circle
 };
 

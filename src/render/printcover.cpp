@@ -56,15 +56,54 @@ void BlockCover::takeBlocks(const std::uint64_t* covers, std::size_t words, int 
     }
 }
 
+namespace {
+
+// Bit j of a[i] becomes bit i of a[j].
+void transpose64(std::uint64_t* a)
+{
+    std::uint64_t m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j; j >>= 1, m ^= m << j)
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+}
+
+}  // namespace
+
+void CoverColumns::take(int side, int cores, const CoverRows& covered)
+{
+    words_ = static_cast<std::size_t>(side + 63) / 64;
+    bits_.resize(static_cast<std::size_t>(side) * words_);
+    // Tiles of 64 × 64 pixels, a row of them at a time.
+    parallelChunks(static_cast<std::int64_t>(words_), 1, cores, [&](std::int64_t a, std::int64_t b) {
+        std::uint64_t tile[64];
+        for (std::int64_t ty = a - 1; ty < b; ++ty)
+            for (std::size_t tx = 0; tx < covered.words; ++tx) {
+                for (int i = 0; i < 64; ++i) {
+                    const std::int64_t y = ty * 64 + i;
+                    tile[i] = y < side ? covered.rows[static_cast<std::size_t>(y)][tx] : ~std::uint64_t(0);
+                }
+                transpose64(tile);
+                for (int j = 0; j < 64; ++j) {
+                    const std::size_t x = tx * 64 + std::size_t(j);
+                    if (x < std::size_t(side)) bits_[x * words_ + std::size_t(ty)] = tile[j];
+                }
+            }
+    });
+}
+
 void CoverDistance::take(int side, int cores, const CoverRows& covered)
 {
     side_ = side;
-    dist_.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    tiles_ = static_cast<std::size_t>(side + 7) / 8;
+    dist_.resize(tiles_ * tiles_ * 64);
     const int strips = std::max(1, std::min(cores, side / (4 * kMax)));
     runTogether(strips, [&](int t) {
         // Rows a..b of the picture, worked out from kMax rows more on
         // each side: no pixel farther than that changes them.
-        const int a = side * t / strips, b = side * (t + 1) / strips;
+        const int a = side * t / strips / 8 * 8, b = t + 1 == strips ? side : side * (t + 1) / strips / 8 * 8;
         const int a0 = std::max(0, a - kMax), b0 = std::min(side, b + kMax);
         // Rows of side + 2 cells, a covered cell at each end; the rows
         // above and below the strip count as covered.
@@ -105,9 +144,8 @@ void CoverDistance::take(int side, int cores, const CoverRows& covered)
         const double cityScale = 4 / std::sqrt(2.0);
         for (int y = a; y < b; ++y) {
             const std::size_t from = static_cast<std::size_t>(y - a0) * w + 1;
-            std::uint8_t* to = &dist_[static_cast<std::size_t>(y) * static_cast<std::size_t>(side)];
             for (std::size_t x = 0; x < std::size_t(side); ++x)
-                to[x] = static_cast<std::uint8_t>(
+                dist_[at(x, static_cast<std::size_t>(y))] = static_cast<std::uint8_t>(
                     std::max(4 * chess[from + x], static_cast<int>(city[from + x] * cityScale)));
         }
     });
@@ -173,101 +211,34 @@ inline void slab(double a, double d, double lo, double hi, double& xlo, double& 
     if (xlo > xhi) std::swap(xlo, xhi);
 }
 
-// The looks of openBands at one shape, each marking the bands where the
-// shape meets a pixel not covered whole.
-class OpenBandsLook {
-public:
-    OpenBandsLook(int rows, int bands, int side, const BlockCover& cover, const CoverDistance& deep,
-                  const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers)
-        : rows_(rows), bands_(bands), side_(side), cover_(cover), deep_(deep), covered_(covered), open_(open),
-          covers_(covers)
-    {
-    }
+// The pixels a segment's rectangle (from (ax, ay) to (bx, by), `length`
+// long, of half pen `half`) meets, row by row: those with their centres
+// within the rectangle widened by a pixel's square (four slabs: across the
+// line, along it, and the rectangle's reach across and down widened by half
+// a pixel), and those with their centres within the rectangle less the
+// square, whose squares lie within it (no pixel outside can get its whole
+// coverage from the segment). A slab's crossing with a row is a run of x.
+// With x and y swapped throughout, the runs of the columns.
+struct SegmentRuns {
+    static constexpr double kFar = 1e9;
+    // A slab's bounds in a row whose centre is yc, as x = lo or hi + slope ·
+    // (yc − ay): across the line (s = −uy·(x − ax) + ux·(yc − ay) within
+    // ±w), along it (t = ux·(x − ax) + uy·(yc − ay) within [from, to]).
+    // Where the line runs along the rows (or down the columns) the slab
+    // holds a row whole or not at all: its value there, vSlope · (yc − ay),
+    // within [vLo, vHi] (elsewhere always so).
+    struct Slab {
+        double lo = -kFar, hi = kFar, slope = 0;
+        double vLo = -1, vHi = 1, vSlope = 0;
+    };
 
-    static bool bit(const std::uint64_t* words, int k) { return (words[std::size_t(k) / 64] >> (k % 64) & 1) != 0; }
-    static void set(std::uint64_t* words, int k) { words[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); }
-    // Open in band k, and there may cover a pixel not covered whole.
-    bool isOpen(int k) const { return bit(open_, k) && bit(covers_, k); }
-    void mark(int k)
-    {
-        set(open_, k);
-        set(covers_, k);
-    }
-
-    // The pixels with their centres between rows y0 and y1 where
-    // span(ya, yb, lo, hi) gives the outline's reach across the heights
-    // ya..yb: up to two runs [lo[i], hi[i]] (returns how many).
-    template <typename Span>
-    void look(double y0, double y1, Span&& span, bool covers = true)
-    {
-        const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
-        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
-        auto columns = [&](double ya, double yb, int (&a)[2], int (&b)[2]) {
-            double lo[2] = {0, 0}, hi[2] = {-1, -1};
-            return columnsOf(span(ya, yb, lo, hi), lo, hi, side_, a, b);
-        };
-        for (int top = first; top <= last;) {
-            const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
-            int a[2], b[2];
-            if ((covers ? isOpen(k) : bit(open_, k)) || !columns(top + 0.5, bottom + 0.5, a, b) ||
-                ((a[0] > b[0] || cover_.blocksFull(top, a[0], b[0])) && (a[1] > b[1] || cover_.blocksFull(top, a[1], b[1])))) {
-                top = bottom + 1;
-                continue;
-            }
-            bool open = false;
-            for (int y = top; y <= bottom && !open; ++y) {
-                if (!columns(y + 0.5, y + 0.5, a, b)) continue;
-                for (int i = 0; i < 2 && !open; ++i)
-                    for (int x = a[i]; x <= b[i]; x += 64)
-                        if (!covered_.covered(y, x, std::min(b[i], x + 63))) {
-                            open = true;
-                            break;
-                        }
-            }
-            if (open) covers ? mark(k) : set(open_, k);
-            top = bottom + 1;
-        }
-    }
-
-    // The ring between the radii inner and outer about (x, y) (inner 0:
-    // the disc); without `covers` not counted as where it may cover a pixel
-    // whole.
-    void lookRing(double x, double y, double inner, double outer, bool covers = true)
-    {
-        look(y - outer, y + outer, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
-            return ringSpan(x, y, inner, outer, ya, yb, lo, hi);
-        }, covers);
-    }
-
-    // The segment from (ax, ay) to (bx, by), `length` long, of half pen
-    // `half`, row by row: the pixels whose squares meet its rectangle (those
-    // with their centres within its rectangle widened by a pixel's square:
-    // four slabs, across the line, along it, and the rectangle's reach
-    // across and down widened by half a pixel) open the band, and those with
-    // their centres within half a pixel across of the rectangle (no pixel
-    // outside it can get its whole coverage from the segment) are where it
-    // may cover a pixel whole. A slab's crossing with a row is a run of
-    // columns.
-    void lookSegment(double ax, double ay, double bx, double by, double length, double half)
+    SegmentRuns(double ax, double ay, double bx, double by, double length, double half) : ay_(ay)
     {
         const double ux = (bx - ax) / length, uy = (by - ay) / length;
         const double e = 0.5 * (std::fabs(ux) + std::fabs(uy));  // how far a pixel's square reaches across or along
         const double across = std::fabs(ux) * half, down = std::fabs(uy) * half;  // the rectangle's corners from its ends
-        const double xmin = std::min(ax, bx) - down - 0.5, xmax = std::max(ax, bx) + down + 0.5;
-        const double y0 = std::min(ay, by) - across - 0.5, y1 = std::max(ay, by) + across + 0.5;
-        const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
-        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
-        // Each slab's bounds in a row whose centre is yc, as x = lo or hi +
-        // slope · (yc − ay): across the line (s = −uy·(x − ax) + ux·(yc − ay)
-        // within ±w), along it (t = ux·(x − ax) + uy·(yc − ay) within [from,
-        // to]). Where the line runs along the rows (or down the columns) the
-        // slab holds a row whole or not at all: its value there, vSlope ·
-        // (yc − ay), within [vLo, vHi] (elsewhere always so).
-        constexpr double kFar = 1e9;
-        struct Slab {
-            double lo = -kFar, hi = kFar, slope = 0;
-            double vLo = -1, vHi = 1, vSlope = 0;
-        };
+        xmin_ = std::min(ax, bx) - down - 0.5, xmax_ = std::max(ax, bx) + down + 0.5;
+        y0 = std::min(ay, by) - across - 0.5, y1 = std::max(ay, by) + across + 0.5;
         auto acrossSlab = [&](double w) {
             Slab b;
             if (std::fabs(uy) < 1e-12) {
@@ -290,65 +261,256 @@ public:
             b.slope = -uy / ux;
             return b;
         };
-        // The columns whose centres lie within [lo, hi] (b < a: none), of
-        // bounds within the picture and a little beyond.
-        const double edge = side_ + 2.0;
-        auto columns = [this, edge](double lo, double hi, int& a, int& b) {
-            const double l = std::clamp(lo - 0.5, -2.0, edge), h = std::clamp(hi - 0.5, -2.0, edge);
-            const int c = static_cast<int>(l + 4) - 4, f = static_cast<int>(h + 4) - 4;  // floors
-            a = std::max(0, c + (c < l ? 1 : 0));
-            b = std::min(side_ - 1, f);
+        outerAcross_ = acrossSlab(half + e), outerAlong_ = alongSlab(-e, length + e);
+        inside = half > e && length > 2 * e;
+        innerAcross_ = acrossSlab(std::max(0.0, half - e)), innerAlong_ = alongSlab(e, std::max(e, length - e));
+    }
+
+    // The centres [lo, hi] (lo > hi: none) of the row whose centre is yc
+    // whose squares meet the rectangle, and those whose squares lie within it.
+    void outer(double yc, double& lo, double& hi) const { run(outerAcross_, outerAlong_, xmin_, xmax_, yc, lo, hi); }
+    void inner(double yc, double& lo, double& hi) const { run(innerAcross_, innerAlong_, -kFar, kFar, yc, lo, hi); }
+
+    double y0 = 0, y1 = 0;  // the centres of the rows whose squares may meet it lie within
+    bool inside = false;    // a pixel's square may lie within it
+
+private:
+    void run(const Slab& p, const Slab& q, double x0, double x1, double yc, double& lo, double& hi) const
+    {
+        const double dy = yc - ay_;
+        const double vp = p.vSlope * dy, vq = q.vSlope * dy;
+        const bool in = vp >= p.vLo && vp <= p.vHi && vq >= q.vLo && vq <= q.vHi;
+        lo = in ? std::max(x0, std::max(p.lo + p.slope * dy, q.lo + q.slope * dy)) : kFar;
+        hi = std::min(x1, std::min(p.hi + p.slope * dy, q.hi + q.slope * dy));
+    }
+
+    double ay_, xmin_ = 0, xmax_ = 0;
+    Slab outerAcross_, outerAlong_, innerAcross_, innerAlong_;
+};
+
+// The looks of openBands at one shape, each marking the bands where the
+// shape meets a pixel not covered whole.
+class OpenBandsLook {
+public:
+    OpenBandsLook(int rows, int bands, int side, const BlockCover& cover, const CoverDistance& deep,
+                  const CoverRows& covered, const CoverColumns& down, std::uint64_t* open, std::uint64_t* covers)
+        : rows_(rows), bands_(bands), side_(side), cover_(cover), deep_(deep), covered_(covered), down_(down),
+          open_(open), covers_(covers)
+    {
+    }
+
+    static bool bit(const std::uint64_t* words, int k) { return (words[std::size_t(k) / 64] >> (k % 64) & 1) != 0; }
+    static void set(std::uint64_t* words, int k) { words[std::size_t(k) / 64] |= std::uint64_t(1) << (k % 64); }
+    // Open in band k, and there may cover a pixel not covered whole.
+    bool isOpen(int k) const { return bit(open_, k) && bit(covers_, k); }
+    void mark(int k)
+    {
+        set(open_, k);
+        set(covers_, k);
+    }
+    // The pixels a..b (b < a: none) of a row (or column) whose centres lie
+    // within [lo, hi].
+    void pixels(double lo, double hi, int& a, int& b) const
+    {
+        const double edge = side_ + 2.0;  // bounds within the picture and a little beyond
+        const double l = std::clamp(lo - 0.5, -2.0, edge), h = std::clamp(hi - 0.5, -2.0, edge);
+        const int c = static_cast<int>(l + 4) - 4, f = static_cast<int>(h + 4) - 4;  // floors
+        a = std::max(0, c + (c < l ? 1 : 0));
+        b = std::min(side_ - 1, f);
+    }
+
+    // The pixels with their centres between rows y0 and y1 where
+    // span(ya, yb, lo, hi) gives the outline's reach across the heights
+    // ya..yb: up to two runs [lo[i], hi[i]] (returns how many).
+    // Returns false when no pixel it meets is open (true: some is, or a
+    // band was passed over as open already).
+    template <typename Span>
+    bool look(double y0, double y1, Span&& span, bool covers = true)
+    {
+        bool shows = false;
+        const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
+        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
+        auto columns = [&](double ya, double yb, int (&a)[2], int (&b)[2]) {
+            double lo[2] = {0, 0}, hi[2] = {-1, -1};
+            return columnsOf(span(ya, yb, lo, hi), lo, hi, side_, a, b);
         };
-        // The run of a row within two slabs and [x0, x1].
-        auto run = [](const Slab& p, const Slab& q, double x0, double x1, double dy, int& a, int& b, const auto& cols) {
-            const double vp = p.vSlope * dy, vq = q.vSlope * dy;
-            const bool in = vp >= p.vLo && vp <= p.vHi && vq >= q.vLo && vq <= q.vHi;
-            const double lo = std::max({x0, p.lo + p.slope * dy, q.lo + q.slope * dy});
-            const double hi = std::min({x1, p.hi + p.slope * dy, q.hi + q.slope * dy});
-            cols(in ? lo : kFar, hi, a, b);
-        };
-        const Slab outerAcross = acrossSlab(half + e), outerAlong = alongSlab(-e, length + e);
-        // A pixel's square within the rectangle: its centre within the
-        // rectangle less the square.
-        const bool inside = half > e && length > 2 * e;
-        const Slab innerAcross = acrossSlab(std::max(0.0, half - e)), innerAlong = alongSlab(e, std::max(e, length - e));
+        for (int top = first; top <= last;) {
+            const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
+            int a[2], b[2];
+            if (covers ? isOpen(k) : bit(open_, k)) {
+                shows = true;
+                top = bottom + 1;
+                continue;
+            }
+            if (!columns(top + 0.5, bottom + 0.5, a, b) ||
+                ((a[0] > b[0] || cover_.blocksFull(top, a[0], b[0])) && (a[1] > b[1] || cover_.blocksFull(top, a[1], b[1])))) {
+                top = bottom + 1;
+                continue;
+            }
+            bool open = false;
+            for (int y = top; y <= bottom && !open; ++y) {
+                if (!columns(y + 0.5, y + 0.5, a, b)) continue;
+                for (int i = 0; i < 2 && !open; ++i)
+                    for (int x = a[i]; x <= b[i]; x += 64)
+                        if (!covered_.covered(y, x, std::min(b[i], x + 63))) {
+                            open = true;
+                            break;
+                        }
+            }
+            if (open) covers ? mark(k) : set(open_, k);
+            shows = shows || open;
+            top = bottom + 1;
+        }
+        return shows;
+    }
+
+    // The ring between the radii inner and outer about (x, y) (inner 0:
+    // the disc); without `covers` not counted as where it may cover a pixel
+    // whole.
+    bool lookRing(double x, double y, double inner, double outer, bool covers = true)
+    {
+        return look(y - outer, y + outer, [&](double ya, double yb, double (&lo)[2], double (&hi)[2]) {
+            return ringSpan(x, y, inner, outer, ya, yb, lo, hi);
+        }, covers);
+    }
+
+    // The rectangle from (x0, y0) to (x1, y1) (with a little room for
+    // rounding), not counted as where it may cover a pixel whole.
+    bool lookBox(double x0, double y0, double x1, double y1)
+    {
+        const double lo = x0 - 0.5 - 1e-6, hi = x1 + 0.5 + 1e-6;
+        return look(y0 - 0.5 - 1e-6, y1 + 0.5 + 1e-6, [lo, hi](double, double, double (&l)[2], double (&h)[2]) {
+            l[0] = lo, h[0] = hi;
+            return 1;
+        }, false);
+    }
+
+    // The disc (inner 0) or ring between the radii inner and outer about
+    // (x, y): open where it meets a pixel not covered whole, and where it
+    // may also cover one whole, where such a pixel lies well inside it
+    // (its centre about half a pixel inside either edge: a pixel covered
+    // whole has its square within the dot, but for a sliver that rounds
+    // away). Inside a cluster of dots whose outlines never settle, a dot
+    // whose inside lies on pixels covered whole is kept without being
+    // drawn to tell what it covers.
+    void lookDot(double x, double y, double inner, double outer)
+    {
+        const double a = inner > 0 ? inner * 1.001 + 0.45 : 0, b = outer * 0.999 - 0.45;
+        if (b > a) lookRing(x, y, a, b);
+        lookRing(x, y, inner > 0 ? inner * 0.999 - kEdge : 0, outer * 1.001 + kEdge, false);
+    }
+
+    // The segment from (ax, ay) to (bx, by), `length` long, of half pen
+    // `half`: the pixels whose squares meet its rectangle open the band, and
+    // those whose squares lie within it are where it may cover a pixel whole
+    // (SegmentRuns). A segment that runs across the picture is looked at
+    // row by row, one that runs down it column by column (fewer runs, each
+    // of more pixels). Returns false when no pixel it meets is open (true:
+    // some is, or a band was passed over as open already).
+    bool lookSegment(double ax, double ay, double bx, double by, double length, double half)
+    {
+        if (std::fabs(by - ay) > std::fabs(bx - ax)) return lookColumns(SegmentRuns(ay, ax, by, bx, length, half));
+        const SegmentRuns g(ax, ay, bx, by, length, half);
+        const int first = static_cast<int>(std::max(0.0, std::ceil(g.y0 - 0.5)));
+        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(g.y1 - 0.5)));
         auto uncovered = [this](int y, int a, int b) {
             for (int x = a; x <= b; x += 64)
                 if (!covered_.covered(y, x, std::min(b, x + 63))) return true;
             return false;
         };
         int a[8], b[8];
+        bool shows = false;
         for (int top = first; top <= last;) {
             const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
             if (isOpen(k)) {
+                shows = true;
                 top = bottom + 1;
                 continue;
             }
+            // The rows' runs, the eight of the block worked out together
+            // (those past `bottom` left out after), and their union.
+            {
+                double lo[8], hi[8];
+                for (int r = 0; r < 8; ++r) g.outer(top + r + 0.5, lo[r], hi[r]);
+                for (int r = 0; r < 8; ++r) pixels(lo[r], hi[r], a[r], b[r]);
+            }
             int from = side_, to = -1;  // the union of the rows' runs
-            for (int y = top; y <= bottom; ++y) {
-                const int r = y - top;
-                run(outerAcross, outerAlong, xmin, xmax, y + 0.5 - ay, a[r], b[r], columns);
+            for (int r = 0; r < 8; ++r) {
+                if (r > bottom - top) a[r] = 1, b[r] = 0;
                 if (a[r] <= b[r]) from = std::min(from, a[r]), to = std::max(to, b[r]);
             }
             if (from <= to && !cover_.blocksFull(top, from, to)) {
                 // The pixels within the rectangle lie among those that meet
                 // it: a row whose pixels meeting it are covered whole has
                 // no such pixel.
-                bool open = bit(open_, k), covers = bit(covers_, k) || !inside;
+                bool open = bit(open_, k), covers = bit(covers_, k) || !g.inside;
+                // Open already, and where it may cover a pixel whole: not
+                // looked at again.
+                shows = shows || (open && covers);
                 for (int y = top; y <= bottom && !(open && covers); ++y) {
                     const int r = y - top;
                     if (a[r] > b[r] || !uncovered(y, a[r], b[r])) continue;
                     open = true;
+                    shows = true;
                     if (covers) continue;
+                    double lo = 0, hi = -1;
+                    g.inner(y + 0.5, lo, hi);
                     int ia = 1, ib = 0;
-                    run(innerAcross, innerAlong, -kFar, kFar, y + 0.5 - ay, ia, ib, columns);
+                    pixels(lo, hi, ia, ib);
                     if (ia <= ib && uncovered(y, std::max(ia, a[r]), std::min(ib, b[r]))) covers = true;
                 }
                 if (open) set(open_, k);
-                if (covers && inside) set(covers_, k);
+                if (covers && g.inside) set(covers_, k);
             }
             top = bottom + 1;
         }
+        return shows;
+    }
+
+    // A segment that runs down the picture, column by column: `g` with the
+    // picture's coordinates swapped, its rows the picture's columns and its
+    // runs rows. A column's run is looked at 64 rows at a time; the bands
+    // of the rows not covered whole are open (and, within the rectangle,
+    // where the segment may cover a pixel whole).
+    bool lookColumns(const SegmentRuns& g)
+    {
+        const int first = static_cast<int>(std::max(0.0, std::ceil(g.y0 - 0.5)));
+        const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(g.y1 - 0.5)));
+        // Marks the band of each row of ya..yb of column x not covered
+        // whole; whether there was one.
+        auto markOpen = [this](int x, int ya, int yb, std::uint64_t* bands) {
+            const std::uint64_t* column = down_.column(x);
+            bool any = false;
+            for (int w = ya / 64; w <= yb / 64; ++w) {
+                const int lo = std::max(ya, 64 * w) - 64 * w, hi = std::min(yb, 64 * w + 63) - 64 * w;
+                const std::uint64_t want = (hi - lo == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (hi - lo + 1)) - 1)) << lo;
+                std::uint64_t open = ~column[w] & want;
+                any = any || open;
+                while (open) {
+                    const int k = (64 * w + __builtin_ctzll(open)) / rows_;
+                    set(bands, k);
+                    // The rest of the band's rows in this word.
+                    const int end = std::min(64, (k + 1) * rows_ - 64 * w);
+                    open = end >= 64 ? 0 : open & (~std::uint64_t(0) << end);
+                }
+            }
+            return any;
+        };
+        bool shows = false;
+        for (int x = first; x <= last; ++x) {
+            double lo = 0, hi = -1;
+            g.outer(x + 0.5, lo, hi);
+            int a = 1, b = 0;
+            pixels(lo, hi, a, b);
+            if (a > b || !markOpen(x, a, b, open_)) continue;
+            shows = true;
+            if (!g.inside) continue;
+            g.inner(x + 0.5, lo, hi);
+            int ia = 1, ib = 0;
+            pixels(lo, hi, ia, ib);
+            if (std::max(ia, a) <= std::min(ib, b)) markOpen(x, std::max(ia, a), std::min(ib, b), covers_);
+        }
+        return shows;
     }
 
     // A shape Qt draws: every band it reaches.
@@ -359,9 +521,13 @@ public:
         for (int k = k0; k <= k1; ++k) mark(k);
     }
 
-    // A chain of s.count points at p: its segments and joins.
-    void lookChain(const PictureShape& s, const double* p)
+    // A chain of s.count points at p: its segments and joins. With `needs`
+    // (a byte per segment k, from point k to k + 1): what of it may show,
+    // kNeedSegment for its rectangle, kNeedJoin for the join at its start
+    // (0: what it draws colours only pixels covered whole).
+    void lookChain(const PictureShape& s, const double* p, std::uint8_t* needs)
     {
+        if (needs) std::fill(needs, needs + (s.count > 0 ? s.count - 1 : 0), std::uint8_t(0));
         const double half = s.half, m = half + kEdge;
         const double unseen = -4.0 * side_;  // far above the picture
         // How far beyond the last point looked at the points are known deep
@@ -380,11 +546,24 @@ public:
             std::size_t j = k - 1;
             while (j > 0 && p[2 * j - 2] == ax && p[2 * j - 1] == ay) --j;
             double r = 0;
+            double box[4] = {ax, ay, ax, ay};  // the join's corners lie within: left, top, right, bottom
             if (j > 0) {
-                const double wx = ax - p[2 * j - 2], wy = ay - p[2 * j - 1];
-                const double c = (wx * (bx - ax) + wy * (by - ay)) / (std::sqrt(wx * wx + wy * wy) * length);
-                r = (1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) ? half / std::sqrt((1 + c) / 2) : half) +
-                    kEdge;
+                const double wx = ax - p[2 * j - 2], wy = ay - p[2 * j - 1], wl = std::sqrt(wx * wx + wy * wy);
+                const double c = (wx * (bx - ax) + wy * (by - ay)) / (wl * length);
+                const bool mitre = 1 + c > 0 && (1 + c) / 2 >= 1 / (kMiterLimit * kMiterLimit) - 1e-9;
+                r = (mitre ? half / std::sqrt((1 + c) / 2) : half) + kEdge;
+                // The join on the outer side of the turn (as BandRaster
+                // draws it): the two pens' corners there, and the mitre's
+                // tip.
+                const double ux0 = wx / wl, uy0 = wy / wl, ux = (bx - ax) / length, uy = (by - ay) / length;
+                const double side = ux0 * uy - uy0 * ux > 0 ? half : -half;
+                auto corner = [&](double cx, double cy) {
+                    box[0] = std::min(box[0], cx), box[1] = std::min(box[1], cy);
+                    box[2] = std::max(box[2], cx), box[3] = std::max(box[3], cy);
+                };
+                corner(ax + side * uy0, ay - side * ux0);
+                corner(ax + side * uy, ay - side * ux);
+                if (mitre) corner(ax + side * (uy0 + uy) / (1 + c), ay - side * (ux0 + ux) / (1 + c));
             }
             // The join and the segment deep inside pixels covered whole
             // together, walked on from the segment before.
@@ -392,14 +571,16 @@ public:
             ahead = std::max(0.0, ahead - std::max(0.0, reach - reached));
             reached = reach;
             if (deep_.deepAlong(ax, ay, bx, by, reach, &ahead)) continue;
-            if (j > 0 && !deep_.deepAlong(ax, ay, ax, ay, r)) lookRing(ax, ay, 0, r, false);
+            std::uint8_t need = 0;
+            if (j > 0 && !deep_.deepAlong(ax, ay, ax, ay, r) && lookBox(box[0], box[1], box[2], box[3])) need |= kNeedJoin;
             // A segment deep inside pixels covered whole (looked at again
             // without its join when that reaches farther), or in regions
             // covered whole, needs no closer look.
-            if (reach > m + 0.25 && deep_.deepAlong(ax, ay, bx, by, m)) continue;
-            if (cover_.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m))
-                continue;
-            lookSegment(ax, ay, bx, by, length, half);
+            if (!(reach > m + 0.25 && deep_.deepAlong(ax, ay, bx, by, m)) &&
+                !cover_.regionsFull(std::min(ax, bx) - m, std::min(ay, by) - m, std::max(ax, bx) + m, std::max(ay, by) + m) &&
+                lookSegment(ax, ay, bx, by, length, half))
+                need |= kNeedSegment;
+            if (needs) needs[k - 1] = need;
         }
     }
 
@@ -408,6 +589,7 @@ private:
     const BlockCover& cover_;
     const CoverDistance& deep_;
     const CoverRows& covered_;
+    const CoverColumns& down_;
     std::uint64_t* open_;
     std::uint64_t* covers_;
 };
@@ -415,14 +597,15 @@ private:
 }  // namespace
 
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers)
+               const CoverDistance& deep, const CoverRows& covered, const CoverColumns& down, std::uint64_t* open,
+               std::uint64_t* covers, std::uint8_t* needs)
 {
-    OpenBandsLook shape(rows, bands, side, cover, deep, covered, open, covers);
+    OpenBandsLook shape(rows, bands, side, cover, deep, covered, down, open, covers);
     switch (s.kind) {
-    case PictureShape::Disc: shape.lookRing(s.x, s.y, 0, s.r * 1.001 + kEdge); break;
-    case PictureShape::Ring: shape.lookRing(s.x, s.y, (s.r - s.half) * 0.999 - kEdge, s.r * 1.001 + s.half + kEdge); break;
+    case PictureShape::Disc: shape.lookDot(s.x, s.y, 0, s.r); break;
+    case PictureShape::Ring: shape.lookDot(s.x, s.y, s.r - s.half, s.r + s.half); break;
     case PictureShape::Other: shape.markReach(s); break;
-    case PictureShape::Chain: shape.lookChain(s, points + s.first); break;
+    case PictureShape::Chain: shape.lookChain(s, points + s.first, needs); break;
     }
 }
 

@@ -31,6 +31,21 @@ struct CoverRows {
     }
 };
 
+// The same pixels column by column: bit y of the words at column(x) is
+// pixel x of row y (rows past the picture count as covered). A segment that
+// runs down the picture meets a few pixels in each of many rows, and a
+// few columns of many rows each: it is looked at column by column.
+class CoverColumns {
+public:
+    // From `covered`, over `cores` threads.
+    void take(int side, int cores, const CoverRows& covered);
+    const std::uint64_t* column(int x) const { return &bits_[static_cast<std::size_t>(x) * words_]; }
+
+private:
+    std::size_t words_ = 0;
+    std::vector<std::uint64_t> bits_;
+};
+
 // Which blocks of 8 × 8 pixels of the picture are covered whole (every
 // pixel of the block), a bit each: a rectangle lies wholly on covered
 // pixels when every block it meets is covered whole (pixels past the
@@ -118,7 +133,7 @@ public:
         if (ahead) *ahead = 0;
         if (dist_.empty()) return false;
         const double dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
-        if (known >= length) {
+        if (known > 0 && known >= length) {
             if (ahead) *ahead = known - length;
             return true;
         }
@@ -131,7 +146,7 @@ public:
         for (int i = 0; i < n; ++i) {
             const double t = known + (i + 0.5) * spacing, x = ax + ux * t, y = ay + uy * t;
             if (!(x >= 0 && y >= 0 && x < side && y < side)) return false;
-            d = 0.25 * dist[static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x)];
+            d = 0.25 * dist[at(static_cast<std::size_t>(x), static_cast<std::size_t>(y))];
             if (!(d * 0.999 >= need)) return false;
         }
         if (ahead) *ahead = std::max(0.0, 0.999 * (d - off) - spacing / 2);
@@ -139,7 +154,13 @@ public:
     }
 
 private:
+    // Pixel (x, y)'s place: tiles of 8 × 8 pixels, row by row, each one
+    // line of the cache, so that a chain's points a few pixels apart, down
+    // the picture as well as across, mostly look in the same line.
+    std::size_t at(std::size_t x, std::size_t y) const { return ((y / 8) * tiles_ + x / 8) * 64 + (y % 8) * 8 + x % 8; }
+
     int side_ = 0;
+    std::size_t tiles_ = 0;  // across
     std::vector<std::uint8_t> dist_;
 };
 
@@ -161,8 +182,17 @@ private:
 // whole. A shape Qt draws counts as open in every band it reaches. What is
 // looked at does not depend on how the shapes cluster: a shape among many
 // others on the same pixels is hidden as soon as those after it cover its
-// own. `points` holds a chain's points (from s.first).
+// own. `points` holds a chain's points (from s.first); `down` holds the
+// pixels of `covered` column by column.
+//
+// With `needs`, a chain also tells, segment by segment (a byte for the
+// segment from point k to k + 1), what of it may colour a pixel not covered
+// whole: kNeedSegment its rectangle, kNeedJoin the join at its start. A
+// part without the flag colours only pixels covered whole, so the chain's
+// picture drawn without it differs only there (keepNeeded).
+constexpr std::uint8_t kNeedSegment = 1, kNeedJoin = 2;
 void openBands(const PictureShape& s, const double* points, int rows, int bands, int side, const BlockCover& cover,
-               const CoverDistance& deep, const CoverRows& covered, std::uint64_t* open, std::uint64_t* covers);
+               const CoverDistance& deep, const CoverRows& covered, const CoverColumns& down, std::uint64_t* open,
+               std::uint64_t* covers, std::uint8_t* needs = nullptr);
 
 }  // namespace Corvale

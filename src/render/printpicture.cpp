@@ -53,6 +53,7 @@ public:
 
     std::vector<PictureShape> shapes;
     std::vector<double> points;
+    std::vector<std::uint8_t> needs;  // per segment of a chain (from points[2k]), what of it may show (openBands)
     RecordingSurface others;
 
 protected:
@@ -383,6 +384,7 @@ private:
                 if (regions[std::size_t(sy)]) cover_.takeRegions(static_cast<int>(sy));
         });
         distance_.take(side_, cores_, coverRows_);
+        coverColumns_.take(side_, cores_, coverRows_);
     }
 
     // Over the cores, shape by shape: the bands where it is not covered
@@ -398,6 +400,8 @@ private:
         // along edges that never settle), and a core may be held up.
         constexpr std::size_t kRun = 64;
         const std::size_t n = order_.size();
+        if (leaveOutHidden_)
+            for (const auto& rec : recorders_) rec->needs.resize(rec->points.size() / 2);
         std::atomic<std::size_t> next{0};
         runTogether(cores_, [&](int) {
             for (std::size_t a = next.fetch_add(kRun); a < n; a = next.fetch_add(kRun)) {
@@ -409,8 +413,10 @@ private:
                         if (bands_ % 64) open[bandWords_ - 1] = (std::uint64_t(1) << (bands_ % 64)) - 1;
                         continue;
                     }
-                    openBands(shapeOf(j), recorderOf(j).points.data(), rows_, bands_, side_, cover_, distance_, coverRows_,
-                              open, &mayCover_[j * bandWords_]);
+                    const PictureShape& s = shapeOf(j);
+                    PictureRecorder& rec = *recorders_[order_[j].first];
+                    openBands(s, rec.points.data(), rows_, bands_, side_, cover_, distance_, coverRows_, coverColumns_, open,
+                              &mayCover_[j * bandWords_], s.kind == PictureShape::Chain ? &rec.needs[s.first / 2] : nullptr);
                 }
             }
         });
@@ -524,6 +530,7 @@ private:
             std::vector<double>& points = partOf_[std::size_t(t)];
             points.clear();
             std::vector<double> part;
+            std::vector<char> drawn;
             for (std::size_t j = partFrom(std::size_t(t)); j < partFrom(std::size_t(t) + 1); ++j) {
                 const std::uint64_t* words = &open_[j * bandWords_];
                 if (std::all_of(words, words + bandWords_, [](std::uint64_t w) { return w == 0; })) continue;
@@ -532,7 +539,9 @@ private:
                 ++shapesIn[std::size_t(t)];
                 if (s.kind == PictureShape::Other) ++othersIn[std::size_t(t)];
                 if (s.kind != PictureShape::Chain) continue;
-                keptPart(recorderOf(j).points.data() + s.first, s.count, s.half, words, part);
+                const PictureRecorder& rec = recorderOf(j);
+                keptPart(rec.points.data() + s.first, s.count, s.half, words,
+                         leaveOutHidden_ ? rec.needs.data() + s.first / 2 : nullptr, drawn, part);
                 pointsAt_[j] = {points.size(), part.size()};
                 points.insert(points.end(), part.begin(), part.end());
             }
@@ -590,10 +599,30 @@ private:
     // those rows, nor does the join at either of its ends (within its
     // reach), so their rows get the pixels of the whole chain; a chain
     // open in a few bands keeps a few of its points.
-    void keptPart(const double* xy, std::size_t count, double half, const std::uint64_t* open,
-                  std::vector<double>& part) const
+    //
+    // With `needs` (openBands), a segment is also left out where neither
+    // its rectangle nor the join at its start may show, nor the join at
+    // the start of the next segment of some length (which takes its
+    // direction from it): what it would draw lies on pixels covered whole
+    // by the shapes after it, whose picture does not depend on it. Repeated
+    // points between are kept with the joins they carry over. `drawn` is
+    // room for a flag per segment.
+    void keptPart(const double* xy, std::size_t count, double half, const std::uint64_t* open, const std::uint8_t* needs,
+                  std::vector<char>& drawn, std::vector<double>& part) const
     {
         part.clear();
+        drawn.assign(count > 0 ? count - 1 : 0, 1);
+        if (needs) {
+            bool carried = false;  // the join at the start of a segment after needs this one's direction
+            for (std::size_t k = drawn.size(); k-- > 0;) {
+                if (xy[2 * k] == xy[2 * k + 2] && xy[2 * k + 1] == xy[2 * k + 3]) {
+                    drawn[k] = carried;
+                    continue;
+                }
+                drawn[k] = needs[k] != 0 || carried;
+                carried = (needs[k] & kNeedJoin) != 0;
+            }
+        }
         const double reach = half * kMiterLimit + 2;
         auto reaches = [&](std::size_t k) {  // segment k: from point k to k + 1
             const double y0 = std::min(xy[2 * k + 1], xy[2 * k + 3]) - reach;
@@ -608,7 +637,7 @@ private:
         const double gap = std::numeric_limits<double>::quiet_NaN();
         std::size_t end = std::numeric_limits<std::size_t>::max();  // the last point kept
         for (std::size_t k = 0; k + 1 < count; ++k) {
-            if (!reaches(k)) continue;
+            if (!drawn[k] || !reaches(k)) continue;
             if (end != k) {
                 if (!part.empty()) part.insert(part.end(), {gap, gap});
                 part.insert(part.end(), {xy[2 * k], xy[2 * k + 1]});
@@ -713,6 +742,7 @@ private:
     std::vector<Band> bandOf_;
     BlockCover cover_;  // the blocks covered whole by the shapes after the batch looked at
     CoverDistance distance_;  // and how deep inside them each pixel lies
+    CoverColumns coverColumns_;  // the pixels covered whole, column by column
     CoverRows coverRows_;     // the pixels covered whole, row by row (the bands' covers)
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // the batch's shapes: (recorder, shape)
     std::vector<std::uint64_t> open_;                             // per shape, the bands where it is not hidden

@@ -2,6 +2,7 @@
 // few levels of Qt's strokes, the same to the bit in bands of any height,
 // dots and rings of their true areas, and only the shapes that change no
 // pixel left out.
+#include "render/bandraster.h"
 #include "render/pointpictures.h"
 #include "render/printpicture.h"
 #include "render/surface.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -51,6 +53,7 @@ private slots:
     void printPictureMatchesQtStroking();
     void printPictureDotsAndRings();
     void printPictureLeavesOutOnlyHiddenShapes();
+    void chainLessASegmentKeepsItsOtherPixels();
     void printPictureOfClusteredPlanes_data();
     void printPictureOfClusteredPlanes();
 };
@@ -280,6 +283,70 @@ void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes()
         }
     QVERIFY(opaque > side * side / 3);  // shapes piled on each other
     QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
+}
+
+// A wide chain drawn without one of its segments (a gap in its place, so
+// that the joins at both ends go too) gives every pixel beyond that
+// segment's reach the same value, to the bit: the print picture leaves out
+// such a segment where it lies on pixels covered whole, and the others must
+// not feel it, however many pieces of other edges their rows sum.
+void TestPrintPicture::chainLessASegmentKeepsItsOtherPixels()
+{
+    const int side = 160;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> place(-10, side + 10), unit(0, 1);
+    int compared = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        std::vector<double> xy;
+        double half = 0.5 + 6 * unit(rng);
+        int k = 2 + trial % 10;  // the segment from point k to k + 1 left out
+        if (trial == 0) {
+            // A long level run whose upper edge covers the pixels of row 18
+            // by exactly 127.5 levels: the least change left over from the
+            // steep segment before it, on the same row, tips them over.
+            half = 3;
+            xy = {2, 60, 36, 5, 40, 21.501953125, 150, 21.501953125};
+            k = 1;
+        } else {
+            double x = place(rng), y = place(rng);
+            for (int j = 0; j < 14; ++j) {
+                xy.push_back(x), xy.push_back(y);
+                x += 60 * (unit(rng) - 0.5), y += 60 * (unit(rng) - 0.5);
+            }
+        }
+        const std::uint32_t colour = qPremultiply(qRgba(40, 120, 200, trial % 3 == 1 ? 160 : 255));
+        auto draw = [&](const std::vector<double>& points, double step) {
+            QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+            img.fill(0xff808080u);
+            BandRaster raster;
+            raster.begin(img.bits(), img.bytesPerLine(), side, 0, side);
+            raster.chain(points.data(), points.size() / 2, half, step, colour);
+            return img;
+        };
+        const QImage whole = draw(xy, std::numeric_limits<double>::infinity());
+        std::vector<double> less(xy.begin(), xy.begin() + 2 * (k + 1));
+        less.push_back(std::nan("")), less.push_back(std::nan(""));
+        less.insert(less.end(), xy.begin() + 2 * (k + 1), xy.end());
+        const QImage without = draw(less, std::numeric_limits<double>::infinity());
+        // How far a pixel's centre lies from the segment left out.
+        const double ax = xy[2 * k], ay = xy[2 * k + 1], bx = xy[2 * k + 2], by = xy[2 * k + 3];
+        auto away = [&](double px, double py) {
+            const double dx = bx - ax, dy = by - ay;
+            const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            return std::hypot(px - ax - t * dx, py - ay - t * dy);
+        };
+        const double reach = half * kMiterLimit + 1.5;
+        for (int py = 0; py < side; ++py)
+            for (int px = 0; px < side; ++px) {
+                if (away(px + 0.5, py + 0.5) <= reach) continue;
+                ++compared;
+                if (whole.pixel(px, py) != without.pixel(px, py))
+                    QFAIL(qPrintable(QStringLiteral("chain %1: pixel (%2, %3) %4 against %5")
+                                         .arg(trial).arg(px).arg(py)
+                                         .arg(whole.pixel(px, py), 8, 16).arg(without.pixel(px, py), 8, 16)));
+            }
+    }
+    QVERIFY(compared > 40 * side * side / 2);
 }
 
 void TestPrintPicture::printPictureOfClusteredPlanes_data()
