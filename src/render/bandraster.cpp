@@ -27,6 +27,7 @@ void BandRaster::begin(uchar* bits, qsizetype bytesPerLine, int width, int top, 
     rowMin_ = shapeRowMin_ = std::numeric_limits<int>::max();
     rowMax_ = shapeRowMax_ = -1;
     covers_ = nullptr;
+    changed_ = false;
 }
 
 void BandRaster::coverInto(std::uint64_t* covers, std::size_t words)
@@ -366,15 +367,20 @@ inline void BandRaster::blend(std::uint32_t colour)
             continue;
         }
         auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * bytesPerLine_);
+        std::uint32_t changed = 0;  // the bits that differ
         coverages([&](int x, int coverage) {
             if (coverage <= 0) return;
+            std::uint32_t to;
             if (coverage >= 255) {
-                row[x] = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
+                to = opaque ? colour : colour + byteMul(row[x], 255u - qAlpha(colour));
             } else {
                 const std::uint32_t src = byteMul(colour, static_cast<std::uint32_t>(coverage));
-                row[x] = src + byteMul(row[x], 255u - qAlpha(src));
+                to = src + byteMul(row[x], 255u - qAlpha(src));
             }
+            changed |= to ^ row[x];
+            row[x] = to;
         });
+        changed_ = changed_ || changed != 0;
     }
     shapeRowMin_ = std::numeric_limits<int>::max();
     shapeRowMax_ = -1;

@@ -71,6 +71,14 @@ public:
         return shows;
     }
 
+    // Since begin or the last call: whether a shape blended changed a pixel.
+    bool takeChanged()
+    {
+        const bool changed = changed_;
+        changed_ = false;
+        return changed;
+    }
+
     // An open chain of `count` points stroked with flat ends and mitred
     // joins, half pen `half`; a point of NaN is a gap between parts of it.
     // `step`: the most a point's height differs from the one before (no
@@ -129,6 +137,7 @@ private:
     qsizetype bytesPerLine_ = 0;
     std::uint64_t* covers_ = nullptr;  // see coverInto
     bool shows_ = false;               // see takeShows
+    bool changed_ = false;             // see takeChanged
     std::size_t coverWords_ = 0;
     int width_ = 0, top_ = 0, bottom_ = 0, stride_ = 0;
 public:

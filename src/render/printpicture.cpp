@@ -647,6 +647,53 @@ private:
         }
     }
 
+    // The same kept shapes: of one kind, colour, place and pen, a chain of
+    // the same points.
+    bool sameShape(std::uint32_t a, std::uint32_t b) const
+    {
+        const PictureShape& s = kept_.shapes[a];
+        const PictureShape& t = kept_.shapes[b];
+        if (s.kind != t.kind || s.kind == PictureShape::Other || s.colour != t.colour || s.half != t.half) return false;
+        if (s.kind != PictureShape::Chain) return s.x == t.x && s.y == t.y && s.r == t.r;
+        return s.count == t.count && std::memcmp(kept_.at(s.first), kept_.at(t.first), 2 * s.count * sizeof(double)) == 0;
+    }
+
+    // Planes drawn many times over (the same plane, or a set of planes,
+    // again and again): where a band's shapes repeat the few before them,
+    // `period` apart, and a whole period of them changed no pixel, the rest
+    // of the run changes none either (each draws the same on the same
+    // pixels) and is passed over.
+    struct Repeats {
+        static constexpr int kLongest = 8;  // the longest period looked for
+        int period = 0;                      // of the run the shapes drawn last belong to (0: none)
+        int quiet = 0;                       // of them, how many changed no pixel, the last
+        int seen = 0;                        // shapes looked at so far
+
+        // Whether the shape at `at` (the band's shapes drawn from their
+        // end) goes without drawing.
+        template <typename At>
+        bool passOver(const PrintPicture& picture, At at)
+        {
+            const int before = seen++;
+            if (period > 0 && period <= before && picture.sameShape(*at, *(at - period))) {
+                if (quiet < period) return false;
+                ++quiet;
+                return true;
+            }
+            // A new run: the nearest shape before that is the same.
+            period = 0;
+            quiet = 0;
+            for (int p = 1; p <= std::min(kLongest, before); ++p)
+                if (picture.sameShape(*at, *(at - p))) {
+                    period = p;
+                    break;
+                }
+            return false;
+        }
+        // After drawing it: whether it changed no pixel (false for Qt's).
+        void drawn(bool unchanged) { quiet = unchanged ? quiet + 1 : 0; }
+    };
+
     // Each band draws its shapes kept, in their order, onto the pixels at
     // `bits` (laid out as the picture's): the area-coverage rasteriser for
     // chains, discs and rings, Qt (clipped to the band) for any other
@@ -666,8 +713,10 @@ private:
                 std::unique_ptr<QPainter> painter;
                 std::unique_ptr<PainterSurface> qt;
                 const std::vector<std::uint32_t>& shapes = bandOf_[std::size_t(pieces[std::size_t(p)].band)].shapes;
+                Repeats repeats;
                 for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
                     const PictureShape& s = kept_.shapes[*at];
+                    if (repeats.passOver(*this, at)) continue;
                     switch (s.kind) {
                     case PictureShape::Chain: raster.chain(kept_.at(s.first), s.count, s.half, s.step(), s.colour); break;
                     case PictureShape::Disc: raster.disc(s.x, s.y, s.r, s.colour); break;
@@ -686,6 +735,7 @@ private:
                         replay(*qt, kept_.others[s.first]);
                         break;
                     }
+                    repeats.drawn(s.kind != PictureShape::Other && !raster.takeChanged());
                 }
                 qt.reset();
                 painter.reset();

@@ -52,6 +52,7 @@ private slots:
     void printPictureMatchesQtStroking_data();
     void printPictureMatchesQtStroking();
     void printPictureDotsAndRings();
+    void printPictureLeavesOutOnlyHiddenShapes_data();
     void printPictureLeavesOutOnlyHiddenShapes();
     void chainLessASegmentKeepsItsOtherPixels();
     void printPictureOfClusteredPlanes_data();
@@ -219,8 +220,21 @@ void TestPrintPicture::printPictureDotsAndRings()
 // shape drawn one after another, found here by laying the picture of each
 // shape drawn alone over those before it (premultiplied source over, as
 // the raster paint blends).
+void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes_data()
+{
+    QTest::addColumn<int>("repeat");  // item k draws shape (k − 1) % repeat + 1 (0: shape k)
+    QTest::newRow("every shape its own") << 0;
+    // The same few shapes over and over, as the same plane printed many
+    // times: the picture stops changing, and where it does the rest of the
+    // repeats are passed over; outlines of a few levels stall short of
+    // whole, so the pixels depend on every repeat until then.
+    QTest::newRow("three shapes again and again") << 3;
+    QTest::newRow("seven shapes again and again") << 7;
+}
+
 void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes()
 {
+    QFETCH(int, repeat);
     const double scale = 1.5;
     const int side = 330;
     constexpr int kItems = 1200;
@@ -258,16 +272,23 @@ void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes()
         else
             g.strokeDot(s.x, s.y, s.d);
     };
+    auto shapeOf = [&](std::int64_t k) -> const Shape& {
+        return shapes[std::size_t(repeat > 0 ? (k - 1) % repeat + 1 : k)];
+    };
     RecordingSurface state;
     const QImage picture = drawPrintPicture(side, QPointF(0, 0), scale, kItems, [&](Surface& g, std::int64_t a, std::int64_t b) {
-        for (std::int64_t k = a; k <= b; ++k) drawOne(g, shapes[std::size_t(k)]);
+        for (std::int64_t k = a; k <= b; ++k) drawOne(g, shapeOf(k));
     }, state);
     QImage folded(side, side, QImage::Format_ARGB32_Premultiplied);
     folded.fill(Qt::transparent);
+    std::vector<QImage> alones(kItems + 1);
     for (int k = 1; k <= kItems; ++k) {
-        const QImage alone = drawPrintPicture(side, QPointF(0, 0), scale, 1, [&](Surface& g, std::int64_t, std::int64_t) {
-            drawOne(g, shapes[std::size_t(k)]);
-        }, state);
+        const Shape& shape = shapeOf(k);
+        QImage& alone = alones[std::size_t(&shape - shapes.data())];
+        if (alone.isNull())
+            alone = drawPrintPicture(side, QPointF(0, 0), scale, 1, [&](Surface& g, std::int64_t, std::int64_t) {
+                drawOne(g, shape);
+            }, state);
         for (int y = 0; y < side; ++y) {
             const auto* src = reinterpret_cast<const std::uint32_t*>(alone.constScanLine(y));
             auto* dst = reinterpret_cast<std::uint32_t*>(folded.scanLine(y));
@@ -281,7 +302,7 @@ void TestPrintPicture::printPictureLeavesOutOnlyHiddenShapes()
             differ += picture.pixel(x, y) != folded.pixel(x, y);
             opaque += qAlpha(folded.pixel(x, y)) == 255;
         }
-    QVERIFY(opaque > side * side / 3);  // shapes piled on each other
+    if (repeat == 0) QVERIFY(opaque > side * side / 3);  // shapes piled on each other
     QVERIFY2(differ == 0, qPrintable(QString::number(differ) + " pixels differ"));
 }
 
