@@ -122,9 +122,20 @@ inline void BandRaster::circle(double x, double y, double r, double sign)
     if (!(r > 0)) return;
     // Enough corners that the polygon strays less than 0.02 pixel from
     // the circle; corners a little outside, so the areas agree.
-    const int corners = static_cast<int>(std::clamp(std::ceil(3.1416 * std::sqrt(r / 0.04)), 8.0, 720.0));
-    const double step = 2 * 3.14159265358979323846 / corners;
-    const double rc = r * std::sqrt(step / std::sin(step));
+    // (The dots of a picture come in a few sizes: the last few kept.)
+    CircleSize* size = nullptr;
+    for (CircleSize& c : sizes_)
+        if (c.r == r) size = &c;
+    if (!size) {
+        size = &sizes_[nextSize_];
+        nextSize_ = (nextSize_ + 1) % sizes_.size();
+        size->r = r;
+        size->corners = static_cast<int>(std::clamp(std::ceil(3.1416 * std::sqrt(r / 0.04)), 8.0, 720.0));
+        size->step = 2 * 3.14159265358979323846 / size->corners;
+        size->rc = r * std::sqrt(size->step / std::sin(size->step));
+    }
+    const int corners = size->corners;
+    const double step = size->step, rc = size->rc;
     if (unitCircles_.size() <= static_cast<std::size_t>(corners)) unitCircles_.resize(static_cast<std::size_t>(corners) + 1);
     std::vector<P>& unit = unitCircles_[static_cast<std::size_t>(corners)];
     if (unit.empty())

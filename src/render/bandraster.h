@@ -18,6 +18,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -151,6 +152,12 @@ private:
     std::vector<std::vector<Span>> spans_;   // per row, the runs of cells the shape touched
     int shapeRowMin_ = 0, shapeRowMax_ = -1; // the rows the shape touched
     std::vector<std::vector<P>> unitCircles_;  // by number of corners, a polygon's corners on the unit circle
+    struct CircleSize {
+        double r = -1, step = 0, rc = 0;  // radius; angle between corners, and their radius
+        int corners = 0;
+    };
+    std::array<CircleSize, 4> sizes_;  // the polygons of the last radii drawn
+    std::size_t nextSize_ = 0;
 };
 
 }  // namespace Corvale
