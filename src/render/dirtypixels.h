@@ -7,6 +7,7 @@
 // back). They know nothing of what is drawn but lines, dots and strokes.
 #pragma once
 
+#include "render/bitrows.h"
 #include "render/pixellines.h"
 #include "render/surface.h"
 
@@ -425,14 +426,7 @@ public:
     // The pixels x0..x1 of row y (within the image) are all covered whole.
     bool covered(int y, int x0, int x1) const
     {
-        const std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
-        for (int x = x0; x <= x1;) {
-            const int bit = x % 64, n = std::min(64 - bit, x1 - x + 1);
-            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
-            if ((row[std::size_t(x / 64)] & want) != want) return false;
-            x += n;
-        }
-        return true;
+        return BitRows::allSet(&bits_[static_cast<std::size_t>(y) * words_], x0, x1);
     }
     // Notes the pixels a stroke's pixels cover whole (alpha 255): drawn
     // over anything, they show the stroke's colour alone.

@@ -1,5 +1,7 @@
 #include "render/hiddenpoints.h"
 
+#include "render/bitrows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -47,9 +49,9 @@ public:
             const int end = std::min(last, row / 8 * 8 + 7);
             int a = 0, b = 0;
             if (!span(row, end, a, b)) return false;
-            if (!allSet(&blocks_[static_cast<std::size_t>(row / 8) * blockWords_], a / 8, b / 8))
+            if (!BitRows::allSet(&blocks_[static_cast<std::size_t>(row / 8) * blockWords_], a / 8, b / 8))
                 for (int k = row; k <= end; ++k)
-                    if (!span(k, k, a, b) || !allSet(&bits_[static_cast<std::size_t>(k) * words_], a, b)) return false;
+                    if (!span(k, k, a, b) || !BitRows::allSet(&bits_[static_cast<std::size_t>(k) * words_], a, b)) return false;
             row = end + 1;
         }
         return true;
@@ -71,7 +73,7 @@ public:
             const int a = std::max(0, static_cast<int>(std::ceil(cx - w)));
             const int b = std::min(columns_ - 1, static_cast<int>(std::floor(cx + w)) - 1);
             if (a > b) continue;
-            set(&bits_[static_cast<std::size_t>(row) * words_], a, b);
+            BitRows::set(&bits_[static_cast<std::size_t>(row) * words_], a, b);
             lo = std::min(lo, a);
             hi = std::max(hi, b);
         }
@@ -90,25 +92,6 @@ public:
     }
 
 private:
-    // Bits a..b of the row all set.
-    static bool allSet(const std::uint64_t* r, int a, int b)
-    {
-        for (int w = a / 64; w <= b / 64; ++w) {
-            const std::uint64_t want = bitsOf(std::max(a, 64 * w) - 64 * w, std::min(b, 64 * w + 63) - 64 * w);
-            if ((r[w] & want) != want) return false;
-        }
-        return true;
-    }
-    static void set(std::uint64_t* r, int a, int b)
-    {
-        for (int w = a / 64; w <= b / 64; ++w) r[w] |= bitsOf(std::max(a, 64 * w) - 64 * w, std::min(b, 64 * w + 63) - 64 * w);
-    }
-    // Bits lo..hi of a word.
-    static std::uint64_t bitsOf(int lo, int hi)
-    {
-        return (hi - lo == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (hi - lo + 1)) - 1)) << lo;
-    }
-
     double left_, top_, cell_;
     int columns_, rows_;
     std::size_t words_;

@@ -156,23 +156,6 @@ namespace {
 // A pixel whose square meets a shape has its centre within √2/2 of it.
 constexpr double kEdge = 0.7072;
 
-// The runs of pixel columns a[i]..b[i] (a[i] > b[i]: none) whose centres
-// lie within the runs [lo[i], hi[i]] of a picture `side` pixels across;
-// false when there are none.
-inline bool columnsOf(int runs, const double (&lo)[2], const double (&hi)[2], int side, int (&a)[2], int (&b)[2])
-{
-    bool any = false;
-    for (int i = 0; i < 2; ++i) {
-        a[i] = 1;
-        b[i] = 0;
-        if (i >= runs) continue;
-        a[i] = static_cast<int>(std::max(0.0, std::ceil(lo[i] - 0.5)));
-        b[i] = static_cast<int>(std::min(double(side - 1), std::floor(hi[i] - 0.5)));
-        any = any || a[i] <= b[i];
-    }
-    return any;
-}
-
 // Across the heights ya..yb, the reach of the ring between the radii inner
 // and outer about (x, y) (inner 0: the disc): up to two runs [lo[i], hi[i]]
 // (returns how many). Left out: what lies inside the inner circle at every
@@ -330,9 +313,18 @@ public:
         bool shows = false;
         const int first = static_cast<int>(std::max(0.0, std::ceil(y0 - 0.5)));
         const int last = static_cast<int>(std::min(double(side_ - 1), std::floor(y1 - 0.5)));
+        // The runs of columns a[i]..b[i] (a[i] > b[i]: none) within the
+        // outline's reach across ya..yb; false when there are none.
         auto columns = [&](double ya, double yb, int (&a)[2], int (&b)[2]) {
             double lo[2] = {0, 0}, hi[2] = {-1, -1};
-            return columnsOf(span(ya, yb, lo, hi), lo, hi, side_, a, b);
+            const int runs = span(ya, yb, lo, hi);
+            bool any = false;
+            for (int i = 0; i < 2; ++i) {
+                a[i] = 1, b[i] = 0;
+                if (i < runs) pixels(lo[i], hi[i], a[i], b[i]);
+                any = any || a[i] <= b[i];
+            }
+            return any;
         };
         for (int top = first; top <= last;) {
             const int bottom = std::min(last, top / 8 * 8 + 7), k = top / rows_;
@@ -482,9 +474,7 @@ public:
             const std::uint64_t* column = down_.column(x);
             bool any = false;
             for (int w = ya / 64; w <= yb / 64; ++w) {
-                const int lo = std::max(ya, 64 * w) - 64 * w, hi = std::min(yb, 64 * w + 63) - 64 * w;
-                const std::uint64_t want = (hi - lo == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (hi - lo + 1)) - 1)) << lo;
-                std::uint64_t open = ~column[w] & want;
+                std::uint64_t open = ~column[w] & BitRows::bitsOf(std::max(ya, 64 * w) - 64 * w, std::min(yb, 64 * w + 63) - 64 * w);
                 any = any || open;
                 while (open) {
                     const int k = (64 * w + __builtin_ctzll(open)) / rows_;

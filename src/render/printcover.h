@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/bandraster.h"
+#include "render/bitrows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ struct CoverRows {
     bool covered(int y, int x0, int x1) const
     {
         const std::uint64_t* row = rows[static_cast<std::size_t>(y)];
-        const std::uint64_t want = (x1 - x0 == 63 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (x1 - x0 + 1)) - 1));
+        const std::uint64_t want = BitRows::bitsOf(0, x1 - x0);
         const int w = x0 / 64, shift = x0 % 64;
         const std::uint64_t bits =
             shift == 0 ? row[w] : (row[w] >> shift) | (std::size_t(w) + 1 < words ? row[w + 1] << (64 - shift) : 0);
@@ -63,15 +64,7 @@ public:
     // the picture) are covered whole.
     bool blocksFull(int y, int x0, int x1) const
     {
-        const std::uint64_t* row = &full_[static_cast<std::size_t>(y / 8) * words_];
-        const int last = x1 / 8;
-        for (int b = x0 / 8; b <= last;) {
-            const int bit = b % 64, n = std::min(64 - bit, last - b + 1);
-            const std::uint64_t want = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
-            if ((row[std::size_t(b / 64)] & want) != want) return false;
-            b += n;
-        }
-        return true;
+        return BitRows::allSet(&full_[static_cast<std::size_t>(y / 8) * words_], x0 / 8, x1 / 8);
     }
 
     // Every pixel with its centre in [x0, x1] × [y0, y1] lies in a region

@@ -336,19 +336,19 @@ void TestPrintPicture::chainLessASegmentKeepsItsOtherPixels()
             }
         }
         const std::uint32_t colour = qPremultiply(qRgba(40, 120, 200, trial % 3 == 1 ? 160 : 255));
-        auto draw = [&](const std::vector<double>& points, double step) {
+        auto draw = [&](const std::vector<double>& points) {
             QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
             img.fill(0xff808080u);
             BandRaster raster;
             raster.begin(img.bits(), img.bytesPerLine(), side, 0, side);
-            raster.chain(points.data(), points.size() / 2, half, step, colour);
+            raster.chain(points.data(), points.size() / 2, half, std::numeric_limits<double>::infinity(), colour);
             return img;
         };
-        const QImage whole = draw(xy, std::numeric_limits<double>::infinity());
+        const QImage whole = draw(xy);
         std::vector<double> less(xy.begin(), xy.begin() + 2 * (k + 1));
         less.push_back(std::nan("")), less.push_back(std::nan(""));
         less.insert(less.end(), xy.begin() + 2 * (k + 1), xy.end());
-        const QImage without = draw(less, std::numeric_limits<double>::infinity());
+        const QImage without = draw(less);
         // How far a pixel's centre lies from the segment left out.
         const double ax = xy[2 * k], ay = xy[2 * k + 1], bx = xy[2 * k + 2], by = xy[2 * k + 3];
         auto away = [&](double px, double py) {
