@@ -9,8 +9,10 @@
 #include "files/analysisfile.h"
 #include "mainwindow/window1.h"
 #include "support/fakeprompter.h"
+#include "ui/failurereport.h"
 #include "ui/filetypes.h"
 #include "ui/services.h"
+#include "ui/threadstart.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,8 +73,13 @@ struct PaintCounter : QObject {
     }
 };
 
+// The program as appmain starts it: its threads (Qt's drawing included)
+// started first, while they can be, and what a report of memory run out
+// needs kept at hand.
 inline Window1& start(Corvale::FakePrompter*& prompter)
 {
+    if (!Corvale::startThreads()) std::fprintf(stderr, "the threads to draw did not start\n");
+    Corvale::prepareFailureReports();
     FileTypes1::Initialize();
     NewAppInstance();
     ApplicationAddMenuHandlers();
